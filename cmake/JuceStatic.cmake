@@ -1,0 +1,54 @@
+# JUCE's modules are INTERFACE targets, so every target that linked one would
+# compile JUCE again. They are compiled once here into juce_static, whose
+# configuration is PUBLIC so every translation unit agrees on it.
+
+if(CMAKE_CROSSCOMPILING)
+    find_package(JUCE 7.0.5 CONFIG REQUIRED NO_CMAKE_FIND_ROOT_PATH)
+else()
+    find_package(JUCE 7.0.5 CONFIG REQUIRED)
+endif()
+
+set(QM_JUCE_MODULES
+    juce_core juce_events juce_data_structures juce_graphics
+    juce_gui_basics juce_gui_extra juce_cryptography)
+
+add_library(juce_static STATIC)
+
+foreach(module IN LISTS QM_JUCE_MODULES)
+    target_link_libraries(juce_static PRIVATE juce::${module})
+    target_include_directories(juce_static SYSTEM PUBLIC
+        $<TARGET_PROPERTY:juce::${module},INTERFACE_INCLUDE_DIRECTORIES>)
+    target_compile_definitions(juce_static PUBLIC
+        $<TARGET_PROPERTY:juce::${module},INTERFACE_COMPILE_DEFINITIONS>)
+endforeach()
+
+target_compile_definitions(juce_static PUBLIC
+    JUCE_GLOBAL_MODULE_SETTINGS_INCLUDED=1
+    JUCE_STANDALONE_APPLICATION=0
+    JUCE_WEB_BROWSER=0
+    JUCE_USE_CURL=1
+    JUCE_LOAD_CURL_SYMBOLS_LAZILY=0
+    JUCE_DISPLAY_SPLASH_SCREEN=0
+    JUCE_REPORT_APP_USAGE=0
+    JUCE_MODAL_LOOPS_PERMITTED=1
+    JUCE_STRICT_REFCOUNTEDPOINTER=1
+    JUCE_SILENCE_XCODE_15_LINKER_WARNING=1
+    $<$<CONFIG:Debug>:DEBUG=1 _DEBUG=1>
+    $<$<NOT:$<CONFIG:Debug>>:NDEBUG=1>)
+
+target_link_libraries(juce_static PUBLIC juce::juce_recommended_config_flags)
+
+# Debian's JUCE leaves out its bundled image and compression code and uses the
+# system's libraries instead.
+if(WIN32)
+    find_package(ZLIB REQUIRED)
+    find_package(PNG REQUIRED)
+    find_package(JPEG REQUIRED)
+    target_link_libraries(juce_static PUBLIC PNG::PNG JPEG::JPEG ZLIB::ZLIB)
+else()
+    find_package(PkgConfig REQUIRED)
+    pkg_check_modules(QM_IMAGE_LIBS REQUIRED IMPORTED_TARGET libpng libjpeg zlib libcurl)
+    target_link_libraries(juce_static PUBLIC PkgConfig::QM_IMAGE_LIBS)
+endif()
+
+set_target_properties(juce_static PROPERTIES POSITION_INDEPENDENT_CODE ON)

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <cstdio>
+#include <memory>
+#include <mutex>
+#include <string>
+
+enum class LogLevel
+{
+    Debug = 0,
+    Info  = 1,
+    Warn  = 2,
+    Error = 3
+};
+
+/** The plug-in's one log file, shared by every thread of the process.
+
+    Created on first use and destroyed at unload, after every process-wide
+    object created later, so their destructors may still log. Each line is
+    formatted, written and flushed under one lock, which is the innermost lock
+    of the program: nothing is called out to while it is held.
+
+    A file that cannot be opened at the first use is never retried; every
+    line of the process is then dropped silently. */
+class Logger
+{
+public:
+    static Logger& getInstance();
+
+    void info (const std::string& text)  { log (LogLevel::Info, text); }
+    void warn (const std::string& text)  { log (LogLevel::Warn, text); }
+    void error (const std::string& text) { log (LogLevel::Error, text); }
+
+    void log (LogLevel level, const std::string& text);
+
+    /** Where this process writes its lines. */
+    const std::string& getLogFilePath() const noexcept { return logFilePath; }
+
+    /** The five-character word written for a level. */
+    static const char* levelWord (LogLevel level) noexcept;
+
+    /** "[YYYY-MM-DD HH:MM:SS.mmm] [LEVEL] " for a clock reading. */
+    static std::string formatPrefix (LogLevel level, long long millisSinceEpoch);
+
+    /** The log file's location for the given TEMP and TMP values (null when unset). */
+    static std::string chooseLogFilePath (const char* temp, const char* tmp);
+
+    ~Logger();
+
+private:
+    Logger();
+
+    struct FileCloser { void operator() (std::FILE* f) const noexcept { std::fclose (f); } };
+
+    const std::string logFilePath;
+    std::unique_ptr<std::FILE, FileCloser> logFile;
+    std::mutex logMutex;
+    LogLevel minLevel = LogLevel::Debug;
+
+    Logger (const Logger&) = delete;
+    Logger& operator= (const Logger&) = delete;
+};
