@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Runs a Windows executable under Wine in the build tree's prefix. CMake uses it
+# as the cross-compiling emulator, so gtest discovery and ctest go through it.
+#   wine-run.sh PREFIX_DIR PROGRAM.exe [ARGS...]
+set -euo pipefail
+
+here=$(dirname "$(realpath "$0")")
+prefix=$(realpath -m "${1:?usage: wine-run.sh PREFIX_DIR PROGRAM [ARGS...]}")
+shift
+
+"$here/wine-prefix.sh" "$prefix"
+
+export WINEPREFIX="$prefix" WINEARCH=win64 WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="
+
+# Start the server ourselves, detached from our output. A server that the
+# first wine process starts inherits that process's stdout and stderr, and
+# ctest or ninja then wait for those pipes to close until the server exits.
+# It stays a minute after its last client so the next test skips its start-up.
+wineserver -p 60 < /dev/null > /dev/null 2>&1 || true
+
+exec wine "$@"
