@@ -6,6 +6,45 @@ set -euo pipefail
 export DEBIAN_FRONTEND=noninteractive
 
 # ---------------------------------------------------------------------------
+# Core: the compiler, CMake, JUCE with the VST3 SDK subset it carries, the
+# libraries Debian's JUCE links, GoogleTest, Xvfb for windows, and Ardour as
+# the real VST3 host of the tests.
+# ---------------------------------------------------------------------------
+CORE_PACKAGES=(
+    g++ cmake ninja-build ccache pkg-config git
+    juce-modules-source
+    libcurl4-openssl-dev libssl-dev
+    libfreetype-dev libfontconfig1-dev libpng-dev libjpeg-dev zlib1g-dev
+    libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev
+    libgtest-dev googletest
+    xvfb xauth
+    ardour
+)
+
+# Runs apt-get update once, and only when something is actually missing.
+apt_updated=0
+apt_install_missing()
+{
+    local missing=()
+    for package in "$@"; do
+        dpkg-query -W -f='${Status}' "$package" 2> /dev/null | grep -q "install ok installed" || missing+=("$package")
+    done
+    [[ ${#missing[@]} -eq 0 ]] && return 0
+
+    if [[ $apt_updated -eq 0 ]]; then
+        apt-get update -q
+        apt_updated=1
+    fi
+    apt-get install -y -q --no-install-recommends "${missing[@]}"
+}
+
+install_core_deps()
+{
+    apt_install_missing "${CORE_PACKAGES[@]}"
+}
+# ------------------------------ end of core --------------------------------
+
+# ---------------------------------------------------------------------------
 # Windows lane: the MinGW cross compiler (posix threads: the win32 thread model
 # has no std::mutex in GCC 12), zlib for MinGW, Wine to run the Windows tests,
 # Xvfb for the windows they make, and what `apt-get source` needs to fetch and
@@ -48,6 +87,7 @@ install_windows_lane_deps()
 
 main()
 {
+    install_core_deps
     install_windows_lane_deps
 }
 
