@@ -129,6 +129,7 @@ tresult PLUGIN_API MyFileProcessor::process (ProcessData& data)
         uint64 silence = 0;
         for (int32 channel = 0; channel < out.numChannels; ++channel)
         {
+            const uint64 channelBit = channel < 64 ? uint64 (1) << channel : 0;
             Sample32* dest = out.channelBuffers32[channel];
             if (dest == nullptr)
                 continue;
@@ -140,13 +141,13 @@ tresult PLUGIN_API MyFileProcessor::process (ProcessData& data)
             if (source == nullptr)
             {
                 std::memset (dest, 0, bytes);
-                silence |= uint64 (1) << channel;
+                silence |= channelBit;
             }
             else
             {
                 if (source != dest)
                     std::memcpy (dest, source, bytes);
-                silence |= in->silenceFlags & (uint64 (1) << channel);
+                silence |= in->silenceFlags & channelBit;
             }
         }
         out.silenceFlags = silence;
