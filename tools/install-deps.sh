@@ -69,25 +69,49 @@ enable_deb_src()
     return $(( changed == 0 ))
 }
 
+WINDOWS_LANE_PACKAGES=(
+    g++-mingw-w64-x86-64-posix libz-mingw-w64-dev
+    wine wine64
+    # Of wine's recommends, the ones its X11 driver, TLS (WinINet https) and
+    # D-Bus use; the rest (GStreamer, OpenCL, Vulkan, Mono, Gecko) stays out.
+    libgnutls30 libdbus-1-3 libgl1
+    libxrender1 libxrandr2 libxi6 libxcursor1 libxfixes3 libxinerama1 libxcomposite1 libxxf86vm1
+    xvfb xauth
+    dpkg-dev patch xz-utils
+    googletest
+)
+
 install_windows_lane_deps()
 {
-    if enable_deb_src || ! apt-get source --print-uris libpng1.6 > /dev/null 2>&1; then
-        apt-get update
-    fi
+    apt_install_missing "${WINDOWS_LANE_PACKAGES[@]}"
 
-    apt-get install -y --no-install-recommends \
-        g++-mingw-w64-x86-64-posix \
-        libz-mingw-w64-dev \
-        wine wine64 \
-        xvfb xauth \
-        dpkg-dev patch xz-utils \
-        googletest
+    # The image libraries are cross-built from Debian's sources, so apt needs
+    # the source lists as well.
+    if enable_deb_src || ! apt-cache showsrc libpng1.6 > /dev/null 2>&1; then
+        apt-get update -q
+    fi
 }
 # --------------------------- end of Windows lane ---------------------------
+
+# ---------------------------------------------------------------------------
+# Stand-ins: Node.js for the fake backend and sign-in providers, Azurite from
+# the npm registry (pinned in tools/standins/package-lock.json), curl for the
+# stand-ins' own tests.
+# ---------------------------------------------------------------------------
+install_standins_deps()
+{
+    apt_install_missing curl ca-certificates
+    if ! command -v node > /dev/null || ! command -v npm > /dev/null; then
+        apt_install_missing nodejs npm
+    fi
+    "$(dirname "$0")/standins/install.sh"
+}
+# ---------------------------- end of stand-ins -----------------------------
 
 main()
 {
     install_core_deps
+    install_standins_deps
     install_windows_lane_deps
 }
 

@@ -90,13 +90,6 @@ function randomToken(bytes = 32) {
     return crypto.randomBytes(bytes).toString('base64url');
 }
 
-function randomDigits(count) {
-    let out = String(1 + crypto.randomInt(9));
-    while (out.length < count)
-        out += String(crypto.randomInt(10));
-    return out;
-}
-
 function randomAlnum(count) {
     const alphabet = 'ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789';
     let out = '';
@@ -115,5 +108,5 @@ function isoSeconds(ms) {
 
 module.exports = {
     HttpError, readBody, send, sendHtml, redirect, contentTypeIs, parseJsonObject, parseForm,
-    randomToken, randomDigits, randomAlnum, randomHex, isoSeconds,
+    randomToken, randomAlnum, randomHex, isoSeconds,
 };

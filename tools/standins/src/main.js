@@ -43,8 +43,11 @@ async function handle(ctx, router, req, res) {
         body: Buffer.alloc(0),
         status: null,
     };
-    // Paths only: queries carry codes and states, which stay out of the log file.
-    res.on('finish', () => process.stdout.write(`${new Date().toISOString()} ${req.method} ${r.path} ${res.statusCode}\n`));
+    // The log file names the route only: queries carry codes and states, and
+    // unknown paths may carry anything.
+    const found = router.find(req.method, r.path);
+    const routeName = found ? found.name : '(no such path)';
+    res.on('finish', () => process.stdout.write(`${new Date().toISOString()} ${req.method} ${routeName} ${res.statusCode}\n`));
 
     try {
         r.body = await readBody(req);
@@ -69,9 +72,8 @@ async function handle(ctx, router, req, res) {
             }
         }
 
-        const found = router.find(req.method, r.path);
         if (!found)
-            throw new HttpError(404, { error: 'Not found', message: `No such endpoint: ${r.path}` });
+            throw new HttpError(404, { error: 'Not found', message: 'No such endpoint' });
         if (!found.route)
             throw new HttpError(405, { error: 'Method not allowed' }, { Allow: found.allowed.join(', ') });
         await found.route.handler(ctx, r);
@@ -79,7 +81,7 @@ async function handle(ctx, router, req, res) {
         if (err instanceof HttpError) {
             send(res, err.status, err.body, err.headers);
         } else {
-            process.stderr.write(`${new Date().toISOString()} internal error on ${r.path}: ${err.stack || err}\n`);
+            process.stderr.write(`${new Date().toISOString()} internal error on ${routeName}: ${err.stack || err}\n`);
             send(res, 500, { error: 'Internal error', message: String(err.message || err) });
         }
     }
