@@ -108,11 +108,23 @@ install_standins_deps()
 }
 # ---------------------------- end of stand-ins -----------------------------
 
+# ---------------------------------------------------------------------------
+# Sign-in: libsecret for the Linux side of the credential store, and for its
+# tests a private Secret Service (gnome-keyring in a D-Bus session of its own,
+# started by tests/auth/run-with-keyring.sh).
+# ---------------------------------------------------------------------------
+install_auth_deps()
+{
+    apt_install_missing libsecret-1-dev gnome-keyring dbus dbus-daemon dbus-bin
+}
+# ----------------------------- end of sign-in ------------------------------
+
 main()
 {
     install_core_deps
     install_standins_deps
     install_windows_lane_deps
+    install_auth_deps
 }
 
 main "$@"

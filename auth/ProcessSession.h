@@ -1,0 +1,30 @@
+#pragma once
+
+#include "OAuthProvider.h"
+
+#include <juce_core/juce_core.h>
+
+#include <string>
+
+/** The signed-in user of this process, written at every session start and
+    cleared at logout, so an editor opened later in the same process signs in
+    without the credential store. Shared by every editor without a lock: they
+    all run on the message thread. */
+struct ProcessSession
+{
+    std::string provider;       // lower-case provider name
+    std::string accessToken;
+    std::string userId;
+    std::string email;
+    bool valid = false;         // saved and not cleared since
+
+    /** A new editor adopts the session only when it is valid and has a token. */
+    bool isUsable() const noexcept { return valid && ! accessToken.empty(); }
+};
+
+/** The process's session, created empty on first use and kept until unload. */
+ProcessSession& getProcessSession();
+
+/** The provider of a session's provider name: "google", "github", "discord" or
+    "microsoft", compared exactly; Google for anything else. */
+OAuthProvider providerIndexFromName (const juce::String& name);

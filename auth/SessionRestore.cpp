@@ -1,0 +1,72 @@
+#include "SessionRestore.h"
+
+#include "Logger.h"
+#include "TokenStorage.h"
+
+namespace auth
+{
+namespace
+{
+// Less than this left and the token counts as expired: it would run out before
+// the session start's first requests are answered.
+constexpr std::int64_t expiryMarginSeconds = 60;
+} // namespace
+
+RestoredSession restoreSession (const ProcessSession& processSession, TokenStore& store, const UnixClock& now)
+{
+    auto& log = Logger::getInstance();
+    RestoredSession session;
+
+    if (processSession.isUsable())
+    {
+        log.info ("Restoring session from process memory: " + processSession.email);
+        session.email = processSession.email;
+        session.provider = processSession.provider;
+        session.userId = processSession.userId;
+        session.accessToken = processSession.accessToken;
+        session.restored = true;
+        return session;
+    }
+
+    for (const auto provider : { OAuthProvider::google, OAuthProvider::github,
+                                 OAuthProvider::discord, OAuthProvider::microsoft })
+    {
+        const auto record = store.loadToken (provider);
+        if (! record.has_value())
+            continue;
+
+        const auto name = TokenStorage::providerToString (provider);
+        log.info ("Found Keychain token for provider: " + name + ", email: " + record->email);
+
+        session.email = record->email;
+        session.provider = name;
+        session.userId = record->userId;
+
+        const auto currentTime = now();
+        if (record->expiresAt > currentTime + expiryMarginSeconds)
+        {
+            session.accessToken = record->accessToken;
+            log.info ("Keychain token still valid (expires in " + std::to_string (record->expiresAt - currentTime) + " seconds)");
+            session.restored = true;
+        }
+        else if (! record->refreshToken.empty())
+        {
+            session.pendingRefresh = true;
+            session.pendingRefreshProvider = provider;
+            session.pendingRefreshToken = record->refreshToken;
+            log.info ("Keychain token expired, will attempt refresh");
+            session.restored = true;
+        }
+        else
+        {
+            // Deleted now, so the next editor does not find it again.
+            store.deleteToken (provider);
+            log.info ("Keychain token expired with no refresh token, deleted");
+        }
+
+        return session;
+    }
+
+    return session;
+}
+} // namespace auth

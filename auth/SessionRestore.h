@@ -1,0 +1,38 @@
+#pragma once
+
+#include "OAuthProvider.h"
+#include "ProcessSession.h"
+#include "TokenStore.h"
+#include "UnixClock.h"
+
+#include <string>
+
+namespace auth
+{
+/** What an editor takes over when it opens. */
+struct RestoredSession
+{
+    /** A session was found: the editor skips the sign-in screen and later either
+        refreshes (pendingRefresh) or starts the session with accessToken. */
+    bool restored = false;
+
+    // Filled from the first stored record found even when it turned out
+    // unusable and restored is false.
+    std::string email;
+    std::string provider;       // lower-case name of the credential that was read
+    std::string userId;
+    std::string accessToken;    // empty when a refresh is pending
+
+    bool pendingRefresh = false;
+    OAuthProvider pendingRefreshProvider = OAuthProvider::google;
+    std::string pendingRefreshToken;
+};
+
+/** The restore step of a new editor. A usable process session wins and the
+    store is not read. Otherwise the stored records of Google, GitHub, Discord
+    and Microsoft are tried in that order and the first readable one decides:
+    it is adopted when it expires more than 60 seconds after now, set up for a
+    refresh when it has a refresh token, and otherwise deleted from the store,
+    leaving the editor signed out. Message thread only. */
+RestoredSession restoreSession (const ProcessSession& processSession, TokenStore& store, const UnixClock& now);
+} // namespace auth

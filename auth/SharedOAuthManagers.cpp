@@ -1,0 +1,65 @@
+#include "SharedOAuthManagers.h"
+
+#include "Logger.h"
+
+#include <string>
+
+namespace
+{
+struct ProviderSlot
+{
+    std::shared_ptr<OAuthManager>& pointer;
+    OAuthProvider provider;
+    const char* name;
+};
+} // namespace
+
+SharedOAuthManagers getSharedOAuthManagers()
+{
+    // The Logger must outlive the providers, whose destructors log at unload.
+    // Statics go in reverse order of creation, so it is created before them.
+    auto& log = Logger::getInstance();
+
+    static std::shared_ptr<OAuthManager> google;
+    static std::shared_ptr<OAuthManager> github;
+    static std::shared_ptr<OAuthManager> discord;
+    static std::shared_ptr<OAuthManager> microsoft;
+
+    for (const auto& slot : { ProviderSlot { google,    OAuthProvider::google,    "Google" },
+                              ProviderSlot { github,    OAuthProvider::github,    "GitHub" },
+                              ProviderSlot { discord,   OAuthProvider::discord,   "Discord" },
+                              ProviderSlot { microsoft, OAuthProvider::microsoft, "Microsoft" } })
+    {
+        if (slot.pointer == nullptr)
+        {
+            log.info (std::string ("Creating process-level singleton ") + slot.name + " OAuth manager");
+            slot.pointer = createOAuthManager (slot.provider);
+        }
+    }
+
+    return { google, github, discord, microsoft };
+}
+
+namespace auth
+{
+void createFallbackProviders (SharedOAuthManagers& providers)
+{
+    auto& log = Logger::getInstance();
+
+    for (const auto& slot : { ProviderSlot { providers.googleOAuth,    OAuthProvider::google,    "Google" },
+                              ProviderSlot { providers.githubOAuth,    OAuthProvider::github,    "GitHub" },
+                              ProviderSlot { providers.discordOAuth,   OAuthProvider::discord,   "Discord" },
+                              ProviderSlot { providers.microsoftOAuth, OAuthProvider::microsoft, "Microsoft" } })
+    {
+        if (slot.pointer == nullptr)
+        {
+            log.info (std::string ("Creating fallback ") + slot.name + " OAuth manager (no shared manager provided)");
+            slot.pointer = createOAuthManager (slot.provider);
+        }
+        else
+        {
+            log.info (std::string ("Using shared ") + slot.name + " OAuth manager from controller");
+        }
+    }
+}
+} // namespace auth

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "TokenStore.h"
+
+#include <optional>
+#include <string>
+
+/** The signed-in user's tokens in the current user's credential store, one
+    record per provider, so a sign-in survives plug-in sessions and host
+    restarts. The object keeps nothing itself: every instance reads and writes
+    the same credentials, and the last save for a provider wins.
+
+    A provider's credential is "com.quillmere.oauth/oauth_token_<name>". Its
+    record is the format tag "v2" and seven fields joined by '|': userId,
+    email, accessToken, refreshToken, idToken, expiresAt (decimal Unix
+    seconds), provider name. Inside a field '\' is written "\\" and '|' "\|".
+    A record of seven unescaped fields without the tag, as earlier versions
+    wrote them, is still read.
+
+    A record longer than one credential holds is stored in numbered parts,
+    "<credential>/1", "<credential>/2", ..., and the credential itself then
+    holds "parts:<count>:<total bytes>", which no record can be mistaken for
+    because it has no '|'.
+
+    Message thread only. Nothing throws for a refused write, a missing or
+    unreadable record, or a stored number that does not read as one. */
+class TokenStorage : public auth::TokenStore
+{
+public:
+    TokenStorage();
+
+    /** expiresAt becomes the current time plus the result's expiresIn. */
+    bool saveToken (const OAuthResult& result, OAuthProvider provider) override;
+
+    /** The record's own provider field is returned, whichever credential held it. */
+    std::optional<StoredToken> loadToken (OAuthProvider provider) override;
+
+    bool deleteToken (OAuthProvider provider) override;
+
+    /** Deletes the records of Google, GitHub, Discord and Microsoft. */
+    void deleteAllTokens();
+
+    /** "google", "microsoft", ...; "unknown" for a value without a name. */
+    static std::string providerToString (OAuthProvider provider);
+
+    /** The provider of an exact lower-case name; Google for anything else. */
+    static OAuthProvider stringToProvider (const std::string& name);
+
+private:
+    static std::string getAccountName (OAuthProvider provider);
+    static std::string serializeToken (const StoredToken& token);
+    static std::optional<StoredToken> deserializeToken (const std::string& text);
+    static bool writeCredential (const std::string& account, const std::string& data);
+    static std::optional<std::string> readCredential (const std::string& account);
+    static bool deleteCredential (const std::string& account);
+
+    TokenStorage (const TokenStorage&) = delete;
+    TokenStorage& operator= (const TokenStorage&) = delete;
+};

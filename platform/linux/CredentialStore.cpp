@@ -1,0 +1,84 @@
+#include "CredentialStore.h"
+
+#include <libsecret/secret.h>
+
+#include <memory>
+
+namespace platform
+{
+namespace
+{
+// Items are found by their "target" attribute alone, under a schema of our own
+// so that no other program's items match.
+const SecretSchema* credentialSchema() noexcept
+{
+    static const SecretSchema schema = [] {
+        SecretSchema s {};
+        s.name = "com.quillmere.Credential";
+        s.flags = SECRET_SCHEMA_NONE;
+        s.attributes[0] = { "target", SECRET_SCHEMA_ATTRIBUTE_STRING };
+        s.attributes[1] = { nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING };
+        return s;
+    }();
+    return &schema;
+}
+
+struct ErrorHolder
+{
+    GError* error = nullptr;
+    ~ErrorHolder() { if (error != nullptr) g_error_free (error); }
+};
+
+struct ValueUnref { void operator() (SecretValue* v) const noexcept { secret_value_unref (v); } };
+} // namespace
+
+bool writeCredential (const std::string& target, const std::string& blob) noexcept
+{
+    if (blob.size() > maxCredentialBlobBytes)
+        return false;
+
+    // The binary form keeps the bytes exactly as given, without a terminating zero.
+    std::unique_ptr<SecretValue, ValueUnref> value (
+        secret_value_new (blob.data(), static_cast<gssize> (blob.size()), "application/octet-stream"));
+    if (value == nullptr)
+        return false;
+
+    ErrorHolder status;
+    const auto stored = secret_password_store_binary_sync (credentialSchema(), SECRET_COLLECTION_DEFAULT,
+                                                           target.c_str(), value.get(), nullptr, &status.error,
+                                                           "target", target.c_str(), nullptr);
+    return stored != FALSE && status.error == nullptr;
+}
+
+std::optional<std::string> readCredential (const std::string& target) noexcept
+{
+    ErrorHolder status;
+    std::unique_ptr<SecretValue, ValueUnref> value (
+        secret_password_lookup_binary_sync (credentialSchema(), nullptr, &status.error,
+                                            "target", target.c_str(), nullptr));
+    if (value == nullptr || status.error != nullptr)
+        return std::nullopt;
+
+    try
+    {
+        gsize length = 0;
+        const auto* bytes = secret_value_get (value.get(), &length);
+        return std::string (bytes != nullptr ? bytes : "", bytes != nullptr ? length : 0);
+    }
+    catch (...)
+    {
+        return std::nullopt;
+    }
+}
+
+CredentialDeletion deleteCredential (const std::string& target) noexcept
+{
+    ErrorHolder status;
+    const auto removed = secret_password_clear_sync (credentialSchema(), nullptr, &status.error,
+                                                     "target", target.c_str(), nullptr);
+    if (status.error != nullptr)
+        return CredentialDeletion::failed;
+
+    return removed != FALSE ? CredentialDeletion::deleted : CredentialDeletion::notFound;
+}
+} // namespace platform

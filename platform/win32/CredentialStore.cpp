@@ -1,0 +1,95 @@
+#include "CredentialStore.h"
+
+#include <memory>
+
+#ifndef NOMINMAX
+ #define NOMINMAX
+#endif
+#include <windows.h>
+#include <wincred.h>
+
+namespace platform
+{
+// maxCredentialBlobBytes is the Windows SDK's CRED_MAX_CREDENTIAL_BLOB_SIZE,
+// 5 * 512. MinGW's wincred.h still carries the older 512, so that macro is not
+// used here.
+
+namespace
+{
+std::wstring widen (const std::string& utf8)
+{
+    if (utf8.empty())
+        return {};
+
+    const auto length = MultiByteToWideChar (CP_UTF8, 0, utf8.data(), static_cast<int> (utf8.size()), nullptr, 0);
+    std::wstring wide (static_cast<size_t> (length > 0 ? length : 0), L'\0');
+    if (length > 0)
+        MultiByteToWideChar (CP_UTF8, 0, utf8.data(), static_cast<int> (utf8.size()), wide.data(), length);
+    return wide;
+}
+
+struct CredentialFree { void operator() (PCREDENTIALW c) const noexcept { CredFree (c); } };
+} // namespace
+
+bool writeCredential (const std::string& target, const std::string& blob) noexcept
+{
+    try
+    {
+        if (blob.size() > maxCredentialBlobBytes)
+            return false;
+
+        auto name = widen (target);
+
+        CREDENTIALW credential {};
+        credential.Type = CRED_TYPE_GENERIC;
+        credential.TargetName = name.data();
+        credential.CredentialBlobSize = static_cast<DWORD> (blob.size());
+        credential.CredentialBlob = blob.empty() ? nullptr
+                                                 : reinterpret_cast<LPBYTE> (const_cast<char*> (blob.data()));
+        credential.Persist = CRED_PERSIST_LOCAL_MACHINE;
+
+        // CredWriteW replaces a credential with the same target name and type.
+        return CredWriteW (&credential, 0) != FALSE;
+    }
+    catch (...)
+    {
+        return false;
+    }
+}
+
+std::optional<std::string> readCredential (const std::string& target) noexcept
+{
+    try
+    {
+        PCREDENTIALW raw = nullptr;
+        if (CredReadW (widen (target).c_str(), CRED_TYPE_GENERIC, 0, &raw) == FALSE || raw == nullptr)
+            return std::nullopt;
+
+        const std::unique_ptr<CREDENTIALW, CredentialFree> credential (raw);
+        if (credential->CredentialBlob == nullptr)
+            return std::string();
+
+        return std::string (reinterpret_cast<const char*> (credential->CredentialBlob),
+                            credential->CredentialBlobSize);
+    }
+    catch (...)
+    {
+        return std::nullopt;
+    }
+}
+
+CredentialDeletion deleteCredential (const std::string& target) noexcept
+{
+    try
+    {
+        if (CredDeleteW (widen (target).c_str(), CRED_TYPE_GENERIC, 0) != FALSE)
+            return CredentialDeletion::deleted;
+
+        return GetLastError() == ERROR_NOT_FOUND ? CredentialDeletion::notFound : CredentialDeletion::failed;
+    }
+    catch (...)
+    {
+        return CredentialDeletion::failed;
+    }
+}
+} // namespace platform

@@ -1,0 +1,280 @@
+#include "AppDataDirectory.h"
+#include "OAuthManager.h"
+#include "ProcessSession.h"
+#include "TestLog.h"
+#include "TokenStorage.h"
+#include "UnixClock.h"
+
+#include <gtest/gtest.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <stdexcept>
+
+namespace
+{
+struct ProviderCase
+{
+    OAuthProvider provider;
+    const char* name;
+    const char* className;
+};
+
+const ProviderCase allProviders[] = {
+    { OAuthProvider::google,    "Google",    "GoogleOAuth" },
+    { OAuthProvider::microsoft, "Microsoft", "MicrosoftOAuth" },
+    { OAuthProvider::github,    "GitHub",    "GitHubOAuth" },
+    { OAuthProvider::discord,   "Discord",   "DiscordOAuth" },
+};
+
+bool isTimerRunning (OAuthManager& provider)
+{
+    auto* timer = dynamic_cast<juce::Timer*> (&provider);
+    return timer != nullptr && timer->isTimerRunning();
+}
+
+template <typename Condition>
+bool pumpUntil (Condition condition, int timeoutMs = 5000)
+{
+    const auto deadline = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (timeoutMs);
+    while (! condition())
+    {
+        if (juce::Time::getMillisecondCounter() > deadline)
+            return false;
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+    }
+    return true;
+}
+
+void PrintTo (const ProviderCase& c, std::ostream* os) { *os << c.className; }
+
+class Providers : public testing::TestWithParam<ProviderCase> {};
+
+TEST_P (Providers, FactoryBuildsTheProviderThatNamesItselfAndStartsNothing)
+{
+    const auto provider = createOAuthManager (GetParam().provider);
+    ASSERT_NE (provider, nullptr);
+    EXPECT_EQ (provider->getProviderType(), GetParam().provider);
+    EXPECT_EQ (provider->getProviderName(), GetParam().name);
+    EXPECT_FALSE (isTimerRunning (*provider));
+}
+
+TEST_P (Providers, ConstructionAndDestructionLogTheirFirstAndLastLines)
+{
+    const std::string className = GetParam().className;
+    const LogCapture log;
+
+    createOAuthManager (GetParam().provider).reset();
+
+    const auto lines = log.lines();
+    ASSERT_GE (lines.size(), 3u);
+    EXPECT_EQ (lines.front(), "[INFO ] " + className + " constructor");
+    EXPECT_EQ (log.linesContaining (className + " destructor called").size(), 1u);
+    EXPECT_EQ (lines.back(), "[INFO ] " + className + " destructor finished");
+}
+
+TEST_P (Providers, RefreshAnswersBeforeItReturnsWithAFailure)
+{
+    const auto provider = createOAuthManager (GetParam().provider);
+
+    int calls = 0;
+    OAuthResult result;
+    result.success = true;
+    provider->refreshAccessToken ("refresh", [&] (const OAuthResult& r) { ++calls; result = r; });
+
+    EXPECT_EQ (calls, 1);
+    EXPECT_FALSE (result.success);
+    EXPECT_FALSE (result.errorMessage.empty());
+    EXPECT_TRUE (result.accessToken.empty());
+}
+
+TEST_P (Providers, SignInFailsOnALaterTurnOfTheMessageLoopOnlyForItsLastCaller)
+{
+    const juce::ScopedJuceInitialiser_GUI gui;
+    auto provider = createOAuthManager (GetParam().provider);
+
+    int replacedCalls = 0, calls = 0;
+    OAuthResult result;
+    result.success = true;
+    provider->authenticate ([&] (const OAuthResult&) { ++replacedCalls; });
+    provider->authenticate ([&] (const OAuthResult& r) { ++calls; result = r; });
+    EXPECT_EQ (calls, 0) << "never inside the call";
+
+    ASSERT_TRUE (pumpUntil ([&] { return calls > 0; }));
+    EXPECT_EQ (calls, 1);
+    EXPECT_EQ (replacedCalls, 0);
+    EXPECT_FALSE (result.success);
+    EXPECT_FALSE (result.errorMessage.empty());
+    EXPECT_FALSE (isTimerRunning (*provider));
+
+    // A sign-in outlived by its provider ends silently. Another provider's
+    // sign-in, started later, shows when the first one's turn has passed.
+    int abandonedCalls = 0, witnessCalls = 0;
+    provider->authenticate ([&] (const OAuthResult&) { ++abandonedCalls; });
+    provider.reset();
+
+    const auto witness = createOAuthManager (GetParam().provider);
+    witness->authenticate ([&] (const OAuthResult&) { ++witnessCalls; });
+    ASSERT_TRUE (pumpUntil ([&] { return witnessCalls > 0; }));
+    EXPECT_EQ (abandonedCalls, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P (Auth, Providers, testing::ValuesIn (allProviders),
+                          [] (const auto& info) { return std::string (info.param.name); });
+
+TEST (ProviderFactory, RefusesProvidersWithoutAnImplementation)
+{
+    const std::pair<int, const char*> cases[] = {
+        { 4, "Apple OAuth not yet implemented" },
+        { 5, "Facebook OAuth not yet implemented" },
+        { 6, "Unknown OAuth provider" },
+        { -1, "Unknown OAuth provider" },
+    };
+
+    for (const auto& [value, message] : cases)
+    {
+        try
+        {
+            createOAuthManager (static_cast<OAuthProvider> (value));
+            ADD_FAILURE() << "no exception for " << value;
+        }
+        catch (const std::runtime_error& e)
+        {
+            EXPECT_STREQ (e.what(), message);
+        }
+    }
+}
+
+TEST (ProviderFactory, GitHubRefusesRefreshWithItsOwnMessage)
+{
+    const auto github = createOAuthManager (OAuthProvider::github);
+    std::string message;
+    github->refreshAccessToken ("", [&] (const OAuthResult& r) { message = r.errorMessage; });
+    EXPECT_EQ (message, "GitHub OAuth does not support refresh tokens for this flow");
+}
+
+struct ValidityCase
+{
+    OAuthProvider provider;
+    const char* token;
+    bool relativeToNow;         // expiresAt is now + seconds, else seconds itself
+    std::int64_t seconds;
+    bool valid;
+};
+
+void PrintTo (const ValidityCase& c, std::ostream* os)
+{
+    *os << TokenStorage::providerToString (c.provider) << " token \"" << c.token << "\" expiresAt "
+        << (c.relativeToNow ? "now + " : "") << c.seconds;
+}
+
+class TokenValidity : public testing::TestWithParam<ValidityCase> {};
+
+TEST_P (TokenValidity, FollowsEachProvidersOwnRule)
+{
+    const auto& c = GetParam();
+    const auto expiresAt = c.relativeToNow ? auth::currentUnixSeconds() + c.seconds : c.seconds;
+    EXPECT_EQ (createOAuthManager (c.provider)->isTokenValid (c.token, expiresAt), c.valid);
+}
+
+// Margins stay several seconds clear of each rule's edge, so a second that
+// ticks over during the test cannot change the answer.
+INSTANTIATE_TEST_SUITE_P (Auth, TokenValidity, testing::Values (
+    ValidityCase { OAuthProvider::google,    "t", true,  310,  true },
+    ValidityCase { OAuthProvider::google,    "t", true,  290,  false },
+    ValidityCase { OAuthProvider::google,    "",  true,  400,  true },   // the token is not looked at
+    ValidityCase { OAuthProvider::microsoft, "t", true,  5,    true },
+    ValidityCase { OAuthProvider::microsoft, "t", true,  -5,   false },
+    ValidityCase { OAuthProvider::microsoft, "",  true,  100,  false },
+    ValidityCase { OAuthProvider::microsoft, "t", false, 0,    false },
+    ValidityCase { OAuthProvider::discord,   "t", true,  5,    true },
+    ValidityCase { OAuthProvider::discord,   "t", false, 0,    false },
+    ValidityCase { OAuthProvider::discord,   "",  true,  100,  false },
+    ValidityCase { OAuthProvider::github,    "t", false, 0,    true },    // never expires
+    ValidityCase { OAuthProvider::github,    "t", false, -5,   true },
+    ValidityCase { OAuthProvider::github,    "",  false, 0,    false },
+    ValidityCase { OAuthProvider::github,    "t", true,  5,    true },
+    ValidityCase { OAuthProvider::github,    "t", true,  -5,   false }));
+
+struct SecretFileCase
+{
+    const char* content;        // null: no file
+    bool warns;
+};
+
+void PrintTo (const SecretFileCase& c, std::ostream* os)
+{
+    *os << (c.content == nullptr ? "no file" : c.warns ? "blank file" : "file with a secret");
+}
+
+class DiscordSecret : public testing::TestWithParam<SecretFileCase>
+{
+protected:
+    juce::File file = getAppDataDirectory().getChildFile ("discord_client_secret.txt");
+    juce::MemoryBlock saved;
+    bool hadFile = file.existsAsFile();
+
+    void SetUp() override
+    {
+        if (hadFile)
+            file.loadFileAsData (saved);
+        file.deleteFile();
+    }
+
+    void TearDown() override
+    {
+        file.deleteFile();
+        if (hadFile)
+            file.replaceWithData (saved.getData(), saved.getSize());
+    }
+};
+
+TEST_P (DiscordSecret, IsReadAtConstructionAndNeverLogged)
+{
+    if (GetParam().content != nullptr)
+    {
+        ASSERT_TRUE (file.getParentDirectory().createDirectory());
+        ASSERT_TRUE (file.replaceWithText (GetParam().content));
+    }
+
+    const LogCapture log;
+    createOAuthManager (OAuthProvider::discord).reset();
+
+    EXPECT_EQ (log.linesContaining ("[WARN ] Discord client secret not found").size(),
+               GetParam().warns ? 1u : 0u);
+    EXPECT_FALSE (log.contains ("s3cr3t"));
+}
+
+INSTANTIATE_TEST_SUITE_P (Auth, DiscordSecret, testing::Values (
+    SecretFileCase { nullptr,            true },
+    SecretFileCase { " \r\n\t",          true },
+    SecretFileCase { "  s3cr3t value\n", false }));
+
+TEST (ProviderNames, MapValuesAndStoredNamesBothWays)
+{
+    const std::pair<int, const char*> names[] = {
+        { 0, "google" }, { 1, "microsoft" }, { 2, "github" }, { 3, "discord" },
+        { 4, "apple" }, { 5, "facebook" }, { 6, "unknown" }, { -1, "unknown" },
+    };
+    for (const auto& [value, name] : names)
+        EXPECT_EQ (TokenStorage::providerToString (static_cast<OAuthProvider> (value)), name) << value;
+
+    for (int value = 0; value <= 5; ++value)
+        EXPECT_EQ (TokenStorage::stringToProvider (TokenStorage::providerToString (static_cast<OAuthProvider> (value))),
+                   static_cast<OAuthProvider> (value));
+
+    for (const auto* other : { "Google", "unknown", "", " github" })
+        EXPECT_EQ (TokenStorage::stringToProvider (other), OAuthProvider::google) << other;
+}
+
+TEST (ProviderNames, SessionNamesKnowOnlyTheFourProviders)
+{
+    const std::pair<const char*, OAuthProvider> cases[] = {
+        { "google", OAuthProvider::google },       { "github", OAuthProvider::github },
+        { "discord", OAuthProvider::discord },     { "microsoft", OAuthProvider::microsoft },
+        { "apple", OAuthProvider::google },        { "", OAuthProvider::google },
+        { "Google", OAuthProvider::google },       { "GitHub", OAuthProvider::google },
+    };
+    for (const auto& [name, provider] : cases)
+        EXPECT_EQ (providerIndexFromName (name), provider) << name;
+}
+} // namespace

@@ -1,0 +1,85 @@
+#include "Logger.h"
+#include "SharedOAuthManagers.h"
+#include "TestLog.h"
+
+#include <gtest/gtest.h>
+#include <juce_core/juce_core.h>
+
+#include <cstdlib>
+
+namespace
+{
+std::vector<std::string> linesWith (const std::vector<std::string>& lines, std::initializer_list<const char*> texts)
+{
+    std::vector<std::string> found;
+    for (const auto& line : lines)
+        for (const auto* text : texts)
+            if (line.find (text) != std::string::npos)
+                found.push_back (line);
+    return found;
+}
+
+TEST (SharedOAuthManagers, AreCreatedOnceInOrderAndDestroyedInReverseBeforeTheLogger)
+{
+    const juce::TemporaryFile folder;
+    ASSERT_TRUE (folder.getFile().createDirectory());
+
+    // The probe inherits TEMP and writes its log there.
+   #if JUCE_WINDOWS
+    _putenv_s ("TEMP", folder.getFile().getFullPathName().toRawUTF8());
+   #else
+    setenv ("TEMP", folder.getFile().getFullPathName().toRawUTF8(), 1);
+   #endif
+
+    juce::ChildProcess probe;
+    ASSERT_TRUE (probe.start (juce::StringArray { SHARED_PROVIDERS_PROBE_PATH }, 0));
+    ASSERT_TRUE (probe.waitForProcessToFinish (60000));
+    EXPECT_EQ (probe.getExitCode(), 0u) << "the two calls must hand out the same four objects";
+
+    const auto lines = logLinesOf (folder.getFile().getChildFile ("quillmere.log").loadFileAsString().toStdString());
+    folder.getFile().deleteRecursively();
+
+    EXPECT_EQ (linesWith (lines, { "Creating process-level singleton" }), (std::vector<std::string> {
+        "[INFO ] Creating process-level singleton Google OAuth manager",
+        "[INFO ] Creating process-level singleton GitHub OAuth manager",
+        "[INFO ] Creating process-level singleton Discord OAuth manager",
+        "[INFO ] Creating process-level singleton Microsoft OAuth manager" }));
+
+    EXPECT_EQ (linesWith (lines, { "OAuth constructor", "destructor finished", "=== Logger shutdown ===" }),
+               (std::vector<std::string> {
+                   "[INFO ] GoogleOAuth constructor",
+                   "[INFO ] GitHubOAuth constructor",
+                   "[INFO ] DiscordOAuth constructor",
+                   "[INFO ] MicrosoftOAuth constructor",
+                   "[INFO ] MicrosoftOAuth destructor finished",
+                   "[INFO ] DiscordOAuth destructor finished",
+                   "[INFO ] GitHubOAuth destructor finished",
+                   "[INFO ] GoogleOAuth destructor finished",
+                   "[INFO ] === Logger shutdown ===" }));
+}
+
+TEST (SharedOAuthManagers, FallbacksFillOnlyTheMissingProvidersAndSayWhich)
+{
+    SharedOAuthManagers providers;
+    providers.githubOAuth = createOAuthManager (OAuthProvider::github);
+    providers.microsoftOAuth = createOAuthManager (OAuthProvider::microsoft);
+    const auto github = providers.githubOAuth;
+    const auto microsoft = providers.microsoftOAuth;
+
+    const LogCapture log;
+    auth::createFallbackProviders (providers);
+
+    ASSERT_NE (providers.googleOAuth, nullptr);
+    ASSERT_NE (providers.discordOAuth, nullptr);
+    EXPECT_EQ (providers.googleOAuth->getProviderType(), OAuthProvider::google);
+    EXPECT_EQ (providers.discordOAuth->getProviderType(), OAuthProvider::discord);
+    EXPECT_EQ (providers.githubOAuth, github);
+    EXPECT_EQ (providers.microsoftOAuth, microsoft);
+
+    EXPECT_EQ (linesWith (log.lines(), { "fallback", "Using shared" }), (std::vector<std::string> {
+        "[INFO ] Creating fallback Google OAuth manager (no shared manager provided)",
+        "[INFO ] Using shared GitHub OAuth manager from controller",
+        "[INFO ] Creating fallback Discord OAuth manager (no shared manager provided)",
+        "[INFO ] Using shared Microsoft OAuth manager from controller" }));
+}
+} // namespace
