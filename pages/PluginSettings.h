@@ -1,0 +1,34 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+/** The plug-in's process-wide settings, with their built-in defaults until
+    plugin_settings.txt has been read. Read by the file rows, the editor's
+    sizing and the clean-up of the temporary drag folder; changed only by the
+    options page. Plain variables: message thread only. */
+namespace PluginSettings
+{
+inline int rowHeight = 21;
+inline int windowWidth = 500;
+inline int windowHeight = 700;
+inline bool autoCleanupEnabled = true;
+inline int autoCleanupDays = 7;
+
+inline constexpr const char* fileName = "plugin_settings.txt";
+} // namespace PluginSettings
+
+/** Set by the first load, whatever its outcome, so the file is read once per
+    process; later editors use the values in memory. */
+inline bool pluginSettingsLoaded = false;
+
+/** Reads plugin_settings.txt from the application-data folder into
+    PluginSettings. A missing file keeps the values; lines that are not
+    exactly key, colon and value, unknown keys and values out of range are
+    skipped one by one. */
+void loadPluginSettings();
+void loadPluginSettings (const juce::File& folder);
+
+/** Writes all five values, creating the folder when missing. A failed write
+    is not reported; the values in memory stay as they are. */
+void savePluginSettings();
+void savePluginSettings (const juce::File& folder);

@@ -1,0 +1,254 @@
+#include "AboutView.h"
+#include "AccountView.h"
+#include "FileManagerView.h"
+#include "OptionsView.h"
+#include "PluginSettings.h"
+#include "ProjectListView.h"
+
+#include "TestSupport.h"
+
+#include <algorithm>
+
+//==============================================================================
+TEST (FileManagerView, StorageQuotaReachesItsCallbackLimitFirst)
+{
+    TempFolder temp;
+    FileManagerView page (temp.root);
+    EXPECT_EQ (page.getLimitMB(), 200.0);
+    EXPECT_EQ (page.getUsedMB(), 0.0);
+
+    page.setStorageQuota (5120.0, 12.5);   // no callback yet: nothing to call
+
+    std::vector<std::pair<double, double>> calls;
+    page.onStorageQuotaChanged = [&] (double first, double second) { calls.emplace_back (first, second); };
+    page.setStorageQuota (51200.0, 300.0);
+
+    ASSERT_EQ (calls.size(), 1u);
+    EXPECT_EQ (calls[0], std::make_pair (51200.0, 300.0));
+    EXPECT_EQ (page.getLimitMB(), 51200.0);
+    EXPECT_EQ (page.getUsedMB(), 300.0);
+}
+
+TEST (FileManagerView, SignedInTextDependsOnTheTokenAndTheAddress)
+{
+    TempFolder temp;
+    FileManagerView page (temp.root);
+    EXPECT_EQ (page.getStatusText(), "File Manager");
+
+    struct Case { const char* token; const char* email; const char* expected; };
+    for (const auto c : { Case { "", "a@b.example", "Not signed in" },
+                          Case { "t0k", "", "Signed in: Unknown" },
+                          Case { "t0k", "a@b.example", "Signed in: a@b.example" } })
+    {
+        page.setOAuthCredentials ("google", c.token, "u1", c.email);
+        page.updateSignedInStatus();
+        EXPECT_EQ (page.getStatusText(), c.expected);
+    }
+}
+
+TEST (FileManagerView, LogoutButtonSignsOutDeletesTheLoginStateAndCallsBack)
+{
+    TempFolder temp;
+    const auto loginState = temp.root.getChildFile ("login_state.txt");
+    ASSERT_TRUE (temp.root.createDirectory());
+    ASSERT_TRUE (loginState.replaceWithText ("logged_in:1700000000000"));
+
+    FileManagerView page (temp.root);
+    page.setOAuthCredentials ("github", "t0k", "u1", "a@b.example");
+
+    bool signedOutBeforeCallback = false;
+    int calls = 0;
+    page.onLogout = [&]
+    {
+        ++calls;
+        signedOutBeforeCallback = page.getSignedInText() == "Not signed in" && ! loginState.exists();
+    };
+
+    auto* logout = findButton (page, "Logout");
+    ASSERT_NE (logout, nullptr);
+    logout->onClick();
+
+    EXPECT_EQ (calls, 1);
+    EXPECT_TRUE (signedOutBeforeCallback);
+
+    logout->onClick();   // no file left to delete: still calls back
+    EXPECT_EQ (calls, 2);
+}
+
+TEST (FileManagerView, PagesJoinAndLeaveTheProcessRegistry)
+{
+    TempFolder temp;
+    const auto isLive = [] (FileManagerView* page)
+    {
+        const std::scoped_lock lock (FileManagerView::liveInstancesMutex);
+        const auto& live = FileManagerView::liveInstances;
+        return std::count (live.begin(), live.end(), page);
+    };
+
+    auto first = std::make_unique<FileManagerView> (temp.root);
+    auto second = std::make_unique<FileManagerView> (temp.root);
+    auto* firstPage = first.get();
+    EXPECT_EQ (isLive (firstPage), 1);
+    EXPECT_EQ (isLive (second.get()), 1);
+
+    first.reset();
+    EXPECT_EQ (isLive (firstPage), 0);
+    EXPECT_EQ (isLive (second.get()), 1);
+}
+
+//==============================================================================
+TEST (ProjectListView, StorageUsageTakesTheTotalFirst)
+{
+    ProjectListView page (nullptr);
+    page.setStorageUsage (200.0, 12.3);
+    EXPECT_EQ (page.getStorageText(), "Storage: 12.3 / 200.0 MB");
+}
+
+TEST (ProjectListView, StorageFiguresInMegabytesAndGigabytes)
+{
+    struct Case { double used, total; const char* expected; };
+    for (const auto c : { Case { 12.34, 200.0, "12.3 / 200.0 MB" },
+                          Case { 512.0, 2048.0, "512.0 MB / 2 GB" },
+                          Case { 1536.0, 2048.0, "1.5 / 2 GB" },
+                          Case { 0.0, 1536.0, "0.0 MB / 2 GB" },
+                          Case { 0.0, 2560.0, "0.0 MB / 3 GB" },
+                          Case { 0.0, 1535.0, "0.0 MB / 1 GB" },
+                          Case { 0.0, 0.0, "0.0 / 0.0 MB" } })
+        EXPECT_EQ (ProjectListView::formatStorageUsage (c.used, c.total), c.expected) << c.used << " of " << c.total;
+}
+
+TEST (ProjectListView, ProjectsAreSortedByCodePointAndTheEmptyNoticeFollowsTheList)
+{
+    ProjectListView page (nullptr);
+    EXPECT_TRUE (page.isShowingEmptyNotice());
+
+    std::vector<BackendClient::ProjectSummary> projects (3);
+    projects[0].name = "b";
+    projects[1].name = "B";
+    projects[2].name = "a";
+    page.setProjects (projects);
+
+    ASSERT_EQ (page.getProjects().size(), 3u);
+    EXPECT_EQ (page.getProjects()[0].name, "B");
+    EXPECT_EQ (page.getProjects()[1].name, "a");
+    EXPECT_EQ (page.getProjects()[2].name, "b");
+    EXPECT_FALSE (page.isShowingEmptyNotice());
+
+    page.setProjects (page.getProjects());   // its own list: kept, not lost
+    EXPECT_EQ (page.getProjects().size(), 3u);
+
+    page.setProjects ({});
+    EXPECT_TRUE (page.isShowingEmptyNotice());
+}
+
+//==============================================================================
+TEST (AccountView, StorageUsageTakesTheUsedAmountFirst)
+{
+    AccountView page (nullptr);
+    page.setStorageUsage (1023.9, 1024.0);
+    EXPECT_EQ (page.getStorageLine(), "Storage: 1023.9 MB / 1 GB");
+    page.setStorageUsage (12.0, 200.0);
+    EXPECT_EQ (page.getStorageLine(), "Storage: 12.0 / 200.0 MB");
+}
+
+TEST (AccountView, UserPlanAndRegionLines)
+{
+    AccountView page (nullptr);
+
+    page.setUserInfo ("a@b.example", "github", "u-42");
+    EXPECT_EQ (page.getUserLine(), "a@b.example (Github)");
+    EXPECT_EQ (page.getIdLine(), "ID: u-42");
+
+    struct Invitations { int count; const char* line; };
+    for (const auto c : { Invitations { 0, "" }, Invitations { 1, "1 pending invitation" },
+                          Invitations { 2, "2 pending invitations" }, Invitations { -1, "" } })
+    {
+        page.setPlanInfo ("free", 1, c.count);
+        EXPECT_EQ (page.getInvitationsLine(), c.line);
+    }
+    EXPECT_EQ (page.getPlanLine(), "Free Plan");
+
+    struct Region { const char* region; const char* line; };
+    for (const auto c : { Region { "us", "Data region: US (Virginia)" }, Region { "asia", "Data region: Asia (Singapore)" },
+                          Region { "eu", "Data region: EU (Ireland)" }, Region { "US", "Data region: EU (Ireland)" } })
+    {
+        page.setStorageRegion (c.region);
+        EXPECT_EQ (page.getRegionLine(), c.line);
+    }
+}
+
+TEST (AccountView, LogoutButtonCallsOnLogout)
+{
+    AccountView page (nullptr);
+    auto* logout = findButton (page, "Logout");
+    ASSERT_NE (logout, nullptr);
+
+    logout->onClick();   // unset: skipped
+
+    int calls = 0;
+    page.onLogout = [&] { ++calls; };
+    logout->onClick();
+    EXPECT_EQ (calls, 1);
+}
+
+//==============================================================================
+TEST (OptionsView, ResetToDefaultSavesTheSizeThenCallsResetBeforeLayout)
+{
+    const auto savedWidth = PluginSettings::windowWidth, savedHeight = PluginSettings::windowHeight;
+    TempFolder temp;
+    OptionsView page (temp.root);
+
+    PluginSettings::windowWidth = 800;
+    PluginSettings::windowHeight = 600;
+
+    std::vector<std::string> calls;
+    page.onResetToDefault = [&] { calls.push_back ("reset " + std::to_string (PluginSettings::windowWidth)); };
+    page.onLayoutChanged = [&] { calls.push_back ("layout"); };
+
+    auto* reset = findButton (page, "Reset to Default");
+    ASSERT_NE (reset, nullptr);
+    reset->onClick();
+
+    EXPECT_EQ (calls, (std::vector<std::string> { "reset 500", "layout" }));
+    EXPECT_EQ (PluginSettings::windowHeight, 700);
+    EXPECT_EQ (page.getWindowSizeStatus(), "Reset (500x700)");
+    EXPECT_TRUE (temp.root.getChildFile ("plugin_settings.txt").loadFileAsString().contains ("windowWidth:500\r\nwindowHeight:700\r\n"));
+
+    PluginSettings::windowWidth = savedWidth;
+    PluginSettings::windowHeight = savedHeight;
+}
+
+TEST (OptionsView, OnlyTheFirstPageOfAProcessReadsTheSettingsFile)
+{
+    const auto savedRowHeight = PluginSettings::rowHeight;
+    const auto savedLoaded = pluginSettingsLoaded;
+    TempFolder first, second;
+    ASSERT_TRUE (first.root.createDirectory() && second.root.createDirectory());
+    ASSERT_TRUE (first.root.getChildFile ("plugin_settings.txt").replaceWithText ("rowHeight:40\n"));
+    ASSERT_TRUE (second.root.getChildFile ("plugin_settings.txt").replaceWithText ("rowHeight:30\n"));
+
+    pluginSettingsLoaded = false;
+    { OptionsView page (first.root); }
+    EXPECT_EQ (PluginSettings::rowHeight, 40);
+
+    { OptionsView page (second.root); }
+    EXPECT_EQ (PluginSettings::rowHeight, 40);
+
+    PluginSettings::rowHeight = savedRowHeight;
+    pluginSettingsLoaded = savedLoaded;
+}
+
+//==============================================================================
+TEST (AboutView, UpdateNoticeJoinsTheVersionLineAndKeepsItsColourAcrossThemes)
+{
+    AboutView page;
+    EXPECT_EQ (page.getVersionLine(), "Version 0.7.6.1");
+    EXPECT_EQ (page.getVersionLineColour().getARGB(), 0xff555555u);
+
+    page.setUpdateAvailable ("0.8.0");
+    EXPECT_EQ (page.getVersionLine(), "Version 0.7.6.1  |  Update available: v0.8.0");
+    EXPECT_EQ (page.getVersionLineColour().getARGB(), 0xff2196f3u);
+
+    page.setTheme (true);
+    EXPECT_EQ (page.getVersionLineColour().getARGB(), 0xff2196f3u);
+}

@@ -1,0 +1,137 @@
+#include "PluginSettings.h"
+
+#include "TestSupport.h"
+
+namespace
+{
+struct Values
+{
+    int rowHeight = 21, windowWidth = 500, windowHeight = 700;
+    bool autoCleanupEnabled = true;
+    int autoCleanupDays = 7;
+
+    static Values current()
+    {
+        return { PluginSettings::rowHeight, PluginSettings::windowWidth, PluginSettings::windowHeight,
+                 PluginSettings::autoCleanupEnabled, PluginSettings::autoCleanupDays };
+    }
+
+    void apply() const
+    {
+        PluginSettings::rowHeight = rowHeight;
+        PluginSettings::windowWidth = windowWidth;
+        PluginSettings::windowHeight = windowHeight;
+        PluginSettings::autoCleanupEnabled = autoCleanupEnabled;
+        PluginSettings::autoCleanupDays = autoCleanupDays;
+    }
+
+    bool operator== (const Values& o) const
+    {
+        return rowHeight == o.rowHeight && windowWidth == o.windowWidth && windowHeight == o.windowHeight
+            && autoCleanupEnabled == o.autoCleanupEnabled && autoCleanupDays == o.autoCleanupDays;
+    }
+};
+
+void PrintTo (const Values& v, std::ostream* os)
+{
+    *os << v.rowHeight << ' ' << v.windowWidth << 'x' << v.windowHeight << ' '
+        << v.autoCleanupEnabled << '/' << v.autoCleanupDays;
+}
+
+struct FileCase
+{
+    const char* name;
+    const char* content;
+    Values expected;
+};
+
+void PrintTo (const FileCase& c, std::ostream* os) { *os << c.name; }
+
+/** Each case starts from the defaults and leaves the process's values as it found them. */
+class PluginSettingsFile : public testing::TestWithParam<FileCase>
+{
+protected:
+    void SetUp() override    { Values{}.apply(); }
+    void TearDown() override { saved.apply(); pluginSettingsLoaded = savedLoaded; }
+
+    Values saved = Values::current();
+    bool savedLoaded = pluginSettingsLoaded;
+    TempFolder temp;
+};
+
+Values with (void (*change) (Values&))
+{
+    Values v;
+    change (v);
+    return v;
+}
+} // namespace
+
+TEST_P (PluginSettingsFile, ReadsKnownKeysWithinTheirRanges)
+{
+    ASSERT_TRUE (temp.root.createDirectory());
+    ASSERT_TRUE (temp.root.getChildFile ("plugin_settings.txt").replaceWithText (GetParam().content, false, false, nullptr));
+
+    loadPluginSettings (temp.root);
+
+    EXPECT_TRUE (pluginSettingsLoaded);
+    EXPECT_EQ (Values::current(), GetParam().expected) << GetParam().content;
+}
+
+INSTANTIATE_TEST_SUITE_P (Pages, PluginSettingsFile, testing::Values (
+    FileCase { "RowHeightInRange", "rowHeight:40\r\n",
+               with ([] (Values& v) { v.rowHeight = 40; }) },
+    FileCase { "OutOfRangeValuesIgnored", "rowHeight:13\nrowHeight:49\nwindowWidth:299\nautoCleanupDays:0\n",
+               Values {} },
+    FileCase { "CarriageReturnLinesAndUpperBounds", "autoCleanupDays:30\rwindowHeight:3000\r",
+               with ([] (Values& v) { v.autoCleanupDays = 30; v.windowHeight = 3000; }) },
+    FileCase { "WordTrueReadsAsZero", "autoCleanupEnabled:true\n",
+               with ([] (Values& v) { v.autoCleanupEnabled = false; }) },
+    FileCase { "MissingValueReadsAsZero", "autoCleanupEnabled:\n",
+               with ([] (Values& v) { v.autoCleanupEnabled = false; }) },
+    FileCase { "AnyNonZeroEnables", "autoCleanupEnabled:0\nautoCleanupEnabled:2\n",
+               Values {} },
+    FileCase { "BlanksAroundKeyAndValue", "  rowHeight : 26 \n",
+               with ([] (Values& v) { v.rowHeight = 26; }) },
+    FileCase { "TrailingUnitIgnored", "rowHeight:26px\n",
+               with ([] (Values& v) { v.rowHeight = 26; }) },
+    FileCase { "WrongCaseExtraColonAndEmptyLines", "RowHeight:26\nrowHeight:26:1\n\n:\n",
+               Values {} },
+    FileCase { "HugeNumbersSaturateAndAreIgnored", "windowWidth:99999999999999999999\nwindowWidth:-99999999999999999999\n",
+               Values {} },
+    FileCase { "LastValidLineWins", "windowWidth:800\nwindowWidth:900\nwindowWidth:100\n",
+               with ([] (Values& v) { v.windowWidth = 900; }) }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+TEST (PluginSettings, MissingFileKeepsTheValuesButCountsAsLoaded)
+{
+    const auto saved = Values::current();
+    TempFolder temp;
+    PluginSettings::windowWidth = 640;
+    pluginSettingsLoaded = false;
+
+    loadPluginSettings (temp.root);
+
+    EXPECT_TRUE (pluginSettingsLoaded);
+    EXPECT_EQ (PluginSettings::windowWidth, 640);
+    EXPECT_FALSE (temp.root.exists());
+    saved.apply();
+}
+
+TEST (PluginSettings, SaveWritesAllFiveLinesWithCrLfAndReadsBack)
+{
+    const auto saved = Values::current();
+    TempFolder temp;
+    const auto folder = temp.root.getChildFile ("quillmere");
+    Values { 32, 800, 600, false, 14 }.apply();
+
+    savePluginSettings (folder);
+
+    EXPECT_EQ (folder.getChildFile ("plugin_settings.txt").loadFileAsString(),
+               "rowHeight:32\r\nwindowWidth:800\r\nwindowHeight:600\r\nautoCleanupEnabled:0\r\nautoCleanupDays:14\r\n");
+
+    Values{}.apply();
+    loadPluginSettings (folder);
+    EXPECT_EQ (Values::current(), (Values { 32, 800, 600, false, 14 }));
+    saved.apply();
+}

@@ -1,0 +1,3 @@
+#include "TestSupport.h"
+
+static const auto* const juceEnvironment = testing::AddGlobalTestEnvironment (new JuceEnvironment);
