@@ -1,0 +1,54 @@
+#include "AzureUpload.h"
+
+#include <Logger.h>
+
+AzureUpload::AzureUpload (const std::string& urlOrConnection, const std::string& container, int pageSize)
+    : urlOrConnectionString (urlOrConnection),
+      containerName (container),
+      isUrl (storage::SasUrl::parse (urlOrConnection).has_value()),
+      listPageSize (pageSize)
+{
+}
+
+storage::Result<storage::BlobContainerClient> AzureUpload::getContainerClient() const
+{
+    if (! isUrl)
+    {
+        storage::BlobError e;
+        e.message = "not a container SAS URL (https, or http to a loopback host); "
+                    "connection strings are not accepted";
+        return e;
+    }
+
+    auto client = storage::BlobContainerClient::fromUrl (urlOrConnectionString);
+    if (client && listPageSize > 0)
+        return client.get().withPageSize (listPageSize);
+    return client;
+}
+
+storage::Result<bool> AzureUpload::blobExists (const std::string& blobName) const
+{
+    auto client = getContainerClient();
+    if (! client)
+        return client.getError();
+    return client.get().getBlockBlobClient (blobName).exists();
+}
+
+storage::Result<std::vector<BlobInfo>> AzureUpload::listFilesWithSizes (const std::string& prefix) const
+{
+    auto client = getContainerClient();
+    auto listed = client ? client.get().listBlobs (prefix)
+                         : storage::Result<std::vector<storage::BlobItem>> (client.getError());
+
+    if (! listed)
+    {
+        Logger::getInstance().error ("AzureUpload::listFilesWithSizes ERROR: " + listed.getError().describe());
+        return listed.getError();
+    }
+
+    std::vector<BlobInfo> result;
+    result.reserve (listed.get().size());
+    for (auto& item : listed.get())
+        result.push_back ({ std::move (item.name), item.sizeBytes, item.lastModifiedMs });
+    return result;
+}

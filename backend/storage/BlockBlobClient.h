@@ -1,0 +1,107 @@
+#pragma once
+
+#include "BlobTypes.h"
+#include "SasUrl.h"
+#include "StorageResult.h"
+
+#include <functional>
+#include <memory>
+
+namespace juce { class File; }
+
+namespace storage
+{
+class BlobDownload;
+
+/** One block blob, reached through a blob URL with its SAS (a blob-level
+    grant, or a container grant with the blob's name added).
+
+    Every call blocks its thread until the service has answered and builds its
+    own connection, so one client may be used from several threads at once.
+    Failures come back as BlobError values; nothing throws. */
+class BlockBlobClient
+{
+public:
+    /** Fails, sending nothing, when the text is not an acceptable SAS URL. */
+    static Result<BlockBlobClient> fromUrl (const std::string& blobSasUrl);
+
+    explicit BlockBlobClient (SasUrl blobUrl);
+
+    //==============================================================================
+    /** Size, ETag and last-modified time. A missing blob is a 404 failure. */
+    Result<BlobProperties> getProperties() const;
+
+    /** False only when the service answers 404; every other failure (an
+        expired grant, no connection) is a failure, never "missing". */
+    Result<bool> exists() const;
+
+    //==============================================================================
+    struct UploadOptions
+    {
+        /** Bytes of the file sent so far and the file's length; on the
+            uploading thread, rising, the last call with sent == total. */
+        std::function<void (std::int64_t sent, std::int64_t total)> onProgress;
+
+        /** Polled while the upload runs; true abandons it (nothing is committed). */
+        std::function<bool()> shouldAbort;
+
+        /** Commit only when no blob of this name exists yet (If-None-Match: *):
+            an existing blob makes the upload fail with 409 BlobAlreadyExists. */
+        bool onlyIfAbsent = false;
+
+        /** Bytes per block; 4 MiB unless a test wants more blocks. */
+        std::int64_t blockSize = 4 * 1024 * 1024;
+    };
+
+    /** Uploads the file in blocks and commits them as the blob's content; at
+        most one block of the file is in memory at a time. Returns the new
+        blob's properties. */
+    Result<BlobProperties> uploadFromFile (const juce::File& source, const UploadOptions& options) const;
+
+    /** Writes a zero-length blob (a folder marker). */
+    Result<BlobProperties> uploadEmpty (bool onlyIfAbsent = false) const;
+
+    //==============================================================================
+    /** Downloads the whole blob into target. The bytes go to a temporary file
+        beside it, which replaces target only once complete and of the length
+        the service announced; on any failure target is left as it was and no
+        partial file remains. */
+    Result<BlobProperties> downloadToFile (const juce::File& target) const;
+
+    /** Starts a download whose body the caller reads in chunks. */
+    Result<std::unique_ptr<BlobDownload>> openDownload() const;
+
+    const SasUrl& getUrl() const noexcept { return url; }
+
+private:
+    SasUrl url;
+};
+
+/** The body of a blob being downloaded, read in chunks on one thread.
+    Destroying it abandons the transfer. */
+class BlobDownload
+{
+public:
+    ~BlobDownload();
+
+    /** What the service announced: length, ETag, last-modified time. */
+    const BlobProperties& getProperties() const noexcept { return properties; }
+
+    /** Up to maxBytes; 0 at the end of the body or once the transfer broke
+        (then getError() tells why, also when fewer bytes came than announced). */
+    std::size_t read (char* destination, std::size_t maxBytes);
+
+    /** Set once the transfer has failed. */
+    const std::optional<BlobError>& getError() const noexcept { return error; }
+
+private:
+    friend class BlockBlobClient;
+    struct Body;
+    BlobDownload (std::unique_ptr<Body>, BlobProperties);
+
+    std::unique_ptr<Body> body;
+    BlobProperties properties;
+    std::int64_t received = 0;
+    std::optional<BlobError> error;
+};
+} // namespace storage

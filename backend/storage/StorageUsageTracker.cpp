@@ -1,0 +1,94 @@
+#include "StorageUsageTracker.h"
+
+#include <LogRedaction.h>
+#include <Logger.h>
+
+#include <cstdio>
+#include <mutex>
+
+namespace
+{
+std::string sixDecimals (double value)
+{
+    char text[64];
+    std::snprintf (text, sizeof (text), "%f", value);
+    return text;
+}
+
+Logger& log() { return Logger::getInstance(); }
+} // namespace
+
+struct StorageUsageTracker::Quota
+{
+    std::mutex quotaMutex;
+    double usedMB = 0.0;
+    double totalMB = 0.0;
+    bool alive = true;
+};
+
+StorageUsageTracker::StorageUsageTracker (std::shared_ptr<BackendClient> client)
+    : backend (std::move (client)), quota (std::make_shared<Quota>())
+{
+    log().info ("StorageUsageTracker initialized");
+}
+
+StorageUsageTracker::~StorageUsageTracker()
+{
+    const std::scoped_lock lock (quota->quotaMutex);
+    quota->alive = false;
+}
+
+void StorageUsageTracker::reportUpload (const std::string& provider, const std::string& accessToken,
+                                        std::int64_t bytes, SuccessCallback onSuccess, ErrorCallback onError)
+{
+    const auto deltaMB = (double) bytes / 1048576.0;
+    log().info ("Reporting upload: " + sixDecimals (deltaMB) + " MB");
+    updateUsage (provider, accessToken, deltaMB, std::move (onSuccess), std::move (onError));
+}
+
+void StorageUsageTracker::updateUsage (const std::string& provider, const std::string& accessToken, double deltaMB,
+                                       SuccessCallback onSuccess, ErrorCallback onError)
+{
+    auto completion = [state = quota, onSuccess = std::move (onSuccess)] (const BackendClient::UsageUpdateResponse& response)
+    {
+        double used = 0.0, total = 0.0;
+        {
+            const std::scoped_lock lock (state->quotaMutex);
+            if (! state->alive)
+            {
+                log().warn ("StorageUsageTracker destroyed before usage response arrived, ignoring");
+                return;
+            }
+
+            // An answer without a quota tells nothing new: the last known
+            // figures stand, rather than a quota of 0 MB that would block
+            // every further upload.
+            if (response.quota)
+            {
+                state->usedMB = response.quota->used;
+                state->totalMB = response.quota->total;
+            }
+            used = state->usedMB;
+            total = state->totalMB;
+        }
+
+        log().info ("Usage updated: " + sixDecimals (used) + " MB / " + sixDecimals (total) + " MB");
+        onSuccess (used, total);
+    };
+
+    auto failure = [onError = std::move (onError)] (const BackendClient::ErrorResponse& error)
+    {
+        log().error ("Failed to update usage: " + redactForLog (error.message));
+        onError (error.message);
+    };
+
+    backend->updateStorageUsage (provider, accessToken, deltaMB, std::move (completion), std::move (failure));
+}
+
+void StorageUsageTracker::setCachedQuota (double usedMB, double totalMB)
+{
+    const std::scoped_lock lock (quota->quotaMutex);
+    quota->usedMB = usedMB;
+    quota->totalMB = totalMB;
+    log().info ("Cached quota updated: " + sixDecimals (usedMB) + " MB / " + sixDecimals (totalMB) + " MB");
+}

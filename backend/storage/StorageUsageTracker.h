@@ -1,0 +1,44 @@
+#pragma once
+
+#include <BackendClient.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+/** Tells the backend how much storage an upload added ("/api/storage/update-usage")
+    and hands the user's new usage and quota back; keeps the last quota it was
+    told, in MB (1 MB = 1,048,576 bytes).
+
+    reportUpload may be called from a worker thread, everything else on the
+    message thread; callbacks run on the message thread. An answer that arrives
+    after the tracker was destroyed touches nothing of it and calls no success
+    callback. */
+class StorageUsageTracker
+{
+public:
+    using SuccessCallback = std::function<void (double usedMB, double totalMB)>;
+    using ErrorCallback = std::function<void (const std::string& message)>;
+
+    explicit StorageUsageTracker (std::shared_ptr<BackendClient> backend);
+    ~StorageUsageTracker();
+
+    /** Reports bytes / 1048576 MB. */
+    void reportUpload (const std::string& provider, const std::string& accessToken, std::int64_t bytes,
+                       SuccessCallback onSuccess, ErrorCallback onError);
+
+    void updateUsage (const std::string& provider, const std::string& accessToken, double deltaMB,
+                      SuccessCallback onSuccess, ErrorCallback onError);
+
+    void setCachedQuota (double usedMB, double totalMB);
+
+private:
+    struct Quota;
+
+    std::shared_ptr<BackendClient> backend;
+    std::shared_ptr<Quota> quota;   // also held by reports in flight
+
+    StorageUsageTracker (const StorageUsageTracker&) = delete;
+    StorageUsageTracker& operator= (const StorageUsageTracker&) = delete;
+};

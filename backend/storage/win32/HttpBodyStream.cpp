@@ -1,0 +1,34 @@
+#include "../HttpBodyStream.h"
+#include "WinHttpExchange.h"
+
+namespace storage
+{
+// WinHTTP is pulled by its caller already: each read is one WinHttpReadData.
+struct HttpBodyStream::Impl
+{
+    winhttp::Connection connection;
+    winhttp::Handle request;
+    HttpResponse response;
+};
+
+HttpBodyStream::HttpBodyStream (HttpRequest spec) : impl (std::make_unique<Impl>())
+{
+    impl->request = impl->connection.exchange (spec, impl->response);
+}
+
+HttpBodyStream::~HttpBodyStream() = default;
+
+const HttpResponse& HttpBodyStream::getHead() const noexcept
+{
+    return impl->response;
+}
+
+std::size_t HttpBodyStream::read (char* destination, std::size_t maxBytes)
+{
+    if (! impl->request || ! impl->response.isSuccess())
+        return 0;
+
+    const auto n = winhttp::readBody (impl->request.get(), destination, maxBytes, impl->response);
+    return n > 0 ? (std::size_t) n : 0;
+}
+} // namespace storage

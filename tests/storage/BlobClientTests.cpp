@@ -1,0 +1,275 @@
+#include "StandinClient.h"
+
+#include <AzureUpload.h>
+#include <BlobContainerClient.h>
+
+#include <gtest/gtest.h>
+
+#include <juce_core/juce_core.h>
+
+using storage::BlobContainerClient;
+
+/** A signed-in user of the stand-in backend with a write and a read grant on
+    the personal scope, and a scratch folder. */
+class BlobStorage : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (StandinClient::backendUrl().empty())
+            GTEST_SKIP() << "needs the stand-ins (run through ctest)";
+
+        standins.reset();
+        token = standins.issueToken ("microsoft");
+        writeGrant = standins.grant ("microsoft", token, "personal", "write");
+        readGrant = standins.grant ("microsoft", token, "personal", "read");
+        ASSERT_FALSE (writeGrant.prefix.empty());
+
+        scratch = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                      .getChildFile ("qm-storage-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()));
+        ASSERT_TRUE (scratch.createDirectory());
+    }
+
+    void TearDown() override
+    {
+        if (scratch != juce::File())
+            scratch.deleteRecursively();
+    }
+
+    static BlobContainerClient clientOf (const StandinClient::Grant& grant)
+    {
+        auto client = BlobContainerClient::fromUrl (grant.sasUrl);
+        EXPECT_TRUE (client.ok());
+        return client.get();
+    }
+
+    juce::File fileWith (const juce::String& name, std::int64_t bytes, int seed = 1)
+    {
+        auto file = scratch.getChildFile (name);
+        file.deleteFile();   // the stream appends to what is there
+        juce::FileOutputStream out (file);
+        juce::Random random (seed);
+        juce::HeapBlock<char> chunk (1 << 20);
+        for (std::int64_t left = bytes; left > 0;)
+        {
+            const auto n = (int) std::min<std::int64_t> (left, 1 << 20);
+            random.fillBitsRandomly (chunk.getData(), (size_t) n);
+            out.write (chunk.getData(), (size_t) n);
+            left -= n;
+        }
+        return file;
+    }
+
+    void upload (const std::string& name, std::int64_t bytes)
+    {
+        const auto file = fileWith ("up.bin", bytes);
+        auto result = clientOf (writeGrant).getBlockBlobClient (name).uploadFromFile (file, {});
+        ASSERT_TRUE (result.ok()) << result.getError().describe();
+    }
+
+    StandinClient standins;
+    std::string token;
+    StandinClient::Grant writeGrant, readGrant;
+    juce::File scratch;
+};
+
+TEST_F (BlobStorage, ListingFollowsContinuationMarkersToTheLastPage)
+{
+    const auto folder = writeGrant.prefix + "paged/";
+    for (int i = 0; i < 7; ++i)
+        upload (folder + "f" + std::to_string (i), 10 * i);
+    upload (writeGrant.prefix + "elsewhere", 5);
+
+    const auto firstPage = clientOf (readGrant).withPageSize (3).listBlobsPage (folder, {});
+    ASSERT_TRUE (firstPage.ok()) << firstPage.getError().describe();
+    EXPECT_EQ (firstPage.get().items.size(), 3u);
+    EXPECT_FALSE (firstPage.get().nextMarker.empty()) << "a page size of 3 must leave more pages";
+
+    const auto listed = AzureUpload (readGrant.sasUrl, readGrant.containerName, 3).listFilesWithSizes (folder);
+    ASSERT_TRUE (listed.ok()) << listed.getError().describe();
+    ASSERT_EQ (listed.get().size(), 7u);
+
+    const auto now = juce::Time::currentTimeMillis();
+    for (int i = 0; i < 7; ++i)
+    {
+        const auto& blob = listed.get()[(size_t) i];
+        EXPECT_EQ (blob.name, folder + "f" + std::to_string (i));
+        EXPECT_EQ (blob.sizeBytes, 10 * i);
+        EXPECT_LT (std::abs (blob.lastModified - now), 10 * 60 * 1000) << "last-modified in Unix ms";
+    }
+}
+
+TEST_F (BlobStorage, AFailedListingIsAnErrorAndItsLogLineCarriesNoSignature)
+{
+    standins.configure (R"({"sasLifetimeSeconds":-60})");
+    const auto expired = standins.grant ("microsoft", token, "personal", "read");
+    const auto signaturesLoggedBefore = countLogLines ("sig=");
+    const auto errorsBefore = countLogLines ("AzureUpload::listFilesWithSizes ERROR: ");
+
+    const auto listed = AzureUpload (expired.sasUrl, expired.containerName).listFilesWithSizes (expired.prefix);
+
+    ASSERT_FALSE (listed.ok());
+    EXPECT_EQ (listed.getError().status, 403);
+    EXPECT_FALSE (listed.getError().errorCode.empty());
+    EXPECT_EQ (countLogLines ("AzureUpload::listFilesWithSizes ERROR: "), errorsBefore + 1);
+    EXPECT_EQ (countLogLines ("sig="), signaturesLoggedBefore);
+}
+
+TEST_F (BlobStorage, AnythingButASasUrlIsRefusedBeforeAnythingIsSent)
+{
+    const auto upload = AzureUpload ("DefaultEndpointsProtocol=https;AccountName=a;AccountKey=a2V5", "box");
+    EXPECT_FALSE (upload.isSasUrl());
+    EXPECT_FALSE (upload.blobExists ("x").ok());
+    EXPECT_FALSE (upload.listFilesWithSizes ("").ok());
+}
+
+//==============================================================================
+enum class GrantKind { valid, expired };
+
+struct ExistenceCase
+{
+    const char* name;
+    bool uploaded;
+    GrantKind grant;
+    int expectedStatus;   // 0: answered
+    bool expectedExists;
+    friend void PrintTo (const ExistenceCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class BlobExistence : public BlobStorage, public testing::WithParamInterface<ExistenceCase> {};
+
+TEST_P (BlobExistence, FalseOnlyWhenTheServiceSaysNotFound)
+{
+    const auto& c = GetParam();
+    const auto name = writeGrant.prefix + "take 1.wav";
+    if (c.uploaded)
+        upload (name, 3);
+
+    if (c.grant == GrantKind::expired)
+        standins.configure (R"({"sasLifetimeSeconds":-60})");
+    const auto grant = c.grant == GrantKind::expired ? standins.grant ("microsoft", token, "personal", "read") : readGrant;
+
+    const auto exists = AzureUpload (grant.sasUrl, grant.containerName).blobExists (name);
+
+    if (c.expectedStatus == 0)
+    {
+        ASSERT_TRUE (exists.ok()) << exists.getError().describe();
+        EXPECT_EQ (exists.get(), c.expectedExists);
+    }
+    else
+    {
+        ASSERT_FALSE (exists.ok()) << "a failed check must not read as a free name";
+        EXPECT_EQ (exists.getError().status, c.expectedStatus);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Storage, BlobExistence, testing::Values (
+    ExistenceCase { "present",        true,  GrantKind::valid,   0,   true },
+    ExistenceCase { "missing",        false, GrantKind::valid,   0,   false },
+    ExistenceCase { "expiredGrant",   true,  GrantKind::expired, 403, false }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+//==============================================================================
+TEST_F (BlobStorage, FiftyMegabytesGoUpInBlocksWithRisingProgressAndComeBackByteForByte)
+{
+    constexpr std::int64_t size = 50 * 1024 * 1024;
+    const auto source = fileWith ("fifty.bin", size, 42);
+    const auto name = writeGrant.prefix + "big/fifty.bin";
+
+    std::vector<std::pair<std::int64_t, std::int64_t>> progress;
+    storage::BlockBlobClient::UploadOptions options;
+    options.onProgress = [&] (std::int64_t sent, std::int64_t total) { progress.emplace_back (sent, total); };
+
+    const auto uploaded = clientOf (writeGrant).getBlockBlobClient (name).uploadFromFile (source, options);
+    ASSERT_TRUE (uploaded.ok()) << uploaded.getError().describe();
+    EXPECT_EQ (uploaded.get().sizeBytes, size);
+
+    ASSERT_GT (progress.size(), 13u) << "reports within blocks, not only one per block";
+    for (size_t i = 0; i < progress.size(); ++i)
+    {
+        EXPECT_EQ (progress[i].second, size);
+        if (i > 0)
+        {
+            EXPECT_GE (progress[i].first, progress[i - 1].first) << "at report " << i;
+        }
+    }
+    EXPECT_DOUBLE_EQ ((double) progress.back().first / (double) progress.back().second, 1.0);
+
+    const auto blob = clientOf (readGrant).getBlockBlobClient (name);
+    const auto target = scratch.getChildFile ("down.bin");
+    const auto downloaded = blob.downloadToFile (target);
+    ASSERT_TRUE (downloaded.ok()) << downloaded.getError().describe();
+    EXPECT_EQ (downloaded.get().sizeBytes, size);
+    EXPECT_FALSE (downloaded.get().etag.empty());
+    EXPECT_TRUE (target.hasIdenticalContentTo (source));
+
+    auto stream = blob.openDownload();
+    ASSERT_TRUE (stream.ok()) << stream.getError().describe();
+    juce::FileInputStream original (source);
+    std::vector<char> got (64 * 1024), expected (64 * 1024);
+    std::int64_t total = 0;
+    for (;;)
+    {
+        const auto n = stream.get()->read (got.data(), got.size());
+        if (n == 0)
+            break;
+        ASSERT_EQ (original.read (expected.data(), (int) n), (int) n);
+        ASSERT_EQ (std::memcmp (got.data(), expected.data(), n), 0) << "at byte " << total;
+        total += (std::int64_t) n;
+    }
+    EXPECT_FALSE (stream.get()->getError().has_value());
+    EXPECT_EQ (total, size);
+}
+
+TEST_F (BlobStorage, AnEmptyFolderMarkerIsListedWithSizeZeroAndIsWrittenOnlyOnceWhenAskedTo)
+{
+    const auto marker = writeGrant.prefix + "Beats/";
+    const auto writer = clientOf (writeGrant).getBlockBlobClient (marker);
+
+    const auto first = writer.uploadEmpty (true);
+    ASSERT_TRUE (first.ok()) << first.getError().describe();
+
+    const auto second = writer.uploadEmpty (true);
+    ASSERT_FALSE (second.ok());
+    EXPECT_EQ (second.getError().status, 409);
+    EXPECT_EQ (second.getError().errorCode, "BlobAlreadyExists");
+
+    const auto listed = AzureUpload (readGrant.sasUrl, readGrant.containerName).listFilesWithSizes (writeGrant.prefix);
+    ASSERT_TRUE (listed.ok());
+    ASSERT_EQ (listed.get().size(), 1u);
+    EXPECT_EQ (listed.get()[0].name, marker);
+    EXPECT_EQ (listed.get()[0].sizeBytes, 0);
+
+    const auto exists = AzureUpload (readGrant.sasUrl, readGrant.containerName).blobExists (marker);
+    ASSERT_TRUE (exists.ok());
+    EXPECT_TRUE (exists.get());
+}
+
+TEST_F (BlobStorage, NamesWithBlanksSymbolsAndAccentsTravelEscapedAndComeBackAsWritten)
+{
+    const auto name = writeGrant.prefix + "Session 1/take é #1 (2)+&%.wav";
+    upload (name, 4);
+
+    const auto listed = AzureUpload (readGrant.sasUrl, readGrant.containerName).listFilesWithSizes (writeGrant.prefix + "Session 1/");
+    ASSERT_TRUE (listed.ok()) << listed.getError().describe();
+    ASSERT_EQ (listed.get().size(), 1u);
+    EXPECT_EQ (listed.get()[0].name, name);
+
+    const auto exists = AzureUpload (readGrant.sasUrl, readGrant.containerName).blobExists (name);
+    ASSERT_TRUE (exists.ok()) << exists.getError().describe();
+    EXPECT_TRUE (exists.get());
+}
+
+TEST_F (BlobStorage, AFailedDownloadLeavesTheEarlierFileAndNoPartialFile)
+{
+    const auto target = scratch.getChildFile ("song.wav");
+    ASSERT_TRUE (target.replaceWithText ("earlier"));
+
+    const auto result = clientOf (readGrant).getBlockBlobClient (readGrant.prefix + "missing.wav").downloadToFile (target);
+
+    ASSERT_FALSE (result.ok());
+    EXPECT_EQ (result.getError().status, 404);
+    EXPECT_EQ (target.loadFileAsString(), "earlier");
+    EXPECT_EQ (scratch.getNumberOfChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, "*"), 1);
+    EXPECT_EQ (scratch.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1);
+}

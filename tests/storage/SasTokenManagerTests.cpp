@@ -1,0 +1,149 @@
+#include "ServiceFixture.h"
+
+#include <AzureUpload.h>
+#include <SasTokenManager.h>
+
+namespace
+{
+constexpr std::int64_t ticksPerSecond = 10000000;
+constexpr std::int64_t fiveMinutes = 5 * 60 * ticksPerSecond;
+
+struct Delivery
+{
+    bool arrived = false;
+    bool insideTheCall = false;
+    std::string sasUrl, prefix, error;
+};
+
+// The grant's signed expiry, as the SAS URL states it.
+std::int64_t signedExpiryOf (const std::string& sasUrl)
+{
+    const auto start = sasUrl.find ("se=");
+    const auto value = sasUrl.substr (start + 3, sasUrl.find ('&', start) - start - 3);
+    return SasTokenManager::parseIsoTimestamp (juce::URL::removeEscapeChars (juce::String (value)).toStdString(), 0);
+}
+} // namespace
+
+class GrantCache : public ServiceFixture
+{
+protected:
+    std::int64_t realNow() const
+    {
+        return juce::Time::currentTimeMillis() * 10000;
+    }
+
+    std::unique_ptr<SasTokenManager> makeManager()
+    {
+        now = realNow();
+        return std::make_unique<SasTokenManager> (client, [this] { return now.load(); });
+    }
+
+    Delivery fetch (SasTokenManager& manager, const std::string& userToken, const std::string& scope = "personal",
+                    const std::string& permissions = "read")
+    {
+        auto delivery = std::make_shared<Delivery>();
+        bool returned = false;
+        manager.getSasToken ("microsoft", userToken, scope, permissions, {},
+                             [delivery, &returned] (const std::string& url, const std::string& prefix)
+                             {
+                                 *delivery = { true, ! returned, url, prefix, {} };
+                             },
+                             [delivery, &returned] (const std::string& message)
+                             {
+                                 *delivery = { true, ! returned, {}, {}, message };
+                             });
+        returned = true;
+        EXPECT_TRUE (pumpUntil ([&] { return delivery->arrived; }));
+        return *delivery;
+    }
+
+    std::atomic<std::int64_t> now { 0 };
+};
+
+TEST_F (GrantCache, AnExpiredGrantIsFetchedAgainAndAFreshOneIsThenServedFromTheCache)
+{
+    auto manager = makeManager();
+    standins.configure (R"({"sasLifetimeSeconds":-60})");
+
+    EXPECT_FALSE (fetch (*manager, token).insideTheCall);
+    EXPECT_FALSE (fetch (*manager, token).insideTheCall) << "an expired grant must not be served";
+    EXPECT_EQ (requestsTo ("/api/storage/sas"), 2);
+
+    standins.configure (R"({"sasLifetimeSeconds":3600})");
+    EXPECT_FALSE (fetch (*manager, token).insideTheCall);
+    const auto cached = fetch (*manager, token);
+    EXPECT_TRUE (cached.insideTheCall);
+    EXPECT_EQ (requestsTo ("/api/storage/sas"), 3);
+
+    const auto listed = AzureUpload (cached.sasUrl, "").listFilesWithSizes (cached.prefix);
+    EXPECT_TRUE (listed.ok()) << "the cached grant is the fresh one: " << listed.getError().describe();
+}
+
+TEST_F (GrantCache, AGrantCountsAsExpiredFromFiveMinutesBeforeItsExpiry)
+{
+    auto manager = makeManager();
+    const auto first = fetch (*manager, token);
+    ASSERT_TRUE (first.error.empty()) << first.error;
+    const auto expiry = signedExpiryOf (first.sasUrl);
+
+    now = expiry - fiveMinutes - 1;
+    EXPECT_TRUE (fetch (*manager, token).insideTheCall) << "five minutes and one tick left: still valid";
+    std::string url, prefix;
+    EXPECT_TRUE (manager->tryGetCachedSasToken ("personal", "read", url, prefix));
+
+    now = expiry - fiveMinutes;
+    EXPECT_FALSE (manager->tryGetCachedSasToken ("personal", "read", url, prefix));
+    EXPECT_FALSE (fetch (*manager, token).insideTheCall) << "exactly five minutes left: fetched again";
+    EXPECT_EQ (requestsTo ("/api/storage/sas"), 2);
+}
+
+TEST_F (GrantCache, GrantsOfOneUserAreNeverServedToAnother)
+{
+    auto manager = makeManager();
+    const auto otherToken = standins.issueToken ("microsoft", R"({"id":"second-user","email":"second@quillmere.test"})");
+
+    const auto mine = fetch (*manager, token);
+    const auto theirs = fetch (*manager, otherToken);
+
+    EXPECT_FALSE (theirs.insideTheCall);
+    EXPECT_NE (theirs.prefix, mine.prefix);
+    EXPECT_EQ (requestsTo ("/api/storage/sas"), 2);
+
+    std::string url, prefix;
+    ASSERT_TRUE (manager->tryGetCachedSasToken ("personal", "read", url, prefix));
+    EXPECT_EQ (prefix, theirs.prefix);
+}
+
+TEST_F (GrantCache, AGrantThatArrivesAfterAClearIsDeliveredButNotKept)
+{
+    auto manager = makeManager();
+    standins.addFault (R"({"path":"/api/storage/sas","delayMs":400})");
+
+    auto delivery = std::make_shared<Delivery>();
+    manager->getSasToken ("microsoft", token, "personal", "read", {},
+                          [delivery] (const std::string& url, const std::string&) { delivery->arrived = true; delivery->sasUrl = url; },
+                          [delivery] (const std::string& message) { delivery->arrived = true; delivery->error = message; });
+    manager->clearAll();   // logout while the grant is on its way
+
+    ASSERT_TRUE (pumpUntil ([&] { return delivery->arrived; }));
+    EXPECT_FALSE (delivery->sasUrl.empty());
+    std::string url, prefix;
+    EXPECT_FALSE (manager->tryGetCachedSasToken ("personal", "read", url, prefix));
+}
+
+TEST_F (GrantCache, AnAnswerAfterTheManagerIsGoneCallsNoSuccessCallback)
+{
+    auto manager = makeManager();
+    standins.addFault (R"({"path":"/api/storage/sas","delayMs":300})");
+    const auto warning = "SasTokenManager destroyed before SAS token response arrived, ignoring";
+    const auto warningsBefore = countLogLines (warning);
+
+    bool succeeded = false;
+    manager->getSasToken ("microsoft", token, "personal", "read", {},
+                          [&] (const std::string&, const std::string&) { succeeded = true; },
+                          [] (const std::string&) {});
+    manager.reset();
+
+    ASSERT_TRUE (pumpUntil ([&] { return countLogLines (warning) > warningsBefore; }));
+    EXPECT_FALSE (succeeded);
+}

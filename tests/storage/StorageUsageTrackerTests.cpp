@@ -1,0 +1,79 @@
+#include "ServiceFixture.h"
+
+#include <StorageUsageTracker.h>
+
+namespace
+{
+struct Outcome
+{
+    bool arrived = false;
+    double usedMB = -1, totalMB = -1;
+    std::string error;
+};
+} // namespace
+
+class UsageTracker : public ServiceFixture
+{
+protected:
+    Outcome report (StorageUsageTracker& tracker, std::int64_t bytes)
+    {
+        auto outcome = std::make_shared<Outcome>();
+        tracker.reportUpload ("microsoft", token, bytes,
+                              [outcome] (double used, double total) { *outcome = { true, used, total, {} }; },
+                              [outcome] (const std::string& message) { *outcome = { true, -1, -1, message }; });
+        EXPECT_TRUE (pumpUntil ([&] { return outcome->arrived; }));
+        return *outcome;
+    }
+};
+
+TEST_F (UsageTracker, ReportsTheUploadInMegabytesAndHandsBackTheBackendsQuota)
+{
+    standins.configure (R"({"usedMB":12.5})");
+    StorageUsageTracker tracker (client);
+
+    const auto outcome = report (tracker, 3 * 1048576 + 524288);
+
+    EXPECT_TRUE (outcome.error.empty()) << outcome.error;
+    EXPECT_DOUBLE_EQ (outcome.usedMB, 12.5);
+    EXPECT_DOUBLE_EQ (outcome.totalMB, 200.0);
+
+    const auto sent = standins.requestsTo ("/api/storage/update-usage");
+    ASSERT_EQ (sent.size(), 1);
+    const auto body = juce::JSON::parse (sent[0]["body"].toString());
+    EXPECT_DOUBLE_EQ ((double) body["deltaMB"], 3.5);
+}
+
+TEST_F (UsageTracker, AnAnswerWithoutAQuotaKeepsTheLastKnownFigures)
+{
+    StorageUsageTracker tracker (client);
+    tracker.setCachedQuota (7.0, 300.0);
+    standins.addFault (R"({"path":"/api/storage/update-usage","status":200,"body":{"success":true}})");
+
+    const auto outcome = report (tracker, 1);
+
+    EXPECT_DOUBLE_EQ (outcome.usedMB, 7.0);
+    EXPECT_DOUBLE_EQ (outcome.totalMB, 300.0);
+}
+
+TEST_F (UsageTracker, AFailedReportReachesTheErrorCallback)
+{
+    StorageUsageTracker tracker (client);
+    standins.addFault (R"({"path":"/api/storage/update-usage","status":500,"body":{"error":"store down"}})");
+
+    EXPECT_EQ (report (tracker, 1).error, "store down");
+}
+
+TEST_F (UsageTracker, AnAnswerAfterTheTrackerIsGoneTouchesNothingOfIt)
+{
+    auto tracker = std::make_unique<StorageUsageTracker> (client);
+    standins.addFault (R"({"path":"/api/storage/update-usage","delayMs":300})");
+    const auto warning = "StorageUsageTracker destroyed before usage response arrived, ignoring";
+    const auto warningsBefore = countLogLines (warning);
+
+    bool succeeded = false;
+    tracker->reportUpload ("microsoft", token, 1024, [&] (double, double) { succeeded = true; }, [] (const std::string&) {});
+    tracker.reset();
+
+    ASSERT_TRUE (pumpUntil ([&] { return countLogLines (warning) > warningsBefore; }));
+    EXPECT_FALSE (succeeded);
+}
