@@ -1,0 +1,119 @@
+#include "HttpTransport.h"
+
+#include "Logger.h"
+
+#include <memory>
+#include <optional>
+
+namespace backend
+{
+namespace
+{
+constexpr int connectionTimeoutMs = 30000;
+constexpr int maxRedirects = 5;
+constexpr int retryDelayMs = 2000;
+
+// Notes whether any of the POST body went out. JUCE reports progress only
+// once the connection is up and the request is being written, so no bytes
+// sent means the server cannot have received a complete request.
+struct BodySentListener final : juce::WebInputStream::Listener
+{
+    bool postDataSendProgress (juce::WebInputStream&, int bytesSent, int) override
+    {
+        if (bytesSent > 0)
+            bodySent = true;
+        return true;
+    }
+
+    bool bodySent = false;
+};
+
+// One connection attempt. The stream stays listed with InFlightRequests while
+// it is open and being read, so the client's destructor can abort it.
+class Attempt
+{
+public:
+    Attempt (const juce::URL& url, bool isPost, InFlightRequests& inFlight)
+        : stream (std::make_unique<juce::WebInputStream> (url, isPost))
+    {
+        // JUCE would otherwise let curl label the body as a web form.
+        if (isPost)
+            stream->withExtraHeaders ("Content-Type: application/json\r\n");
+
+        stream->withConnectionTimeout (connectionTimeoutMs);
+        stream->withNumRedirectsToFollow (maxRedirects);
+
+        registration.emplace (inFlight, *stream);
+        if (! registration->isAccepted())
+            return;
+
+        const bool connected = stream->connect (isPost ? &listener : nullptr);
+        opened = connected && ! stream->isError();
+    }
+
+    bool isOpen() const noexcept { return opened; }
+    bool mayHaveReachedServer() const noexcept { return listener.bodySent; }
+
+    HttpResult read()
+    {
+        HttpResult result;
+        result.statusCode = stream->getStatusCode();
+        result.body = stream->readEntireStreamAsString();
+        return result;
+    }
+
+private:
+    BodySentListener listener;
+    std::unique_ptr<juce::WebInputStream> stream;
+    std::optional<InFlightRequests::Registration> registration; // released before the stream
+    bool opened = false;
+};
+
+const char* outcome (const Attempt& attempt)
+{
+    return attempt.isOpen() ? "SUCCESS" : "NULL";
+}
+} // namespace
+
+HttpResult performRequest (const juce::URL& url, const std::string& method, const std::string& body,
+                           InFlightRequests& inFlight)
+{
+    auto& log = Logger::getInstance();
+    const bool isPost = method == "POST";
+    const auto target = isPost ? url.withPOSTData (juce::MemoryBlock (body.data(), body.size())) : url;
+
+    log.info (isPost ? "About to call createInputStream for POST..." : "About to call createInputStream for GET...");
+    auto attempt = std::make_unique<Attempt> (target, isPost, inFlight);
+    log.info (std::string ("createInputStream returned: ") + outcome (*attempt));
+
+    if (! attempt->isOpen())
+    {
+        if (isPost && attempt->mayHaveReachedServer())
+        {
+            // A repeated POST could act twice (a usage report would count twice).
+            log.error ("HTTP request failed: connection lost after the request was sent, not retried");
+            return {};
+        }
+
+        log.warn ("HTTP request failed: could not create stream \xE2\x80\x94 retrying in 2s...");
+        attempt.reset();
+
+        if (! inFlight.waitBeforeRetry (retryDelayMs))
+        {
+            log.error ("HTTP request failed: client shutting down, not retried");
+            return {};
+        }
+
+        attempt = std::make_unique<Attempt> (target, isPost, inFlight);
+        log.info (std::string ("Retry createInputStream returned: ") + outcome (*attempt));
+
+        if (! attempt->isOpen())
+        {
+            log.error ("HTTP request failed after retry: could not create stream");
+            return {};
+        }
+    }
+
+    return attempt->read();
+}
+} // namespace backend

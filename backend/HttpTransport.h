@@ -1,0 +1,34 @@
+#pragma once
+
+#include "InFlightRequests.h"
+
+#include <juce_core/juce_core.h>
+
+#include <string>
+
+namespace backend
+{
+/** What one request brought back: the whole body and the HTTP status, or an
+    empty body and status 0 when no answer came. */
+struct HttpResult
+{
+    juce::String body;
+    int statusCode = 0;
+};
+
+/** Runs one request to the end on the calling thread (a pool thread: it
+    blocks for as long as the network takes).
+
+    "POST" sends body as JSON with an explicit "Content-Type: application/json";
+    "GET" sends no body and no extra header. Connection time-out 30000 ms, at
+    most 5 redirects followed.
+
+    When no connection could be made at all, the request is tried once more
+    after 2000 ms. A POST whose bytes went out is never sent again, even when
+    the answer then failed: the server may already have acted on it. No HTTP
+    status is ever retried.
+
+    May throw what the network layer throws; the caller catches. */
+HttpResult performRequest (const juce::URL& url, const std::string& method, const std::string& body,
+                           InFlightRequests& inFlight);
+} // namespace backend

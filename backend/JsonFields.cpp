@@ -1,0 +1,134 @@
+#include "JsonFields.h"
+
+#include <cmath>
+#include <limits>
+
+namespace backend::json
+{
+namespace
+{
+bool isHighSurrogate (juce::juce_wchar c) noexcept { return c >= 0xD800 && c <= 0xDBFF; }
+bool isLowSurrogate (juce::juce_wchar c) noexcept  { return c >= 0xDC00 && c <= 0xDFFF; }
+
+// JUCE's parser turns each half of an escaped surrogate pair into a character
+// of its own, which is not text; this joins the halves again.
+juce::String joinSurrogatePairs (const juce::String& text)
+{
+    juce::String out;
+    out.preallocateBytes (text.getNumBytesAsUTF8());
+
+    for (auto p = text.getCharPointer(); ! p.isEmpty();)
+    {
+        const auto c = p.getAndAdvance();
+        if (isHighSurrogate (c) && isLowSurrogate (*p))
+        {
+            const auto low = p.getAndAdvance();
+            out += static_cast<juce::juce_wchar> (0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00));
+        }
+        else
+        {
+            out += c;
+        }
+    }
+    return out;
+}
+
+void repairText (juce::var& value)
+{
+    if (value.isString())
+    {
+        value = joinSurrogatePairs (value.toString());
+    }
+    else if (auto* array = value.getArray())
+    {
+        for (auto& element : *array)
+            repairText (element);
+    }
+    else if (auto* object = value.getDynamicObject())
+    {
+        auto& properties = object->getProperties();
+        for (int i = 0; i < properties.size(); ++i)
+            if (auto* property = properties.getVarPointerAt (i))
+                repairText (*property);
+    }
+}
+} // namespace
+
+juce::var parse (const juce::String& body)
+{
+    juce::var result;
+    if (juce::JSON::parse (body, result).failed())
+        return {};
+
+    if (body.containsIgnoreCase ("\\ud"))
+        repairText (result);
+
+    return result;
+}
+
+bool isObject (const juce::var& value)
+{
+    return value.getDynamicObject() != nullptr;
+}
+
+bool has (const juce::var& object, const char* key)
+{
+    auto* dynamicObject = object.getDynamicObject();
+    return dynamicObject != nullptr && dynamicObject->hasProperty (key);
+}
+
+std::string textOf (const juce::var& value)
+{
+    if (value.isString() || value.isInt() || value.isInt64() || value.isDouble())
+        return value.toString().toStdString();
+    if (value.isBool())
+        return static_cast<bool> (value) ? "true" : "false";
+    return {};
+}
+
+double numberOf (const juce::var& value)
+{
+    if (value.isInt() || value.isInt64() || value.isDouble() || value.isBool())
+        return static_cast<double> (value);
+    if (value.isString())
+        return value.toString().getDoubleValue();
+    return 0.0;
+}
+
+int integerOf (const juce::var& value)
+{
+    const auto n = numberOf (value);
+    if (! std::isfinite (n))
+        return 0;
+    constexpr auto lowest = static_cast<double> (std::numeric_limits<int>::min());
+    constexpr auto highest = static_cast<double> (std::numeric_limits<int>::max());
+    return static_cast<int> (juce::jlimit (lowest, highest, std::trunc (n)));
+}
+
+bool flagOf (const juce::var& value)
+{
+    if (value.isVoid() || value.isUndefined() || value.isArray() || value.isObject())
+        return false;
+    return static_cast<bool> (value);
+}
+
+std::string text (const juce::var& object, const char* key, const std::string& whenAbsent)
+{
+    return has (object, key) ? textOf (object[key]) : whenAbsent;
+}
+
+double number (const juce::var& object, const char* key, double whenAbsent)
+{
+    return has (object, key) ? numberOf (object[key]) : whenAbsent;
+}
+
+int integer (const juce::var& object, const char* key, int whenAbsent)
+{
+    return has (object, key) ? integerOf (object[key]) : whenAbsent;
+}
+
+bool flag (const juce::var& object, const char* key, bool whenAbsent)
+{
+    return has (object, key) ? flagOf (object[key]) : whenAbsent;
+}
+} // namespace backend::json

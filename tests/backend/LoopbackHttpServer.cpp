@@ -1,0 +1,203 @@
+#include "LoopbackHttpServer.h"
+
+namespace backendtests
+{
+namespace
+{
+std::string lowerCase (std::string text)
+{
+    for (auto& c : text)
+        c = static_cast<char> (std::tolower (static_cast<unsigned char> (c)));
+    return text;
+}
+
+std::string trim (const std::string& text)
+{
+    const auto first = text.find_first_not_of (" \t");
+    const auto last = text.find_last_not_of (" \t\r");
+    return first == std::string::npos ? std::string() : text.substr (first, last - first + 1);
+}
+
+// Reads until the predicate is satisfied, the peer closes or 10 s pass.
+bool readInto (juce::StreamingSocket& socket, std::string& buffer, const std::function<bool()>& done)
+{
+    char chunk[4096];
+    while (! done())
+    {
+        if (socket.waitUntilReady (true, 10000) != 1)
+            return false;
+        const auto n = socket.read (chunk, static_cast<int> (sizeof (chunk)), false);
+        if (n <= 0)
+            return false;
+        buffer.append (chunk, static_cast<std::size_t> (n));
+    }
+    return true;
+}
+
+void writeAll (juce::StreamingSocket& socket, const std::string& text)
+{
+    socket.write (text.data(), static_cast<int> (text.size()));
+}
+} // namespace
+
+std::vector<std::string> LoopbackHttpServer::Request::headerValues (const std::string& name) const
+{
+    std::vector<std::string> values;
+    for (const auto& [key, value] : headers)
+        if (lowerCase (key) == lowerCase (name))
+            values.push_back (value);
+    return values;
+}
+
+LoopbackHttpServer::LoopbackHttpServer (Handler handlerToUse)
+    : handler (std::move (handlerToUse))
+{
+    if (! listener.createListener (0, "127.0.0.1"))
+        throw std::runtime_error ("cannot listen on 127.0.0.1");
+    port = listener.getBoundPort();
+    acceptThread = std::thread ([this] { acceptLoop(); });
+}
+
+LoopbackHttpServer::~LoopbackHttpServer()
+{
+    {
+        const std::scoped_lock lock (mutex);
+        stopping = true;
+        for (auto* socket : openSockets)
+            socket->close();
+    }
+    released.notify_all();
+    listener.close();
+    acceptThread.join();
+
+    for (auto& t : connectionThreads)
+        t.join();
+}
+
+std::string LoopbackHttpServer::getBaseUrl() const
+{
+    return "http://127.0.0.1:" + std::to_string (port);
+}
+
+int LoopbackHttpServer::getHeldCount() const
+{
+    const std::scoped_lock lock (mutex);
+    return heldCount;
+}
+
+std::vector<LoopbackHttpServer::Request> LoopbackHttpServer::getRequests() const
+{
+    const std::scoped_lock lock (mutex);
+    return requests;
+}
+
+void LoopbackHttpServer::releaseHeld()
+{
+    {
+        const std::scoped_lock lock (mutex);
+        heldReleased = true;
+    }
+    released.notify_all();
+}
+
+int LoopbackHttpServer::findClosedPort()
+{
+    juce::StreamingSocket probe;
+    if (! probe.createListener (0, "127.0.0.1"))
+        return 1;
+    const auto freePort = probe.getBoundPort();
+    probe.close();
+    return freePort;
+}
+
+void LoopbackHttpServer::acceptLoop()
+{
+    while (! stopping)
+    {
+        std::unique_ptr<juce::StreamingSocket> socket (listener.waitForNextConnection());
+        if (socket == nullptr || stopping)
+            break;
+
+        ++connectionCount;
+        const std::scoped_lock lock (mutex);
+        openSockets.push_back (socket.get());
+        connectionThreads.emplace_back ([this, s = socket.release()] { serve (std::unique_ptr<juce::StreamingSocket> (s)); });
+    }
+}
+
+void LoopbackHttpServer::serve (std::unique_ptr<juce::StreamingSocket> socket)
+{
+    std::string buffer;
+    Request request;
+
+    const bool gotHead = readInto (*socket, buffer, [&] { return buffer.find ("\r\n\r\n") != std::string::npos; });
+
+    if (gotHead)
+    {
+        const auto headEnd = buffer.find ("\r\n\r\n");
+        const auto head = buffer.substr (0, headEnd);
+        buffer.erase (0, headEnd + 4);
+
+        std::size_t lineStart = 0;
+        bool first = true;
+        while (lineStart <= head.size())
+        {
+            const auto lineEnd = std::min (head.find ("\r\n", lineStart), head.size());
+            const auto line = head.substr (lineStart, lineEnd - lineStart);
+            if (first)
+            {
+                const auto space1 = line.find (' ');
+                const auto space2 = line.find (' ', space1 + 1);
+                request.method = line.substr (0, space1);
+                request.path = line.substr (space1 + 1, space2 - space1 - 1);
+                first = false;
+            }
+            else if (const auto colon = line.find (':'); colon != std::string::npos)
+            {
+                request.headers.emplace_back (trim (line.substr (0, colon)), trim (line.substr (colon + 1)));
+            }
+            lineStart = lineEnd + 2;
+        }
+
+        const auto lengths = request.headerValues ("Content-Length");
+        const auto contentLength = lengths.empty() ? 0u : static_cast<std::size_t> (std::stoul (lengths.front()));
+
+        const auto expect = request.headerValues ("Expect");
+        if (! expect.empty() && lowerCase (expect.front()) == "100-continue")
+            writeAll (*socket, "HTTP/1.1 100 Continue\r\n\r\n");
+
+        readInto (*socket, buffer, [&] { return buffer.size() >= contentLength; });
+        request.body = buffer.substr (0, contentLength);
+    }
+
+    const auto reply = handler (request);
+    {
+        const std::scoped_lock lock (mutex);
+        requests.push_back (request);
+    }
+
+    bool answer = gotHead && reply.action != Action::closeWithoutAnswer;
+
+    if (answer && reply.action == Action::holdUntilReleased)
+    {
+        std::unique_lock lock (mutex);
+        ++heldCount;
+        released.wait (lock, [this] { return heldReleased || stopping.load(); });
+        --heldCount;
+        answer = ! stopping;
+    }
+
+    if (answer)
+    {
+        const auto text = "HTTP/1.1 " + std::to_string (reply.status) + " Test\r\n"
+                          "Content-Type: application/json\r\n"
+                          "Content-Length: " + std::to_string (reply.body.size()) + "\r\n"
+                          "Connection: close\r\n\r\n" + reply.body;
+        writeAll (*socket, text);
+    }
+
+    const std::scoped_lock lock (mutex);
+    openSockets.erase (std::remove (openSockets.begin(), openSockets.end(), socket.get()), openSockets.end());
+    socket->close();
+}
+} // namespace backendtests

@@ -1,0 +1,204 @@
+// How answers are read into records: absent keys give the field's default,
+// present nulls give "", 0 or false, odd types are converted, and a quota is
+// only ever set when the answer really carried one.
+
+#include "BackendClient.h"
+#include "JsonFields.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+juce::var json (const char* text)
+{
+    return backend::json::parse (juce::String::fromUTF8 (text));
+}
+
+TEST (InitializeResponseReading, AnEmptyAnswerGivesTheReadingDefaults)
+{
+    const auto r = BackendClient::parseInitializeResponse (json ("{}"));
+
+    EXPECT_EQ (r.userId, "");
+    EXPECT_EQ (r.status, "");
+    EXPECT_FALSE (r.verified);
+    EXPECT_FALSE (r.verificationSent);
+    EXPECT_FALSE (r.quota.has_value());
+    EXPECT_EQ (r.tier, "free");
+    EXPECT_FALSE (r.limits.has_value());
+    EXPECT_EQ (r.projectCount, 0);
+    EXPECT_EQ (r.pendingInvitations, 0);
+    EXPECT_EQ (r.storageRegion, "eu");
+    EXPECT_EQ (r.minPluginVersion, "");
+    EXPECT_EQ (r.latestPluginVersion, "");
+}
+
+TEST (InitializeResponseReading, PresentKeysAreReadAndNullsAreNotDefaults)
+{
+    const auto r = BackendClient::parseInitializeResponse (json (R"({
+        "userId": "usr_1", "status": "active", "verified": true, "verificationSent": null,
+        "quota": {"used": 12.5, "total": 200}, "tier": null, "limits": {"maxProjects": 5},
+        "projectCount": 3.9, "pendingInvitations": "2", "storageRegion": null,
+        "minPluginVersion": "0.7.0.0", "latestPluginVersion": "0.8.0.0"})"));
+
+    EXPECT_EQ (r.userId, "usr_1");
+    EXPECT_EQ (r.status, "active");
+    EXPECT_TRUE (r.verified);
+    EXPECT_FALSE (r.verificationSent);
+    ASSERT_TRUE (r.quota.has_value());
+    EXPECT_DOUBLE_EQ (r.quota->used, 12.5);
+    EXPECT_DOUBLE_EQ (r.quota->total, 200.0);
+    EXPECT_EQ (r.tier, "");              // null is not absent: no "free"
+    ASSERT_TRUE (r.limits.has_value());
+    EXPECT_EQ (r.limits->maxProjects, 5);
+    EXPECT_EQ (r.limits->maxCollabsPerProject, 1);
+    EXPECT_DOUBLE_EQ (r.limits->storageMB, 200.0);
+    EXPECT_EQ (r.projectCount, 3);       // fractions are cut
+    EXPECT_EQ (r.pendingInvitations, 2); // a number sent as text
+    EXPECT_EQ (r.storageRegion, "");
+    EXPECT_EQ (r.minPluginVersion, "0.7.0.0");
+    EXPECT_EQ (r.latestPluginVersion, "0.8.0.0");
+}
+
+// Callers keep the quota they have unless an answer really carries one, so
+// "no quota" must never read as 0 MB of 0 MB.
+struct QuotaCase
+{
+    const char* name;
+    const char* answer;
+    bool expectSet;
+    double used;
+    double total;
+};
+
+void PrintTo (const QuotaCase& c, std::ostream* os) { *os << c.name; }
+
+class QuotaReading : public testing::TestWithParam<QuotaCase> {};
+
+TEST_P (QuotaReading, IsSetOnlyForAQuotaObject)
+{
+    const auto& c = GetParam();
+    const auto answer = json (c.answer);
+
+    const std::optional<backend::QuotaInfo> readings[] = {
+        BackendClient::parseQuota (answer),
+        BackendClient::parseInitializeResponse (answer).quota,
+        BackendClient::parseSasTokenResponse (answer).quota,
+        BackendClient::parseFileOperationResponse (answer).quota,
+        BackendClient::parseUsageUpdateResponse (answer).quota,
+    };
+
+    for (const auto& quota : readings)
+    {
+        ASSERT_EQ (quota.has_value(), c.expectSet) << c.answer;
+        if (quota)
+        {
+            EXPECT_DOUBLE_EQ (quota->used, c.used);
+            EXPECT_DOUBLE_EQ (quota->total, c.total);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Backend, QuotaReading, testing::Values (
+    QuotaCase { "Absent",             R"({"success": true})",                       false, 0, 0 },
+    QuotaCase { "Null",               R"({"quota": null})",                         false, 0, 0 },
+    QuotaCase { "Number",             R"({"quota": 5})",                            false, 0, 0 },
+    QuotaCase { "Array",              R"({"quota": [1, 2]})",                       false, 0, 0 },
+    QuotaCase { "EmptyObject",        R"({"quota": {}})",                           true,  0, 0 },
+    QuotaCase { "UsedOnly",           R"({"quota": {"used": 1.25}})",               true,  1.25, 0 },
+    QuotaCase { "NumberAsText",       R"({"quota": {"used": "7", "total": 5120}})", true,  7, 5120 }));
+
+TEST (FileOperationReading, ASuccessWithoutDetailsGivesZerosAndNoQuota)
+{
+    const auto r = BackendClient::parseFileOperationResponse (json (R"({"success": true})"));
+
+    EXPECT_TRUE (r.success);
+    EXPECT_EQ (r.newPath, "");
+    EXPECT_EQ (r.itemsProcessed, 0);
+    EXPECT_DOUBLE_EQ (r.sizeCopiedMB, 0.0);
+    EXPECT_DOUBLE_EQ (r.sizeDeletedMB, 0.0);
+    EXPECT_EQ (r.itemsDeleted, 0);
+    EXPECT_FALSE (r.quota.has_value());
+}
+
+TEST (ProjectSummaryReading, FollowsTheReadingRule)
+{
+    {
+        const auto r = BackendClient::parseProjectSummary (json (R"({"id": "p1", "name": "Song"})"));
+        EXPECT_EQ (r.id, "p1");
+        EXPECT_EQ (r.name, "Song");
+        EXPECT_EQ (r.status, "active");
+        EXPECT_DOUBLE_EQ (r.usedMB, 0.0);
+        EXPECT_EQ (r.memberCount, 0);
+        EXPECT_EQ (r.slug, "");
+        EXPECT_EQ (r.role, "");
+        EXPECT_EQ (r.createdAt, "");
+    }
+    {
+        const auto r = BackendClient::parseProjectSummary (json (R"({"status": null, "id": 42, "memberCount": "12",
+                                                                     "usedMB": 1.5})"));
+        EXPECT_EQ (r.status, "");
+        EXPECT_EQ (r.id, "42");
+        EXPECT_EQ (r.memberCount, 12);
+        EXPECT_DOUBLE_EQ (r.usedMB, 1.5);
+    }
+    {
+        const auto r = BackendClient::parseProjectSummary (json (R"({"memberCount": 3.7, "usedMB": "2.5 MB"})"));
+        EXPECT_EQ (r.memberCount, 3);
+        EXPECT_DOUBLE_EQ (r.usedMB, 2.5);
+    }
+    {
+        const auto r = BackendClient::parseProjectSummary (json (R"({"memberCount": "none", "name": ["a"]})"));
+        EXPECT_EQ (r.memberCount, 0);
+        EXPECT_EQ (r.name, "");
+    }
+
+    const auto fromNull = BackendClient::parseProjectSummary (juce::var());
+    EXPECT_EQ (fromNull.status, "active");
+    EXPECT_EQ (fromNull.id, "");
+}
+
+TEST (ProjectSummaryReading, HugeNumbersStayInsideTheIntRange)
+{
+    EXPECT_EQ (BackendClient::parseProjectSummary (json (R"({"memberCount": 1e30})")).memberCount,
+               std::numeric_limits<std::int32_t>::max());
+    EXPECT_EQ (BackendClient::parseProjectSummary (json (R"({"memberCount": -1e30})")).memberCount,
+               std::numeric_limits<std::int32_t>::min());
+}
+
+TEST (QuickShareReading, PermissionsDefaultToReadOnlyWhenAbsent)
+{
+    EXPECT_EQ (BackendClient::parseQuickShareSummary (json (R"({"token": "t"})")).permissions, "read");
+    EXPECT_EQ (BackendClient::parseQuickShareSummary (json (R"({"permissions": null})")).permissions, "");
+    EXPECT_EQ (BackendClient::parseQuickShareResponse (json ("{}")).permissions, "read");
+    EXPECT_EQ (BackendClient::parseQuickShareResponse (json (R"({"permissions": "readwrite"})")).permissions, "readwrite");
+}
+
+TEST (TextReading, EscapedSurrogatePairsBecomeOneCharacter)
+{
+    // A note symbol (U+1F3B5) as a server may escape it, next to raw UTF-8.
+    const auto r = BackendClient::parseProjectSummary (json (R"({"name": "Beat \ud83c\udfb5 Caf)" "\xC3\xA9" R"("})"));
+    EXPECT_EQ (r.name, "Beat \xF0\x9F\x8E\xB5 Caf\xC3\xA9");
+}
+
+TEST (MemberAndInvitationReading, ReadEveryFieldByItsOwnKey)
+{
+    const auto m = BackendClient::parseMemberSummary (json (R"({"id": "m1", "email": "a@b.test", "displayName": "A",
+        "role": "editor", "status": "pending", "invitedAt": "t1", "acceptedAt": null, "extra": 1})"));
+    EXPECT_EQ (m.id, "m1");
+    EXPECT_EQ (m.email, "a@b.test");
+    EXPECT_EQ (m.displayName, "A");
+    EXPECT_EQ (m.role, "editor");
+    EXPECT_EQ (m.status, "pending");
+    EXPECT_EQ (m.invitedAt, "t1");
+    EXPECT_EQ (m.acceptedAt, "");
+
+    const auto i = BackendClient::parseInvitationSummary (json (R"({"projectId": "p", "projectName": "N",
+        "invitedBy": "Owner", "role": "viewer", "invitedAt": "t", "invitationToken": "inv"})"));
+    EXPECT_EQ (i.projectId, "p");
+    EXPECT_EQ (i.projectName, "N");
+    EXPECT_EQ (i.invitedBy, "Owner");
+    EXPECT_EQ (i.role, "viewer");
+    EXPECT_EQ (i.invitedAt, "t");
+    EXPECT_EQ (i.invitationToken, "inv");
+}
+} // namespace
