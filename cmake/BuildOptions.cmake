@@ -12,3 +12,12 @@ add_library(qm_warnings INTERFACE)
 if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
     target_compile_options(qm_warnings INTERFACE -Wall -Wextra -Wno-unused-parameter)
 endif()
+
+# A sanitizer build, in a build folder of its own: AddressSanitizer with its
+# leak checker for every target, JUCE and the SDK included, so a leak or a
+# use-after-free anywhere in an editor's life shows up in the tests.
+option(QM_SANITIZE "Build everything with AddressSanitizer and LeakSanitizer" OFF)
+if(QM_SANITIZE)
+    add_compile_options(-fsanitize=address -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=address)
+endif()

@@ -1,5 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the plug-in and runs it in the test host.
+# Installs what is missing, builds the plug-in and the test host, and opens the
+# signed-out editor in the test host's window: on your desktop when there is a
+# display (close the window to end), otherwise on a virtual display for a few
+# seconds. Either way a screenshot is saved at the end.
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -13,5 +16,16 @@ cmake -S . -B build/linux -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build/linux -j "$(nproc)" --target plugin quillmere-testhost
 
 export TEMP="${TEMP:-/tmp}"
-build/linux/tools/testhost/quillmere-testhost build/linux/Quillmere.vst3 1
+shots="$root/build/linux/artifacts/demo"
+host=(build/linux/tools/testhost/quillmere-testhost build/linux/Quillmere.vst3 1 --window "$shots")
+
+# The editor looks for stored sign-ins on the session bus; an unreachable one
+# keeps the demo signed out and away from the desktop's keyring.
+export DBUS_SESSION_BUS_ADDRESS="unix:path=$root/build/linux/no-session-bus"
+
+if [[ -n "${DISPLAY:-}" ]]; then
+    "${host[@]}" --show 0
+else
+    xvfb-run -a -s "-screen 0 1280x1024x24" "${host[@]}" --show 5
+fi
 echo "log: $TEMP/quillmere.log"

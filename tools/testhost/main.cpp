@@ -1,34 +1,101 @@
 // A small VST3 host for tests and the local demo: loads the built bundle as
 // a host does and exercises it, twice in one process, saying what it checked.
+//
+//   quillmere-testhost BUNDLE [CYCLES] [--window SCREENSHOT_DIR] [--benchmark RUNS] [--show SECONDS]
+//
+// --window also opens the editor in a real window of the host's own in every
+// cycle and saves screenshots there; --benchmark adds that many warm editor
+// openings and prints their median time to first paint; --show opens one
+// signed-out editor for a person to look at instead of running the checks
+// (0 seconds: until the window is closed).
 
 #include "Check.h"
+#include "EditorWindowChecks.h"
 #include "LoadedPlugin.h"
 #include "PluginChecks.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+
+namespace
+{
+struct Arguments
+{
+    std::string bundle;
+    int cycles = 2;
+    bool window = false;
+    testhost::EditorWindowOptions windowOptions;
+};
+
+bool parse (int argc, char** argv, Arguments& args)
+{
+    if (argc < 2)
+        return false;
+
+    args.bundle = argv[1];
+    int i = 2;
+    if (i < argc && argv[i][0] != '-')
+        args.cycles = std::max (1, std::atoi (argv[i++]));
+
+    for (; i < argc; ++i)
+    {
+        const std::string option = argv[i];
+        if (i + 1 >= argc)
+            return false;
+
+        if (option == "--window")
+        {
+            args.window = true;
+            args.windowOptions.screenshotDir = argv[++i];
+        }
+        else if (option == "--benchmark")
+        {
+            args.windowOptions.benchmarkRuns = std::max (0, std::atoi (argv[++i]));
+        }
+        else if (option == "--show")
+        {
+            args.window = true;
+            args.windowOptions.showSeconds = std::max (0, std::atoi (argv[++i]));
+        }
+        else
+        {
+            return false;
+        }
+    }
+    return true;
+}
+} // namespace
 
 int main (int argc, char** argv)
 {
-    if (argc < 2)
+    Arguments args;
+    if (! parse (argc, argv, args))
     {
-        std::fprintf (stderr, "usage: %s <path to Quillmere.vst3> [cycles]\n", argv[0]);
+        std::fprintf (stderr, "usage: %s <path to Quillmere.vst3> [cycles] [--window <screenshot dir>] "
+                              "[--benchmark <runs>] [--show <seconds>]\n", argv[0]);
         return 2;
     }
 
-    const std::string bundle = argv[1];
-    const int cycles = argc > 2 ? std::max (1, std::atoi (argv[2])) : 2;
-
     try
     {
-        for (int cycle = 1; cycle <= cycles; ++cycle)
+        for (int cycle = 1; cycle <= args.cycles; ++cycle)
         {
-            std::printf ("testhost: cycle %d of %d\n", cycle, cycles);
-            testhost::LoadedPlugin plugin (testhost::LoadedPlugin::moduleFileInBundle (bundle));
+            std::printf ("testhost: cycle %d of %d\n", cycle, args.cycles);
+            testhost::LoadedPlugin plugin (testhost::LoadedPlugin::moduleFileInBundle (args.bundle));
+
+            if (args.windowOptions.showSeconds >= 0)
+            {
+                testhost::checkEditorInWindow (plugin.getFactory(), args.windowOptions);
+                continue;
+            }
+
             testhost::checkFactory (plugin.getFactory());
             testhost::checkProcessorAndController (plugin.getFactory());
+            if (args.window)
+                testhost::checkEditorInWindow (plugin.getFactory(), args.windowOptions);
         }
     }
     catch (const testhost::CheckFailed& failure)

@@ -1,0 +1,205 @@
+#pragma once
+
+#include "IconTextButton.h"
+#include "OAuthProvider.h"
+#include "RoundedLookAndFeel.h"
+#include "SharedOAuthManagers.h"
+#include "ToggleLookAndFeel.h"
+#include "TokenStorage.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "pluginterfaces/gui/iplugview.h"
+
+#include <array>
+#include <atomic>
+#include <memory>
+#include <string>
+
+class AboutView;
+class AccountView;
+class BackendClient;
+class FileManagerView;
+class OptionsView;
+class ProjectListView;
+namespace platform { class HostEventLoopLink; }
+
+/** The editor view: one per view the host asks for. It is the component the
+    user sees (the sign-in screen, then the tabbed pages) and, at the same
+    time, the IPlugView the host embeds in its window.
+
+    The host owns it through the view's reference count, which starts at 1 when
+    getOrCreate hands it over; the release that brings the count to 0 deletes
+    it, and nothing else may. Every call, host or framework, comes on the
+    host's UI thread, which is the GUI framework's message thread. Work that
+    outlives a call captures aliveFlag and does nothing once it reads false.
+
+    Several editors may live in one process. They share only the process-wide
+    services: the sign-in providers, the process session, the logger and the
+    plug-in settings. */
+class LoginDialogJUCE : public juce::Component,
+                        public juce::DragAndDropContainer,
+                        public Steinberg::IPlugView,
+                        public juce::Timer,
+                        public juce::FileDragAndDropTarget
+{
+public:
+    using ToggleLookAndFeel = ::ToggleLookAndFeel;
+
+    /** Builds a new editor with the shared providers. The caller owns the one
+        reference it comes with and hands it to the host. */
+    static LoginDialogJUCE* getOrCreate (const SharedOAuthManagers& sharedProviders);
+
+    /** Any of the providers may be null; the editor then makes its own. */
+    explicit LoginDialogJUCE (const SharedOAuthManagers& sharedProviders);
+
+    //==============================================================================
+    // IPlugView. Results never throw into the host.
+
+    Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID iid, void** obj) override;
+    Steinberg::uint32 PLUGIN_API addRef() override;
+    Steinberg::uint32 PLUGIN_API release() override;
+
+    Steinberg::tresult PLUGIN_API isPlatformTypeSupported (Steinberg::FIDString type) override;
+    Steinberg::tresult PLUGIN_API attached (void* parent, Steinberg::FIDString type) override;
+    Steinberg::tresult PLUGIN_API removed() override;
+
+    Steinberg::tresult PLUGIN_API onWheel (float distance) override;
+    Steinberg::tresult PLUGIN_API onKeyDown (Steinberg::char16 key, Steinberg::int16 keyCode, Steinberg::int16 modifiers) override;
+    Steinberg::tresult PLUGIN_API onKeyUp (Steinberg::char16 key, Steinberg::int16 keyCode, Steinberg::int16 modifiers) override;
+
+    /** Host rectangles are in the host window's pixels, the unit the saved
+        window size is kept in; the component is sized in logical pixels, the
+        host's divided by the native window's scale factor. */
+    Steinberg::tresult PLUGIN_API getSize (Steinberg::ViewRect* size) override;
+    Steinberg::tresult PLUGIN_API onSize (Steinberg::ViewRect* newSize) override;
+
+    Steinberg::tresult PLUGIN_API onFocus (Steinberg::TBool state) override;
+    Steinberg::tresult PLUGIN_API setFrame (Steinberg::IPlugFrame* frame) override;
+    Steinberg::tresult PLUGIN_API canResize() override;
+    Steinberg::tresult PLUGIN_API checkSizeConstraint (Steinberg::ViewRect* rect) override;
+
+    /** Lays the file tree out again and, when the saved window size differs
+        from the present one, resizes the component and asks the host to
+        follow. Run after the options page changed the layout. */
+    void applySavedWindowSize();
+
+    //==============================================================================
+    // juce::Component
+
+    void visibilityChanged() override;
+    void userTriedToCloseWindow() override;
+    void parentHierarchyChanged() override;
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+    //==============================================================================
+    // juce::FileDragAndDropTarget
+
+    bool isInterestedInFileDrag (const juce::StringArray& files) override;
+    void fileDragEnter (const juce::StringArray&, int, int) override {}
+    void fileDragMove (const juce::StringArray&, int, int) override {}
+    void fileDragExit (const juce::StringArray&) override {}
+    void filesDropped (const juce::StringArray& files, int x, int y) override;
+
+    //==============================================================================
+    // juce::Timer: the editor's one-second tick of the sign-in screen.
+
+    void timerCallback() override;
+
+protected:
+    /** Deleted only by the release that brings the count to 0. */
+    ~LoginDialogJUCE() override;
+
+    /** Converts a size in host pixels to component pixels in place, using the
+        native window's scale factor. Virtual so that tests can play a display
+        scale that a plug-in window on their machine never reports. */
+    virtual void convertToLogicalSize (int& width, int& height);
+
+private:
+    // Construction steps, in the order the constructor runs them.
+    bool restoreSession();
+    void useSharedOrFallbackProviders();
+    void startBackendClient();
+    void buildSignInWidgets();
+    void loadProviderIcons();
+    void showSignInScreen (bool sessionRestored);
+    void buildPages();
+
+    // Theme
+    void applyTheme();
+    void toggleTheme();
+    void applyProviderIcons();
+
+    // Sign-in screen
+    void resetLoginUi();
+    void setProviderButtonsEnabled (bool enabled);
+    void layOutSignInColumn (juce::Rectangle<int> area);
+
+    // Pages
+    void forwardStorageQuota (double limitMB, double usedMB);
+
+    // Host window
+    void setBoundsFromHostSize (int width, int height);
+
+    //==============================================================================
+    // Sign-in screen. Declared first so they go last, after the look-and-feels
+    // they were detached from.
+    juce::Label titleLabel, subtitleLabel;
+    juce::TextButton appleSignInButton;
+    IconTextButton discordLoginButton { "discordLoginButton" };
+    IconTextButton githubLoginButton { "githubLoginButton" };
+    IconTextButton googleLoginButton { "googleLoginButton" };
+    IconTextButton microsoftLoginButton { "microsoftLoginButton" };
+    juce::Label statusLabel, tipsLabel;
+    int tipIndex = 0;
+    juce::TextButton tryAgainButton, themeToggleButton;
+
+    // Look and icons
+    FileManagerUtils::RoundedLookAndFeel roundedLookAndFeel { 14.0f, false };
+    ToggleLookAndFeel toggleLookAndFeel { 14.0f, false };
+
+    /** Discord light and dark, GitHub light and dark, Google, Microsoft light
+        and dark; an image that failed to decode stays null. */
+    std::array<juce::Image, 7> providerIcons;
+
+    // Theme
+    bool isDarkTheme = false;
+
+    // Pages: the tab component owns them; the pointers are only for calling them.
+    std::unique_ptr<juce::TabbedComponent> tabs;
+    FileManagerView* fileManagerView = nullptr;
+    ProjectListView* projectListView = nullptr;
+    AccountView* accountView = nullptr;
+    AboutView* aboutView = nullptr;
+    OptionsView* optionsView = nullptr;
+
+    // Services
+    std::shared_ptr<OAuthManager> googleOAuth, githubOAuth, discordOAuth, microsoftOAuth;
+    std::shared_ptr<BackendClient> backendClient;
+
+    // Session
+    bool isLoggedIn = false;
+    int returnToLoginCountdown = 0;
+    int connectingCountdown = 0;
+    juce::String returnToLoginMessage, email, provider, userId, accessToken;
+    TokenStorage tokenStorage;
+    bool pendingRefresh = false;
+    OAuthProvider pendingRefreshProvider = OAuthProvider::google;
+    std::string pendingRefreshToken;
+    int refreshRetryCount = 0;
+    std::string latestPluginVersion;
+
+    // Life cycle
+    bool isInitialised = false;
+    int refCount = 1;
+    std::shared_ptr<std::atomic<bool>> aliveFlag = std::make_shared<std::atomic<bool>> (true);
+
+    // Host window
+    Steinberg::IPlugFrame* plugFrame = nullptr;     // not reference-counted
+    void* parentHwnd = nullptr;                     // the host's window: an HWND, or an X11 window id on Linux
+    std::unique_ptr<platform::HostEventLoopLink> hostEventLoopLink;
+    bool firstPaintLogged = false;
+
+    JUCE_DECLARE_NON_COPYABLE (LoginDialogJUCE)
+};

@@ -1,0 +1,273 @@
+#include "EditorTestSupport.h"
+
+#include "BackendBaseUrl.h"
+#include "Logger.h"
+#include "SharedOAuthManagers.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#if ! JUCE_WINDOWS
+ #include <X11/Xlib.h>
+#endif
+
+namespace editortest
+{
+namespace
+{
+#if ! JUCE_WINDOWS
+// Xlib's default handler ends the process on any protocol error. Without a
+// window manager (under Xvfb) the framework asks for properties by atoms that
+// only a window manager creates; hosts install a handler that lets such
+// errors pass, and so do the tests.
+int ignoreXError (Display*, XErrorEvent* error)
+{
+    std::fprintf (stderr, "X error ignored: code %d, request %d\n", error->error_code, error->request_code);
+    return 0;
+}
+#endif
+
+void setEnvironment (const char* name, const juce::String& value)
+{
+   #if JUCE_WINDOWS
+    _putenv_s (name, value.toRawUTF8());
+   #else
+    setenv (name, value.toRawUTF8(), 1);
+   #endif
+}
+
+/** Runs once per test process, before any test and before the first log line. */
+class EditorEnvironment final : public testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        folder = juce::File::createTempFile ("quillmere-editor-tests");
+        folder.createDirectory();
+
+        // The log, and on Linux the home folder with the application-data
+        // folder under it (on Windows the build tree's Wine prefix is private).
+        setEnvironment ("TEMP", folder.getFullPathName());
+       #if ! JUCE_WINDOWS
+        folder.getChildFile ("home").createDirectory();
+        setEnvironment ("HOME", folder.getChildFile ("home").getFullPathName());
+
+        // An unreachable session bus: credential lookups fail at once instead of
+        // reading, or deleting from, the keyring of whoever runs the tests, and
+        // no bus is started on the test's display and left behind.
+        setEnvironment ("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + folder.getChildFile ("no-bus").getFullPathName());
+
+        XInitThreads();
+        XSetErrorHandler (ignoreXError);
+       #endif
+
+        // Port 9 (discard) on loopback: nothing listens, so the warm-up fails at once.
+        backend::setBaseUrlForTesting ("http://127.0.0.1:9");
+
+        gui = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
+    }
+
+    void TearDown() override
+    {
+        waitForWarmUpPings();
+        gui.reset();
+        folder.deleteRecursively();
+    }
+
+    // Each editor's backend warm-up runs on a detached thread that logs its
+    // outcome at the end. One still running when the process exits writes to
+    // a logger that static destruction has already taken down, so the process
+    // waits for every ping it sent to report back (the connection time-out is
+    // 30 s; against the closed loopback port each takes well under one).
+    static void waitForWarmUpPings()
+    {
+        const auto count = [] (const juce::String& log, const char* text)
+        {
+            int n = 0;
+            for (auto from = log.indexOf (text); from >= 0; from = log.indexOf (from + 1, text))
+                ++n;
+            return n;
+        };
+
+        const juce::File logFile (juce::String (Logger::getInstance().getLogFilePath()));
+        const auto deadline = juce::Time::getMillisecondCounter() + 40000;
+        while (juce::Time::getMillisecondCounter() < deadline)
+        {
+            const auto log = logFile.loadFileAsString();
+            if (count (log, "Warm-up ping completed") + count (log, "Warm-up ping failed") >= count (log, "Sending warm-up ping"))
+                return;
+            juce::Thread::sleep (20);
+        }
+        ADD_FAILURE() << "backend warm-up pings still running at the end of the test process";
+    }
+
+private:
+    juce::File folder;
+    std::unique_ptr<juce::ScopedJuceInitialiser_GUI> gui;
+};
+
+[[maybe_unused]] const auto* const environment = testing::AddGlobalTestEnvironment (new EditorEnvironment());
+
+long long fileSize (const std::string& path)
+{
+    std::ifstream file (path, std::ios::binary | std::ios::ate);
+    return file ? static_cast<long long> (file.tellg()) : 0;
+}
+} // namespace
+
+//==============================================================================
+LogTail::LogTail() : start (fileSize (Logger::getInstance().getLogFilePath())) {}
+
+std::vector<std::string> LogTail::lines() const
+{
+    std::ifstream file (Logger::getInstance().getLogFilePath(), std::ios::binary);
+    file.seekg (start);
+    std::vector<std::string> result;
+    for (std::string line; std::getline (file, line);)
+    {
+        if (! line.empty() && line.back() == '\r')
+            line.pop_back();
+        // "[date time.ms] [LEVEL] text": keep the text.
+        const auto textStart = line.find ("] ", line.find ("] [") + 3);
+        result.push_back (textStart == std::string::npos ? line : line.substr (textStart + 2));
+    }
+    return result;
+}
+
+int LogTail::count (const std::string& text) const
+{
+    int n = 0;
+    for (const auto& line : lines())
+        if (line.find (text) != std::string::npos)
+            ++n;
+    return n;
+}
+
+bool containsInOrder (const std::vector<std::string>& lines, const std::vector<std::string>& wanted)
+{
+    size_t next = 0;
+    for (const auto& line : lines)
+        if (next < wanted.size() && line == wanted[next])
+            ++next;
+    return next == wanted.size();
+}
+
+LoginDialogJUCE* makeEditor()
+{
+    return LoginDialogJUCE::getOrCreate (getSharedOAuthManagers());
+}
+
+bool pumpUntil (const std::function<bool()>& done, int timeoutMs)
+{
+    const auto deadline = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (timeoutMs);
+    while (! done())
+    {
+        if (juce::Time::getMillisecondCounter() > deadline)
+            return false;
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    }
+    return true;
+}
+
+juce::Component* childNamed (juce::Component& parent, const juce::String& name)
+{
+    for (auto* child : parent.getChildren())
+        if (child->getName() == name)
+            return child;
+    return nullptr;
+}
+
+juce::Label* labelWithText (juce::Component& parent, const juce::String& text)
+{
+    for (auto* label : childrenOfType<juce::Label> (parent))
+        if (label->getText() == text)
+            return label;
+    return nullptr;
+}
+
+juce::TextButton* buttonWithText (juce::Component& parent, const juce::String& text)
+{
+    for (auto* button : childrenOfType<juce::TextButton> (parent))
+        if (button->getButtonText() == text)
+            return button;
+    return nullptr;
+}
+
+juce::TabbedComponent* tabsOf (juce::Component& editor)
+{
+    const auto tabs = childrenOfType<juce::TabbedComponent> (editor);
+    return tabs.size() == 1 ? tabs.front() : nullptr;
+}
+
+juce::Button* themeToggleOf (juce::Component& editor)
+{
+    for (auto* button : childrenOfType<juce::TextButton> (editor))
+        if (button->getClickingTogglesState())
+            return button;
+    return nullptr;
+}
+
+juce::Colour paintedColourAt (juce::Component& component, int x, int y)
+{
+    return component.createComponentSnapshot (component.getLocalBounds(), false, 1.0f).getPixelAt (x, y);
+}
+
+juce::File appDataFolder()
+{
+    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory).getChildFile ("quillmere");
+}
+
+//==============================================================================
+ParentWindow::ParentWindow (int width, int height)
+{
+    window.setOpaque (true);
+    window.setSize (width, height);
+    window.addToDesktop (0);
+    window.setVisible (true);
+}
+
+ParentWindow::~ParentWindow()
+{
+    window.removeFromDesktop();
+}
+
+void* ParentWindow::getNativeHandle() const
+{
+    return window.getWindowHandle();
+}
+
+const char* nativeWindowType()
+{
+   #if JUCE_WINDOWS
+    return Steinberg::kPlatformTypeHWND;
+   #else
+    return Steinberg::kPlatformTypeX11EmbedWindowID;
+   #endif
+}
+
+//==============================================================================
+Steinberg::tresult PLUGIN_API RecordingPlugFrame::resizeView (Steinberg::IPlugView* view, Steinberg::ViewRect* newSize)
+{
+    requests.push_back (*newSize);
+    if (answerWithOnSize)
+        view->onSize (newSize);
+    return Steinberg::kResultOk;
+}
+
+Steinberg::tresult PLUGIN_API RecordingPlugFrame::queryInterface (const Steinberg::TUID iid, void** obj)
+{
+    if (Steinberg::FUnknownPrivate::iidEqual (iid, Steinberg::IPlugFrame::iid)
+        || Steinberg::FUnknownPrivate::iidEqual (iid, Steinberg::FUnknown::iid))
+    {
+        *obj = static_cast<Steinberg::IPlugFrame*> (this);
+        return Steinberg::kResultOk;
+    }
+    *obj = nullptr;
+    return Steinberg::kNoInterface;
+}
+} // namespace editortest

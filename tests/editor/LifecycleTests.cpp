@@ -1,0 +1,197 @@
+// The editor's construction and destruction, its reference count and its
+// independence from other editors of the process.
+
+#include "EditorTestSupport.h"
+
+#include "FileManagerView.h"
+#include "ProcessSession.h"
+#include "SharedOAuthManagers.h"
+
+#include <gtest/gtest.h>
+
+using namespace editortest;
+using namespace Steinberg;
+
+namespace
+{
+const std::vector<std::string> signedOutConstruction {
+    "getOrCreate: creating new LoginDialogJUCE (multi-instance mode)",
+    "TokenStorage initialized",
+    "LoginDialogJUCE constructor called (version 0.7.6.1)",
+    "Login expired or not found, showing login screen",
+    "Using shared Google OAuth manager from controller",
+    "Using shared GitHub OAuth manager from controller",
+    "Using shared Discord OAuth manager from controller",
+    "Using shared Microsoft OAuth manager from controller",
+    "Backend API client initialized (warm-up ping sent)",
+    "FileManagerView constructor called",
+    "LoginDialogJUCE constructor finished - size: 500x700, logged in: no, pendingRefresh: no" };
+
+TEST (EditorLifecycle, ConstructorAndDestructorLogTheirStepsInOrder)
+{
+    LogTail log;
+    {
+        ViewRef editor (makeEditor());
+        EXPECT_TRUE (containsInOrder (log.lines(), signedOutConstruction));
+        EXPECT_EQ (log.count ("LoginDialogJUCE destructor called"), 0);
+    }
+
+    EXPECT_TRUE (containsInOrder (log.lines(), { "LoginDialogJUCE constructor finished - size: 500x700, logged in: no, pendingRefresh: no",
+                                                 "LoginDialogJUCE::release called (refCount before: 1)",
+                                                 "LoginDialogJUCE destructor called" }));
+}
+
+TEST (EditorLifecycle, MissingSharedProvidersAreReplacedByTheEditorsOwn)
+{
+    LogTail log;
+    auto providers = getSharedOAuthManagers();
+    providers.githubOAuth = nullptr;
+    providers.microsoftOAuth = nullptr;
+
+    ViewRef editor (LoginDialogJUCE::getOrCreate (providers));
+
+    EXPECT_TRUE (containsInOrder (log.lines(), { "Using shared Google OAuth manager from controller",
+                                                 "Creating fallback GitHub OAuth manager (no shared manager provided)",
+                                                 "Using shared Discord OAuth manager from controller",
+                                                 "Creating fallback Microsoft OAuth manager (no shared manager provided)" }));
+}
+
+TEST (EditorLifecycle, ReleaseDeletesTheEditorOnlyWhenTheLastReferenceGoes)
+{
+    LogTail log;
+    auto* editor = makeEditor();
+
+    EXPECT_EQ (editor->addRef(), 2u);
+    EXPECT_EQ (editor->addRef(), 3u);
+    EXPECT_EQ (editor->release(), 2u);
+    EXPECT_EQ (editor->release(), 1u);
+    EXPECT_EQ (log.count ("LoginDialogJUCE destructor called"), 0);
+
+    EXPECT_EQ (editor->release(), 0u);
+    EXPECT_EQ (log.count ("LoginDialogJUCE destructor called"), 1);
+}
+
+TEST (EditorLifecycle, QueryInterfaceAnswersThePlugViewAndFUnknownOnly)
+{
+    ViewRef editor (makeEditor());
+
+    for (const auto* iid : { &IPlugView::iid, &FUnknown::iid })
+    {
+        void* obj = nullptr;
+        EXPECT_EQ (editor->queryInterface (*iid, &obj), kResultOk);
+        EXPECT_EQ (obj, static_cast<IPlugView*> (editor.get()));
+        EXPECT_EQ (editor->release(), 1u) << "queryInterface hands out a reference";
+    }
+
+    void* obj = editor.get();
+    EXPECT_EQ (editor->queryInterface (IPlugFrame::iid, &obj), kNoInterface);
+    EXPECT_EQ (obj, nullptr);
+}
+
+TEST (EditorLifecycle, SignedOutEditorShowsTheSignInScreenWithItsTimerRunning)
+{
+    ViewRef editor (makeEditor());
+
+    for (const auto* name : { "discordLoginButton", "githubLoginButton", "googleLoginButton", "microsoftLoginButton" })
+    {
+        auto* button = childNamed (*editor, name);
+        ASSERT_NE (button, nullptr) << name;
+        EXPECT_TRUE (button->isVisible() && button->isEnabled()) << name;
+    }
+
+    ASSERT_NE (labelWithText (*editor, "Quillmere"), nullptr);
+    EXPECT_TRUE (labelWithText (*editor, "Quillmere")->isVisible());
+    ASSERT_NE (labelWithText (*editor, "Sign in to access your files"), nullptr);
+    EXPECT_TRUE (labelWithText (*editor, "Sign in to access your files")->isVisible());
+
+    // The status line and the tips: the two labels without text.
+    for (auto* label : childrenOfType<juce::Label> (*editor))
+    {
+        if (label->getText().isNotEmpty())
+            continue;
+        EXPECT_FALSE (label->isVisible());
+    }
+
+    ASSERT_NE (buttonWithText (*editor, "Try again"), nullptr);
+    EXPECT_FALSE (buttonWithText (*editor, "Try again")->isVisible());
+    ASSERT_NE (buttonWithText (*editor, "Sign in with Apple"), nullptr);
+    EXPECT_FALSE (buttonWithText (*editor, "Sign in with Apple")->isVisible());
+
+    ASSERT_NE (tabsOf (*editor), nullptr);
+    EXPECT_FALSE (tabsOf (*editor)->isVisible());
+    EXPECT_TRUE (editor->isTimerRunning());
+    EXPECT_EQ (editor->getTimerInterval(), 1000);
+}
+
+TEST (EditorLifecycle, RestoredSessionShowsOnlyTheThemeToggleAndNoTimer)
+{
+    auto& session = getProcessSession();
+    session = { "google", "token", "user-1", "someone@example.com", true };
+    LogTail log;
+    ViewRef editor (makeEditor());
+    session = {};
+
+    std::vector<juce::Component*> visible;
+    for (auto* child : editor->getChildren())
+        if (child->isVisible())
+            visible.push_back (child);
+
+    ASSERT_EQ (visible.size(), 1u);
+    EXPECT_EQ (visible.front(), themeToggleOf (*editor));
+    EXPECT_FALSE (editor->isTimerRunning());
+    EXPECT_TRUE (containsInOrder (log.lines(), { "Restoring session from process memory: someone@example.com",
+                                                 "User has valid Keychain session, skipping login screen",
+                                                 "LoginDialogJUCE constructor finished - size: 500x700, logged in: yes, pendingRefresh: no" }));
+}
+
+TEST (EditorLifecycle, PagesAreTheFiveTabsAndGoLastTabFirst)
+{
+    ViewRef editor (makeEditor());
+    auto* tabs = tabsOf (*editor);
+    ASSERT_NE (tabs, nullptr);
+    EXPECT_EQ (tabs->getTabNames(), juce::StringArray ({ "Files", "Projects", "Account", "Options", "About" }));
+
+    struct DeletionRecorder final : juce::ComponentListener
+    {
+        std::vector<juce::String> order;
+        void componentBeingDeleted (juce::Component& page) override { order.push_back (page.getName()); }
+    } recorder;
+
+    for (int i = 0; i < tabs->getNumTabs(); ++i)
+    {
+        auto* page = tabs->getTabContentComponent (i);
+        page->setName (tabs->getTabNames()[i]);
+        page->addComponentListener (&recorder);
+    }
+
+    editor.releaseNow();
+    EXPECT_EQ (recorder.order, (std::vector<juce::String> { "About", "Options", "Account", "Projects", "Files" }));
+}
+
+TEST (EditorLifecycle, TwoEditorsInOneProcessAreIndependent)
+{
+    getSharedOAuthManagers();
+    LogTail log;
+    ViewRef first (makeEditor());
+    ViewRef second (makeEditor());
+
+    EXPECT_EQ (log.count ("LoginDialogJUCE constructor finished"), 2);
+    EXPECT_EQ (log.count ("Creating process-level singleton"), 0) << "the providers are made once per process";
+    EXPECT_NE (tabsOf (*first)->getTabContentComponent (0), tabsOf (*second)->getTabContentComponent (0));
+    EXPECT_EQ (FileManagerView::liveInstances.size(), 2u);
+
+    first.releaseNow();
+    EXPECT_EQ (FileManagerView::liveInstances.size(), 1u);
+    EXPECT_TRUE (second->isTimerRunning());
+    EXPECT_EQ (paintedColourAt (*second, 10, 10), juce::Colour (0xFFD3D3D3)) << "the other editor still paints";
+}
+
+TEST (EditorLifecycle, FirstPaintIsLoggedOnce)
+{
+    ViewRef editor (makeEditor());
+    LogTail log;
+    paintedColourAt (*editor, 10, 10);
+    paintedColourAt (*editor, 10, 10);
+    EXPECT_EQ (log.count ("LoginDialogJUCE::paint (first) - bounds: 0,0 500x700"), 1);
+}
+} // namespace
