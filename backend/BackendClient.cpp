@@ -1,4 +1,5 @@
 #include "BackendClient.h"
+#include "WarmUpPing.h"
 
 #include "BackendBaseUrl.h"
 #include "ErrorText.h"
@@ -15,7 +16,6 @@ namespace
 constexpr int gracePeriodMs = 5000;
 constexpr int abortWaitMs = 1000;
 
-constexpr int warmUpTimeoutMs = 30000;
 constexpr int maxRedirects = 5;
 } // namespace
 
@@ -61,26 +61,7 @@ void BackendClient::post (const char* path, const backend::RequestEnvelope& enve
 void BackendClient::warmUp()
 {
     Logger::getInstance().info ("Sending warm-up ping to backend...");
-
-    // The thread owns a copy of the address and nothing else, so it may
-    // outlive this client and the editor that made it.
-    juce::Thread::launch ([healthUrl = baseUrl + "/api/health"]
-    {
-        try
-        {
-            const auto url = juce::URL::createWithoutParsing (juce::String::fromUTF8 (healthUrl.c_str()));
-            const auto stream = url.createInputStream (
-                juce::URL::InputStreamOptions (juce::URL::ParameterHandling::inAddress)
-                    .withConnectionTimeoutMs (warmUpTimeoutMs)
-                    .withNumRedirectsToFollow (maxRedirects));
-
-            Logger::getInstance().info (std::string ("Warm-up ping ") + (stream != nullptr ? "completed" : "failed (non-critical)"));
-        }
-        catch (...)
-        {
-            Logger::getInstance().info ("Warm-up ping failed (non-critical)");
-        }
-    });
+    backend::startWarmUpPing (baseUrl + "/api/health");
 }
 
 BackendClient::ErrorResponse BackendClient::parseErrorResponse (const juce::String& body, int statusCode)

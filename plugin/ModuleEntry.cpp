@@ -6,6 +6,7 @@
 #include "MyFileProcessor.h"
 #include "PluginIds.h"
 #include "sdk/PluginFactory.h"
+#include "WarmUpPing.h"
 
 #include <juce_events/juce_events.h>
 
@@ -30,6 +31,9 @@ bool startGuiFramework() noexcept
 
 bool stopGuiFramework() noexcept
 {
+    // Nothing of ours may still run once the host unloads the module.
+    backend::stopWarmUpPings();
+
     if (guiFrameworkRunning)
     {
         juce::shutdownJuce_GUI();

@@ -2,6 +2,8 @@
 
 #include <libsecret/secret.h>
 
+#include <dlfcn.h>
+
 #include <memory>
 
 namespace platform
@@ -10,9 +12,20 @@ namespace
 {
 // Items are found by their "target" attribute alone, under a schema of our own
 // so that no other program's items match.
+// GLib's type system cannot take a library that registered types being
+// unloaded and loaded again: a host that unloads the plug-in and loads it
+// once more would hang or crash in libsecret. Once the store is used, the
+// libraries stay for the life of the process.
+void keepSecretServiceLibrariesLoaded() noexcept
+{
+    for (const char* name : { "libsecret-1.so.0", "libgio-2.0.so.0", "libgobject-2.0.so.0", "libglib-2.0.so.0" })
+        dlopen (name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+}
+
 const SecretSchema* credentialSchema() noexcept
 {
     static const SecretSchema schema = [] {
+        keepSecretServiceLibrariesLoaded();
         SecretSchema s {};
         s.name = "com.quillmere.Credential";
         s.flags = SECRET_SCHEMA_NONE;
