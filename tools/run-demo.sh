@@ -12,8 +12,12 @@ if [[ $(id -u) -eq 0 ]]; then
     tools/install-deps.sh
 fi
 
-cmake -S . -B build/linux -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake -S . -B build/linux -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQM_SERVICE_OVERRIDE_URL=http://127.0.0.1:47110
 cmake --build build/linux -j "$(nproc)" --target plugin quillmere-testhost
+
+# The demo build talks to the local stand-ins (fake backend, Azurite).
+tools/standins/start.sh
+trap 'tools/standins/stop.sh' EXIT
 
 export TEMP="${TEMP:-/tmp}"
 shots="$root/build/linux/artifacts/demo"

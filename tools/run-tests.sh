@@ -49,7 +49,9 @@ status=0
 
 if [[ "$lanes" != "windows" ]]; then
     echo "=== Linux lane ==="
-    cmake -S . -B build/linux -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    # Tests and the demo talk to the loopback stand-ins only, never to the
+    # product's own backend address.
+    cmake -S . -B build/linux -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQM_SERVICE_OVERRIDE_URL=http://127.0.0.1:47110
     cmake --build build/linux -j "$jobs"
     log=$(mktemp)
     # One X server for the tests that open windows.
