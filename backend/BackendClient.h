@@ -189,6 +189,16 @@ public:
         <body>", else the network-error text; server text capped in length. */
     static ErrorResponse parseErrorResponse (const juce::String& body, int statusCode);
 
+    /** The rule of the answers that carry one object: a failure status takes
+        the short error rule and is logged after failureLog; a body that is not
+        an object is invalid JSON; otherwise the record is read, successLog's
+        line logged, and the record passed on. */
+    template <typename Response>
+    static void handleObjectResponse (const juce::String& body, int statusCode, const char* failureLog,
+                                      Response (*parse) (const juce::var&),
+                                      std::string (*successLog) (const Response&),
+                                      const std::function<void (const Response&)>& onSuccess,
+                                      const ErrorCallback& onError);
     static void handleInitializeResponse (const juce::String& body, int statusCode,
                                           const std::function<void (const InitializeResponse&)>& onSuccess,
                                           const ErrorCallback& onError);

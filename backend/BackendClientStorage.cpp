@@ -154,24 +154,10 @@ void BackendClient::handleSasTokenResponse (const juce::String& body, int status
                                             const std::function<void (const SasTokenResponse&)>& onSuccess,
                                             const ErrorCallback& onError)
 {
-    if (! backend::isSuccessStatus (statusCode))
-    {
-        const auto error = backend::shortErrorRule (body, statusCode);
-        Logger::getInstance().error ("Failed to get SAS token: " + redactForLog (error.message));
-        onError (error);
-        return;
-    }
-
-    const auto answer = backend::json::parse (body);
-    if (! backend::json::isObject (answer))
-    {
-        onError ({ backend::invalidJsonText, statusCode });
-        return;
-    }
-
-    const auto grant = parseSasTokenResponse (answer);
-    Logger::getInstance().info ("SAS token received, expires at: " + redactForLog (grant.expiresAt));
-    onSuccess (grant);
+    handleObjectResponse<SasTokenResponse> (
+        body, statusCode, "Failed to get SAS token: ", parseSasTokenResponse,
+        [] (const SasTokenResponse& grant) { return "SAS token received, expires at: " + redactForLog (grant.expiresAt); },
+        onSuccess, onError);
 }
 
 void BackendClient::handleFileOperationResponse (const juce::String& body, int statusCode,
@@ -203,22 +189,8 @@ void BackendClient::handleUsageUpdateResponse (const juce::String& body, int sta
                                                const std::function<void (const UsageUpdateResponse&)>& onSuccess,
                                                const ErrorCallback& onError)
 {
-    if (! backend::isSuccessStatus (statusCode))
-    {
-        const auto error = backend::shortErrorRule (body, statusCode);
-        Logger::getInstance().error ("Failed to update storage usage: " + redactForLog (error.message));
-        onError (error);
-        return;
-    }
-
-    const auto answer = backend::json::parse (body);
-    if (! backend::json::isObject (answer))
-    {
-        onError ({ backend::invalidJsonText, statusCode });
-        return;
-    }
-
-    const auto response = parseUsageUpdateResponse (answer);
-    Logger::getInstance().info ("Storage usage updated successfully");
-    onSuccess (response);
+    handleObjectResponse<UsageUpdateResponse> (
+        body, statusCode, "Failed to update storage usage: ", parseUsageUpdateResponse,
+        [] (const UsageUpdateResponse&) { return std::string ("Storage usage updated successfully"); },
+        onSuccess, onError);
 }

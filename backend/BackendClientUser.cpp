@@ -83,14 +83,17 @@ void BackendClient::getBillingPortal (const std::string& provider, const std::st
 }
 
 //==============================================================================
-void BackendClient::handleInitializeResponse (const juce::String& body, int statusCode,
-                                              const std::function<void (const InitializeResponse&)>& onSuccess,
-                                              const ErrorCallback& onError)
+template <typename Response>
+void BackendClient::handleObjectResponse (const juce::String& body, int statusCode, const char* failureLog,
+                                          Response (*parse) (const juce::var&),
+                                          std::string (*successLog) (const Response&),
+                                          const std::function<void (const Response&)>& onSuccess,
+                                          const ErrorCallback& onError)
 {
     if (! backend::isSuccessStatus (statusCode))
     {
         const auto error = backend::shortErrorRule (body, statusCode);
-        Logger::getInstance().error ("User initialization failed: " + redactForLog (error.message));
+        Logger::getInstance().error (failureLog + redactForLog (error.message));
         onError (error);
         return;
     }
@@ -102,9 +105,32 @@ void BackendClient::handleInitializeResponse (const juce::String& body, int stat
         return;
     }
 
-    const auto response = parseInitializeResponse (answer);
-    Logger::getInstance().info ("User initialized successfully: " + redactForLog (response.userId));
+    const auto response = parse (answer);
+    Logger::getInstance().info (successLog (response));
     onSuccess (response);
+}
+
+template void BackendClient::handleObjectResponse<BackendClient::InitializeResponse> (
+    const juce::String&, int, const char*, InitializeResponse (*) (const juce::var&),
+    std::string (*) (const InitializeResponse&), const std::function<void (const InitializeResponse&)>&,
+    const ErrorCallback&);
+template void BackendClient::handleObjectResponse<BackendClient::SasTokenResponse> (
+    const juce::String&, int, const char*, SasTokenResponse (*) (const juce::var&),
+    std::string (*) (const SasTokenResponse&), const std::function<void (const SasTokenResponse&)>&,
+    const ErrorCallback&);
+template void BackendClient::handleObjectResponse<BackendClient::UsageUpdateResponse> (
+    const juce::String&, int, const char*, UsageUpdateResponse (*) (const juce::var&),
+    std::string (*) (const UsageUpdateResponse&), const std::function<void (const UsageUpdateResponse&)>&,
+    const ErrorCallback&);
+
+void BackendClient::handleInitializeResponse (const juce::String& body, int statusCode,
+                                              const std::function<void (const InitializeResponse&)>& onSuccess,
+                                              const ErrorCallback& onError)
+{
+    handleObjectResponse<InitializeResponse> (
+        body, statusCode, "User initialization failed: ", parseInitializeResponse,
+        [] (const InitializeResponse& r) { return "User initialized successfully: " + redactForLog (r.userId); },
+        onSuccess, onError);
 }
 
 void BackendClient::handleVerificationResponse (const juce::String& body, int statusCode,

@@ -83,7 +83,7 @@ private:
                 ping.stream = ping.cancelled ? nullptr : &stream;
             }
             if (! ping.cancelled)
-                connected = stream.connect (nullptr);
+                connected = stream.connect (nullptr) && stream.getStatusCode() != 0;
 
             {
                 const std::lock_guard<std::mutex> lock (ping.streamMutex);

@@ -1,3 +1,3 @@
-#include "TestSupport.h"
+#include "JuceTestSupport.h"
 
 static const auto* const juceEnvironment = testing::AddGlobalTestEnvironment (new JuceEnvironment);

@@ -1,3 +1,0 @@
-#include "TestSupport.h"
-
-static const auto* const juceEnvironment = testing::AddGlobalTestEnvironment (new JuceEnvironment);
