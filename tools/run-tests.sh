@@ -23,6 +23,10 @@ else
 fi
 
 jobs=$(nproc)
+
+# ccache hashes paths under the checkout relative to it, so a fresh clone in
+# another folder reuses earlier results instead of compiling JUCE again.
+export CCACHE_BASEDIR="$root"
 summary=()
 passed=0
 failed=0
