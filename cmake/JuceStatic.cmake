@@ -3,7 +3,10 @@
 # configuration is PUBLIC so every translation unit agrees on it.
 
 if(CMAKE_CROSSCOMPILING)
-    find_package(JUCE 7.0.5 CONFIG REQUIRED NO_CMAKE_FIND_ROOT_PATH)
+    # JUCE's CMake files are the build machine's, in its multiarch folder,
+    # which a cross build neither re-roots nor searches.
+    file(GLOB juce_config_dirs "/usr/lib/*/cmake/JUCE-*")
+    find_package(JUCE 7.0.5 CONFIG REQUIRED NO_CMAKE_FIND_ROOT_PATH HINTS ${juce_config_dirs})
 else()
     find_package(JUCE 7.0.5 CONFIG REQUIRED)
 endif()
@@ -41,10 +44,27 @@ target_link_libraries(juce_static PUBLIC juce::juce_recommended_config_flags)
 # Debian's JUCE leaves out its bundled image and compression code and uses the
 # system's libraries instead.
 if(WIN32)
+    # MinGW has no such system libraries. zlib is Debian's libz-mingw-w64-dev;
+    # libpng and libjpeg-turbo are cross-built from Debian's sources into the
+    # build tree once, and reused after.
+    set(QM_WIN_DEPS_DIR "${CMAKE_BINARY_DIR}/deps" CACHE PATH "Cross-built image libraries for Windows")
+    execute_process(
+        COMMAND "${CMAKE_SOURCE_DIR}/tools/windows/build-image-libs.sh" "${QM_WIN_DEPS_DIR}"
+        RESULT_VARIABLE image_libs_result)
+    if(NOT image_libs_result EQUAL 0)
+        message(FATAL_ERROR "Cross-building libpng and libjpeg-turbo failed")
+    endif()
+    list(PREPEND CMAKE_FIND_ROOT_PATH "${QM_WIN_DEPS_DIR}/prefix")
+
+    # The static zlib: the import library would make the DLL need zlib1.dll.
+    set(ZLIB_USE_STATIC_LIBS ON)
     find_package(ZLIB REQUIRED)
     find_package(PNG REQUIRED)
     find_package(JPEG REQUIRED)
     target_link_libraries(juce_static PUBLIC PNG::PNG JPEG::JPEG ZLIB::ZLIB)
+
+    # Must come before libjpeg's own jpeglib.h; see the header.
+    target_include_directories(juce_static BEFORE PRIVATE "${CMAKE_SOURCE_DIR}/tools/windows/include")
 else()
     find_package(PkgConfig REQUIRED)
     pkg_check_modules(QM_IMAGE_LIBS REQUIRED IMPORTED_TARGET libpng libjpeg zlib libcurl)

@@ -1,4 +1,23 @@
-find_package(GTest REQUIRED)
+if(CMAKE_CROSSCOMPILING)
+    # No GoogleTest for the target system is installed: build Debian's
+    # googletest sources with the cross compiler. Only what a test links is
+    # built.
+    set(QM_GTEST_SOURCE_DIR /usr/src/googletest CACHE PATH "GoogleTest sources for the cross build")
+    set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+    add_subdirectory("${QM_GTEST_SOURCE_DIR}" "${CMAKE_BINARY_DIR}/googletest" EXCLUDE_FROM_ALL)
+    foreach(lib IN ITEMS gtest gtest_main gmock gmock_main)
+        if(TARGET ${lib} AND NOT TARGET GTest::${lib})
+            add_library(GTest::${lib} ALIAS ${lib})
+        endif()
+    endforeach()
+    # The tests list themselves under the emulator when ctest starts, not as a
+    # build step: the build then never needs Wine, and a listing that fails
+    # shows up in the test run.
+    set(QM_GTEST_DISCOVERY_MODE PRE_TEST)
+else()
+    find_package(GTest REQUIRED)
+    set(QM_GTEST_DISCOVERY_MODE POST_BUILD)
+endif()
 include(GoogleTest)
 
 # One test executable per subsystem, discovered case by case.
@@ -6,5 +25,6 @@ function(qm_add_test_executable name)
     cmake_parse_arguments(arg "" "" "SOURCES;LIBRARIES;PROPERTIES" ${ARGN})
     add_executable(${name} ${arg_SOURCES})
     target_link_libraries(${name} PRIVATE ${arg_LIBRARIES} GTest::gtest GTest::gtest_main qm_warnings)
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${arg_PROPERTIES})
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 DISCOVERY_MODE ${QM_GTEST_DISCOVERY_MODE}
+                         PROPERTIES ${arg_PROPERTIES})
 endfunction()

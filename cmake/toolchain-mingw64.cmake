@@ -30,6 +30,13 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # Windows executables built here run under Wine: gtest discovery, ctest and
 # anything else that runs a target's file. The prefix lives in the build tree.
 if(NOT CMAKE_CROSSCOMPILING_EMULATOR)
-    set(CMAKE_CROSSCOMPILING_EMULATOR
-        "${CMAKE_CURRENT_LIST_DIR}/../tools/windows/wine-run.sh;${CMAKE_BINARY_DIR}/wineprefix")
+    get_filename_component(qm_wine_run "${CMAKE_CURRENT_LIST_DIR}/../tools/windows/wine-run.sh" ABSOLUTE)
+    set(CMAKE_CROSSCOMPILING_EMULATOR "${qm_wine_run};${CMAKE_BINARY_DIR}/wineprefix")
 endif()
+
+# Every executable and DLL carries the compiler's runtime (libgcc, libstdc++,
+# winpthread) inside it, so none needs a MinGW DLL beside it, on a user's
+# machine or in the Wine prefix.
+set(CMAKE_EXE_LINKER_FLAGS_INIT    "-static -static-libgcc -static-libstdc++")
+set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
+set(CMAKE_MODULE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")

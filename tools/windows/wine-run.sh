@@ -19,4 +19,15 @@ export WINEDLLOVERRIDES="mscoree,mshtml="
 # It stays a minute after its last client so the next test skips its start-up.
 wineserver -p 60 < /dev/null > /dev/null 2>&1 || true
 
-exec wine "$@"
+# Wine's helper processes (services, the desktop window's explorer) start from
+# whichever test needs them first and live as long as the server. They inherit
+# that test's stderr, so a pipe there would never close and whoever reads it
+# (ctest, ninja) would wait out its timeout: stderr goes through a file and is
+# replayed once the program ends. stdout streams, so a hang shows how far the
+# program got. The C runtime writes CRLF to both; tests read Unix text.
+errors=$(mktemp)
+trap 'rm -f "$errors"' EXIT
+status=0
+wine "$@" 2> "$errors" | tr -d '\r' || status=${PIPESTATUS[0]}
+tr -d '\r' < "$errors" >&2
+exit "$status"
