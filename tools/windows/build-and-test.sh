@@ -33,7 +33,8 @@ prefix_job=$!
 # Release: at -O0 the archive and link steps of this binutils take minutes.
 cmake -S "$repo" -B "$build" -G Ninja \
     --toolchain "$repo/cmake/toolchain-mingw64.cmake" \
-    -DCMAKE_BUILD_TYPE=Release
+    -DCMAKE_BUILD_TYPE=Release \
+    -DQM_SERVICE_OVERRIDE_URL=http://127.0.0.1:47110
 cmake --build "$build"
 
 wait "$prefix_job"
