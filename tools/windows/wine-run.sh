@@ -23,11 +23,12 @@ wineserver -p 60 < /dev/null > /dev/null 2>&1 || true
 # whichever test needs them first and live as long as the server. They inherit
 # that test's stderr, so a pipe there would never close and whoever reads it
 # (ctest, ninja) would wait out its timeout: stderr goes through a file and is
-# replayed once the program ends. stdout streams, so a hang shows how far the
-# program got. The C runtime writes CRLF to both; tests read Unix text.
+# replayed once the program ends. stdout streams line by line, so a test that
+# hangs shows the last line it flushed (GoogleTest flushes each test's start).
+# The C runtime writes CRLF to both; tests read Unix text.
 errors=$(mktemp)
 trap 'rm -f "$errors"' EXIT
 status=0
-wine "$@" 2> "$errors" | tr -d '\r' || status=${PIPESTATUS[0]}
+wine "$@" 2> "$errors" | stdbuf -oL tr -d '\r' || status=${PIPESTATUS[0]}
 tr -d '\r' < "$errors" >&2
 exit "$status"
