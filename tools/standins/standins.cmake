@@ -54,6 +54,11 @@ function(qm_use_standins)
         ENVIRONMENT "${QM_STANDINS_ENV}")
 endfunction()
 
+# The stand-ins' own checks need no Windows binary: the Linux lane runs them.
+if(CMAKE_CROSSCOMPILING)
+    return()
+endif()
+
 foreach(name pkce_round_trip blob_sas_round_trip backend_rules)
     add_test(NAME standins_${name} COMMAND bash "${QM_STANDINS_TESTS_DIR}/${name}.sh")
     set_tests_properties(standins_${name} PROPERTIES TIMEOUT 120)
