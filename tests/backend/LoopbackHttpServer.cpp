@@ -1,16 +1,10 @@
 #include "LoopbackHttpServer.h"
+#include "LowerCase.h"
 
 namespace backendtests
 {
 namespace
 {
-std::string lowerCase (std::string text)
-{
-    for (auto& c : text)
-        c = static_cast<char> (std::tolower (static_cast<unsigned char> (c)));
-    return text;
-}
-
 std::string trim (const std::string& text)
 {
     const auto first = text.find_first_not_of (" \t");

@@ -1,4 +1,5 @@
 #include "StandInControl.h"
+#include "LowerCase.h"
 
 #include <stdexcept>
 
@@ -6,13 +7,6 @@ namespace backendtests
 {
 namespace
 {
-std::string lowerCase (std::string text)
-{
-    for (auto& c : text)
-        c = static_cast<char> (std::tolower (static_cast<unsigned char> (c)));
-    return text;
-}
-
 juce::var objectOf (std::initializer_list<std::pair<const char*, juce::var>> members)
 {
     auto* object = new juce::DynamicObject();
