@@ -7,15 +7,12 @@
 #include "LogRedaction.h"
 #include "LogText.h"
 #include "Logger.h"
+#include "PluginVersion.h"
 #include "RequestEnvelope.h"
 
 using backend::RequestEnvelope;
 
-namespace
-{
-// The version the backend compares with its minimum; the project's version.
-constexpr const char* pluginVersion = QM_PLUGIN_VERSION;
-} // namespace
+using quillmere::pluginVersion;
 
 void BackendClient::initializeUser (const std::string& provider, const std::string& token,
                                     const std::string& email, const std::string& displayName,

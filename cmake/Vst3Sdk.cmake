@@ -1,6 +1,6 @@
 # The subset of the VST3 SDK that JUCE carries: the interfaces, the base
 # library and the component / edit-controller bases. The audio-effect base,
-# the factory and the module entry are ours (plugin/).
+# the factory and the missing interface ids are ours (plugin/sdk/).
 
 set(QM_VST3_SDK_DIR "${JUCE_MODULES_DIR}/juce_audio_processors/format_types/VST3_SDK")
 if(NOT EXISTS "${QM_VST3_SDK_DIR}/pluginterfaces/base/funknown.h")
@@ -29,13 +29,9 @@ add_library(vst3sdk STATIC
     ${sdk}/public.sdk/source/vst/vstcomponentbase.cpp
     ${sdk}/public.sdk/source/vst/vsteditcontroller.cpp
     ${sdk}/public.sdk/source/vst/vstinitiids.cpp
-    ${sdk}/public.sdk/source/vst/vstparameters.cpp
-    ${CMAKE_SOURCE_DIR}/plugin/sdk/AudioEffect.cpp
-    ${CMAKE_SOURCE_DIR}/plugin/sdk/InterfaceIds.cpp
-    ${CMAKE_SOURCE_DIR}/plugin/sdk/PluginFactory.cpp)
+    ${sdk}/public.sdk/source/vst/vstparameters.cpp)
 
 target_include_directories(vst3sdk SYSTEM PUBLIC "${sdk}")
-target_include_directories(vst3sdk PUBLIC "${CMAKE_SOURCE_DIR}/plugin")
 if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
     target_compile_options(vst3sdk PRIVATE -w)
 endif()

@@ -4,34 +4,20 @@
 
 #include "LoginDialogJUCE.h"
 
-#include "AboutView.h"
-#include "AccountView.h"
 #include "BackendClient.h"
 #include "FileManagerView.h"
 #include "Logger.h"
-#include "OptionsView.h"
+#include "PageFrame.h"
 #include "PluginSettings.h"
+#include "PluginVersion.h"
 #include "ProcessSession.h"
-#include "ProjectListView.h"
-#include "ProviderIconData.h"
 #include "SessionRestore.h"
-#include "ThemeColours.h"
 #include "ThemeState.h"
 #include "UnixClock.h"
 #include "ViewEmbedding.h"
 
-#ifndef QM_PLUGIN_VERSION
- #error "QM_PLUGIN_VERSION must be defined by the build"
-#endif
-
 namespace
 {
-constexpr int tabBarDepth = 30;
-constexpr int iconSize = 18;
-
-// The Microsoft images are a mark followed by the word; the buttons show the mark.
-constexpr int microsoftMarkSize = 41;
-
 const char* yesNo (bool value) noexcept { return value ? "yes" : "no"; }
 } // namespace
 
@@ -72,9 +58,8 @@ LoginDialogJUCE::LoginDialogJUCE (const SharedOAuthManagers& sharedProviders)
 
     isDarkTheme = ThemeStateFile().readIsDark();
 
-    buildSignInWidgets();
+    buildThemeToggle();
     applyTheme();
-    loadProviderIcons();
     showSignInScreen (sessionRestored);
     buildPages();
 
@@ -91,17 +76,14 @@ LoginDialogJUCE::~LoginDialogJUCE()
     aliveFlag->store (false);
 
     // The tab component deletes the pages, the last tab first.
-    tabs.reset();
     fileManagerView = nullptr;
     projectListView = nullptr;
     accountView = nullptr;
     aboutView = nullptr;
     optionsView = nullptr;
+    pageFrame.reset();
 
-    // The look-and-feels are members declared after the widgets, so they go
-    // first: no widget may still point at one then.
-    appleSignInButton.setLookAndFeel (nullptr);
-    tryAgainButton.setLookAndFeel (nullptr);
+    signInScreen.detachLookAndFeel();
     themeToggleButton.setLookAndFeel (nullptr);
 
     // Still on the host's window when the host released without removed():
@@ -145,104 +127,20 @@ void LoginDialogJUCE::startBackendClient()
     Logger::getInstance().info ("Backend API client initialized (warm-up ping sent)");
 }
 
-void LoginDialogJUCE::buildSignInWidgets()
+void LoginDialogJUCE::buildThemeToggle()
 {
-    titleLabel.setText ("Quillmere", juce::dontSendNotification);
-    titleLabel.setJustificationType (juce::Justification::centred);
-    titleLabel.setFont (juce::Font (24.0f, juce::Font::bold));
-
-    subtitleLabel.setText ("Sign in to access your files", juce::dontSendNotification);
-    subtitleLabel.setJustificationType (juce::Justification::centred);
-
-    appleSignInButton.setButtonText ("Sign in with Apple");
-    appleSignInButton.setLookAndFeel (&roundedLookAndFeel);
-
-    discordLoginButton.text = "Sign in with Discord";
-    githubLoginButton.text = "Sign in with GitHub";
-    googleLoginButton.text = "Sign in with Google";
-    microsoftLoginButton.text = "Sign in with Microsoft";
-
-    statusLabel.setJustificationType (juce::Justification::centred);
-    statusLabel.setColour (juce::Label::textColourId, juce::Colour (0xFF8B0000));
-    statusLabel.setVisible (false);
-
-    tipsLabel.setJustificationType (juce::Justification::centred);
-    tipsLabel.setFont (juce::Font (13.5f));
-    tipsLabel.setVisible (false);
-    tipIndex = 0;
-
-    tryAgainButton.setButtonText ("Try again");
-    tryAgainButton.setLookAndFeel (&roundedLookAndFeel);
-    tryAgainButton.setVisible (false);
-
     themeToggleButton.setClickingTogglesState (true);
     themeToggleButton.setLookAndFeel (&toggleLookAndFeel);
     themeToggleButton.setButtonText ({});
     themeToggleButton.onClick = [this] { toggleTheme(); };
 }
 
-void LoginDialogJUCE::loadProviderIcons()
-{
-    for (size_t i = 0; i < providerIcons.size(); ++i)
-        providerIcons[i] = juce::ImageFileFormat::loadFrom (providerIconPngs[i].data, providerIconPngs[i].size);
-
-    for (const auto index : { ProviderIcon::microsoftLight, ProviderIcon::microsoftDark })
-    {
-        auto& image = providerIcons[static_cast<size_t> (index)];
-        if (image.isValid())
-            image = image.getClippedImage ({ 0, 0, microsoftMarkSize, microsoftMarkSize });
-    }
-
-    applyProviderIcons();
-}
-
-void LoginDialogJUCE::applyProviderIcons()
-{
-    const auto setIcon = [] (IconTextButton& button, const juce::Image& image)
-    {
-        if (! image.isValid())
-            return;
-
-        button.icon = image.rescaled (iconSize, iconSize, juce::Graphics::highResamplingQuality);
-        button.repaint();
-    };
-
-    const auto pick = [this] (ProviderIcon light, ProviderIcon dark) -> const juce::Image&
-    {
-        return providerIcons[static_cast<size_t> (isDarkTheme ? dark : light)];
-    };
-
-    setIcon (discordLoginButton, pick (ProviderIcon::discordLight, ProviderIcon::discordDark));
-    setIcon (githubLoginButton, pick (ProviderIcon::githubLight, ProviderIcon::githubDark));
-    setIcon (googleLoginButton, pick (ProviderIcon::google, ProviderIcon::google));
-    setIcon (microsoftLoginButton, pick (ProviderIcon::microsoftLight, ProviderIcon::microsoftDark));
-}
-
 void LoginDialogJUCE::showSignInScreen (bool sessionRestored)
 {
-    if (sessionRestored)
-    {
-        // Only the toggle: the posted session start decides what shows next.
-        for (auto* widget : std::initializer_list<juce::Component*> {
-                 &titleLabel, &subtitleLabel, &appleSignInButton, &discordLoginButton, &githubLoginButton,
-                 &googleLoginButton, &microsoftLoginButton, &statusLabel, &tipsLabel, &tryAgainButton })
-        {
-            widget->setVisible (false);
-            addChildComponent (widget);
-        }
-        addAndMakeVisible (themeToggleButton);
-    }
-    else
-    {
-        for (auto* widget : std::initializer_list<juce::Component*> {
-                 &titleLabel, &subtitleLabel, &discordLoginButton, &githubLoginButton, &googleLoginButton,
-                 &microsoftLoginButton, &statusLabel, &tryAgainButton, &themeToggleButton })
-            addAndMakeVisible (widget);
-
-        addAndMakeVisible (appleSignInButton);
-        appleSignInButton.setVisible (false);
-        addChildComponent (tipsLabel);
-    }
+    // With a restored session only the toggle shows: the posted session start
+    // decides what shows next.
+    signInScreen.addTo (*this, sessionRestored);
+    addAndMakeVisible (themeToggleButton);
 
     resetLoginUi();
 
@@ -252,47 +150,21 @@ void LoginDialogJUCE::showSignInScreen (bool sessionRestored)
 
 void LoginDialogJUCE::buildPages()
 {
-    tabs = std::make_unique<juce::TabbedComponent> (juce::TabbedButtonBar::TabsAtTop);
-    tabs->setTabBarDepth (tabBarDepth);
+    pageFrame = std::make_unique<PageFrame> (backendClient, isDarkTheme);
+    fileManagerView = pageFrame->fileManagerView;
+    projectListView = pageFrame->projectListView;
+    accountView = pageFrame->accountView;
+    aboutView = pageFrame->aboutView;
+    optionsView = pageFrame->optionsView;
 
-    auto files = std::make_unique<FileManagerView>();
-    files->setDarkMode (isDarkTheme);
-
-    auto projects = std::make_unique<ProjectListView> (backendClient);
-    projects->setDarkMode (isDarkTheme);
-
-    auto account = std::make_unique<AccountView> (backendClient);
-    account->setTheme (isDarkTheme);
-
-    files->onStorageQuotaChanged = [this] (double limitMB, double usedMB) { forwardStorageQuota (limitMB, usedMB); };
-
-    auto options = std::make_unique<OptionsView>();
-    options->setTheme (isDarkTheme);
-
-    auto about = std::make_unique<AboutView>();
-    about->setTheme (isDarkTheme);
-
-    // From here on the tab component owns each page.
-    const auto tabColour = ThemeColours::tabBackground (isDarkTheme);
-    fileManagerView = files.get();
-    projectListView = projects.get();
-    accountView = account.get();
-    optionsView = options.get();
-    aboutView = about.get();
-    tabs->addTab ("Files", tabColour, files.release(), true);
-    tabs->addTab ("Projects", tabColour, projects.release(), true);
-    tabs->addTab ("Account", tabColour, account.release(), true);
-    tabs->addTab ("Options", tabColour, options.release(), true);
-    tabs->addTab ("About", tabColour, about.release(), true);
+    fileManagerView->onStorageQuotaChanged = [this] (double limitMB, double usedMB) { forwardStorageQuota (limitMB, usedMB); };
 
     // Shown once the backend has initialised the signed-in user.
-    addChildComponent (tabs.get());
+    addChildComponent (pageFrame->tabs.get());
 }
 
 void LoginDialogJUCE::forwardStorageQuota (double limitMB, double usedMB)
 {
-    if (projectListView != nullptr)
-        projectListView->setStorageUsage (limitMB, usedMB);
-    if (accountView != nullptr)
-        accountView->setStorageUsage (usedMB, limitMB);
+    if (pageFrame != nullptr)
+        pageFrame->forwardStorageQuota (limitMB, usedMB);
 }

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "IconTextButton.h"
 #include "OAuthProvider.h"
 #include "RoundedLookAndFeel.h"
 #include "SharedOAuthManagers.h"
+#include "SignInScreen.h"
 #include "ToggleLookAndFeel.h"
 #include "TokenStorage.h"
 
@@ -11,7 +11,6 @@
 
 #include "pluginterfaces/gui/iplugview.h"
 
-#include <array>
 #include <atomic>
 #include <memory>
 #include <string>
@@ -21,6 +20,7 @@ class AccountView;
 class BackendClient;
 class FileManagerView;
 class OptionsView;
+class PageFrame;
 class ProjectListView;
 namespace platform { class HostEventLoopLink; }
 
@@ -36,7 +36,11 @@ namespace platform { class HostEventLoopLink; }
 
     Several editors may live in one process. They share only the process-wide
     services: the sign-in providers, the process session, the logger and the
-    plug-in settings. */
+    plug-in settings.
+
+    The editor is where the pieces meet: the sign-in screen (SignInScreen),
+    the tabbed pages (PageFrame), the session and the host window. Its methods
+    wire them together; the work itself is in those classes. */
 class LoginDialogJUCE : public juce::Component,
                         public juce::DragAndDropContainer,
                         public Steinberg::IPlugView,
@@ -121,20 +125,17 @@ private:
     bool restoreSession();
     void useSharedOrFallbackProviders();
     void startBackendClient();
-    void buildSignInWidgets();
-    void loadProviderIcons();
+    void buildThemeToggle();
     void showSignInScreen (bool sessionRestored);
     void buildPages();
 
     // Theme
     void applyTheme();
     void toggleTheme();
-    void applyProviderIcons();
 
     // Sign-in screen
     void resetLoginUi();
     void setProviderButtonsEnabled (bool enabled);
-    void layOutSignInColumn (juce::Rectangle<int> area);
 
     // Pages
     void forwardStorageQuota (double limitMB, double usedMB);
@@ -143,31 +144,21 @@ private:
     void setBoundsFromHostSize (int width, int height);
 
     //==============================================================================
-    // Sign-in screen. Declared first so they go last, after the look-and-feels
-    // they were detached from.
-    juce::Label titleLabel, subtitleLabel;
-    juce::TextButton appleSignInButton;
-    IconTextButton discordLoginButton { "discordLoginButton" };
-    IconTextButton githubLoginButton { "githubLoginButton" };
-    IconTextButton googleLoginButton { "googleLoginButton" };
-    IconTextButton microsoftLoginButton { "microsoftLoginButton" };
-    juce::Label statusLabel, tipsLabel;
-    int tipIndex = 0;
-    juce::TextButton tryAgainButton, themeToggleButton;
-
-    // Look and icons
+    // Look. Declared before the widgets that use them, so they go after them.
     FileManagerUtils::RoundedLookAndFeel roundedLookAndFeel { 14.0f, false };
     ToggleLookAndFeel toggleLookAndFeel { 14.0f, false };
 
-    /** Discord light and dark, GitHub light and dark, Google, Microsoft light
-        and dark; an image that failed to decode stays null. */
-    std::array<juce::Image, 7> providerIcons;
+    // Sign-in screen: the title, the provider buttons with their icons, the
+    // status and tips lines, "Try again". The theme toggle shows on every screen.
+    SignInScreen signInScreen { roundedLookAndFeel };
+    juce::TextButton themeToggleButton;
 
     // Theme
     bool isDarkTheme = false;
 
-    // Pages: the tab component owns them; the pointers are only for calling them.
-    std::unique_ptr<juce::TabbedComponent> tabs;
+    // Pages: the frame's tab component owns them; the pointers are only for
+    // calling them.
+    std::unique_ptr<PageFrame> pageFrame;
     FileManagerView* fileManagerView = nullptr;
     ProjectListView* projectListView = nullptr;
     AccountView* accountView = nullptr;

@@ -3,12 +3,12 @@
 #include "LoginDialogJUCE.h"
 
 #include "Logger.h"
+#include "PageFrame.h"
 
 #include <string>
 
 namespace
 {
-constexpr int signInColumnWidth = 400;
 constexpr int themeToggleSize = 28;
 
 const char* yesNo (bool value) noexcept { return value ? "yes" : "no"; }
@@ -48,64 +48,13 @@ void LoginDialogJUCE::resized()
     themeToggleButton.setBounds (getWidth() - 40, 1, themeToggleSize, themeToggleSize);
     themeToggleButton.toFront (false);
 
-    if (isLoggedIn && tabs != nullptr)
+    if (isLoggedIn && pageFrame != nullptr)
     {
-        tabs->setBounds (getLocalBounds());
+        pageFrame->tabs->setBounds (getLocalBounds());
         return;
     }
 
-    layOutSignInColumn (getLocalBounds());
-}
-
-void LoginDialogJUCE::layOutSignInColumn (juce::Rectangle<int> area)
-{
-    IconTextButton* const providerButtons[] { &discordLoginButton, &githubLoginButton, &googleLoginButton };
-
-    auto columnHeight = 85;
-    if (statusLabel.isVisible())
-        columnHeight += 45;
-    if (tryAgainButton.isVisible())
-        columnHeight += 42;
-    for (auto* button : providerButtons)
-        if (button->isVisible())
-            columnHeight += 48;
-    if (microsoftLoginButton.isVisible())
-        columnHeight += 40;
-
-    // A third of the free height above the column, not centred; with too little
-    // room the column starts above or left of the component.
-    auto column = juce::Rectangle<int> (area.getX() + (area.getWidth() - signInColumnWidth) / 2,
-                                        area.getY() + (area.getHeight() - columnHeight) / 3,
-                                        signInColumnWidth, columnHeight);
-
-    titleLabel.setBounds (column.removeFromTop (40));
-    column.removeFromTop (10);
-    subtitleLabel.setBounds (column.removeFromTop (25));
-    column.removeFromTop (10);
-
-    if (statusLabel.isVisible())
-    {
-        statusLabel.setBounds (column.removeFromTop (40));
-        column.removeFromTop (5);
-    }
-
-    if (tryAgainButton.isVisible())
-    {
-        tryAgainButton.setBounds (column.removeFromTop (32));
-        column.removeFromTop (10);
-    }
-
-    for (auto* button : providerButtons)
-    {
-        if (button->isVisible())
-        {
-            button->setBounds (column.removeFromTop (40));
-            column.removeFromTop (8);
-        }
-    }
-
-    if (microsoftLoginButton.isVisible())
-        microsoftLoginButton.setBounds (column.removeFromTop (40));
+    signInScreen.layOut (getLocalBounds());
 }
 
 //==============================================================================

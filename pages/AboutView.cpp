@@ -1,8 +1,11 @@
 #include "AboutView.h"
 
+#include "PluginVersion.h"
+
+using quillmere::pluginVersion;
+
 namespace
 {
-constexpr const char* pluginVersion = QM_PLUGIN_VERSION;
 constexpr juce::uint32 updateNoticeColour = 0xff2196f3;
 } // namespace
 

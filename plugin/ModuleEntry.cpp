@@ -5,7 +5,7 @@
 #include "MyFileController.h"
 #include "MyFileProcessor.h"
 #include "PluginIds.h"
-#include "sdk/PluginFactory.h"
+#include "PluginFactory.h"
 #include "WarmUpPing.h"
 
 #include <juce_events/juce_events.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "sdk/AudioEffect.h"
+#include "AudioEffect.h"
 
 #include <atomic>
 

@@ -1,0 +1,81 @@
+#include "PageFrame.h"
+
+#include "AboutView.h"
+#include "AccountView.h"
+#include "FileManagerView.h"
+#include "OptionsView.h"
+#include "ProjectListView.h"
+#include "ThemeColours.h"
+
+namespace
+{
+constexpr int tabBarDepth = 30;
+} // namespace
+
+PageFrame::PageFrame (std::shared_ptr<BackendClient> backendClient, bool dark)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    tabs = std::make_unique<juce::TabbedComponent> (juce::TabbedButtonBar::TabsAtTop);
+    tabs->setTabBarDepth (tabBarDepth);
+
+    auto files = std::make_unique<FileManagerView>();
+    files->setDarkMode (dark);
+
+    auto projects = std::make_unique<ProjectListView> (backendClient);
+    projects->setDarkMode (dark);
+
+    auto account = std::make_unique<AccountView> (backendClient);
+    account->setTheme (dark);
+
+    auto options = std::make_unique<OptionsView>();
+    options->setTheme (dark);
+
+    auto about = std::make_unique<AboutView>();
+    about->setTheme (dark);
+
+    // From here on the tab component owns each page.
+    const auto tabColour = ThemeColours::tabBackground (dark);
+    fileManagerView = files.get();
+    projectListView = projects.get();
+    accountView = account.get();
+    optionsView = options.get();
+    aboutView = about.get();
+    tabs->addTab ("Files", tabColour, files.release(), true);
+    tabs->addTab ("Projects", tabColour, projects.release(), true);
+    tabs->addTab ("Account", tabColour, account.release(), true);
+    tabs->addTab ("Options", tabColour, options.release(), true);
+    tabs->addTab ("About", tabColour, about.release(), true);
+}
+
+PageFrame::~PageFrame()
+{
+    fileManagerView = nullptr;
+    projectListView = nullptr;
+    accountView = nullptr;
+    aboutView = nullptr;
+    optionsView = nullptr;
+    tabs.reset();
+}
+
+void PageFrame::applyTheme (bool dark)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    fileManagerView->setDarkMode (dark);
+    projectListView->setDarkMode (dark);
+    accountView->setTheme (dark);
+    optionsView->setTheme (dark);
+    aboutView->setTheme (dark);
+
+    for (int i = 0; i < tabs->getNumTabs(); ++i)
+        tabs->setTabBackgroundColour (i, ThemeColours::tabBackground (dark));
+}
+
+void PageFrame::forwardStorageQuota (double limitMB, double usedMB)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    projectListView->setStorageUsage (limitMB, usedMB);
+    accountView->setStorageUsage (usedMB, limitMB);
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+
+class AboutView;
+class AccountView;
+class BackendClient;
+class FileManagerView;
+class OptionsView;
+class ProjectListView;
+
+/** The signed-in editor's tab component with its five pages, "Files",
+    "Projects", "Account", "Options" and "About", built themed. The editor
+    wires their callbacks.
+
+    The tab component owns the pages; the page pointers are only for calling
+    them and stay valid while this frame lives. Message thread only. */
+class PageFrame
+{
+public:
+    /** backendClient is shared with the Projects and Account pages. */
+    PageFrame (std::shared_ptr<BackendClient> backendClient, bool dark);
+
+    /** Deletes the pages, the last tab first. */
+    ~PageFrame();
+
+    /** Recolours every page and the tab bar. */
+    void applyTheme (bool dark);
+
+    /** Hands the Files page's quota to the Projects and Account pages. */
+    void forwardStorageQuota (double limitMB, double usedMB);
+
+    std::unique_ptr<juce::TabbedComponent> tabs;
+    FileManagerView* fileManagerView = nullptr;
+    ProjectListView* projectListView = nullptr;
+    AccountView* accountView = nullptr;
+    AboutView* aboutView = nullptr;
+    OptionsView* optionsView = nullptr;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE (PageFrame)
+};
