@@ -1,5 +1,6 @@
 #include "TokenStorage.h"
 
+#include "CredentialParts.h"
 #include "CredentialStore.h"
 #include "Logger.h"
 #include "UnixClock.h"
@@ -13,11 +14,6 @@ namespace
 {
 constexpr const char* credentialPrefix = "com.quillmere.oauth/";
 constexpr const char* recordTag = "v2";
-constexpr const char* partsHeaderPrefix = "parts:";
-
-// 16 parts hold 40 KB, far more than any provider's tokens.
-constexpr std::size_t maxParts = 16;
-constexpr std::size_t partBytes = platform::maxCredentialBlobBytes;
 
 std::string escapeField (const std::string& field)
 {
@@ -130,39 +126,11 @@ std::string partTarget (const std::string& target, std::size_t index)
     return target + "/" + std::to_string (index);
 }
 
-struct PartsLayout
-{
-    std::size_t count = 0;
-    std::size_t totalBytes = 0;
-};
-
-std::optional<PartsLayout> readPartsHeader (const std::string& text)
-{
-    const std::string prefix (partsHeaderPrefix);
-    if (text.compare (0, prefix.size(), prefix) != 0 || text.find ('|') != std::string::npos)
-        return std::nullopt;
-
-    PartsLayout layout;
-    const auto* end = text.data() + text.size();
-    auto [afterCount, countError] = std::from_chars (text.data() + prefix.size(), end, layout.count);
-    if (countError != std::errc() || afterCount == end || *afterCount != ':')
-        return std::nullopt;
-
-    auto [afterTotal, totalError] = std::from_chars (afterCount + 1, end, layout.totalBytes);
-    if (totalError != std::errc() || afterTotal != end)
-        return std::nullopt;
-
-    if (layout.count == 0 || layout.count > maxParts || layout.totalBytes > layout.count * partBytes)
-        return std::nullopt;
-
-    return layout;
-}
-
 // Parts beyond the ones in use are left over from a longer record. They are
 // numbered without gaps, so the first one missing ends the search.
 void removePartsFrom (const std::string& target, std::size_t first)
 {
-    for (auto index = first; index <= maxParts; ++index)
+    for (auto index = first; index <= auth::maxRecordParts; ++index)
         if (platform::deleteCredential (partTarget (target, index)) == platform::CredentialDeletion::notFound)
             break;
 }
@@ -313,7 +281,7 @@ bool TokenStorage::writeCredential (const std::string& account, const std::strin
 {
     const auto target = credentialPrefix + account;
 
-    if (data.size() <= partBytes)
+    if (data.size() <= platform::maxCredentialBlobBytes)
     {
         if (! platform::writeCredential (target, data))
         {
@@ -325,33 +293,44 @@ bool TokenStorage::writeCredential (const std::string& account, const std::strin
         return true;
     }
 
-    const auto count = (data.size() + partBytes - 1) / partBytes;
-    if (count > maxParts)
+    const auto replaced = auth::readPartsHeader (platform::readCredential (target).value_or (std::string()));
+    const auto generation = auth::newPartsGeneration (replaced.has_value() ? replaced->generation : std::nullopt);
+    const auto parts = auth::splitIntoParts (data, generation);
+    if (parts.empty())
+    {
+        logSaveFailure (target);
+        return false;
+    }
+
+    // A header of an earlier version reads its parts without generations, so
+    // it would take new parts for its own: it goes before they are written.
+    if (replaced.has_value() && ! replaced->generation.has_value()
+        && platform::deleteCredential (target) == platform::CredentialDeletion::failed)
     {
         logSaveFailure (target);
         return false;
     }
 
     // The parts go first and the header last: until the header is replaced a
-    // record stored whole is still read whole.
-    for (std::size_t index = 1; index <= count; ++index)
+    // record stored whole is still read whole, and one stored in parts reads
+    // as none once a part of this save has replaced one of its own.
+    for (std::size_t index = 1; index <= parts.size(); ++index)
     {
         const auto partName = partTarget (target, index);
-        if (! platform::writeCredential (partName, data.substr ((index - 1) * partBytes, partBytes)))
+        if (! platform::writeCredential (partName, parts[index - 1]))
         {
             logSaveFailure (partName);
             return false;
         }
     }
 
-    const auto header = partsHeaderPrefix + std::to_string (count) + ":" + std::to_string (data.size());
-    if (! platform::writeCredential (target, header))
+    if (! platform::writeCredential (target, auth::writePartsHeader (auth::partsHeaderFor (data, generation))))
     {
         logSaveFailure (target);
         return false;
     }
 
-    removePartsFrom (target, count + 1);
+    removePartsFrom (target, parts.size() + 1);
     return true;
 }
 
@@ -362,25 +341,20 @@ std::optional<std::string> TokenStorage::readCredential (const std::string& acco
     if (! stored.has_value())
         return std::nullopt;
 
-    const auto layout = readPartsHeader (*stored);
-    if (! layout.has_value())
+    const auto header = auth::readPartsHeader (*stored);
+    if (! header.has_value())
         return stored;
 
-    std::string data;
-    data.reserve (layout->totalBytes);
-    for (std::size_t index = 1; index <= layout->count; ++index)
+    std::vector<std::string> parts;
+    for (std::size_t index = 1; index <= header->count; ++index)
     {
-        const auto part = platform::readCredential (partTarget (target, index));
+        auto part = platform::readCredential (partTarget (target, index));
         if (! part.has_value())
             return std::nullopt;
-        data += *part;
+        parts.push_back (std::move (*part));
     }
 
-    // Parts of two different saves do not add up to the length the header gives.
-    if (data.size() != layout->totalBytes)
-        return std::nullopt;
-
-    return data;
+    return auth::joinParts (*header, parts);
 }
 
 bool TokenStorage::deleteCredential (const std::string& account)

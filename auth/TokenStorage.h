@@ -19,8 +19,10 @@
 
     A record longer than one credential holds is stored in numbered parts,
     "<credential>/1", "<credential>/2", ..., and the credential itself then
-    holds "parts:<count>:<total bytes>", which no record can be mistaken for
-    because it has no '|'.
+    holds a header, which no record can be mistaken for because it has no '|'.
+    Header and parts carry the generation of the save that wrote them
+    (CredentialParts.h), so a save that fails half-way leaves the record it
+    replaced or none, never a mix of both.
 
     Message thread only. Nothing throws for a refused write, a missing or
     unreadable record, or a stored number that does not read as one. */

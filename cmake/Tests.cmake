@@ -20,6 +20,12 @@ else()
 endif()
 include(GoogleTest)
 
+# Every test that reads or writes stored sign-ins takes this lock: the editor
+# reads them whenever it opens. Under Wine all processes share the prefix's one
+# Credential Manager; on Linux the name is taken the same way, so one list of
+# tests holds it on both lanes.
+set(QM_CREDENTIAL_STORE_LOCK quillmere_credential_store)
+
 # One test executable per subsystem, discovered case by case.
 function(qm_add_test_executable name)
     cmake_parse_arguments(arg "" "" "SOURCES;LIBRARIES;PROPERTIES" ${ARGN})
@@ -27,4 +33,17 @@ function(qm_add_test_executable name)
     target_link_libraries(${name} PRIVATE ${arg_LIBRARIES} GTest::gtest GTest::gtest_main qm_warnings)
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 DISCOVERY_MODE ${QM_GTEST_DISCOVERY_MODE}
                          PROPERTIES ${arg_PROPERTIES})
+endfunction()
+
+# Resource locks on every case of a discovered test executable. Through
+# gtest_discover_tests' PROPERTIES a list keeps only its first item, so a
+# script that ctest reads after the listing sets them. Call it after
+# qm_add_test_executable.
+function(qm_lock_discovered_tests name)
+    set(script "${CMAKE_CURRENT_BINARY_DIR}/${name}_locks.cmake")
+    file(WRITE "${script}"
+         "if(${name}_TESTS)\n"
+         "    set_tests_properties(\${${name}_TESTS} PROPERTIES RESOURCE_LOCK \"${ARGN}\")\n"
+         "endif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${script}")
 endfunction()

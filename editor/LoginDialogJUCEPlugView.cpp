@@ -103,6 +103,8 @@ tresult PLUGIN_API LoginDialogJUCE::attached (void* parent, FIDString type)
         setOpaque (true);
         addToDesktop (0, parent);
         hostEventLoopLink = platform::linkToHostEventLoop (plugFrame);
+        if (hostEventLoopLink == nullptr && plugFrame != nullptr && platform::needsHostEventLoopLink())
+            Logger::getInstance().warn ("Host frame offers no run loop; the editor's events will not be dispatched");
 
         const auto width = PluginSettings::windowWidth;
         const auto height = PluginSettings::windowHeight;

@@ -29,4 +29,8 @@ public:
     view then paints and reacts only while something else runs the framework's
     loop. */
 std::unique_ptr<HostEventLoopLink> linkToHostEventLoop (Steinberg::FUnknown* hostFrame);
+
+/** True where a view's events flow only through a link to the host's loop
+    (Linux): a missing link there leaves the editor without events. */
+bool needsHostEventLoopLink() noexcept;
 } // namespace platform

@@ -15,7 +15,7 @@ CORE_PACKAGES=(
     juce-modules-source
     libcurl4-openssl-dev libssl-dev
     libfreetype-dev libfontconfig1-dev libpng-dev libjpeg-dev zlib1g-dev
-    libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev
+    libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libxcomposite-dev
     libgtest-dev googletest
     xvfb xauth
     ardour

@@ -1,7 +1,8 @@
 #include "Logger.h"
 
+#include "LogFileAccess.h"
+
 #include <chrono>
-#include <cstdlib>
 #include <ctime>
 
 namespace
@@ -39,6 +40,14 @@ std::string withCrLf (const std::string& text)
     out += "\r\n";
     return out;
 }
+
+std::string logFilePathFromEnvironment()
+{
+    const auto temp = platform::environmentVariable ("TEMP");
+    const auto tmp = platform::environmentVariable ("TMP");
+    return Logger::chooseLogFilePath (temp.has_value() ? temp->c_str() : nullptr,
+                                      tmp.has_value() ? tmp->c_str() : nullptr);
+}
 } // namespace
 
 Logger& Logger::getInstance()
@@ -54,10 +63,10 @@ std::string Logger::chooseLogFilePath (const char* temp, const char* tmp)
 }
 
 Logger::Logger()
-    : logFilePath (chooseLogFilePath (std::getenv ("TEMP"), std::getenv ("TMP")))
+    : logFilePath (logFilePathFromEnvironment())
 {
     // Append and share: two hosts running the plug-in at once add to one file.
-    logFile.reset (std::fopen (logFilePath.c_str(), "ab"));
+    logFile.reset (platform::openForAppending (logFilePath));
 
     if (logFile != nullptr)
         log (LogLevel::Info, "=== Logger initialized ===");

@@ -33,7 +33,7 @@ public:
 
     void log (LogLevel level, const std::string& text);
 
-    /** Where this process writes its lines. */
+    /** Where this process writes its lines, in UTF-8. */
     const std::string& getLogFilePath() const noexcept { return logFilePath; }
 
     /** The five-character word written for a level. */
@@ -42,7 +42,8 @@ public:
     /** "[YYYY-MM-DD HH:MM:SS.mmm] [LEVEL] " for a clock reading. */
     static std::string formatPrefix (LogLevel level, long long millisSinceEpoch);
 
-    /** The log file's location for the given TEMP and TMP values (null when unset). */
+    /** The log file's location for the given TEMP and TMP values (UTF-8;
+        null when unset). */
     static std::string chooseLogFilePath (const char* temp, const char* tmp);
 
     ~Logger();

@@ -1,6 +1,5 @@
 #include "ViewEmbedding.h"
 
-#include "Logger.h"
 
 #include <juce_events/juce_events.h>
 #include <juce_events/native/juce_linux_EventLoopInternal.h>
@@ -172,6 +171,11 @@ private:
 };
 } // namespace
 
+bool needsHostEventLoopLink() noexcept
+{
+    return true;
+}
+
 const char* editorParentWindowType() noexcept
 {
     return kPlatformTypeX11EmbedWindowID;
@@ -184,10 +188,7 @@ std::unique_ptr<HostEventLoopLink> linkToHostEventLoop (FUnknown* hostFrame)
 
     void* loop = nullptr;
     if (hostFrame->queryInterface (Linux::IRunLoop::iid, &loop) != kResultOk || loop == nullptr)
-    {
-        Logger::getInstance().warn ("Host frame offers no run loop; the editor's events will not be dispatched");
         return nullptr;
-    }
 
     // queryInterface handed over one reference, which the link keeps.
     return std::make_unique<RunLoopLink> (owned (static_cast<Linux::IRunLoop*> (loop)));

@@ -2,6 +2,11 @@
 
 namespace platform
 {
+bool needsHostEventLoopLink() noexcept
+{
+    return false;
+}
+
 const char* editorParentWindowType() noexcept
 {
     return "HWND";

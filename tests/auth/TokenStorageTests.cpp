@@ -128,9 +128,10 @@ INSTANTIATE_TEST_SUITE_P (Auth, TokenRoundTrip, testing::Values (
 
 TEST_F (CredentialStoreTest, RecordsAroundTheEdgesOfOneAndTwoCredentialsRoundTrip)
 {
-    // The serialised record is about 30 bytes longer than the id token, so these
-    // lengths cross 2560 and 5120 bytes one byte at a time.
-    for (const auto& [first, last] : { std::pair<std::size_t, std::size_t> { 2515, 2545 }, { 5075, 5105 } })
+    // The serialised record is 28 bytes longer than the id token, so these
+    // lengths cross, one byte at a time, the 2560 bytes of one credential and
+    // the 5086 that two parts hold (each part's generation takes 17 bytes).
+    for (const auto& [first, last] : { std::pair<std::size_t, std::size_t> { 2515, 2545 }, { 5040, 5070 } })
         for (auto length = first; length <= last; ++length)
         {
             const auto result = signedIn ("1", "e", "a", "", std::string (length, 'x'), 100);

@@ -52,9 +52,10 @@ protected:
 
     int runProbe (const juce::File& temp, int threads, int lines)
     {
-        // TEMP reaches the child through the environment it inherits.
+        // TEMP reaches the child through the environment it inherits; on
+        // Windows set wide, so a name the code page cannot hold gets there.
        #if JUCE_WINDOWS
-        _putenv_s ("TEMP", temp.getFullPathName().toRawUTF8());
+        _wputenv_s (L"TEMP", temp.getFullPathName().toWideCharPointer());
        #else
         setenv ("TEMP", temp.getFullPathName().toRawUTF8(), 1);
        #endif
@@ -66,9 +67,11 @@ protected:
         return static_cast<int> (child.getExitCode());
     }
 
-    juce::StringArray readLines() const
+    juce::StringArray readLines() const { return readLines (dir); }
+
+    static juce::StringArray readLines (const juce::File& folder)
     {
-        const auto text = dir.getChildFile ("quillmere.log").loadFileAsString();
+        const auto text = folder.getChildFile ("quillmere.log").loadFileAsString();
         juce::StringArray lines;
         lines.addTokens (text, "\n", "");
         lines.removeEmptyStrings();
@@ -110,6 +113,24 @@ TEST_F (LoggerProcess, SecondProcessAppendsToTheSameFile)
     for (const auto& line : readLines())
         initialised += line.contains ("=== Logger initialized ===") ? 1 : 0;
     EXPECT_EQ (initialised, 2);
+}
+
+TEST_F (LoggerProcess, TempFolderNamedOutsideTheCodePageGetsTheLog)
+{
+    // "é" and "日本": no 8-bit Windows code page holds both.
+    const auto folder = dir.getChildFile (juce::CharPointer_UTF8 ("log \xc3\xa9 \xe6\x97\xa5\xe6\x9c\xac"));
+    ASSERT_TRUE (folder.createDirectory());
+
+    ASSERT_EQ (runProbe (folder, 1, 2), 0);
+
+    const auto lines = readLines (folder);
+    ASSERT_EQ (lines.size(), 6) << lines.joinIntoString ("\n");
+    EXPECT_TRUE (lines[0].endsWith ("] [INFO ] === Logger initialized ===\r"));
+    EXPECT_TRUE (lines[1].endsWith ("] [INFO ] probe thread 0 line 0\r"));
+    EXPECT_TRUE (lines[2].endsWith ("] [INFO ] probe thread 0 line 1\r"));
+    EXPECT_TRUE (lines[3].endsWith ("] [WARN ] two\r"));
+    EXPECT_EQ (lines[4], "lines\r");
+    EXPECT_TRUE (lines[5].endsWith ("] [INFO ] === Logger shutdown ===\r"));
 }
 
 TEST_F (LoggerProcess, MissingTempDirectoryMeansNoFileAndNoFailure)

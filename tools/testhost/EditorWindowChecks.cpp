@@ -18,6 +18,7 @@
 #include <iterator>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #if defined (_WIN32)
@@ -168,6 +169,31 @@ void checkNotBlank (const Screenshot& shot, const Theme& theme, const std::strin
            what + ": the sign-in screen draws on its background");
 }
 
+/** Closes a view that a failed check left open: out of the window and
+    released while the frame and the window it was given still exist, as a
+    host does whatever happened. A view closed the normal way is null here. */
+class ViewCloser
+{
+public:
+    explicit ViewCloser (IPlugView*& viewToClose) : view (viewToClose) {}
+
+    ~ViewCloser()
+    {
+        if (view == nullptr)
+            return;
+
+        view->removed();
+        view->setFrame (nullptr);
+        view->release();
+    }
+
+private:
+    IPlugView*& view;
+
+    ViewCloser (const ViewCloser&) = delete;
+    ViewCloser& operator= (const ViewCloser&) = delete;
+};
+
 double millisSince (Clock::time_point start)
 {
     return std::chrono::duration<double, std::milli> (Clock::now() - start).count();
@@ -206,12 +232,13 @@ double openEditor (Round& round, HostPlugFrame& frame, IPlugView*& view, const T
     return openEditor (round, frame, view, { theme.background }, std::string ("in the ") + theme.word + " theme");
 }
 
-void closeEditor (HostWindow& window, IPlugView* view)
+void closeEditor (HostWindow& window, IPlugView*& view)
 {
     check (view->removed() == kResultOk, "removed");
     check (waitForPixel (window, probeX, probeY, { HostWindow::backgroundColour }), "the editor left the host window");
     view->setFrame (nullptr);
-    check (view->release() == 0, "the host's release destroys the view");
+    const auto references = std::exchange (view, nullptr)->release();
+    check (references == 0, "the host's release destroys the view");
 }
 
 void checkedRound (Round& round, const Theme& theme, int attempt)
@@ -219,6 +246,7 @@ void checkedRound (Round& round, const Theme& theme, int attempt)
     std::printf ("testhost: editor in the %s theme, attempt %d\n", theme.word, attempt);
     HostPlugFrame frame (round.window);
     IPlugView* view = nullptr;
+    const ViewCloser closer (view);
 
     check (round.controller.createView ("Editor") == nullptr, "createView(\"Editor\") gives none");
     openEditor (round, frame, view, theme);
@@ -268,12 +296,13 @@ void benchmark (Round& round, int runs)
     {
         HostPlugFrame frame (round.window);
         IPlugView* view = nullptr;
+        const ViewCloser closer (view);
         const auto ms = openEditor (round, frame, view, themes[0]);
         if (i > 0)
             times.push_back (ms);
         view->removed();
         view->setFrame (nullptr);
-        view->release();
+        std::exchange (view, nullptr)->release();
         round.window.runEventsFor (5);
     }
 
@@ -287,6 +316,7 @@ void demo (Round& round, int seconds)
     // In whichever theme the user chose last.
     HostPlugFrame frame (round.window);
     IPlugView* view = nullptr;
+    const ViewCloser closer (view);
     const auto ms = openEditor (round, frame, view, { themes[0].background, themes[1].background }, "in the saved theme");
     std::printf ("testhost: the signed-out editor is showing (first paint after %.1f ms)%s\n", ms,
                  seconds == 0 ? "; close the window to end" : "");
@@ -305,7 +335,7 @@ void demo (Round& round, int seconds)
 
     view->removed();
     view->setFrame (nullptr);
-    view->release();
+    std::exchange (view, nullptr)->release();
 }
 } // namespace
 

@@ -10,6 +10,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xcomposite.h>
 #include <poll.h>
 
 #include <algorithm>
@@ -67,6 +68,15 @@ public:
 
         deleteWindowAtom = XInternAtom (display, "WM_DELETE_WINDOW", False);
         XSetWMProtocols (display, window, &deleteWindowAtom, 1);
+
+        // Other clients' windows on the same display (other tests') may cover
+        // this one. Read back from the screen, a capture would show theirs;
+        // redirected, the window and its children keep their own pixels off
+        // screen, covered or not, and the server still shows them as before.
+        int compositeEvents = 0, compositeErrors = 0;
+        check (XCompositeQueryExtension (display, &compositeEvents, &compositeErrors) != False,
+               "the X display offers the Composite extension");
+        XCompositeRedirectWindow (display, window, CompositeRedirectAutomatic);
 
         XMapWindow (display, window);
         for (XEvent event;;)
@@ -138,7 +148,8 @@ public:
         shot.height = height;
         shot.pixels.resize (static_cast<size_t> (width * height));
 
-        // Taken from the window itself, which includes what its children show.
+        // Taken from the window's own pixels, which include what its children
+        // show and nothing of other windows in front of it.
         auto* image = XGetImage (display, window, x, y, static_cast<unsigned> (width), static_cast<unsigned> (height),
                                  AllPlanes, ZPixmap);
         if (image == nullptr)

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace auth
+{
+/** A record too long for one credential is stored as numbered parts, and the
+    record's own credential then holds a header that says how to put them
+    back together: "parts:<count>:<total bytes>:<generation>".
+
+    Every save picks a new generation, 16 lower-case hex digits, and writes it
+    into the header and in front of each part ("<generation>:<bytes>"). A part
+    whose generation differs from the header's was left by another save (one
+    that failed half-way, or a save of another process that overtook it), so
+    parts of two saves never join into one record.
+
+    Headers of earlier versions have no generation ("parts:<count>:<total>")
+    and their parts are the bare bytes; they are still read as before.
+
+    Pure functions over texts; any thread. */
+struct PartsHeader
+{
+    std::size_t count = 0;
+    std::size_t totalBytes = 0;
+
+    /** None for a header written by an earlier version. */
+    std::optional<std::uint64_t> generation;
+};
+
+/** 16 parts hold about 40 KB, far more than any provider's tokens. */
+constexpr std::size_t maxRecordParts = 16;
+
+/** Record bytes one part carries: the credential's bound, less the
+    generation's prefix where there is one. */
+std::size_t partPayloadBytes (bool withGeneration) noexcept;
+
+/** Nothing for any text that is not a header as written here or by an
+    earlier version, and for a header whose count or length is out of bounds.
+    A header never contains '|', so no record reads as one. */
+std::optional<PartsHeader> readPartsHeader (const std::string& text);
+
+std::string writePartsHeader (const PartsHeader& header);
+
+/** The texts to store as parts 1, 2, ... for a record; empty when the record
+    needs more than maxRecordParts. The header for them is partsHeaderFor. */
+std::vector<std::string> splitIntoParts (const std::string& record, std::uint64_t generation);
+
+PartsHeader partsHeaderFor (const std::string& record, std::uint64_t generation);
+
+/** The record the stored parts give under this header; nothing when their
+    number differs from the header's, a part is of another generation, or
+    the lengths do not add up. */
+std::optional<std::string> joinParts (const PartsHeader& header, const std::vector<std::string>& parts);
+
+/** A generation for the next save, never equal to the one it replaces. */
+std::uint64_t newPartsGeneration (std::optional<std::uint64_t> replaced);
+} // namespace auth

@@ -1,0 +1,211 @@
+// Records stored in parts, against an in-memory store that refuses a chosen
+// write (FakeCredentialStore.cpp stands in for the system's store here).
+
+#include "CredentialStore.h"
+#include "FakeCredentialStore.h"
+#include "TestLog.h"
+#include "TokenStorage.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+const std::string googleTarget = "com.quillmere.oauth/oauth_token_google";
+
+OAuthResult signedIn (const std::string& userId, char filler)
+{
+    OAuthResult result;
+    result.success = true;
+    result.userId = userId;
+    result.email = "user@example.com";
+    result.accessToken = std::string (3000, filler);
+    result.refreshToken = std::string (2000, filler);
+    result.idToken = std::string (2500, filler);
+    result.expiresIn = 3600;
+    return result;
+}
+
+// The record TokenStorage writes for signedIn, as a version without
+// generations stored it: bare parts of the whole credential size.
+void storeAsEarlierVersion (const std::string& userId, char filler)
+{
+    const auto result = signedIn (userId, filler);
+    const auto record = "v2|" + userId + "|" + result.email + "|" + result.accessToken + "|" + result.refreshToken
+                      + "|" + result.idToken + "|1700000000|google";
+
+    const auto partBytes = platform::maxCredentialBlobBytes;
+    const auto count = (record.size() + partBytes - 1) / partBytes;
+    for (std::size_t i = 0; i < count; ++i)
+        fakestore::credentials()[googleTarget + "/" + std::to_string (i + 1)] = record.substr (i * partBytes, partBytes);
+    fakestore::credentials()[googleTarget] = "parts:" + std::to_string (count) + ":" + std::to_string (record.size());
+}
+
+class CredentialParts : public testing::Test
+{
+protected:
+    TokenStorage storage;
+
+    void SetUp() override { fakestore::reset(); }
+
+    static bool holds (const StoredToken& loaded, const OAuthResult& saved)
+    {
+        return loaded.userId == saved.userId && loaded.accessToken == saved.accessToken
+            && loaded.refreshToken == saved.refreshToken && loaded.idToken == saved.idToken;
+    }
+};
+
+//==============================================================================
+enum class Earlier { single, parts, partsWithoutGenerations };
+
+struct HalfWayCase
+{
+    const char* name;
+    Earlier earlier;
+};
+
+void PrintTo (const HalfWayCase& c, std::ostream* os) { *os << c.name; }
+
+class SaveFailingHalfWay : public CredentialParts,
+                           public testing::WithParamInterface<HalfWayCase>
+{
+protected:
+    const OAuthResult before = signedIn ("user-old", 'o');
+    const OAuthResult after = signedIn ("user-new", 'n');   // the same length, so lengths cannot tell them apart
+
+    void storeEarlierRecord()
+    {
+        fakestore::reset();
+        switch (GetParam().earlier)
+        {
+            case Earlier::single:
+            {
+                auto small = before;
+                small.accessToken = small.refreshToken = small.idToken = "o";
+                ASSERT_TRUE (storage.saveToken (small, OAuthProvider::google));
+                break;
+            }
+            case Earlier::parts:
+                ASSERT_TRUE (storage.saveToken (before, OAuthProvider::google));
+                break;
+            case Earlier::partsWithoutGenerations:
+                storeAsEarlierVersion (before.userId, 'o');
+                break;
+        }
+    }
+
+    bool holdsEarlierRecord (const StoredToken& loaded) const
+    {
+        if (GetParam().earlier == Earlier::single)
+            return loaded.userId == before.userId && loaded.accessToken == "o" && loaded.idToken == "o";
+        return holds (loaded, before);
+    }
+};
+
+TEST_P (SaveFailingHalfWay, LeavesTheEarlierRecordOrNoneButNeverAMix)
+{
+    // Every write of the save is refused in turn, until the save makes no
+    // more writes than the one refused.
+    int refused = 1;
+    for (;; ++refused)
+    {
+        storeEarlierRecord();
+        const auto writesBefore = fakestore::writeCount();
+        fakestore::refuseWrite (refused);
+
+        const LogCapture log;
+        if (storage.saveToken (after, OAuthProvider::google))
+        {
+            ASSERT_LT (fakestore::writeCount() - writesBefore, refused) << "a refused write went unnoticed";
+            break;
+        }
+        EXPECT_EQ (log.linesContaining ("save failed").size(), 1u) << "refused write " << refused;
+
+        const auto loaded = storage.loadToken (OAuthProvider::google);
+        if (loaded.has_value())
+        {
+            EXPECT_TRUE (holdsEarlierRecord (*loaded)) << "refused write " << refused << ": a mix of two saves loaded";
+        }
+    }
+
+    EXPECT_GE (refused, 4) << "a record of three parts takes three part writes and the header";
+
+    const auto loaded = storage.loadToken (OAuthProvider::google);
+    ASSERT_TRUE (loaded.has_value());
+    EXPECT_TRUE (holds (*loaded, after));
+    EXPECT_FALSE (fakestore::credentials().count (googleTarget + "/4") > 0) << "no part is left over";
+
+    // A later save over what the failed ones left behind works as well.
+    storeEarlierRecord();
+    fakestore::refuseWrite (2);
+    EXPECT_FALSE (storage.saveToken (after, OAuthProvider::google));
+    ASSERT_TRUE (storage.saveToken (after, OAuthProvider::google));
+    ASSERT_TRUE (storage.loadToken (OAuthProvider::google).has_value());
+    EXPECT_TRUE (holds (*storage.loadToken (OAuthProvider::google), after));
+}
+
+INSTANTIATE_TEST_SUITE_P (Auth, SaveFailingHalfWay, testing::Values (
+    HalfWayCase { "OverASingleCredential", Earlier::single },
+    HalfWayCase { "OverParts", Earlier::parts },
+    HalfWayCase { "OverPartsOfAnEarlierVersion", Earlier::partsWithoutGenerations }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+//==============================================================================
+TEST_F (CredentialParts, PartsOfAnEarlierVersionStillLoad)
+{
+    storeAsEarlierVersion ("user-old", 'o');
+
+    const auto loaded = storage.loadToken (OAuthProvider::google);
+    ASSERT_TRUE (loaded.has_value());
+    EXPECT_TRUE (holds (*loaded, signedIn ("user-old", 'o')));
+    EXPECT_EQ (loaded->expiresAt, 1700000000);
+}
+
+// What a store may hold after saves that overtook each other or were cut off.
+struct StoredPartsCase
+{
+    const char* name;
+    std::string header;
+    std::vector<std::string> parts;
+    bool loads;
+};
+
+void PrintTo (const StoredPartsCase& c, std::ostream* os) { *os << c.name; }
+
+class StoredParts : public CredentialParts,
+                    public testing::WithParamInterface<StoredPartsCase> {};
+
+TEST_P (StoredParts, LoadOnlyWhenEveryPartBelongsToTheHeader)
+{
+    const auto& c = GetParam();
+    fakestore::credentials()[googleTarget] = c.header;
+    for (std::size_t i = 0; i < c.parts.size(); ++i)
+        fakestore::credentials()[googleTarget + "/" + std::to_string (i + 1)] = c.parts[i];
+
+    const auto loaded = storage.loadToken (OAuthProvider::google);
+    ASSERT_EQ (loaded.has_value(), c.loads);
+    if (c.loads)
+    {
+        EXPECT_EQ (loaded->userId, "u");
+    }
+}
+
+const std::string generationA = "00000000000000a1";
+const std::string generationB = "00000000000000b2";
+
+INSTANTIATE_TEST_SUITE_P (Auth, StoredParts, testing::Values (
+    StoredPartsCase { "OneGeneration",          "parts:2:21:" + generationA,
+                      { generationA + ":v2|u|e|a", generationA + ":|r|i|7|google" }, true },
+    StoredPartsCase { "EarlierVersion",         "parts:2:21", { "v2|u|e|a", "|r|i|7|google" }, true },
+    StoredPartsCase { "PartOfAnotherSave",      "parts:2:21:" + generationA,
+                      { generationA + ":v2|u|e|a", generationB + ":|r|i|7|google" }, false },
+    StoredPartsCase { "PartWithoutGeneration",  "parts:2:21:" + generationA,
+                      { generationA + ":v2|u|e|a", "|r|i|7|google" }, false },
+    StoredPartsCase { "PartMissing",            "parts:2:21:" + generationA, { generationA + ":v2|u|e|a" }, false },
+    StoredPartsCase { "LengthDiffers",          "parts:2:20:" + generationA,
+                      { generationA + ":v2|u|e|a", generationA + ":|r|i|7|google" }, false },
+    StoredPartsCase { "CapitalHexDigits",       "parts:2:21:00000000000000A1",
+                      { "00000000000000A1:v2|u|e|a", "00000000000000A1:|r|i|7|google" }, false },
+    StoredPartsCase { "ShortGeneration",        "parts:2:21:a1", { "a1:v2|u|e|a", "a1:|r|i|7|google" }, false },
+    StoredPartsCase { "TooLongForItsParts",     "parts:1:2544:" + generationA, { generationA + ":" + std::string (2544, 'x') }, false }),
+    [] (const auto& info) { return std::string (info.param.name); });
+} // namespace
