@@ -33,6 +33,8 @@ LoginDialogJUCE::LoginDialogJUCE (const SharedOAuthManagers& sharedProviders)
       discordOAuth (sharedProviders.discordOAuth),
       microsoftOAuth (sharedProviders.microsoftOAuth)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     auto& log = Logger::getInstance();
     log.info ("LoginDialogJUCE constructor called (version " QM_PLUGIN_VERSION ")");
     isInitialised = true;
@@ -70,6 +72,8 @@ LoginDialogJUCE::LoginDialogJUCE (const SharedOAuthManagers& sharedProviders)
 
 LoginDialogJUCE::~LoginDialogJUCE()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     Logger::getInstance().info ("LoginDialogJUCE destructor called");
 
     stopTimer();

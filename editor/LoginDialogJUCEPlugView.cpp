@@ -218,6 +218,8 @@ tresult PLUGIN_API LoginDialogJUCE::checkSizeConstraint (ViewRect*)
 //==============================================================================
 void LoginDialogJUCE::applySavedWindowSize()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     if (fileManagerView != nullptr)
         fileManagerView->refreshTreeLayout();
 

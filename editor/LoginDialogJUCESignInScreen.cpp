@@ -4,6 +4,8 @@
 
 void LoginDialogJUCE::resetLoginUi()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     returnToLoginCountdown = 0;
     returnToLoginMessage.clear();
 

@@ -57,6 +57,8 @@ void SignInScreen::detachLookAndFeel()
 
 void SignInScreen::addTo (juce::Component& parent, bool sessionRestored)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     if (sessionRestored)
     {
         for (auto* widget : std::initializer_list<juce::Component*> {
@@ -82,6 +84,8 @@ void SignInScreen::addTo (juce::Component& parent, bool sessionRestored)
 //==============================================================================
 void SignInScreen::applyTheme (bool dark)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     for (auto* button : std::initializer_list<juce::Button*> {
              &appleSignInButton, &discordLoginButton, &githubLoginButton, &googleLoginButton,
              &microsoftLoginButton, &tryAgainButton })

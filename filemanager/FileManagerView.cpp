@@ -20,6 +20,8 @@ namespace Colours
 FileManagerView::FileManagerView (const juce::File& folder)
     : appDataFolder (folder)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     Logger::getInstance().info ("FileManagerView constructor called");
 
     logoutButton.onClick = [this] { handleLogoutButton(); };
@@ -57,6 +59,8 @@ FileManagerView::~FileManagerView()
 void FileManagerView::setOAuthCredentials (const std::string& newProvider, const std::string& token,
                                            const std::string& uid, const std::string& mail)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     // The token stays out of the log.
     Logger::getInstance().info ("FileManagerView::setOAuthCredentials - provider: " + newProvider
                                 + ", uid: " + uid + ", email: " + mail);
@@ -68,6 +72,8 @@ void FileManagerView::setOAuthCredentials (const std::string& newProvider, const
 
 void FileManagerView::setDarkMode (bool dark)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     darkMode = dark;
     applyThemeColours();
     repaint();
@@ -75,6 +81,8 @@ void FileManagerView::setDarkMode (bool dark)
 
 void FileManagerView::setStorageQuota (double newLimitMB, double newUsedMB)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     limitMB = newLimitMB;
     usedMB = newUsedMB;
     repaint();
@@ -93,6 +101,8 @@ juce::String FileManagerView::getSignedInText() const
 
 void FileManagerView::updateSignedInStatus()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     statusLabel.setText (getSignedInText(), juce::dontSendNotification);
 }
 
@@ -104,6 +114,8 @@ void FileManagerView::clearSasCache() {}
 
 void FileManagerView::handleLogoutButton()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     Logger::getInstance().info ("Logout button clicked");
 
     provider.clear();

@@ -26,12 +26,16 @@ AboutView::AboutView()
 
 void AboutView::setTheme (bool dark)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     darkMode = dark;
     applyThemeColours();
 }
 
 void AboutView::setUpdateAvailable (const std::string& version)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     latestVersion = version;
     versionLabel.setText (juce::String ("Version ") + pluginVersion + "  |  Update available: v"
                               + juce::String::fromUTF8 (latestVersion.c_str()),

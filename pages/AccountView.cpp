@@ -20,6 +20,8 @@ void setUpLabel (juce::Label& label, float height, bool bold, juce::Justificatio
 AccountView::AccountView (std::shared_ptr<BackendClient> client)
     : backendClient (std::move (client))
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     titleLabel.setText ("Account", juce::dontSendNotification);
     setUpLabel (titleLabel, 20.0f, true, juce::Justification::centred);
     setUpLabel (userLabel, 14.0f, false, juce::Justification::centred);
@@ -49,18 +51,24 @@ AccountView::~AccountView()
 
 void AccountView::setTheme (bool dark)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     darkMode = dark;
     applyThemeColours();
 }
 
 void AccountView::setCredentials (const std::string& newProvider, const std::string& token)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     provider = newProvider;
     accessToken = token;
 }
 
 void AccountView::setUserInfo (const std::string& mail, const std::string& providerName, const std::string& uid)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     email = mail;
     displayedProvider = providerName;
     userId = uid;
@@ -72,6 +80,8 @@ void AccountView::setUserInfo (const std::string& mail, const std::string& provi
 
 void AccountView::setStorageUsage (double used, double total)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     usedMB = used;
     totalMB = total;
     storageLabel.setText ("Storage: " + ProjectListView::formatStorageUsage (usedMB, totalMB), juce::dontSendNotification);
@@ -80,6 +90,8 @@ void AccountView::setStorageUsage (double used, double total)
 
 void AccountView::setPlanInfo (const std::string& newTier, int projects, int invitations)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     tier = newTier;
     projectCount = projects;
     pendingInvitations = invitations;
@@ -98,6 +110,8 @@ void AccountView::setPlanInfo (const std::string& newTier, int projects, int inv
 
 void AccountView::setStorageRegion (const std::string& region)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     const char* text = region == "us"     ? "Data region: US (Virginia)"
                      : region == "asia"   ? "Data region: Asia (Singapore)"
                                           : "Data region: EU (Ireland)";

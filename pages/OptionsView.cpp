@@ -17,6 +17,8 @@ juce::String sizeText()
 OptionsView::OptionsView (const juce::File& folder)
     : settingsFolder (folder)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     if (! pluginSettingsLoaded)
         loadPluginSettings (settingsFolder);
 
@@ -58,6 +60,8 @@ void OptionsView::resetWindowSize()
 
 void OptionsView::setTheme (bool dark)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     darkMode = dark;
 
     titleLabel.setColour (juce::Label::textColourId, juce::Colour (dark ? 0xffffffff : 0xff000000));

@@ -6,6 +6,8 @@
 ProjectListView::ProjectListView (std::shared_ptr<BackendClient> client)
     : backendClient (std::move (client))
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     titleLabel.setText ("Projects", juce::dontSendNotification);
     titleLabel.setFont (juce::Font (20.0f, juce::Font::bold));
     titleLabel.setJustificationType (juce::Justification::centredLeft);
@@ -30,6 +32,8 @@ ProjectListView::~ProjectListView()
 
 void ProjectListView::setDarkMode (bool dark)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     darkMode = dark;
     applyThemeColours();
 }
@@ -45,6 +49,8 @@ void ProjectListView::setCredentials (const std::string& provider, const std::st
 
 void ProjectListView::setProjects (const std::vector<BackendClient::ProjectSummary>& newProjects)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     if (&newProjects != &projects)
         projects = newProjects;
 
@@ -53,6 +59,8 @@ void ProjectListView::setProjects (const std::vector<BackendClient::ProjectSumma
 
 void ProjectListView::setInvitations (const std::vector<BackendClient::InvitationSummary>& newInvitations)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     if (&newInvitations != &invitations)
         invitations = newInvitations;
 
@@ -61,6 +69,8 @@ void ProjectListView::setInvitations (const std::vector<BackendClient::Invitatio
 
 void ProjectListView::setStorageUsage (double totalMB, double usedMB)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     storageTotalMB = totalMB;
     storageUsedMB = usedMB;
     storageLabel.setText ("Storage: " + formatStorageUsage (usedMB, totalMB), juce::dontSendNotification);
