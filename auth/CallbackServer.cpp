@@ -32,10 +32,12 @@ struct Registry
     std::uint64_t lastGeneration = 0;
 };
 
+// Never destroyed: the shared providers, whose destructors unregister their
+// servers, are statics created before this one and so destroyed after it.
 Registry& registry()
 {
-    static Registry instance;
-    return instance;
+    static auto* instance = new Registry();
+    return *instance;
 }
 
 // The generation of the newest server on a fixed port, and how many servers of

@@ -1,9 +1,8 @@
 #include "ProviderHttp.h"
 
+#include "HttpFetch.h"
 #include "LogRedaction.h"
 #include "Logger.h"
-
-#include <juce_core/juce_core.h>
 
 #include <stdexcept>
 
@@ -11,54 +10,23 @@ namespace auth
 {
 namespace
 {
-constexpr int maxRedirects = 5;
-
-struct Answer
-{
-    bool arrived = false;
-    int status = 0;
-    std::string body;
-};
-
-// On Linux the stream runs on libcurl, which also gives up when fewer than 100
-// bytes a second arrive for the whole time-out; on Windows WinINet applies it
-// to connecting, sending and receiving alike. Either way a server that
-// accepts the connection and then stalls ends the request.
-Answer perform (const std::string& url, bool isPost, const std::string& body,
-                const std::string& headers, int timeoutMs)
-{
-    auto target = juce::URL (juce::String (url));
-    if (isPost)
-        target = target.withPOSTData (juce::MemoryBlock (body.data(), body.size()));
-
-    juce::WebInputStream stream (target, isPost);
-    stream.withExtraHeaders (juce::String (headers));
-    stream.withConnectionTimeout (timeoutMs);
-    stream.withNumRedirectsToFollow (maxRedirects);
-
-    Answer answer;
-    if (! stream.connect (nullptr) || stream.isError())
-        return answer;
-
-    answer.arrived = true;
-    answer.status = stream.getStatusCode();
-    answer.body = stream.readEntireStreamAsString().toStdString();
-    return answer;
-}
-
-std::string describe (const Answer& answer)
+std::string describe (const platform::HttpFetchResult& answer)
 {
     return "(status " + std::to_string (answer.status) + ", " + std::to_string (answer.body.size()) + " bytes)";
 }
 } // namespace
+
+// The framework's web streams bound only the connection on some platforms: a
+// server that takes the request and never answers would hold the message
+// thread. The platform request bounds the whole exchange.
 
 std::string httpGet (const std::string& url, const std::string& authorization, int timeoutMs)
 {
     auto& log = Logger::getInstance();
     log.info ("HTTP GET to: " + redactForLog (url));
 
-    const auto answer = perform (url, false, {}, "Authorization: " + authorization + "\r\n", timeoutMs);
-    if (! answer.arrived)
+    const auto answer = platform::httpFetch ("GET", url, { "Authorization: " + authorization }, {}, timeoutMs);
+    if (! answer.answered)
     {
         log.error ("HTTP GET failed - no response");
         throw std::runtime_error ("HTTP GET failed");
@@ -73,8 +41,8 @@ std::string httpPostJson (const std::string& url, const std::string& body, int t
     auto& log = Logger::getInstance();
     log.info ("HTTP POST (JSON) to: " + redactForLog (url));
 
-    const auto answer = perform (url, true, body, "Content-Type: application/json\r\n", timeoutMs);
-    if (! answer.arrived)
+    const auto answer = platform::httpFetch ("POST", url, { "Content-Type: application/json" }, body, timeoutMs);
+    if (! answer.answered)
     {
         log.error ("HTTP POST (JSON) failed - no response");
         throw std::runtime_error ("HTTP POST failed");

@@ -5,8 +5,9 @@
 namespace auth
 {
 /** The sign-in's blocking HTTP requests to the token proxy and the providers'
-    APIs. Both follow at most 5 redirects and give up when the server stalls
-    for timeoutMs, whether while connecting or while answering. The answer is
+    APIs, through the platform's HTTP client. Both follow at most 5 redirects,
+    and each request as a whole ends after timeoutMs, whether the server
+    stalled while connecting or while answering. The answer is
     read whatever its status. Only the URL without its query, the status and
     the length are logged, never a body.
 

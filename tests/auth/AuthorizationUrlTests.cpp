@@ -56,7 +56,7 @@ INSTANTIATE_TEST_SUITE_P (Auth, AuthorizationUrls, testing::Values (
               "&state=" + state + "&code_challenge=" + challenge + "&code_challenge_method=S256&prompt=consent" }),
     [] (const auto& info) { return std::string (info.param.name); });
 
-TEST (AuthorizationUrl, ShippedHostsAreThePublicHttpsOnesWithoutAnOverride)
+TEST (AuthorizationUrl, BuiltInHostsArePublicHttpsUnlessTheBuildNamesTheStandIns)
 {
     auth::setProviderBaseUrlForTesting ({});
     for (const auto site : { auth::ProviderSite::googleAccounts, auth::ProviderSite::googleApi,
