@@ -1,7 +1,11 @@
 #include "BrowserSignInProvider.h"
 
+#include "AuthorizationUrl.h"
+#include "BrowserLauncher.h"
+#include "CallbackServer.h"
 #include "LogRedaction.h"
 #include "Logger.h"
+#include "Pkce.h"
 
 BrowserSignInProvider::BrowserSignInProvider (std::string name, bool logSteps)
     : className (std::move (name)),
@@ -23,25 +27,64 @@ BrowserSignInProvider::~BrowserSignInProvider()
         pendingError.clear();
     }
     hasPendingResult = false;
-    expectedState.clear();
 
+    // The server thread hands its result to this object: it is joined before
+    // any member it touches goes away.
     stopCallbackServer();
     log.info (className + " destructor finished");
 }
 
+std::string BrowserSignInProvider::getRedirectUri()
+{
+    return auth::loopbackRedirectUri;
+}
+
 void BrowserSignInProvider::authenticate (std::function<void (const OAuthResult&)> callback)
 {
-    // The browser sign-in is not part of this build. The attempt fails the way a
-    // browser error does: through the pending hand-over that the timer takes up
-    // on a later turn of the message loop, so callers see the same order of events.
-    authCallback = std::move (callback);
+    auto& log = Logger::getInstance();
+    log.info (className + "::authenticate called");
+
+    // The earlier sign-in's server goes first, so it can neither leave a
+    // result behind nor see the new state.
+    stopCallbackServer();
     {
         const std::scoped_lock lock (pendingMutex);
+        hasPendingResult = false;
         pendingCode.clear();
-        pendingError = getProviderName() + " sign-in is not available in this build";
-        hasPendingResult = true;
+        pendingError.clear();
     }
+
+    authCallback = std::move (callback);
     startTimer (100);
+
+    const auto state = auth::makeState();
+    const auto verifier = auth::makeCodeVerifier();
+    const auto challenge = verifier ? auth::codeChallengeS256 (*verifier) : std::nullopt;
+    if (! state || ! verifier || ! challenge)
+    {
+        log.error (className + ": no secure random value or digest for the sign-in");
+        handOver ({}, "Could not start the sign-in: the system's cryptography failed.");
+        return;
+    }
+    codeVerifier = *verifier;
+
+    startCallbackServer (*state);
+
+    // The browser may come back within milliseconds; the port must be open by then.
+    // Binding takes no time unless another provider's sign-in is handing the port over.
+    server->waitUntilListening (std::chrono::seconds (3));
+
+    const auto url = auth::buildAuthorizationUrl (getProviderType(),
+                                                  { getClientId(), getRedirectUri(), *state, *challenge });
+    log.info ("Opening browser with URL: " + redactForLog (url));
+    log.info ("Timer started to poll for OAuth completion");
+
+    if (! auth::openInBrowser (url))
+    {
+        log.error (className + ": the web browser could not be opened");
+        stopCallbackServer();
+        handOver ({}, "Could not open the web browser for the sign-in.");
+    }
 }
 
 void BrowserSignInProvider::refreshAccessToken (const std::string&, std::function<void (const OAuthResult&)> callback)
@@ -52,24 +95,94 @@ void BrowserSignInProvider::refreshAccessToken (const std::string&, std::functio
         callback (failure);
 }
 
-void BrowserSignInProvider::timerCallback()
+void BrowserSignInProvider::exchangeCodeForToken (const std::string&, std::function<void (const OAuthResult&)> callback)
 {
-    if (! hasPendingResult)
+    OAuthResult failure;
+    failure.errorMessage = getProviderName() + " sign-in is not available in this build";
+    callback (failure);
+}
+
+void BrowserSignInProvider::handOver (std::string code, std::string error)
+{
+    const std::scoped_lock lock (pendingMutex);
+    pendingCode = std::move (code);
+    pendingError = std::move (error);
+    hasPendingResult = true;
+}
+
+void BrowserSignInProvider::startCallbackServer (const std::string& state)
+{
+    if (logCallbackSteps)
+        Logger::getInstance().info ("Starting OAuth callback server on port " + std::to_string (port));
+
+    auth::CallbackServer::Settings settings;
+    settings.port = port;
+    settings.expectedState = state;
+    settings.logName = getProviderName() + " OAuth";
+
+    // The server calls back on its own thread; it is always joined before
+    // this object goes (stopCallbackServer in the destructor).
+    server = std::make_unique<auth::CallbackServer> (std::move (settings), [this] (const auth::CallbackServerResult& result)
+    {
+        handOver (result.code, result.errorMessage);
+    });
+}
+
+void BrowserSignInProvider::stopCallbackServer()
+{
+    if (server == nullptr)
         return;
 
+    server->stop();
+    server.reset();
+    if (logCallbackSteps)
+        Logger::getInstance().info ("OAuth callback server stopped");
+}
+
+void BrowserSignInProvider::timerCallback()
+{
+    // A timer callback is a boundary: nothing may leave it as an exception.
+    try
+    {
+        deliverPendingResult();
+    }
+    catch (const std::exception& e)
+    {
+        Logger::getInstance().error (className + ": the sign-in failed unexpectedly: " + redactForLog (e.what()));
+    }
+    catch (...)
+    {
+        Logger::getInstance().error (className + ": the sign-in failed unexpectedly");
+    }
+}
+
+void BrowserSignInProvider::deliverPendingResult()
+{
     auto& log = Logger::getInstance();
+
+    // Read "finished" before the flag: the server raises the flag first, so a
+    // finished server without a raised flag has nothing to hand over.
+    const bool serverFinished = server != nullptr && server->hasFinished();
+    if (! hasPendingResult)
+    {
+        if (serverFinished)
+        {
+            // Ended by a newer sign-in of another provider that took the port over.
+            stopTimer();
+            stopCallbackServer();
+            log.info (className + ": sign-in ended without a result");
+        }
+        return;
+    }
+
     if (logCallbackSteps)
         log.info ("timerCallback() detected pending auth code");
 
     hasPendingResult = false;
     stopTimer();
-
-    if (serverThread != nullptr && serverThread->joinable())
-    {
-        serverThread->join();
-        if (logCallbackSteps)
-            log.info ("Callback server thread cleaned up");
-    }
+    stopCallbackServer();
+    if (logCallbackSteps)
+        log.info ("Callback server thread cleaned up");
 
     if (! authCallback)
     {
@@ -78,34 +191,30 @@ void BrowserSignInProvider::timerCallback()
         return;
     }
 
-    std::string error;
+    std::string code, error;
     {
         const std::scoped_lock lock (pendingMutex);
+        code = std::move (pendingCode);
         error = std::move (pendingError);
-        pendingError.clear();
         pendingCode.clear();
+        pendingError.clear();
     }
-
-    if (logCallbackSteps)
-        log.error ("OAuth callback error (message thread): " + redactForLog (error));
-    OAuthResult failure;
-    failure.errorMessage = error;
 
     // Called through a copy: a callback that starts the next sign-in replaces
     // authCallback while it runs.
     const auto callback = authCallback;
-    callback (failure);
-}
 
-void BrowserSignInProvider::stopCallbackServer()
-{
-    stopRequested = true;
+    if (! error.empty())
+    {
+        if (logCallbackSteps)
+            log.error ("OAuth callback error (message thread): " + redactForLog (error));
+        OAuthResult failure;
+        failure.errorMessage = error;
+        callback (failure);
+        return;
+    }
 
-    // No listening socket is opened yet, so serverSocket stays -1 here.
-    if (serverThread != nullptr && serverThread->joinable())
-        serverThread->join();
-
-    serverRunning = false;
     if (logCallbackSteps)
-        Logger::getInstance().info ("OAuth callback server stopped");
+        log.info ("Exchanging code for token (on message thread via timer)");
+    exchangeCodeForToken (code, callback);
 }

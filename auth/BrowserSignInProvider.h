@@ -5,25 +5,33 @@
 #include <juce_events/juce_events.h>
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 
-/** What the four browser sign-in providers have in common: the loopback
-    callback server's state, the hand-over of its result to the message thread
-    and the teardown. A provider adds its names, its expiry rule and whatever
-    else is its own.
+namespace auth
+{
+class CallbackServer;
+}
 
-    Message thread only. The callback-server thread touches only the atomics
-    and, under pendingMutex, pendingCode and pendingError; the 100 ms timer
-    takes its result up on the message thread. */
+/** What the four browser sign-in providers have in common: the PKCE sign-in
+    in the browser, the loopback callback server, the hand-over of its result
+    to the message thread and the teardown. A provider adds its names, its
+    client identifier, its code exchange and its expiry rule.
+
+    Message thread only. The callback server's thread touches only
+    hasPendingResult and, under pendingMutex, pendingCode and pendingError;
+    the 100 ms timer takes its result up on the message thread. */
 class BrowserSignInProvider : public OAuthManager,
                               public juce::Timer
 {
 public:
     ~BrowserSignInProvider() override;
 
+    /** Starts the sign-in in the browser and returns at once. Every failure,
+        from a port in use to a time-out after 300 s, reaches callback as a
+        failed result on a later turn of the message loop. */
     void authenticate (std::function<void (const OAuthResult&)> callback) override;
 
     /** Fails at once: "Token refresh failed: <name> refresh is not available in this build". */
@@ -31,29 +39,41 @@ public:
                              std::function<void (const OAuthResult&)> callback) override;
 
 protected:
-    /** className names the provider in the constructor and destructor log
-        lines. With logCallbackSteps the hand-over and the server's stop are
-        logged as well. */
+    /** className names the provider in the log lines. With logCallbackSteps
+        the hand-over and the server's stop are logged as well. */
     BrowserSignInProvider (std::string className, bool logCallbackSteps);
+
+    /** Trades the code for tokens; calls callback exactly once before it
+        returns. By default it fails with "<name> sign-in is not available in
+        this build". Message thread. */
+    virtual void exchangeCodeForToken (const std::string& code, std::function<void (const OAuthResult&)> callback);
+
+    /** The client identifier the authorization request names. */
+    virtual std::string getClientId() const = 0;
+
+    /** The PKCE verifier of the sign-in under way, for the code exchange. */
+    const std::string& getCodeVerifier() const noexcept { return codeVerifier; }
+
+    /** The redirect URI that the authorization request carried. */
+    static std::string getRedirectUri();
 
 private:
     void timerCallback() override;
+    void deliverPendingResult();
+    void startCallbackServer (const std::string& state);
     void stopCallbackServer();
+    void handOver (std::string code, std::string error);
 
     const std::string className;
     const bool logCallbackSteps;
 
-    std::unique_ptr<std::thread> serverThread;
-    std::atomic<bool> serverRunning { false };
-    std::atomic<bool> stopRequested { false };
-    int port = 8080;
-    std::atomic<int> serverSocket { -1 };
+    std::unique_ptr<auth::CallbackServer> server;
+    std::uint16_t port = 8080;
     std::function<void (const OAuthResult&)> authCallback;
     std::atomic<bool> hasPendingResult { false };
     std::string pendingCode;
     std::string pendingError;
     std::mutex pendingMutex;
-    std::string expectedState;
 
     std::string codeVerifier;
 

@@ -25,3 +25,9 @@ bool DiscordOAuth::loadClientSecret()
     clientSecret = file.loadFileAsString().trim().toStdString();
     return ! clientSecret.empty();
 }
+
+std::string DiscordOAuth::getClientId() const
+{
+    // The application registration that accepts the loopback redirect.
+    return "1000000000000000001";
+}

@@ -15,6 +15,9 @@ public:
     OAuthProvider getProviderType() const override { return OAuthProvider::discord; }
     std::string getProviderName() const override   { return "Discord"; }
 
+protected:
+    std::string getClientId() const override;
+
 private:
     /** Reads discord_client_secret.txt from the application-data folder into
         clientSecret. False when there is no usable secret. */

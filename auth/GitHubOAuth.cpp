@@ -25,3 +25,9 @@ bool GitHubOAuth::isTokenValid (const std::string& accessToken, std::int64_t exp
 
     return expiresAt <= 0 || expiresAt > auth::currentUnixSeconds();
 }
+
+std::string GitHubOAuth::getClientId() const
+{
+    // The application registration that accepts the loopback redirect.
+    return "Iv1qmlocalstandin000";
+}

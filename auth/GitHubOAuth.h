@@ -18,4 +18,7 @@ public:
 
     OAuthProvider getProviderType() const override { return OAuthProvider::github; }
     std::string getProviderName() const override   { return "GitHub"; }
+
+protected:
+    std::string getClientId() const override;
 };

@@ -1,12 +1,66 @@
 #include "GoogleOAuth.h"
 
+#include "BackendBaseUrl.h"
+#include "LogRedaction.h"
 #include "Logger.h"
+#include "ProviderHosts.h"
+#include "ProviderHttp.h"
 #include "UnixClock.h"
+
+#include <juce_core/juce_core.h>
+
+#include <optional>
 
 namespace
 {
 // The application registration that accepts the loopback redirect.
 constexpr const char* googleClientId = "000000000000-quillmerelocalstandin00000000000.apps.googleusercontent.com";
+
+// The message thread waits for these requests, so a stalled server must not
+// hold it for longer.
+constexpr int requestTimeoutMs = 10000;
+
+std::string jsonBody (std::initializer_list<std::pair<const char*, std::string>> members)
+{
+    auto object = std::make_unique<juce::DynamicObject>();
+    for (const auto& [key, value] : members)
+        object->setProperty (key, juce::String (value));
+    return juce::JSON::toString (juce::var (object.release()), false, 15).toStdString();
+}
+
+std::string textOf (const juce::var& object, const char* key)
+{
+    return object.getProperty (key, juce::var()).toString().toStdString();
+}
+
+OAuthResult failure (std::string message)
+{
+    OAuthResult result;
+    result.errorMessage = std::move (message);
+    return result;
+}
+
+/** Completes a code exchange with the user's id and e-mail. A failed user
+    information request fails the sign-in with its own message. */
+struct AttachUserInfo
+{
+    OAuthResult tokens;
+    std::function<void (const OAuthResult&)> callback;
+
+    void operator() (const OAuthResult& userInfo) const
+    {
+        if (! userInfo.success)
+        {
+            callback (userInfo);
+            return;
+        }
+
+        auto result = tokens;
+        result.userId = userInfo.userId;
+        result.email = userInfo.email;
+        callback (result);
+    }
+};
 } // namespace
 
 GoogleOAuth::GoogleOAuth()
@@ -18,5 +72,123 @@ GoogleOAuth::GoogleOAuth()
 
 bool GoogleOAuth::isTokenValid (const std::string&, std::int64_t expiresAt) const
 {
-    return expiresAt > auth::currentUnixSeconds() + 300;
+    return expiresAt - auth::currentUnixSeconds() > 300;
+}
+
+std::string GoogleOAuth::getTokenExchangeUrl()
+{
+    return backend::serviceBaseUrl() + "/api/auth/token-exchange";
+}
+
+void GoogleOAuth::exchangeCodeForToken (const std::string& code, std::function<void (const OAuthResult&)> callback)
+{
+    Logger::getInstance().info ("Exchanging authorization code for access token (via backend proxy)");
+
+    const auto body = jsonBody ({ { "provider", "google" },
+                                  { "code", code },
+                                  { "code_verifier", getCodeVerifier() },
+                                  { "redirect_uri", getRedirectUri() },
+                                  { "grant_type", "authorization_code" } });
+
+    OAuthResult outcome;
+    std::optional<AttachUserInfo> completion;
+    try
+    {
+        const auto parsed = parseTokenResponse (auth::httpPostJson (getTokenExchangeUrl(), body, requestTimeoutMs));
+        if (! parsed.success)
+            outcome = parsed;
+        else
+            completion = AttachUserInfo { parsed, callback };
+    }
+    catch (const std::exception& e)
+    {
+        outcome = failure (std::string ("Token exchange failed: ") + e.what());
+    }
+
+    // The callback runs outside the handler, so an exception of its own is not
+    // taken for a failed exchange (and the callback runs once).
+    if (completion)
+        fetchUserInfo (completion->tokens.accessToken, *completion);
+    else
+        callback (outcome);
+}
+
+void GoogleOAuth::refreshAccessToken (const std::string& refreshToken, std::function<void (const OAuthResult&)> callback)
+{
+    Logger::getInstance().info ("Refreshing access token (via backend proxy)");
+
+    const auto body = jsonBody ({ { "provider", "google" },
+                                  { "refresh_token", refreshToken },
+                                  { "grant_type", "refresh_token" } });
+
+    OAuthResult outcome;
+    try
+    {
+        outcome = parseTokenResponse (auth::httpPostJson (getTokenExchangeUrl(), body, requestTimeoutMs));
+    }
+    catch (const std::exception& e)
+    {
+        outcome = failure (std::string ("Token refresh failed: ") + e.what());
+    }
+    callback (outcome);
+}
+
+void GoogleOAuth::fetchUserInfo (const std::string& accessToken, std::function<void (const OAuthResult&)> callback)
+{
+    auto& log = Logger::getInstance();
+    log.info ("Fetching user info from Google");
+
+    OAuthResult outcome;
+    try
+    {
+        const auto url = auth::providerBaseUrl (auth::ProviderSite::googleApi) + "/oauth2/v2/userinfo";
+        const auto json = juce::JSON::parse (juce::String::fromUTF8 (auth::httpGet (url, "Bearer " + accessToken, requestTimeoutMs).c_str()));
+
+        if (! json.isObject() && ! json.isArray())
+        {
+            outcome = failure ("Invalid user info response");
+        }
+        else
+        {
+            outcome.success = true;
+            outcome.accessToken = accessToken;
+            outcome.email = textOf (json, "email");
+            outcome.userId = textOf (json, "id");
+            log.info ("User info retrieved: " + redactForLog (outcome.email) + " (ID: " + redactForLog (outcome.userId) + ")");
+        }
+    }
+    catch (const std::exception& e)
+    {
+        outcome = failure (std::string ("Failed to get user info: ") + e.what());
+    }
+    callback (outcome);
+}
+
+OAuthResult GoogleOAuth::parseTokenResponse (const std::string& body)
+{
+    OAuthResult result;
+
+    const auto json = juce::JSON::parse (juce::String::fromUTF8 (body.data(), static_cast<int> (body.size())));
+    if (! json.isObject() && ! json.isArray())
+    {
+        result.errorMessage = "Invalid token response";
+        return result;
+    }
+
+    if (json.hasProperty ("error"))
+    {
+        result.errorMessage = json.hasProperty ("error_description") ? textOf (json, "error_description")
+                                                                     : "Unknown OAuth error";
+        Logger::getInstance().error ("OAuth token error: " + redactForLog (result.errorMessage));
+        return result;
+    }
+
+    result.success = true;
+    result.accessToken = textOf (json, "access_token");
+    result.refreshToken = textOf (json, "refresh_token");
+    result.idToken = textOf (json, "id_token");
+    result.expiresIn = json.hasProperty ("expires_in") ? static_cast<std::int64_t> (static_cast<juce::int64> (json.getProperty ("expires_in", 3600)))
+                                                       : 3600;
+    Logger::getInstance().info ("OAuth token parsed successfully, expires in " + std::to_string (result.expiresIn) + " seconds");
+    return result;
 }

@@ -11,3 +11,9 @@ bool MicrosoftOAuth::isTokenValid (const std::string& accessToken, std::int64_t 
 {
     return ! accessToken.empty() && expiresAt > auth::currentUnixSeconds();
 }
+
+std::string MicrosoftOAuth::getClientId() const
+{
+    // The application registration that accepts the loopback redirect.
+    return "00000000-0000-4000-8000-00000000a11c";
+}

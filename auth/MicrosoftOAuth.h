@@ -14,4 +14,7 @@ public:
 
     OAuthProvider getProviderType() const override { return OAuthProvider::microsoft; }
     std::string getProviderName() const override   { return "Microsoft"; }
+
+protected:
+    std::string getClientId() const override;
 };

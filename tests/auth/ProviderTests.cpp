@@ -1,4 +1,5 @@
 #include "AppDataDirectory.h"
+#include "BrowserLauncher.h"
 #include "OAuthManager.h"
 #include "ProcessSession.h"
 #include "TestLog.h"
@@ -90,6 +91,11 @@ TEST_P (Providers, RefreshAnswersBeforeItReturnsWithAFailure)
 TEST_P (Providers, SignInFailsOnALaterTurnOfTheMessageLoopOnlyForItsLastCaller)
 {
     const juce::ScopedJuceInitialiser_GUI gui;
+
+    // A browser that cannot be opened fails the sign-in.
+    auth::setBrowserLauncherForTesting ([] (const std::string&) { return false; });
+    struct RestoreBrowser { ~RestoreBrowser() { auth::setBrowserLauncherForTesting ({}); } } restoreBrowser;
+
     auto provider = createOAuthManager (GetParam().provider);
 
     int replacedCalls = 0, calls = 0;
@@ -103,7 +109,7 @@ TEST_P (Providers, SignInFailsOnALaterTurnOfTheMessageLoopOnlyForItsLastCaller)
     EXPECT_EQ (calls, 1);
     EXPECT_EQ (replacedCalls, 0);
     EXPECT_FALSE (result.success);
-    EXPECT_FALSE (result.errorMessage.empty());
+    EXPECT_EQ (result.errorMessage, "Could not open the web browser for the sign-in.");
     EXPECT_FALSE (isTimerRunning (*provider));
 
     // A sign-in outlived by its provider ends silently. Another provider's

@@ -138,7 +138,7 @@ for p in google github microsoft discord; do
 done
 
 http GET "$B/google/o/oauth2/v2/auth" -G --data-urlencode "client_id=$QM_GOOGLE_CLIENT_ID" \
-     --data-urlencode "redirect_uri=http://127.0.0.1:8080/callback" -d response_type=code \
+     --data-urlencode "redirect_uri=http://localhost:8080/callback" -d response_type=code \
      --data-urlencode "scope=openid email profile" -d state=s -d "code_challenge=${pkce[1]}" -d code_challenge_method=S256
 expect_eq "$STATUS ${LOCATION}" "400 " "an unregistered redirect URI is refused without a redirect"
 

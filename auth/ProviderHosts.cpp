@@ -1,0 +1,83 @@
+#include "ProviderHosts.h"
+
+#include <mutex>
+
+namespace auth
+{
+namespace
+{
+// Demo builds compile the stand-ins' address in; nothing at run time can send
+// a shipped plug-in's sign-in anywhere else.
+#if defined (QM_SERVICE_OVERRIDE_URL)
+constexpr const char* builtInStandInBase = QM_SERVICE_OVERRIDE_URL;
+#else
+constexpr const char* builtInStandInBase = "";
+#endif
+
+std::string withoutTrailingSlashes (std::string url)
+{
+    while (! url.empty() && url.back() == '/')
+        url.pop_back();
+    return url;
+}
+
+const char* publicHost (ProviderSite site)
+{
+    switch (site)
+    {
+        case ProviderSite::googleAccounts: return "https://accounts.google.com";
+        case ProviderSite::googleApi:      return "https://www.googleapis.com";
+        case ProviderSite::microsoftLogin: return "https://login.microsoftonline.com";
+        case ProviderSite::githubWeb:      return "https://github.com";
+        case ProviderSite::discordWeb:     return "https://discord.com";
+    }
+    return "";
+}
+
+const char* standInPrefix (ProviderSite site)
+{
+    switch (site)
+    {
+        case ProviderSite::googleAccounts:
+        case ProviderSite::googleApi:      return "/google";
+        case ProviderSite::microsoftLogin: return "/microsoft";
+        case ProviderSite::githubWeb:      return "/github";
+        case ProviderSite::discordWeb:     return "/discord";
+    }
+    return "";
+}
+
+struct TestOverride
+{
+    std::mutex mutex;
+    std::string standInBase;
+};
+
+TestOverride& testOverride()
+{
+    static TestOverride instance;
+    return instance;
+}
+} // namespace
+
+std::string providerBaseUrl (ProviderSite site)
+{
+    std::string standInBase;
+    {
+        auto& o = testOverride();
+        const std::scoped_lock lock (o.mutex);
+        standInBase = o.standInBase.empty() ? withoutTrailingSlashes (builtInStandInBase) : o.standInBase;
+    }
+
+    if (standInBase.empty())
+        return publicHost (site);
+    return standInBase + standInPrefix (site);
+}
+
+void setProviderBaseUrlForTesting (const std::string& standInBaseUrl)
+{
+    auto& o = testOverride();
+    const std::scoped_lock lock (o.mutex);
+    o.standInBase = withoutTrailingSlashes (standInBaseUrl);
+}
+} // namespace auth

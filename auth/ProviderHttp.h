@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string>
+
+namespace auth
+{
+/** The sign-in's blocking HTTP requests to the token proxy and the providers'
+    APIs, through the platform's HTTP client. Both follow at most 5 redirects,
+    and each request as a whole ends after timeoutMs, whether the server
+    stalled while connecting or while answering. The answer is
+    read whatever its status. Only the URL without its query, the status and
+    the length are logged, never a body.
+
+    Any thread; the providers call them on the message thread. They throw
+    std::runtime_error ("HTTP GET failed", "HTTP POST failed") when no answer
+    came; callers in this folder catch it. */
+std::string httpGet (const std::string& url, const std::string& authorization, int timeoutMs);
+
+/** Posts body as "Content-Type: application/json". */
+std::string httpPostJson (const std::string& url, const std::string& body, int timeoutMs);
+} // namespace auth

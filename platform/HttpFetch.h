@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace platform
+{
+/** What one HTTP request brought back. */
+struct HttpFetchResult
+{
+    bool answered = false;   // false: no answer came (no connection, a failure, the time-out)
+    int status = 0;
+    std::string body;
+};
+
+/** One blocking HTTP or HTTPS request ("GET" or "POST"), libcurl on Linux and
+    WinHTTP on Windows. headers are "Name: value" lines. At most 5 redirects
+    are followed. The whole request ends after timeoutMs at the latest, also
+    when the server accepts it and then never answers; that is what the
+    framework's own web streams cannot promise on every platform.
+
+    Any thread. Never throws (a failed allocation is no answer). */
+HttpFetchResult httpFetch (const std::string& method, const std::string& url,
+                           const std::vector<std::string>& headers, const std::string& body,
+                           int timeoutMs) noexcept;
+} // namespace platform
