@@ -6,6 +6,8 @@
 #include <LogRedaction.h>
 #include <juce_core/juce_core.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 
@@ -31,6 +33,16 @@ std::optional<std::string> blobNameOf (const juce::XmlElement& blob, std::string
     if (nameElement->getStringAttribute ("Encoded").equalsIgnoreCase ("true"))
         return blobnames::percentDecoded (asWritten);
     return asWritten;
+}
+
+// The service's error codes are short identifiers ("BlobNotFound"). The code
+// goes into log lines as it stands, so anything else is not kept.
+std::string errorCodeOrEmpty (const std::string& text)
+{
+    const bool identifier = ! text.empty() && text.size() <= 64
+                         && std::all_of (text.begin(), text.end(),
+                                         [] (char c) { return std::isalnum ((unsigned char) c) != 0; });
+    return identifier ? text : std::string();
 }
 
 std::string firstLine (const std::string& text)
@@ -118,7 +130,7 @@ BlobError errorFrom (const HttpResponse& response, const std::string& what)
 {
     BlobError error;
     error.status = response.transportError.empty() ? response.status : 0;
-    error.errorCode = response.header ("x-ms-error-code");
+    error.errorCode = errorCodeOrEmpty (response.header ("x-ms-error-code"));
 
     if (! response.transportError.empty())
     {
@@ -132,7 +144,7 @@ BlobError errorFrom (const HttpResponse& response, const std::string& what)
     if (auto doc = UntrustedXml::parse (response.body); doc.root != nullptr)
     {
         if (error.errorCode.empty())
-            error.errorCode = childText (*doc.root, "Code");
+            error.errorCode = errorCodeOrEmpty (childText (*doc.root, "Code"));
         detail = firstLine (childText (*doc.root, "Message"));
     }
 

@@ -26,7 +26,8 @@ namespace formats
     BlobProperties propertiesFromHeaders (const HttpResponse& response);
 
     /** The failure an answer (or the lack of one) stands for, with `what`
-        (the operation, as "list blobs") in its message. */
+        (the operation, as "list blobs") in its message. An error code that
+        is not a short identifier is left out: it is logged as it stands. */
     BlobError errorFrom (const HttpResponse& response, const std::string& what);
 }
 } // namespace storage

@@ -216,3 +216,22 @@ TEST (ErrorDocuments, AnEntityBombAddsNoDetailAndDoesNotCrash)
     EXPECT_EQ (error.status, 403);
     EXPECT_EQ (error.message, "list blobs failed");
 }
+
+TEST (ErrorDocuments, KeepOnlyErrorCodesThatAreShortIdentifiers)
+{
+    struct Case { std::string header, bodyCode, expected; };
+    for (const auto& c : { Case { "BlobNotFound", "", "BlobNotFound" },
+                           Case { "", "AuthenticationFailed", "AuthenticationFailed" },
+                           Case { "Bad code?sig=c2VjcmV0", "", "" },
+                           Case { std::string (65, 'A'), "", "" },
+                           Case { "", "<x/>", "" } })
+    {
+        HttpResponse response;
+        response.status = 403;
+        if (! c.header.empty())
+            response.headers["x-ms-error-code"] = c.header;
+        response.body = "<Error><Code>" + c.bodyCode + "</Code><Message>m</Message></Error>";
+
+        EXPECT_EQ (formats::errorFrom (response, "get blob properties").errorCode, c.expected) << c.header << c.bodyCode;
+    }
+}
