@@ -58,7 +58,27 @@ public:
     {
         HttpResult result;
         result.statusCode = stream->getStatusCode();
-        result.body = stream->readEntireStreamAsString();
+
+        // Read no further than the limit: a body without end would otherwise
+        // hold this pool thread and fill the memory.
+        juce::MemoryOutputStream bytes;
+        char chunk[16384];
+        for (;;)
+        {
+            const auto n = stream->read (chunk, (int) sizeof (chunk));
+            if (n <= 0)
+                break;
+            if (bytes.getDataSize() + (std::size_t) n > (std::size_t) maxAnswerBytes)
+            {
+                Logger::getInstance().error ("HTTP response too large: over " + std::to_string (maxAnswerBytes)
+                                             + " bytes, not read on");
+                result.body = responseTooLargeText;
+                return result;
+            }
+            bytes.write (chunk, (std::size_t) n);
+        }
+
+        result.body = bytes.toString();
         return result;
     }
 

@@ -16,6 +16,13 @@ struct HttpResult
     int statusCode = 0;
 };
 
+/** The longest answer body read into memory. A longer one is not read on: the
+    result keeps its status and has responseTooLargeText for its body, so an
+    endpoint reads it as "HTTP <status>: Response too large" or, for a success
+    status, as an answer that is not JSON. */
+inline constexpr int maxAnswerBytes = 16 * 1024 * 1024;
+inline constexpr const char* responseTooLargeText = "Response too large";
+
 /** Runs one request to the end on the calling thread (a pool thread: it
     blocks for as long as the network takes).
 

@@ -1,5 +1,6 @@
 #include "JsonFields.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -52,10 +53,49 @@ void repairText (juce::var& value)
                 repairText (*property);
     }
 }
+
+// The deepest nesting of arrays and objects, strings skipped. JUCE's parser
+// (and the var it builds) takes a stack frame per level, so an answer of a
+// few kilobytes of "[" would overflow the stack. Strings are read as JUCE
+// reads them, in double or single quotes, so the two never part before JUCE
+// meets an error and stops.
+int deepestNesting (const juce::String& body)
+{
+    int depth = 0, deepest = 0;
+    juce::juce_wchar quote = 0;
+
+    for (auto p = body.getCharPointer(); ! p.isEmpty();)
+    {
+        const auto c = p.getAndAdvance();
+        if (quote != 0)
+        {
+            if (c == '\\' && ! p.isEmpty())
+                p.getAndAdvance();
+            else if (c == quote)
+                quote = 0;
+        }
+        else if (c == '"' || c == '\'')
+        {
+            quote = c;
+        }
+        else if (c == '[' || c == '{')
+        {
+            deepest = std::max (deepest, ++depth);
+        }
+        else if (c == ']' || c == '}')
+        {
+            depth = std::max (0, depth - 1);
+        }
+    }
+    return deepest;
+}
 } // namespace
 
 juce::var parse (const juce::String& body)
 {
+    if (deepestNesting (body) > maxNesting)
+        return {};
+
     juce::var result;
     if (juce::JSON::parse (body, result).failed())
         return {};

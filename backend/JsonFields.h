@@ -10,7 +10,12 @@ namespace backend::json
     the caller's default; a key that is present gives its value converted,
     with null reading as "", 0 or false. Nothing here throws. */
 
-/** The body parsed as JSON; a void var when it is not JSON at all. Characters
+/** Arrays and objects nested deeper than this make a body unreadable; the
+    backend's answers nest three or four levels. */
+inline constexpr int maxNesting = 64;
+
+/** The body parsed as JSON; a void var when it is not JSON at all or nests
+    deeper than maxNesting. Characters
     outside the Basic Multilingual Plane written as escaped surrogate pairs
     ("\ud83c\udfb5") come out as the one character they stand for. */
 juce::var parse (const juce::String& body);

@@ -31,7 +31,10 @@ storage::Result<bool> AzureUpload::blobExists (const std::string& blobName) cons
     auto client = getContainerClient();
     if (! client)
         return client.getError();
-    return client.get().getBlockBlobClient (blobName).exists();
+    auto blob = client.get().getBlockBlobClient (blobName);
+    if (! blob)
+        return blob.getError();
+    return blob.get().exists();
 }
 
 storage::Result<std::vector<BlobInfo>> AzureUpload::listFilesWithSizes (const std::string& prefix) const

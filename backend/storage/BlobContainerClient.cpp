@@ -1,9 +1,21 @@
 #include "BlobContainerClient.h"
+#include "BlobNames.h"
 #include "BlobServiceFormats.h"
 #include "HttpSession.h"
 
+#include <Logger.h>
+
+#include <unordered_set>
+
 namespace storage
 {
+namespace
+{
+// The service's markers are short opaque texts that grow with the length of
+// a blob name (at most 1024 characters); one goes back in the next URL.
+constexpr std::size_t maxMarkerBytes = 16 * 1024;
+} // namespace
+
 // Walks the pages of one listing over one connection.
 class BlobContainerClient::Lister
 {
@@ -27,13 +39,19 @@ public:
         if (! response.isSuccess())
             return formats::errorFrom (response, "list blobs");
 
-        if (auto parsed = formats::parseListPage (response.body))
-            return std::move (*parsed);
+        auto parsed = formats::parseListPage (response.body);
+        if (! parsed)
+        {
+            BlobError e;
+            e.status = response.status;
+            e.message = "list blobs failed: " + parsed.getError().message;
+            return e;
+        }
 
-        BlobError e;
-        e.status = response.status;
-        e.message = "list blobs failed: the answer is not a blob listing";
-        return e;
+        for (const auto& name : parsed.get().refusedNames)
+            Logger::getInstance().warn ("Blob listing: left out an entry whose name is unsafe or unreadable: "
+                                        + blobnames::forLog (name));
+        return std::move (parsed).take();
     }
 
 private:
@@ -63,8 +81,21 @@ BlobContainerClient BlobContainerClient::withPageSize (int size) const
     return copy;
 }
 
-BlockBlobClient BlobContainerClient::getBlockBlobClient (const std::string& blobName) const
+BlobContainerClient BlobContainerClient::withPageLimit (int limit) const
 {
+    auto copy = *this;
+    copy.maxPages = std::max (1, limit);
+    return copy;
+}
+
+Result<BlockBlobClient> BlobContainerClient::getBlockBlobClient (const std::string& blobName) const
+{
+    if (const auto* refusal = blobnames::refusalOf (blobName))
+    {
+        BlobError e;
+        e.message = std::string ("the blob name is refused: it has ") + refusal;
+        return e;
+    }
     return BlockBlobClient (url.withBlobName (blobName));
 }
 
@@ -79,9 +110,19 @@ Result<std::vector<BlobItem>> BlobContainerClient::listBlobs (const std::string&
     Lister lister (*this, prefix);
     std::vector<BlobItem> all;
     std::string marker;
+    std::unordered_set<std::size_t> markersSeen;   // hashes: markers may be long, pages many
 
-    for (;;)
+    for (int pages = 0;; ++pages)
     {
+        // Only a complete listing is ever handed back: a caller that took a
+        // partial one for the whole would think the missing blobs gone.
+        if (pages == maxPages)
+        {
+            BlobError e;
+            e.message = "list blobs failed: the listing runs past " + std::to_string (maxPages) + " pages";
+            return e;
+        }
+
         auto page = lister.page (marker);
         if (! page)
             return page.getError();
@@ -93,11 +134,20 @@ Result<std::vector<BlobItem>> BlobContainerClient::listBlobs (const std::string&
         if (next.empty())
             return all;
 
-        // A service that hands back the marker it was given would loop for ever.
-        if (next == marker)
+        if (next.size() > maxMarkerBytes)
         {
             BlobError e;
-            e.message = "list blobs failed: the service repeated its continuation marker";
+            e.message = "list blobs failed: the continuation marker is too long";
+            return e;
+        }
+
+        // Markers that come round again (A, B, A, ...) would loop for ever. A
+        // hash that happens to match an earlier one fails a listing that
+        // would have ended; it can never make one end early.
+        if (! markersSeen.insert (std::hash<std::string>() (next)).second)
+        {
+            BlobError e;
+            e.message = "list blobs failed: the service repeated a continuation marker";
             return e;
         }
         marker = next;

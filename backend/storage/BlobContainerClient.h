@@ -22,21 +22,36 @@ public:
         markers with few blobs. */
     [[nodiscard]] BlobContainerClient withPageSize (int pageSize) const;
 
-    /** A client for the blob of that full name (prefix included). */
-    BlockBlobClient getBlockBlobClient (const std::string& blobName) const;
+    /** The same container, with listings that fail once they would need
+        more than maxPages pages. */
+    [[nodiscard]] BlobContainerClient withPageLimit (int maxPages) const;
+
+    /** A client for the blob of that full name (prefix included). Fails,
+        sending nothing, for a name blobnames::refusalOf refuses: an empty
+        name, a NUL, or a '.' or '..' segment, which the HTTP stack would
+        resolve into another blob's path. */
+    Result<BlockBlobClient> getBlockBlobClient (const std::string& blobName) const;
 
     /** Every blob whose name starts with prefix (all of them for an empty
         prefix), in the service's order, following its continuation markers to
-        the last page. A page that fails fails the whole listing. */
+        the last page. A page that fails fails the whole listing; so does a
+        continuation marker that comes a second time (the pages would cycle)
+        and a listing longer than the page limit. Entries with unsafe names
+        are left out, each with a warning in the log. */
     Result<std::vector<BlobItem>> listBlobs (const std::string& prefix) const;
 
     /** One page of a listing, from the marker of the page before (empty for the first). */
     Result<BlobListPage> listBlobsPage (const std::string& prefix, const std::string& marker) const;
+
+    /** Pages one listing may take unless withPageLimit says otherwise: five
+        million blobs at the service's page size. */
+    static constexpr int defaultMaxPages = 10000;
 
 private:
     class Lister;
 
     SasUrl url;
     int pageSize = 0;
+    int maxPages = defaultMaxPages;
 };
 } // namespace storage

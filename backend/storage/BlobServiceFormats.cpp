@@ -1,9 +1,13 @@
 #include "BlobServiceFormats.h"
+#include "BlobNames.h"
+#include "UntrustedXml.h"
 #include "UtcTime.h"
 
 #include <LogRedaction.h>
 #include <juce_core/juce_core.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 
@@ -18,16 +22,27 @@ std::string childText (const juce::XmlElement& parent, const char* name)
     return {};
 }
 
-// A name the service could not put into XML as it is comes percent-escaped.
-std::string blobNameOf (const juce::XmlElement& blob)
+// A name the service could not put into XML as it is comes percent-escaped
+// (percent escapes only: a '+' is a plus). Empty when the escapes are broken.
+std::optional<std::string> blobNameOf (const juce::XmlElement& blob, std::string& asWritten)
 {
     auto* nameElement = blob.getChildByName ("Name");
     if (nameElement == nullptr)
-        return {};
-    const auto text = nameElement->getAllSubText();
+        return std::nullopt;
+    asWritten = nameElement->getAllSubText().toStdString();
     if (nameElement->getStringAttribute ("Encoded").equalsIgnoreCase ("true"))
-        return juce::URL::removeEscapeChars (text).toStdString();
-    return text.toStdString();
+        return blobnames::percentDecoded (asWritten);
+    return asWritten;
+}
+
+// The service's error codes are short identifiers ("BlobNotFound"). The code
+// goes into log lines as it stands, so anything else is not kept.
+std::string errorCodeOrEmpty (const std::string& text)
+{
+    const bool identifier = ! text.empty() && text.size() <= 64
+                         && std::all_of (text.begin(), text.end(),
+                                         [] (char c) { return std::isalnum ((unsigned char) c) != 0; });
+    return identifier ? text : std::string();
 }
 
 std::string firstLine (const std::string& text)
@@ -36,12 +51,18 @@ std::string firstLine (const std::string& text)
 }
 } // namespace
 
-std::optional<BlobListPage> parseListPage (const std::string& xml)
+Result<BlobListPage> parseListPage (const std::string& xml)
 {
-    auto root = juce::XmlDocument::parse (juce::String::fromUTF8 (xml.data(), (int) xml.size()));
-    if (root == nullptr || ! root->hasTagName ("EnumerationResults"))
-        return std::nullopt;
+    auto parsed = UntrustedXml::parse (xml);
+    if (parsed.root == nullptr || ! parsed.root->hasTagName ("EnumerationResults"))
+    {
+        BlobError e;
+        e.message = parsed.root == nullptr ? "the answer is refused: " + parsed.refusal
+                                           : std::string ("the answer is not a blob listing");
+        return e;
+    }
 
+    const auto& root = parsed.root;
     BlobListPage page;
     page.nextMarker = childText (*root, "NextMarker");
 
@@ -49,8 +70,16 @@ std::optional<BlobListPage> parseListPage (const std::string& xml)
     {
         for (auto* blob : blobs->getChildWithTagNameIterator ("Blob"))
         {
+            std::string asWritten;
+            const auto name = blobNameOf (*blob, asWritten);
+            if (! name || blobnames::refusalOf (*name) != nullptr)
+            {
+                page.refusedNames.push_back (asWritten);
+                continue;
+            }
+
             BlobItem item;
-            item.name = blobNameOf (*blob);
+            item.name = *name;
             if (auto* properties = blob->getChildByName ("Properties"))
             {
                 item.sizeBytes = std::strtoll (childText (*properties, "Content-Length").c_str(), nullptr, 10);
@@ -101,7 +130,7 @@ BlobError errorFrom (const HttpResponse& response, const std::string& what)
 {
     BlobError error;
     error.status = response.transportError.empty() ? response.status : 0;
-    error.errorCode = response.header ("x-ms-error-code");
+    error.errorCode = errorCodeOrEmpty (response.header ("x-ms-error-code"));
 
     if (! response.transportError.empty())
     {
@@ -109,12 +138,14 @@ BlobError errorFrom (const HttpResponse& response, const std::string& what)
         return error;
     }
 
+    // The body is the service's word, not ours: only a plain error document
+    // is read, and a refused or cut one just adds no detail.
     std::string detail;
-    if (auto doc = juce::XmlDocument::parse (juce::String::fromUTF8 (response.body.data(), (int) response.body.size())))
+    if (auto doc = UntrustedXml::parse (response.body); doc.root != nullptr)
     {
         if (error.errorCode.empty())
-            error.errorCode = childText (*doc, "Code");
-        detail = firstLine (childText (*doc, "Message"));
+            error.errorCode = errorCodeOrEmpty (childText (*doc.root, "Code"));
+        detail = firstLine (childText (*doc.root, "Message"));
     }
 
     error.message = what + " failed";

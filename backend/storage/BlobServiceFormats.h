@@ -13,8 +13,11 @@ namespace storage
     error documents. Pure functions; any thread. */
 namespace formats
 {
-    /** An "EnumerationResults" document; empty when it is not one. */
-    std::optional<BlobListPage> parseListPage (const std::string& xml);
+    /** An "EnumerationResults" document. Fails (status 0) when the text is
+        not one, or is refused unread (see UntrustedXml). Entries whose names
+        may not reach a caller are left out and named in refusedNames; every
+        name in items passes blobnames::refusalOf. */
+    Result<BlobListPage> parseListPage (const std::string& xml);
 
     /** An HTTP date ("Sun, 06 Nov 1994 08:49:37 GMT") in ms since 1970 UTC. */
     std::optional<std::int64_t> parseHttpDate (const std::string& text);
@@ -23,7 +26,8 @@ namespace formats
     BlobProperties propertiesFromHeaders (const HttpResponse& response);
 
     /** The failure an answer (or the lack of one) stands for, with `what`
-        (the operation, as "list blobs") in its message. */
+        (the operation, as "list blobs") in its message. An error code that
+        is not a short identifier is left out: it is logged as it stands. */
     BlobError errorFrom (const HttpResponse& response, const std::string& what);
 }
 } // namespace storage

@@ -28,5 +28,10 @@ struct BlobListPage
 {
     std::vector<BlobItem> items;
     std::string nextMarker;
+
+    /** Names of entries left out of items, as the service wrote them: names
+        with a '.' or '..' segment or a NUL, empty names, and names whose
+        escapes could not be read. Not safe to log as they are. */
+    std::vector<std::string> refusedNames;
 };
 } // namespace storage

@@ -53,8 +53,17 @@ struct HttpResponse
 /** The one service version every request names. */
 inline constexpr const char* blobServiceVersion = "2021-08-06";
 
-/** Error bodies are short XML documents; anything longer is cut, never kept whole. */
+/** Error bodies are short XML documents: the first this many bytes are kept
+    and the rest is not read (the connection is dropped). */
 inline constexpr std::size_t maxErrorBodyBytes = 64 * 1024;
+
+/** A successful answer collected in HttpResponse::body (a listing page: 5000
+    blobs are a few MB) fails with responseTooLargeText once it passes this;
+    bodies given to HttpRequest::onBody are the caller's to bound. */
+inline constexpr std::size_t maxCollectedBodyBytes = 16 * 1024 * 1024;
+
+/** The transportError of an answer that passed maxCollectedBodyBytes. */
+inline constexpr const char* responseTooLargeText = "Response too large (over 16 MiB)";
 
 /** Upload progress is reported at most once per this many bytes (and at the
     end), so that a caller who posts each report to the message thread does

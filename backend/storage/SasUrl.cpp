@@ -47,6 +47,29 @@ bool isLoopbackHost (const std::string& host)
 {
     return host == "127.0.0.1" || host == "localhost" || host == "[::1]";
 }
+
+// "." and ".." as they may be written in a path: plain or as "%2e".
+bool isDotSegment (std::string segment)
+{
+    segment = toLower (segment);
+    for (std::string::size_type at; (at = segment.find ("%2e")) != std::string::npos;)
+        segment.replace (at, 3, ".");
+    return segment == "." || segment == "..";
+}
+
+bool hasDotSegment (const std::string& path)
+{
+    std::string::size_type start = 0;
+    for (;;)
+    {
+        const auto end = path.find_first_of ("/\\", start);
+        if (isDotSegment (path.substr (start, end - start)))
+            return true;
+        if (end == std::string::npos)
+            return false;
+        start = end + 1;
+    }
+}
 } // namespace
 
 SasUrl::SasUrl (std::string b, std::string q, bool loopback)
@@ -76,6 +99,9 @@ std::optional<SasUrl> SasUrl::parse (const std::string& text)
     auto q = questionMark == std::string::npos ? std::string() : withoutFragment.substr (questionMark + 1);
     while (b.size() > schemeLength && b.back() == '/')
         b.pop_back();
+
+    if (authorityEnd != std::string::npos && hasDotSegment (b.substr (std::min (authorityEnd, b.size()))))
+        return std::nullopt;
 
     return SasUrl (std::move (b), std::move (q), http);
 }

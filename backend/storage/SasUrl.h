@@ -15,7 +15,9 @@ namespace storage
 class SasUrl
 {
 public:
-    /** Empty when the text is not such a URL. */
+    /** Empty when the text is not such a URL, or when its path has a '.' or
+        '..' segment (escaped or not): the HTTP stack would resolve it into
+        another path than the one the grant names. */
     static std::optional<SasUrl> parse (const std::string& text);
 
     /** True for "http://" to a loopback host, false for "https://". */

@@ -23,6 +23,7 @@ struct StorageUsageTracker::Quota
     std::mutex quotaMutex;
     double usedMB = 0.0;
     double totalMB = 0.0;
+    bool known = false;   // figures were set or received at least once
     bool alive = true;
 };
 
@@ -49,9 +50,10 @@ void StorageUsageTracker::reportUpload (const std::string& provider, const std::
 void StorageUsageTracker::updateUsage (const std::string& provider, const std::string& accessToken, double deltaMB,
                                        SuccessCallback onSuccess, ErrorCallback onError)
 {
-    auto completion = [state = quota, onSuccess = std::move (onSuccess)] (const BackendClient::UsageUpdateResponse& response)
+    auto completion = [state = quota, onSuccess = std::move (onSuccess), onError] (const BackendClient::UsageUpdateResponse& response)
     {
         double used = 0.0, total = 0.0;
+        bool known = false;
         {
             const std::scoped_lock lock (state->quotaMutex);
             if (! state->alive)
@@ -67,16 +69,28 @@ void StorageUsageTracker::updateUsage (const std::string& provider, const std::s
             {
                 state->usedMB = response.quota->used;
                 state->totalMB = response.quota->total;
+                state->known = true;
             }
             used = state->usedMB;
             total = state->totalMB;
+            known = state->known;
+        }
+
+        // Nothing known yet and nothing told: "0 of 0 MB" would read as a full
+        // store and block every upload, so the caller hears that the figures
+        // are missing and keeps whatever it shows.
+        if (! known)
+        {
+            log().warn (noQuotaText);
+            onError (noQuotaText);
+            return;
         }
 
         log().info ("Usage updated: " + sixDecimals (used) + " MB / " + sixDecimals (total) + " MB");
         onSuccess (used, total);
     };
 
-    auto failure = [onError = std::move (onError)] (const BackendClient::ErrorResponse& error)
+    auto failure = [onError] (const BackendClient::ErrorResponse& error)
     {
         log().error ("Failed to update usage: " + redactForLog (error.message));
         onError (error.message);
@@ -90,5 +104,6 @@ void StorageUsageTracker::setCachedQuota (double usedMB, double totalMB)
     const std::scoped_lock lock (quota->quotaMutex);
     quota->usedMB = usedMB;
     quota->totalMB = totalMB;
+    quota->known = true;
     log().info ("Cached quota updated: " + sixDecimals (usedMB) + " MB / " + sixDecimals (totalMB) + " MB");
 }

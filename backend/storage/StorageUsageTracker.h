@@ -24,7 +24,10 @@ public:
     explicit StorageUsageTracker (std::shared_ptr<BackendClient> backend);
     ~StorageUsageTracker();
 
-    /** Reports bytes / 1048576 MB. */
+    /** Reports bytes / 1048576 MB. An answer without a quota reports the
+        last figures known; when none were ever known (no setCachedQuota, no
+        earlier answer with a quota) it calls onError with noQuotaText rather
+        than report 0 of 0 MB, which would read as a full store. */
     void reportUpload (const std::string& provider, const std::string& accessToken, std::int64_t bytes,
                        SuccessCallback onSuccess, ErrorCallback onError);
 
@@ -32,6 +35,8 @@ public:
                       SuccessCallback onSuccess, ErrorCallback onError);
 
     void setCachedQuota (double usedMB, double totalMB);
+
+    static constexpr const char* noQuotaText = "Usage updated, but the backend sent no quota";
 
 private:
     struct Quota;

@@ -28,9 +28,55 @@ bool readInto (juce::StreamingSocket& socket, std::string& buffer, const std::fu
     return true;
 }
 
-void writeAll (juce::StreamingSocket& socket, const std::string& text)
+// True once the client has closed its end: its socket reads as ended or
+// carries an error (a reset). A write after a reset would raise SIGPIPE and
+// end the test binary, so every write is preceded by this look. JUCE answers
+// -1 for a socket error, and clears it while it looks.
+bool hasHungUp (juce::StreamingSocket& socket)
 {
-    socket.write (text.data(), static_cast<int> (text.size()));
+    const auto readable = socket.waitUntilReady (true, 0);
+    if (readable < 0)
+        return true;
+
+    char scratch[256];
+    return readable == 1 && socket.read (scratch, static_cast<int> (sizeof (scratch)), false) <= 0;
+}
+
+// The socket is non-blocking once read from, so a large write goes out in
+// parts as the client takes them. False when the client hung up or stalled.
+bool writeAll (juce::StreamingSocket& socket, const std::string& text, const std::atomic<bool>& stopping)
+{
+    std::size_t offset = 0;
+    for (int idleRounds = 0; offset < text.size();)
+    {
+        if (stopping || hasHungUp (socket))
+            return false;
+
+        const auto part = static_cast<int> (std::min<std::size_t> (text.size() - offset, 65536));
+        const auto n = socket.write (text.data() + offset, part);
+        if (n > 0)
+        {
+            offset += static_cast<std::size_t> (n);
+            idleRounds = 0;
+        }
+        else if (++idleRounds > 100)
+        {
+            return false;
+        }
+        else
+        {
+            socket.waitUntilReady (false, 100);
+        }
+    }
+    return true;
+}
+
+// Gives up after 1 GiB, which no client under test should take.
+void writeUntilHungUp (juce::StreamingSocket& socket, const std::string& chunk, const std::atomic<bool>& stopping)
+{
+    for (std::size_t sent = 0; sent < (std::size_t (1) << 30); sent += chunk.size())
+        if (! writeAll (socket, chunk, stopping))
+            return;
 }
 } // namespace
 
@@ -158,7 +204,7 @@ void LoopbackHttpServer::serve (std::unique_ptr<juce::StreamingSocket> socket)
 
         const auto expect = request.headerValues ("Expect");
         if (! expect.empty() && lowerCase (expect.front()) == "100-continue")
-            writeAll (*socket, "HTTP/1.1 100 Continue\r\n\r\n");
+            writeAll (*socket, "HTTP/1.1 100 Continue\r\n\r\n", stopping);
 
         readInto (*socket, buffer, [&] { return buffer.size() >= contentLength; });
         request.body = buffer.substr (0, contentLength);
@@ -181,13 +227,20 @@ void LoopbackHttpServer::serve (std::unique_ptr<juce::StreamingSocket> socket)
         answer = ! stopping;
     }
 
-    if (answer)
+    if (answer && reply.action == Action::endlessBody)
+    {
+        writeAll (*socket, "HTTP/1.1 " + std::to_string (reply.status) + " Test\r\n"
+                           "Content-Type: application/json\r\n"
+                           "Connection: close\r\n\r\n", stopping);
+        writeUntilHungUp (*socket, reply.body.empty() ? std::string (4096, ' ') : reply.body, stopping);
+    }
+    else if (answer)
     {
         const auto text = "HTTP/1.1 " + std::to_string (reply.status) + " Test\r\n"
                           "Content-Type: application/json\r\n"
                           "Content-Length: " + std::to_string (reply.body.size()) + "\r\n"
                           "Connection: close\r\n\r\n" + reply.body;
-        writeAll (*socket, text);
+        writeAll (*socket, text, stopping);
     }
 
     const std::scoped_lock lock (mutex);

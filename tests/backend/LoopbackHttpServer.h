@@ -36,7 +36,8 @@ public:
     {
         answer,              // reply at once
         closeWithoutAnswer,  // read the request, then close the connection
-        holdUntilReleased    // reply once releaseHeld() is called (or close when the server stops)
+        holdUntilReleased,   // reply once releaseHeld() is called (or close when the server stops)
+        endlessBody          // send the head without a length, then the body over and over until the client hangs up
     };
 
     struct Reply

@@ -202,3 +202,46 @@ TEST (MemberAndInvitationReading, ReadEveryFieldByItsOwnKey)
     EXPECT_EQ (i.invitationToken, "inv");
 }
 } // namespace
+
+//==============================================================================
+namespace
+{
+std::string nestedArrays (int depth, const std::string& inside = "1")
+{
+    return std::string ((std::size_t) depth, '[') + inside + std::string ((std::size_t) depth, ']');
+}
+
+struct NestingCase
+{
+    const char* what;
+    std::string body;
+    bool readable;
+    friend void PrintTo (const NestingCase& c, std::ostream* os) { *os << c.what; }
+};
+} // namespace
+
+class JsonNesting : public testing::TestWithParam<NestingCase> {};
+
+TEST_P (JsonNesting, AnswersNestedPastTheLimitAreUnreadableNotACrash)
+{
+    const auto parsed = backend::json::parse (juce::String::fromUTF8 (GetParam().body.data(), (int) GetParam().body.size()));
+    EXPECT_EQ (! parsed.isVoid(), GetParam().readable) << GetParam().what;
+}
+
+INSTANTIATE_TEST_SUITE_P (Backend, JsonNesting, testing::Values (
+    NestingCase { "at the limit", nestedArrays (backend::json::maxNesting), true },
+    NestingCase { "one past the limit", nestedArrays (backend::json::maxNesting + 1), false },
+    NestingCase { "a million levels", nestedArrays (1000000), false },
+    NestingCase { "objects a million levels", [] { std::string s; for (int i = 0; i < 1000000; ++i) s += "{\"a\":"; return s + "1" + std::string (1000000, '}'); }(), false },
+    NestingCase { "brackets inside strings do not count",
+                  "{\"error\": \"" + std::string (5000, '[') + "\", \"x\": '\\'" + std::string (5000, '{') + "'}", true },
+    NestingCase { "a quote of the other kind does not end a string",
+                  "['\"', " + nestedArrays (5000) + "]", false }));
+
+TEST (JsonNesting, AnErrorAnswerNestedTooDeeplyFallsToTheHttpForm)
+{
+    const auto body = nestedArrays (100000);
+    const auto e = BackendClient::parseErrorResponse (juce::String (body), 500);
+    EXPECT_EQ (e.statusCode, 500);
+    EXPECT_EQ (e.message.rfind ("HTTP 500: [[[", 0), 0u);
+}

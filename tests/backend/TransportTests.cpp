@@ -4,6 +4,7 @@
 
 #include "BackendBaseUrl.h"
 #include "BackendClient.h"
+#include "HttpTransport.h"
 #include "LogTail.h"
 #include "LoopbackHttpServer.h"
 #include "MessagePump.h"
@@ -123,6 +124,61 @@ TEST_F (Transport, HttpErrorsArriveAtTheFirstAttemptWithTheirBody)
     EXPECT_EQ (d.lastError.message, "HTTP 503: busy");
     EXPECT_EQ (server.getConnectionCount(), 1);
 }
+
+struct OversizedAnswer
+{
+    const char* what = "";
+    LoopbackHttpServer::Reply reply;
+    int expectedStatus = 0;
+    std::string expectedMessage;
+    friend void PrintTo (const OversizedAnswer& c, std::ostream* os) { *os << c.what; }
+};
+
+class OversizedAnswers : public Transport, public testing::WithParamInterface<OversizedAnswer> {};
+
+TEST_P (OversizedAnswers, AreReadNoFurtherThanTheLimitAndReportedAsTooLarge)
+{
+    LogTail log;
+    LoopbackHttpServer server ([reply = GetParam().reply] (const auto&) { return reply; });
+    auto client = clientFor (server.getBaseUrl());
+
+    Delivery d;
+    reportUsage (*client, d);
+    ASSERT_TRUE (pumpUntil ([&] { return d.total() > 0; }, 60s)) << GetParam().what;
+
+    EXPECT_EQ (d.errors, 1);
+    EXPECT_EQ (d.lastError.statusCode, GetParam().expectedStatus);
+    EXPECT_EQ (d.lastError.message, GetParam().expectedMessage);
+    EXPECT_EQ (server.getConnectionCount(), 1) << "never retried";
+    EXPECT_TRUE (log.contains ("HTTP response too large"));
+}
+
+// Built one by one: an initializer list of these makes MinGW's GCC warn about
+// an uninitialised string that is not there.
+std::vector<OversizedAnswer> oversizedAnswers()
+{
+    using Action = LoopbackHttpServer::Action;
+    std::vector<OversizedAnswer> cases (3);
+    cases[0].what = "a success without end";
+    cases[0].reply.action = Action::endlessBody;
+    cases[0].reply.body.clear();   // the server's own filler
+    cases[0].expectedStatus = cases[0].reply.status = 200;
+    cases[0].expectedMessage = "Invalid JSON response";
+
+    cases[1].what = "an error without end";
+    cases[1].reply.action = Action::endlessBody;
+    cases[1].reply.body.clear();
+    cases[1].expectedStatus = cases[1].reply.status = 500;
+    cases[1].expectedMessage = "HTTP 500: Response too large";
+
+    cases[2].what = "an error over the limit";
+    cases[2].reply.body.assign ((std::size_t) backend::maxAnswerBytes + 1, 'x');
+    cases[2].expectedStatus = cases[2].reply.status = 503;
+    cases[2].expectedMessage = "HTTP 503: Response too large";
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P (Backend, OversizedAnswers, testing::ValuesIn (oversizedAnswers()));
 
 TEST_F (Transport, PostsJsonWithItsOwnContentTypeAndNoCredentialHeader)
 {

@@ -43,6 +43,13 @@ protected:
         return client.get();
     }
 
+    static storage::BlockBlobClient blobOf (const StandinClient::Grant& grant, const std::string& name)
+    {
+        auto blob = clientOf (grant).getBlockBlobClient (name);
+        EXPECT_TRUE (blob.ok()) << blob.getError().message;
+        return blob.get();
+    }
+
     juce::File fileWith (const juce::String& name, std::int64_t bytes, int seed = 1)
     {
         auto file = scratch.getChildFile (name);
@@ -63,7 +70,7 @@ protected:
     void upload (const std::string& name, std::int64_t bytes)
     {
         const auto file = fileWith ("up.bin", bytes);
-        auto result = clientOf (writeGrant).getBlockBlobClient (name).uploadFromFile (file, {});
+        auto result = blobOf (writeGrant, name).uploadFromFile (file, {});
         ASSERT_TRUE (result.ok()) << result.getError().describe();
     }
 
@@ -180,7 +187,7 @@ TEST_F (BlobStorage, FiftyMegabytesGoUpInBlocksWithRisingProgressAndComeBackByte
     storage::BlockBlobClient::UploadOptions options;
     options.onProgress = [&] (std::int64_t sent, std::int64_t total) { progress.emplace_back (sent, total); };
 
-    const auto uploaded = clientOf (writeGrant).getBlockBlobClient (name).uploadFromFile (source, options);
+    const auto uploaded = blobOf (writeGrant, name).uploadFromFile (source, options);
     ASSERT_TRUE (uploaded.ok()) << uploaded.getError().describe();
     EXPECT_EQ (uploaded.get().sizeBytes, size);
 
@@ -195,7 +202,7 @@ TEST_F (BlobStorage, FiftyMegabytesGoUpInBlocksWithRisingProgressAndComeBackByte
     }
     EXPECT_DOUBLE_EQ ((double) progress.back().first / (double) progress.back().second, 1.0);
 
-    const auto blob = clientOf (readGrant).getBlockBlobClient (name);
+    const auto blob = blobOf (readGrant, name);
     const auto target = scratch.getChildFile ("down.bin");
     const auto downloaded = blob.downloadToFile (target);
     ASSERT_TRUE (downloaded.ok()) << downloaded.getError().describe();
@@ -224,7 +231,7 @@ TEST_F (BlobStorage, FiftyMegabytesGoUpInBlocksWithRisingProgressAndComeBackByte
 TEST_F (BlobStorage, AnEmptyFolderMarkerIsListedWithSizeZeroAndIsWrittenOnlyOnceWhenAskedTo)
 {
     const auto marker = writeGrant.prefix + "Beats/";
-    const auto writer = clientOf (writeGrant).getBlockBlobClient (marker);
+    const auto writer = blobOf (writeGrant, marker);
 
     const auto first = writer.uploadEmpty (true);
     ASSERT_TRUE (first.ok()) << first.getError().describe();
@@ -265,11 +272,39 @@ TEST_F (BlobStorage, AFailedDownloadLeavesTheEarlierFileAndNoPartialFile)
     const auto target = scratch.getChildFile ("song.wav");
     ASSERT_TRUE (target.replaceWithText ("earlier"));
 
-    const auto result = clientOf (readGrant).getBlockBlobClient (readGrant.prefix + "missing.wav").downloadToFile (target);
+    const auto result = blobOf (readGrant, readGrant.prefix + "missing.wav").downloadToFile (target);
 
     ASSERT_FALSE (result.ok());
     EXPECT_EQ (result.getError().status, 404);
     EXPECT_EQ (target.loadFileAsString(), "earlier");
     EXPECT_EQ (scratch.getNumberOfChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, "*"), 1);
     EXPECT_EQ (scratch.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1);
+}
+
+TEST_F (BlobStorage, NamesThatWouldResolveElsewhereAreRefusedAndNothingIsWritten)
+{
+    // The personal prefix is "users/<id>/personal/": three levels up is the
+    // root of every user's storage.
+    const auto escapee = "escaped-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()).toStdString();
+    const auto file = fileWith ("small.bin", 16);
+
+    for (const auto& name : { writeGrant.prefix + "a/../../../" + escapee,
+                              writeGrant.prefix + "../" + escapee,
+                              writeGrant.prefix + "./" + escapee,
+                              writeGrant.prefix + "a\\..\\..\\" + escapee })
+    {
+        auto blob = clientOf (writeGrant).getBlockBlobClient (name);
+        ASSERT_FALSE (blob.ok()) << name;
+        EXPECT_EQ (blob.getError().status, 0);
+
+        const auto blobUrl = storage::SasUrl::parse (writeGrant.sasUrl)->getBase() + "/" + name + "?sig=x";
+        EXPECT_FALSE (storage::BlockBlobClient::fromUrl (blobUrl).ok()) << "a blob grant's own path: " << name;
+
+        EXPECT_FALSE (AzureUpload (writeGrant.sasUrl, writeGrant.containerName).blobExists (name).ok()) << name;
+    }
+
+    const auto everything = clientOf (readGrant).listBlobs ({});
+    ASSERT_TRUE (everything.ok()) << everything.getError().describe();
+    for (const auto& item : everything.get())
+        EXPECT_EQ (item.name.find (escapee), std::string::npos) << item.name;
 }

@@ -33,7 +33,12 @@ INSTANTIATE_TEST_SUITE_P (Storage, SasUrlAcceptance, testing::Values (
     UrlCase { "upperCaseScheme", "HTTPS://acct.blob.core.windows.net/c?sig=x", false },
     UrlCase { "ftpScheme", "ftp://127.0.0.1/c", false },
     UrlCase { "connectionString", "DefaultEndpointsProtocol=https;AccountName=a;AccountKey=k", false },
-    UrlCase { "emptyText", "", false }),
+    UrlCase { "emptyText", "", false },
+    UrlCase { "dotSegmentInPath", "https://acct.blob.core.windows.net/c/u1/../u2/x?sig=x", false },
+    UrlCase { "escapedDotSegmentInPath", "https://acct.blob.core.windows.net/c/u1/%2E%2e/u2/x?sig=x", false },
+    UrlCase { "singleDotSegmentInPath", "http://127.0.0.1:47100/devstoreaccount1/c/./x?sig=x", false },
+    UrlCase { "dotsInsideASegment", "https://acct.blob.core.windows.net/c/u1/a..b/...?sig=x", true },
+    UrlCase { "dotSegmentOnlyInQuery", "https://acct.blob.core.windows.net/c/x?p=/../&sig=x", true }),
     [] (const auto& info) { return std::string (info.param.label); });
 
 TEST (SasUrl, PutsTheEscapedBlobNameBetweenContainerPathAndSignature)

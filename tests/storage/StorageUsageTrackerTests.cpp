@@ -55,6 +55,26 @@ TEST_F (UsageTracker, AnAnswerWithoutAQuotaKeepsTheLastKnownFigures)
     EXPECT_DOUBLE_EQ (outcome.totalMB, 300.0);
 }
 
+TEST_F (UsageTracker, AnAnswerWithoutAQuotaWhenNoneWasEverKnownIsAFailureNotZeroOfZero)
+{
+    StorageUsageTracker tracker (client);
+    standins.addFault (R"({"path":"/api/storage/update-usage","status":200,"body":{"success":true}})");
+
+    const auto outcome = report (tracker, 1);
+
+    EXPECT_EQ (outcome.error, StorageUsageTracker::noQuotaText);
+    EXPECT_DOUBLE_EQ (outcome.totalMB, -1.0) << "no figures reported";
+
+    // Once a quota has arrived, a later answer without one reports it again.
+    standins.addFault (R"({"path":"/api/storage/update-usage","status":200,"body":{"quota":{"used":3,"total":50}}})");
+    EXPECT_DOUBLE_EQ (report (tracker, 1).totalMB, 50.0);
+    standins.addFault (R"({"path":"/api/storage/update-usage","status":200,"body":{"success":true,"quota":null}})");
+    const auto again = report (tracker, 1);
+    EXPECT_TRUE (again.error.empty()) << again.error;
+    EXPECT_DOUBLE_EQ (again.usedMB, 3.0);
+    EXPECT_DOUBLE_EQ (again.totalMB, 50.0);
+}
+
 TEST_F (UsageTracker, AFailedReportReachesTheErrorCallback)
 {
     StorageUsageTracker tracker (client);

@@ -110,7 +110,15 @@ void CurlTransfer::finish (CURLcode result)
     }
 
     response.status = pendingStatus;
-    if (callbackFailed)
+
+    // An error document stopped at its limit: the status and the first part
+    // of the body are the answer.
+    if (errorBodyCut)
+        return;
+
+    if (bodyTooLarge)
+        response.transportError = responseTooLargeText;
+    else if (callbackFailed)
         response.transportError = "the transfer failed inside a callback";
     else if (response.aborted)
         response.transportError = "the transfer was stopped";
@@ -187,10 +195,24 @@ std::size_t CurlTransfer::takeBody (const char* data, std::size_t bytes)
         return bytes;
     }
 
-    const auto kept = response.body.size();
-    const auto room = success ? bytes : std::min (bytes, maxErrorBodyBytes - std::min (maxErrorBodyBytes, kept));
-    response.body.append (data, room);
-    return bytes;
+    // Returning fewer bytes than given ends the transfer: an endless body
+    // must not keep the connection busy, nor fill the memory.
+    const auto limit = success ? maxCollectedBodyBytes : maxErrorBodyBytes;
+    const auto room = limit - std::min (limit, response.body.size());
+    response.body.append (data, std::min (bytes, room));
+    if (bytes <= room)
+        return bytes;
+
+    if (success)
+    {
+        bodyTooLarge = true;
+        response.body.clear();
+    }
+    else
+    {
+        errorBodyCut = true;
+    }
+    return 0;
 }
 
 std::size_t CurlTransfer::giveBody (char* buffer, std::size_t capacity)

@@ -58,6 +58,8 @@ private:
     char errorBuffer[CURL_ERROR_SIZE] {};
     int pendingStatus = 0;
     bool readFailed = false;
+    bool bodyTooLarge = false;
+    bool errorBodyCut = false;
     bool callbackFailed = false;
     bool headComplete = false;
     std::int64_t lastReportedUpload = -1;

@@ -41,6 +41,14 @@ HttpResponse HttpSession::perform (const HttpRequest& spec)
 
             if (! spec.onBody)
             {
+                // Closing the request handle early drops the connection, so an
+                // endless body ends here too.
+                if (response.body.size() + (std::size_t) n > maxCollectedBodyBytes)
+                {
+                    response.body.clear();
+                    response.transportError = responseTooLargeText;
+                    break;
+                }
                 response.body.append (buffer.data(), (std::size_t) n);
             }
             else if (! spec.onBody (buffer.data(), (std::size_t) n))

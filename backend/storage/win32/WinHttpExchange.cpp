@@ -225,17 +225,18 @@ Handle Connection::exchange (const HttpRequest& spec, HttpResponse& response)
 
     readHeaders (request.get(), response);
 
-    // A failed answer is read whole: its body is the error document.
+    // A failed answer's body is the error document: its first
+    // maxErrorBodyBytes are read, the rest never is.
     if (! (response.status >= 200 && response.status <= 299) && spec.method != "HEAD")
     {
         char buffer[4096];
-        for (;;)
+        while (response.body.size() < maxErrorBodyBytes)
         {
-            const auto n = readBody (request.get(), buffer, sizeof (buffer), response);
+            const auto room = maxErrorBodyBytes - response.body.size();
+            const auto n = readBody (request.get(), buffer, std::min (sizeof (buffer), room), response);
             if (n <= 0)
                 break;
-            const auto room = maxErrorBodyBytes - std::min (maxErrorBodyBytes, response.body.size());
-            response.body.append (buffer, std::min ((std::size_t) n, room));
+            response.body.append (buffer, (std::size_t) n);
         }
     }
     return request;
