@@ -99,6 +99,12 @@ INSTANTIATE_TEST_SUITE_P (StandIn, Endpoints, testing::Values (
                              [&o] (bool ok, const std::string& m) { o.record ("success", describe (ok) + ":" + m); },
                              [&o] (int s, const std::string& m) { o.record ("error", m, s); }); },
         {}, 200, R"({"success": true, "message": "Account deleted"})", "success:true:Account deleted" },
+    EndpointCase { "DeleteAccountRefused", "/api/user/delete",
+        [] (auto& c, auto& u, auto& o) {
+            c.deleteAccount (u.provider, u.accessToken,
+                             [&o] (bool ok, const std::string& m) { o.record ("success", describe (ok) + ":" + m); },
+                             [&o] (int s, const std::string& m) { o.record ("error", m, s); }); },
+        {}, 200, R"({"success": false, "message": "Cancel the subscription first"})", "error:200:Cancel the subscription first" },
     EndpointCase { "CreateCheckout", "/api/subscription/checkout",
         [] (auto& c, auto& u, auto& o) { c.createCheckout (u.provider, u.accessToken, "starter", success<std::string> (o), error (o)); },
         { { "tier", text ("starter") } }, 200, R"({"checkoutUrl": "https://pay.example/c/1"})", "success:https://pay.example/c/1" },
@@ -195,7 +201,8 @@ INSTANTIATE_TEST_SUITE_P (StandIn, Endpoints, testing::Values (
         { { "token", text ("t1") } }, 200, R"({"success": true})", "success:true" },
     EndpointCase { "SendQuickShareEmail", "/api/quickshare/send-email",
         [] (auto& c, auto& u, auto& o) { c.sendQuickShareEmail (u.provider, u.accessToken, "t1", "bea@example.test", flagSuccess (o), error (o)); },
-        { { "token", text ("t1") }, { "recipientEmail", text ("bea@example.test") } }, 200, R"({"success": false})", "success:true" }));
+        { { "token", text ("t1") }, { "recipientEmail", text ("bea@example.test") } }, 200, R"({"success": false})",
+        "error:200:The QuickShare e-mail could not be sent" }));
 
 //==============================================================================
 // Faults as the stand-in stages them, and what the caller receives.
