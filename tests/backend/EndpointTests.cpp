@@ -4,6 +4,7 @@
 
 #include "KeyOrder.h"
 #include "MessagePump.h"
+#include "ModuleThreads.h"
 #include "Outcome.h"
 #include "StandInFixture.h"
 
@@ -293,7 +294,7 @@ INSTANTIATE_TEST_SUITE_P (StandIn, Faults, testing::Values (
 //==============================================================================
 class ClientLifetime : public StandInTest {};
 
-TEST_F (ClientLifetime, DestroyingTheClientDeliversRunningRequestsAndDropsQueuedOnes)
+TEST_F (ClientLifetime, DestroyingTheClientNeverWaitsAndNoRequestCallsBackAfterwards)
 {
     const std::string path = "/api/projects/list";
     standIn.delayNext (path, 1500, 6);
@@ -304,21 +305,16 @@ TEST_F (ClientLifetime, DestroyingTheClientDeliversRunningRequestsAndDropsQueued
 
     // The pool runs four at a time; the other two wait in its queue.
     ASSERT_TRUE (pumpUntil ([&] { return standIn.requestsTo (path).size() == 4; }));
+    const auto started = std::chrono::steady_clock::now();
     client.reset();
+    EXPECT_LT (std::chrono::steady_clock::now() - started, std::chrono::milliseconds (100));
 
-    pumpFor (std::chrono::milliseconds (500));
-    int delivered = 0;
+    // The four running ones get their answers on their own threads and drop
+    // them; the two queued ones are never sent.
+    EXPECT_TRUE (pumpUntil ([] { return backend::ModuleThreads::getInstance().getRunningCount() == 0; }));
+    pumpFor (std::chrono::milliseconds (300));
     for (const auto& o : outcomes)
-    {
-        EXPECT_LE (o.calls, 1);
-        EXPECT_TRUE (o.allOnMessageThread);
-        if (o.calls == 1)
-        {
-            ++delivered;
-            EXPECT_EQ (o.summary(), "success:list0");
-        }
-    }
-    EXPECT_EQ (delivered, 4);
+        EXPECT_EQ (o.calls, 0);
     EXPECT_EQ (standIn.requestsTo (path).size(), 4u);
 }
 } // namespace
