@@ -9,7 +9,10 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <optional>
+#include <sstream>
 #include <thread>
 
 using namespace Steinberg;
@@ -28,6 +31,21 @@ constexpr auto unloadBound = std::chrono::milliseconds (4000);
 double millisecondsSince (Clock::time_point start)
 {
     return std::chrono::duration<double, std::milli> (Clock::now() - start).count();
+}
+
+/** The module's log file, where the module puts it: in TEMP, else TMP. */
+std::string moduleLogText()
+{
+    const char* temp = std::getenv ("TEMP");
+    if (temp == nullptr || *temp == 0)
+        temp = std::getenv ("TMP");
+    if (temp == nullptr || *temp == 0)
+        return {};
+
+    std::ifstream in (std::string (temp) + "/quillmere.log", std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
 }
 
 Vst::IEditController* createController (IPluginFactory& factory)
@@ -49,6 +67,12 @@ Vst::IEditController* createController (IPluginFactory& factory)
 void checkUnloadWithRequestInFlight (const std::string& moduleFile, int holdMs)
 {
     const auto started = Clock::now();
+    const auto logStart = moduleLogText().size();
+    const auto logSinceStart = [logStart]
+    {
+        const auto text = moduleLogText();
+        return text.size() > logStart ? text.substr (logStart) : std::string();
+    };
     double closeMs = 0, unloadMs = 0;
 
     {
@@ -84,10 +108,30 @@ void checkUnloadWithRequestInFlight (const std::string& moduleFile, int holdMs)
     check (unloadMs < std::chrono::duration<double, std::milli> (unloadBound).count(),
            "unloading finishes within its bound");
 
-    // Nothing to wait on from out here: the held answer comes after holdMs.
-    // A thread the drain could not stop wakes then, and must find its code.
-    const auto answered = started + std::chrono::milliseconds (holdMs) + std::chrono::milliseconds (1500);
-    std::this_thread::sleep_until (answered);
-    check (true, "the process survives the held answer arriving after the unload");
+    // Where the drain could stop the ping (curl aborts it), it ended before
+    // the unload. Where it could not (WinINet under Wine), the thread was let
+    // go in a module kept loaded for it: once the held answer comes it must
+    // run to its end and write its last line. In an unmapped module it would
+    // crash instead, and that line would never come.
+    const std::string letGo = "module thread(s) still running at unload";
+    const std::string pingEnded = "Warm-up ping ";
+    const auto atUnload = logSinceStart();
+    const auto letGoAt = atUnload.find (letGo);
+    if (letGoAt == std::string::npos)
+    {
+        check (atUnload.find (pingEnded) != std::string::npos, "the drain ended the ping before the unload");
+        return;
+    }
+
+    const auto deadline = started + std::chrono::milliseconds (holdMs) + std::chrono::seconds (15);
+    bool ranToItsEnd = false;
+    while (! ranToItsEnd && Clock::now() < deadline)
+    {
+        ranToItsEnd = logSinceStart().find (pingEnded, letGoAt) != std::string::npos;
+        if (! ranToItsEnd)
+            std::this_thread::sleep_for (std::chrono::milliseconds (50));
+    }
+    check (ranToItsEnd, "the thread let go at unload runs to its end in the module kept loaded for it");
+    std::printf ("testhost: a thread was let go at unload; it ended within %.1f ms of the start\n", millisecondsSince (started));
 }
 } // namespace testhost
