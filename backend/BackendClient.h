@@ -66,7 +66,8 @@ public:
     const std::string& getBaseUrl() const noexcept { return baseUrl; }
 
     /** Queues one request; callback runs once on the message thread with the
-        body and status (empty and 0 when no answer came). Any thread. */
+        body and status (empty and 0 when no answer came), or never when the
+        client is destroyed before the answer is in. Any thread. */
     void sendRequest (const juce::URL& url, const std::string& method, const std::string& body, Completion callback);
 
     /** A GET of "/api/health" on a short-lived thread of its own that holds
