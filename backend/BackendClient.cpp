@@ -11,37 +11,29 @@
 
 namespace
 {
-// How long the destructor lets running requests finish on their own, and then
-// how long it waits once it has aborted their connections.
-constexpr int gracePeriodMs = 5000;
-constexpr int abortWaitMs = 1000;
-
 constexpr int maxRedirects = 5;
 } // namespace
 
 BackendClient::BackendClient()
     : baseUrl (backend::serviceBaseUrl()),
-      inFlight (std::make_shared<backend::InFlightRequests>())
+      inFlight (std::make_shared<backend::InFlightRequests>()),
+      // At unload the drain aborts the connections of whatever still runs.
+      pool (4, [requests = inFlight] { requests->cancelAll(); })
 {
     Logger::getInstance().info ("BackendClient initialized with URL: " + redactForLog (baseUrl));
 }
 
 BackendClient::~BackendClient()
 {
-    // Queued jobs are discarded and never call back. A request waiting to
-    // retry gives up and reports "no connection"; running ones get their grace
-    // period, after which their connections are aborted. A thread is never
-    // killed: that could leave curl's, WinINet's or the logger's lock held for
-    // the rest of the host's process.
-    inFlight->stopRetrying();
-
-    if (pool.close (gracePeriodMs))
-        return;
-
-    inFlight->cancelAll();
-
-    if (! pool.waitForRunningJobs (abortWaitMs))
-        Logger::getInstance().warn ("BackendClient: a request could not be aborted; it ends on its own thread");
+    // Never waits: this runs on the host's UI thread when an editor closes.
+    // Queued jobs are discarded and never call back. A running request goes
+    // on to its end on its pool thread, which holds only the job and the
+    // shared InFlightRequests; its answer is then dropped with a log line
+    // (a usage report already sent still counts on the server). A request
+    // waiting to retry gives up. What still runs when the module is unloaded
+    // is aborted there by the ModuleThreads drain.
+    inFlight->closeClient();
+    pool.close();
 }
 
 void BackendClient::sendRequest (const juce::URL& url, const std::string& method, const std::string& body,

@@ -20,7 +20,8 @@ namespace backend { class InFlightRequests; class RequestEnvelope; }
     then the endpoint's keys) to a fixed path below the base URL and returns at
     once. The request runs on the client's own pool of four threads; its result
     comes back on the message thread through exactly one of the callbacks. A
-    request still queued when the client is destroyed never calls back.
+    request still queued or running when the client is destroyed never calls
+    back.
 
     Created on the message thread and held through std::shared_ptr. After
     construction it is immutable, so its methods may be called from any thread;
@@ -56,16 +57,17 @@ public:
 
     BackendClient();
 
-    /** Discards queued requests, gives running ones up to 5 s to finish (their
-        results are still delivered), then aborts their connections. No pool
-        thread is ever killed: one the platform cannot abort finishes on its
-        own later. Blocks the calling thread for at most about 6 s. */
+    /** Returns at once. Queued requests are discarded; running ones finish on
+        their pool threads and their results are dropped, never delivered.
+        No pool thread is ever killed; the module's unload aborts what still
+        runs then. */
     ~BackendClient();
 
     const std::string& getBaseUrl() const noexcept { return baseUrl; }
 
     /** Queues one request; callback runs once on the message thread with the
-        body and status (empty and 0 when no answer came). Any thread. */
+        body and status (empty and 0 when no answer came), or never when the
+        client is destroyed before the answer is in. Any thread. */
     void sendRequest (const juce::URL& url, const std::string& method, const std::string& body, Completion callback);
 
     /** A GET of "/api/health" on a short-lived thread of its own that holds
@@ -84,6 +86,8 @@ public:
                                 const std::string& userId, const std::string& email, const std::string& displayName,
                                 FlagCallback onSuccess, ErrorCallback onError);
 
+    /** onSuccess only when the answer says "success": true; a successful
+        status whose answer lacks that goes to onError with the server's text. */
     void deleteAccount (const std::string& provider, const std::string& token,
                         std::function<void (bool success, const std::string& message)> onSuccess,
                         std::function<void (int statusCode, const std::string& message)> onError);
@@ -175,7 +179,8 @@ public:
                           ListCallback<QuickShareSummary> onSuccess, ErrorCallback onError);
     void revokeQuickShare (const std::string& provider, const std::string& token, const std::string& shareToken,
                            FlagCallback onSuccess, ErrorCallback onError);
-    /** onSuccess gets true for any successful status; the body is not read. */
+    /** onSuccess gets true for a successful status, unless the answer says
+        "success": false: that goes to onError with the server's text. */
     void sendQuickShareEmail (const std::string& provider, const std::string& token,
                               const std::string& shareToken, const std::string& recipientEmail,
                               FlagCallback onSuccess, ErrorCallback onError);
@@ -255,7 +260,7 @@ private:
 
     const std::string baseUrl;
     const std::shared_ptr<backend::InFlightRequests> inFlight;
-    backend::RequestPool pool { 4 }; // last: closed before anything else goes
+    backend::RequestPool pool; // last: closed before anything else goes
 
     JUCE_DECLARE_NON_COPYABLE (BackendClient)
 };

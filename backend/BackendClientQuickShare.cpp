@@ -83,5 +83,15 @@ void BackendClient::handleQuickShareEmailResponse (const juce::String& body, int
         return;
     }
 
+    // The backend answers 2xx with "success": false when it did not send the
+    // mail (a refused address, a mail service down): that is no success. A
+    // body without the flag, or none at all, still counts as sent.
+    const auto answer = backend::json::parse (body);
+    if (backend::json::has (answer, "success") && ! backend::json::flag (answer, "success"))
+    {
+        onError (backend::refusalInAnswer (answer, statusCode, "The QuickShare e-mail could not be sent"));
+        return;
+    }
+
     onSuccess (true);
 }

@@ -164,10 +164,20 @@ void BackendClient::handleDeleteAccountResponse (const juce::String& body, int s
         return;
     }
 
-    const bool success = backend::json::flag (answer, "success");
+    // A 2xx alone does not mean the account is gone: the backend may answer
+    // "success": false with its reason, and the user must not be told (nor
+    // the local data wiped as if) it was deleted.
+    if (! backend::json::flag (answer, "success"))
+    {
+        const auto refusal = backend::refusalInAnswer (answer, statusCode, "The account could not be deleted");
+        Logger::getInstance().error ("Failed to delete account: " + redactForLog (refusal.message));
+        onError (refusal.statusCode, refusal.message);
+        return;
+    }
+
     const auto message = backend::capServerText (backend::json::text (answer, "message", "Account deleted"));
     Logger::getInstance().info ("Account deleted successfully");
-    onSuccess (success, message);
+    onSuccess (true, message);
 }
 
 void BackendClient::handleUrlResponse (const juce::String& body, int statusCode, const char* urlKey,

@@ -44,6 +44,16 @@ ErrorResponse shortErrorRule (const juce::String& body, int statusCode)
     return applyRule (body, statusCode, false);
 }
 
+ErrorResponse refusalInAnswer (const juce::var& answer, int statusCode, const char* whenSilent)
+{
+    std::string message = json::text (answer, "message");
+    if (message.empty())
+        message = json::text (answer, "error");
+    if (message.empty())
+        message = whenSilent;
+    return { capServerText (message), statusCode };
+}
+
 std::string capServerText (const std::string& text)
 {
     const auto asString = juce::String::fromUTF8 (text.data(), static_cast<int> (text.size()));

@@ -36,6 +36,10 @@ extern const char* const invalidResponseText;
 ErrorResponse standardErrorRule (const juce::String& body, int statusCode);
 ErrorResponse shortErrorRule (const juce::String& body, int statusCode);
 
+/** A successful status whose JSON object says "success": false. The text is
+    the object's "message", else its "error", else whenSilent; capped. */
+ErrorResponse refusalInAnswer (const juce::var& answer, int statusCode, const char* whenSilent);
+
 /** Text from a server, cut to at most maxErrorTextLength characters (whole
     UTF-8 characters, never half of one) with "..." marking the cut. */
 std::string capServerText (const std::string& text);

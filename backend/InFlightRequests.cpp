@@ -30,6 +30,21 @@ void InFlightRequests::stopRetrying()
     retriesStoppedEvent.signal();
 }
 
+void InFlightRequests::closeClient()
+{
+    {
+        const std::scoped_lock lock (mutex);
+        clientClosed = true;
+    }
+    stopRetrying();
+}
+
+bool InFlightRequests::isClientClosed() const
+{
+    const std::scoped_lock lock (mutex);
+    return clientClosed;
+}
+
 void InFlightRequests::cancelAll()
 {
     stopRetrying();

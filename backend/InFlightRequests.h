@@ -39,6 +39,13 @@ public:
         at once. Open connections carry on. */
     void stopRetrying();
 
+    /** The client is gone: retries stop, and the answers of requests that
+        still run are dropped instead of delivered. Open connections carry on. */
+    void closeClient();
+
+    /** True once closeClient() was called. */
+    bool isClientClosed() const;
+
     /** Aborts every open connection and refuses new ones. */
     void cancelAll();
 
@@ -47,10 +54,11 @@ public:
     bool waitBeforeRetry (int milliseconds);
 
 private:
-    std::mutex mutex;
+    mutable std::mutex mutex;
     std::set<juce::WebInputStream*> streams;
     bool retriesStopped = false;
     bool cancelled = false;
+    bool clientClosed = false;
     juce::WaitableEvent retriesStoppedEvent { true };
 
     JUCE_DECLARE_NON_COPYABLE (InFlightRequests)

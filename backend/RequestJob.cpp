@@ -39,6 +39,14 @@ void RequestJob::run() noexcept
 
     try
     {
+        // Its client is gone, and with it whoever waited for the answer.
+        if (inFlight->isClientClosed())
+        {
+            Logger::getInstance().info ("BackendClient: a request ended after its client was closed; its answer (HTTP "
+                                        + std::to_string (result.statusCode) + ") is dropped");
+            return;
+        }
+
         deliver (std::move (completion), result.body, result.statusCode);
     }
     catch (...)

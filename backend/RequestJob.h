@@ -14,7 +14,8 @@ namespace backend
     needs and shares only the client's InFlightRequests, so it never touches
     the client itself and may finish after the client is gone.
 
-    Runs on a pool thread; its one result is posted to the message thread.
+    Runs on a pool thread; its one result is posted to the message thread,
+    unless the client was closed meanwhile: then the result is only logged.
     Nothing escapes run(): a failure of any kind is delivered as status 0. */
 class RequestJob
 {
@@ -24,7 +25,8 @@ public:
     RequestJob (juce::URL url, std::string method, std::string body, Completion completion,
                 std::shared_ptr<InFlightRequests> inFlight);
 
-    /** Runs the request to the end and posts its result. Call once. */
+    /** Runs the request to the end and posts its result (or drops it, when
+        the client is closed by then). Call once. */
     void run() noexcept;
 
     /** Posts completion (body, statusCode) to the message thread. When the

@@ -1,32 +1,32 @@
 #include "RequestPool.h"
 
-#include <chrono>
+#include "ModuleThreads.h"
 
 namespace backend
 {
-RequestPool::RequestPool (int numThreads)
+RequestPool::RequestPool (int numThreads, std::function<void()> abortRunningJobs)
     : state (std::make_shared<State>())
 {
+    state->abortRunningJobs = std::move (abortRunningJobs);
+
     // Each worker owns its share of the state and ends once the pool is
-    // closed and it has nothing left to run.
+    // closed and it has nothing left to run. A worker the module could not
+    // start (it is being unloaded) simply is not there.
     for (int i = 0; i < numThreads; ++i)
-        workers.emplace_back (work, state);
+    {
+        ModuleThreads::getInstance().start ([workerState = state] { work (workerState); },
+                                            [stopState = state]
+                                            {
+                                                closeState (*stopState);
+                                                if (stopState->abortRunningJobs)
+                                                    stopState->abortRunningJobs();
+                                            });
+    }
 }
 
 RequestPool::~RequestPool()
 {
-    const bool idle = close (0);
-
-    // Idle workers end at once and are joined: a thread still winding down
-    // while the process exits races the runtime's own clean-up. Only a worker
-    // stuck in a job is let go.
-    for (auto& worker : workers)
-    {
-        if (idle)
-            worker.join();
-        else
-            worker.detach();
-    }
+    close();
 }
 
 void RequestPool::add (Job job)
@@ -40,28 +40,24 @@ void RequestPool::add (Job job)
     state->changed.notify_one();
 }
 
-bool RequestPool::close (int timeoutMs)
+void RequestPool::close()
+{
+    closeState (*state);
+}
+
+void RequestPool::closeState (State& s)
 {
     std::deque<Job> discarded;
     {
-        const std::scoped_lock lock (state->mutex);
-        state->closed = true;
-        discarded.swap (state->queue);
+        const std::scoped_lock lock (s.mutex);
+        s.closed = true;
+        discarded.swap (s.queue);
     }
-    state->changed.notify_all();
+    s.changed.notify_all();
     discarded.clear(); // outside the lock: a job's captures may do anything when destroyed
-
-    return waitForRunningJobs (timeoutMs);
 }
 
-bool RequestPool::waitForRunningJobs (int timeoutMs)
-{
-    std::unique_lock lock (state->mutex);
-    return state->changed.wait_for (lock, std::chrono::milliseconds (timeoutMs),
-                                    [this] { return state->running == 0; });
-}
-
-void RequestPool::work (std::shared_ptr<State> state)
+void RequestPool::work (const std::shared_ptr<State>& state)
 {
     for (;;)
     {
@@ -74,16 +70,9 @@ void RequestPool::work (std::shared_ptr<State> state)
 
             job = std::move (state->queue.front());
             state->queue.pop_front();
-            ++state->running;
         }
 
         job();
-
-        {
-            const std::scoped_lock lock (state->mutex);
-            --state->running;
-        }
-        state->changed.notify_all();
     }
 }
 } // namespace backend

@@ -1,14 +1,12 @@
 #include "WarmUpPing.h"
 
 #include "Logger.h"
+#include "ModuleThreads.h"
 
 #include <juce_core/juce_core.h>
 
-#include <atomic>
 #include <memory>
 #include <mutex>
-#include <thread>
-#include <vector>
 
 namespace backend
 {
@@ -17,116 +15,76 @@ namespace
 constexpr int warmUpTimeoutMs = 30000;
 constexpr int maxRedirects = 5;
 
-/** The pings under way. Created on the first ping, so it is destroyed before
-    the Logger, and its destructor stops whatever still runs. */
-class WarmUpPings
+/** What a ping's thread shares with whoever stops it. Both fields only
+    under the mutex: the stream is on the ping thread's stack and must not be
+    reached once that thread has taken it off. */
+class PingControl
 {
 public:
-    static WarmUpPings& getInstance()
+    /** False when the ping was stopped already: do not connect. */
+    bool attach (juce::WebInputStream& stream)
     {
-        static WarmUpPings instance;
-        return instance;
+        const std::scoped_lock lock (mutex);
+        if (stopped)
+            return false;
+        current = &stream;
+        return true;
     }
 
-    void start (const std::string& healthUrl)
+    void detach()
     {
-        const std::lock_guard<std::mutex> lock (mutex);
-        joinFinishedLocked();
-
-        auto ping = std::make_shared<Ping>();
-        ping->thread = std::thread ([ping, url = healthUrl] { run (*ping, url); });
-        pings.push_back (std::move (ping));
+        const std::scoped_lock lock (mutex);
+        current = nullptr;
     }
 
-    void stopAll() noexcept
+    void stop()
     {
-        std::vector<std::shared_ptr<Ping>> running;
-        {
-            const std::lock_guard<std::mutex> lock (mutex);
-            running.swap (pings);
-            for (auto& ping : running)
-            {
-                const std::lock_guard<std::mutex> streamLock (ping->streamMutex);
-                ping->cancelled = true;
-                if (ping->stream != nullptr)
-                    ping->stream->cancel();
-            }
-        }
-
-        for (auto& ping : running)
-            if (ping->thread.joinable())
-                ping->thread.join();
+        const std::scoped_lock lock (mutex);
+        stopped = true;
+        if (current != nullptr)
+            current->cancel();
     }
-
-    ~WarmUpPings() { stopAll(); }
 
 private:
-    struct Ping
-    {
-        std::thread thread;
-        std::mutex streamMutex;
-        juce::WebInputStream* stream = nullptr;
-        bool cancelled = false;
-        std::atomic<bool> finished { false };
-    };
-
-    static void run (Ping& ping, const std::string& healthUrl)
-    {
-        try
-        {
-            juce::WebInputStream stream (juce::URL::createWithoutParsing (juce::String::fromUTF8 (healthUrl.c_str())), false);
-            stream.withConnectionTimeout (warmUpTimeoutMs).withNumRedirectsToFollow (maxRedirects);
-
-            bool connected = false;
-            {
-                const std::lock_guard<std::mutex> lock (ping.streamMutex);
-                ping.stream = ping.cancelled ? nullptr : &stream;
-            }
-            if (! ping.cancelled)
-                connected = stream.connect (nullptr) && stream.getStatusCode() != 0;
-
-            {
-                const std::lock_guard<std::mutex> lock (ping.streamMutex);
-                ping.stream = nullptr;
-            }
-
-            Logger::getInstance().info (std::string ("Warm-up ping ") + (connected ? "completed" : "failed (non-critical)"));
-        }
-        catch (...)
-        {
-            Logger::getInstance().info ("Warm-up ping failed (non-critical)");
-        }
-        ping.finished = true;
-    }
-
-    void joinFinishedLocked()
-    {
-        for (auto it = pings.begin(); it != pings.end();)
-        {
-            if ((*it)->finished && (*it)->thread.joinable())
-            {
-                (*it)->thread.join();
-                it = pings.erase (it);
-            }
-            else
-            {
-                ++it;
-            }
-        }
-    }
-
     std::mutex mutex;
-    std::vector<std::shared_ptr<Ping>> pings;
+    juce::WebInputStream* current = nullptr;
+    bool stopped = false;
 };
+
+void runPing (PingControl& control, const std::string& healthUrl)
+{
+    bool connected = false;
+    try
+    {
+        juce::WebInputStream stream (juce::URL::createWithoutParsing (juce::String::fromUTF8 (healthUrl.c_str())), false);
+        stream.withConnectionTimeout (warmUpTimeoutMs).withNumRedirectsToFollow (maxRedirects);
+
+        if (control.attach (stream))
+        {
+            // Taken off before the stream dies, however connect() ends.
+            const std::unique_ptr<PingControl, void (*) (PingControl*)> detachLater (&control, [] (PingControl* c) { c->detach(); });
+            connected = stream.connect (nullptr) && stream.getStatusCode() != 0;
+        }
+    }
+    catch (...)
+    {
+        connected = false;
+    }
+
+    try
+    {
+        Logger::getInstance().info (std::string ("Warm-up ping ") + (connected ? "completed" : "failed (non-critical)"));
+    }
+    catch (...)
+    {
+    }
+}
 } // namespace
 
 void startWarmUpPing (const std::string& healthUrl)
 {
-    WarmUpPings::getInstance().start (healthUrl);
-}
-
-void stopWarmUpPings() noexcept
-{
-    WarmUpPings::getInstance().stopAll();
+    auto control = std::make_shared<PingControl>();
+    ModuleThreads::getInstance().start ([control, url = healthUrl] { runPing (*control, url); },
+                                        [control] { control->stop(); });
 }
 } // namespace backend

@@ -5,41 +5,67 @@
 #include "MyFileController.h"
 #include "MyFileProcessor.h"
 #include "PluginIds.h"
+#include "CallbackServer.h"
+#include "ModuleThreads.h"
 #include "PluginFactory.h"
-#include "WarmUpPing.h"
 
 #include <juce_events/juce_events.h>
+
+#include <chrono>
+#include <memory>
 
 using namespace Steinberg;
 using namespace MyCompany::VstPlugin;
 
 namespace
 {
+// How long the exit entry point waits for our threads once their connections
+// are aborted. The host's UI thread waits with it, but only at unload; a
+// thread still stuck after that keeps the module pinned instead.
+constexpr std::chrono::milliseconds threadDrainBound { 2000 };
+
 bool guiFrameworkRunning = false;
 PluginFactory* factoryInstance = nullptr;
 
 bool startGuiFramework() noexcept
 {
-    if (! guiFrameworkRunning)
+    try
     {
-        juce::initialiseJuce_GUI();
-        juce::MessageManager::getInstance();
-        guiFrameworkRunning = true;
+        if (! guiFrameworkRunning)
+        {
+            juce::initialiseJuce_GUI();
+            juce::MessageManager::getInstance();
+            guiFrameworkRunning = true;
+        }
+        return true;
     }
-    return true;
+    catch (...)
+    {
+        return false;
+    }
 }
 
 bool stopGuiFramework() noexcept
 {
-    // Nothing of ours may still run once the host unloads the module.
-    backend::stopWarmUpPings();
-
-    if (guiFrameworkRunning)
+    try
     {
-        juce::shutdownJuce_GUI();
-        guiFrameworkRunning = false;
+        // Nothing of ours may still run once the host unloads the module:
+        // sign-in callback servers, request workers and pings are stopped and
+        // joined before the framework goes.
+        auth::stopAllCallbackServers();
+        backend::ModuleThreads::getInstance().drain (threadDrainBound);
+
+        if (guiFrameworkRunning)
+        {
+            guiFrameworkRunning = false;
+            juce::shutdownJuce_GUI();
+        }
+        return true;
     }
-    return true;
+    catch (...)
+    {
+        return false;
+    }
 }
 
 /** Clears the module's pointer when the host releases the factory for good,
@@ -55,7 +81,8 @@ PluginFactory* createFactory()
 {
     const PFactoryInfo info ("Quillmere", "https://quillmere.com", "mailto:support@quillmere.com",
                              PFactoryInfo::kUnicode);
-    auto* factory = new ModuleFactory (info);
+    // Owned until it is handed out, so a failed registration frees it.
+    auto factory = std::make_unique<ModuleFactory> (info);
 
     factory->registerClass (PClassInfo2 (MyFileProcessorUID.toTUID(), PClassInfo::kManyInstances,
                                          kVstAudioEffectClass, "Quillmere", Vst::kDistributable,
@@ -66,7 +93,7 @@ PluginFactory* createFactory()
                                          kVstComponentControllerClass, "quillmereController", 0,
                                          "", nullptr, pluginVersion, sdkVersionText),
                             MyFileController::createInstance);
-    return factory;
+    return factory.release();
 }
 } // namespace
 

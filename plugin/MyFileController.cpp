@@ -111,7 +111,9 @@ tresult PLUGIN_API MyFileController::getState (IBStream* state)
 
 IPlugView* PLUGIN_API MyFileController::createView (FIDString name)
 {
-    try
+    // The host gets no view at all when building one fails.
+    IPlugView* view = nullptr;
+    guarded ([&]() -> tresult
     {
         auto& log = Logger::getInstance();
         log.info (std::string ("MyFileController::createView called - name: ") + (name != nullptr ? name : "null"));
@@ -119,14 +121,12 @@ IPlugView* PLUGIN_API MyFileController::createView (FIDString name)
         if (name == nullptr || std::strcmp (name, "editor") != 0)
         {
             log.info ("NOT creating view - name didn't match editor");
-            return nullptr;
+            return kResultFalse;
         }
 
-        return createEditorView();
-    }
-    catch (...)
-    {
-        return nullptr;
-    }
+        view = createEditorView();
+        return kResultOk;
+    });
+    return view;
 }
 } // namespace MyCompany::VstPlugin

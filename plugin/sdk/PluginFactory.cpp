@@ -1,9 +1,15 @@
 #include "PluginFactory.h"
 
+#include "Guarded.h"
+
+#include "pluginterfaces/base/smartpointer.h"
+
 #include <cstring>
 
 namespace Steinberg
 {
+using MyCompany::VstPlugin::guarded;
+
 PluginFactory::PluginFactory (const PFactoryInfo& info) : factoryInfo (info) {}
 
 PluginFactory::~PluginFactory() = default;
@@ -22,10 +28,13 @@ const PluginFactory::Entry* PluginFactory::findEntry (int32 index) const
 
 tresult PLUGIN_API PluginFactory::getFactoryInfo (PFactoryInfo* info)
 {
-    if (info == nullptr)
-        return kInvalidArgument;
-    *info = factoryInfo;
-    return kResultOk;
+    return guarded ([&]() -> tresult
+    {
+        if (info == nullptr)
+            return kInvalidArgument;
+        *info = factoryInfo;
+        return kResultOk;
+    });
 }
 
 int32 PLUGIN_API PluginFactory::countClasses()
@@ -35,32 +44,41 @@ int32 PLUGIN_API PluginFactory::countClasses()
 
 tresult PLUGIN_API PluginFactory::getClassInfo (int32 index, PClassInfo* info)
 {
-    const auto* entry = findEntry (index);
-    if (entry == nullptr || info == nullptr)
-        return kInvalidArgument;
+    return guarded ([&]() -> tresult
+    {
+        const auto* entry = findEntry (index);
+        if (entry == nullptr || info == nullptr)
+            return kInvalidArgument;
 
-    *info = PClassInfo (entry->info.cid, entry->info.cardinality, entry->info.category, entry->info.name);
-    return kResultOk;
+        *info = PClassInfo (entry->info.cid, entry->info.cardinality, entry->info.category, entry->info.name);
+        return kResultOk;
+    });
 }
 
 tresult PLUGIN_API PluginFactory::getClassInfo2 (int32 index, PClassInfo2* info)
 {
-    const auto* entry = findEntry (index);
-    if (entry == nullptr || info == nullptr)
-        return kInvalidArgument;
+    return guarded ([&]() -> tresult
+    {
+        const auto* entry = findEntry (index);
+        if (entry == nullptr || info == nullptr)
+            return kInvalidArgument;
 
-    *info = entry->info;
-    return kResultOk;
+        *info = entry->info;
+        return kResultOk;
+    });
 }
 
 tresult PLUGIN_API PluginFactory::getClassInfoUnicode (int32 index, PClassInfoW* info)
 {
-    const auto* entry = findEntry (index);
-    if (entry == nullptr || info == nullptr)
-        return kInvalidArgument;
+    return guarded ([&]() -> tresult
+    {
+        const auto* entry = findEntry (index);
+        if (entry == nullptr || info == nullptr)
+            return kInvalidArgument;
 
-    info->fromAscii (entry->info);
-    return kResultOk;
+        info->fromAscii (entry->info);
+        return kResultOk;
+    });
 }
 
 tresult PLUGIN_API PluginFactory::setHostContext (FUnknown*)
@@ -74,26 +92,29 @@ tresult PLUGIN_API PluginFactory::createInstance (FIDString cid, FIDString iid, 
         return kInvalidArgument;
     *obj = nullptr;
 
-    if (cid == nullptr || iid == nullptr)
-        return kInvalidArgument;
-
-    for (const auto& entry : classes)
+    // The create functions run constructors that allocate and log: whatever
+    // they throw ends here, and the host gets an error code and no object.
+    return guarded ([&]() -> tresult
     {
-        if (std::memcmp (entry.info.cid, cid, sizeof (TUID)) != 0)
-            continue;
+        if (cid == nullptr || iid == nullptr)
+            return kInvalidArgument;
 
-        FUnknown* instance = entry.create (nullptr);
-        if (instance == nullptr)
-            return kOutOfMemory;
+        for (const auto& entry : classes)
+        {
+            if (std::memcmp (entry.info.cid, cid, sizeof (TUID)) != 0)
+                continue;
 
-        // The create function hands over one reference; queryInterface adds the
-        // caller's, so ours is dropped whatever the answer.
-        const auto result = instance->queryInterface (iid, obj);
-        instance->release();
-        return result == kResultOk ? kResultOk : kNoInterface;
-    }
+            // The create function hands over one reference; queryInterface adds
+            // the caller's, and ours goes with this pointer whatever the answer.
+            const auto instance = owned (entry.create (nullptr));
+            if (instance == nullptr)
+                return kOutOfMemory;
 
-    return kNoInterface;
+            return instance->queryInterface (iid, obj) == kResultOk ? kResultOk : kNoInterface;
+        }
+
+        return kNoInterface;
+    });
 }
 
 tresult PLUGIN_API PluginFactory::queryInterface (const TUID iid, void** obj)

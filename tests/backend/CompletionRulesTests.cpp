@@ -134,7 +134,10 @@ INSTANTIATE_TEST_SUITE_P (Backend, CompletionRules, testing::Values (
     Case { "ShareCreateEmptyObject", quickShareCreate, 200, "{}", "success", "share://read/" },
     Case { "ShareCreateArray", quickShareCreate, 200, "[]", "error", "Invalid JSON response", 200 },
     Case { "ShareCreateEmptyBody", quickShareCreate, 200, "", "error", "Invalid JSON response", 200 },
-    Case { "ShareEmailIgnoresBody", quickShareEmail, 200, R"({"success": false})", "success", "true" },
+    Case { "ShareEmailSent", quickShareEmail, 200, R"({"success": true})", "success", "true" },
+    Case { "ShareEmailWithoutFlagCountsAsSent", quickShareEmail, 200, "", "success", "true" },
+    Case { "ShareEmailRefusedWithReason", quickShareEmail, 200, R"({"success": false, "error": "Mailbox unavailable"})", "error", "Mailbox unavailable", 200 },
+    Case { "ShareEmailRefusedSilently", quickShareEmail, 200, R"({"success": false})", "error", "The QuickShare e-mail could not be sent", 200 },
     Case { "ShareEmailRejected", quickShareEmail, 400, R"({"error": "Bad request"})", "error", "Bad request", 400 },
 
     // User and account
@@ -147,7 +150,10 @@ INSTANTIATE_TEST_SUITE_P (Backend, CompletionRules, testing::Values (
     Case { "CheckoutNotJson", checkout, 200, "nope", "success", "" },
     Case { "CheckoutUrl", checkout, 200, R"({"checkoutUrl": "https://pay.example/x"})", "success", "https://pay.example/x" },
     Case { "CheckoutStandardRule", checkout, 402, R"({"error": "Payment", "message": "Card declined"})", "error", "Card declined", 402 },
-    Case { "DeleteAccountDefaults", deleteAccount, 200, R"({"success": false})", "success", "false:Account deleted" },
+    Case { "DeleteAccountConfirmed", deleteAccount, 200, R"({"success": true})", "success", "true:Account deleted" },
+    Case { "DeleteAccountRefusedSilently", deleteAccount, 200, R"({"success": false})", "error", "The account could not be deleted", 200 },
+    Case { "DeleteAccountWithoutFlag", deleteAccount, 200, R"({"message": "Queued"})", "error", "Queued", 200 },
+    Case { "DeleteAccountRefusedWithReason", deleteAccount, 200, R"({"success": false, "message": "Cancel the subscription first"})", "error", "Cancel the subscription first", 200 },
     Case { "DeleteAccountNotJson", deleteAccount, 200, "x", "error", "Invalid JSON response", 200 },
     Case { "DeleteAccountShortRule", deleteAccount, 500, R"({"error": "E", "message": "M"})", "error", "E", 500 },
     Case { "DeleteAccountNoConnection", deleteAccount, 0, "", "error", networkError, 0 },

@@ -4,6 +4,7 @@
 
 #include "KeyOrder.h"
 #include "MessagePump.h"
+#include "ModuleThreads.h"
 #include "Outcome.h"
 #include "StandInFixture.h"
 
@@ -99,6 +100,12 @@ INSTANTIATE_TEST_SUITE_P (StandIn, Endpoints, testing::Values (
                              [&o] (bool ok, const std::string& m) { o.record ("success", describe (ok) + ":" + m); },
                              [&o] (int s, const std::string& m) { o.record ("error", m, s); }); },
         {}, 200, R"({"success": true, "message": "Account deleted"})", "success:true:Account deleted" },
+    EndpointCase { "DeleteAccountRefused", "/api/user/delete",
+        [] (auto& c, auto& u, auto& o) {
+            c.deleteAccount (u.provider, u.accessToken,
+                             [&o] (bool ok, const std::string& m) { o.record ("success", describe (ok) + ":" + m); },
+                             [&o] (int s, const std::string& m) { o.record ("error", m, s); }); },
+        {}, 200, R"({"success": false, "message": "Cancel the subscription first"})", "error:200:Cancel the subscription first" },
     EndpointCase { "CreateCheckout", "/api/subscription/checkout",
         [] (auto& c, auto& u, auto& o) { c.createCheckout (u.provider, u.accessToken, "starter", success<std::string> (o), error (o)); },
         { { "tier", text ("starter") } }, 200, R"({"checkoutUrl": "https://pay.example/c/1"})", "success:https://pay.example/c/1" },
@@ -195,7 +202,8 @@ INSTANTIATE_TEST_SUITE_P (StandIn, Endpoints, testing::Values (
         { { "token", text ("t1") } }, 200, R"({"success": true})", "success:true" },
     EndpointCase { "SendQuickShareEmail", "/api/quickshare/send-email",
         [] (auto& c, auto& u, auto& o) { c.sendQuickShareEmail (u.provider, u.accessToken, "t1", "bea@example.test", flagSuccess (o), error (o)); },
-        { { "token", text ("t1") }, { "recipientEmail", text ("bea@example.test") } }, 200, R"({"success": false})", "success:true" }));
+        { { "token", text ("t1") }, { "recipientEmail", text ("bea@example.test") } }, 200, R"({"success": false})",
+        "error:200:The QuickShare e-mail could not be sent" }));
 
 //==============================================================================
 // Faults as the stand-in stages them, and what the caller receives.
@@ -286,7 +294,7 @@ INSTANTIATE_TEST_SUITE_P (StandIn, Faults, testing::Values (
 //==============================================================================
 class ClientLifetime : public StandInTest {};
 
-TEST_F (ClientLifetime, DestroyingTheClientDeliversRunningRequestsAndDropsQueuedOnes)
+TEST_F (ClientLifetime, DestroyingTheClientNeverWaitsAndNoRequestCallsBackAfterwards)
 {
     const std::string path = "/api/projects/list";
     standIn.delayNext (path, 1500, 6);
@@ -297,21 +305,16 @@ TEST_F (ClientLifetime, DestroyingTheClientDeliversRunningRequestsAndDropsQueued
 
     // The pool runs four at a time; the other two wait in its queue.
     ASSERT_TRUE (pumpUntil ([&] { return standIn.requestsTo (path).size() == 4; }));
+    const auto started = std::chrono::steady_clock::now();
     client.reset();
+    EXPECT_LT (std::chrono::steady_clock::now() - started, std::chrono::milliseconds (100));
 
-    pumpFor (std::chrono::milliseconds (500));
-    int delivered = 0;
+    // The four running ones get their answers on their own threads and drop
+    // them; the two queued ones are never sent.
+    EXPECT_TRUE (pumpUntil ([] { return backend::ModuleThreads::getInstance().getRunningCount() == 0; }));
+    pumpFor (std::chrono::milliseconds (300));
     for (const auto& o : outcomes)
-    {
-        EXPECT_LE (o.calls, 1);
-        EXPECT_TRUE (o.allOnMessageThread);
-        if (o.calls == 1)
-        {
-            ++delivered;
-            EXPECT_EQ (o.summary(), "success:list0");
-        }
-    }
-    EXPECT_EQ (delivered, 4);
+        EXPECT_EQ (o.calls, 0);
     EXPECT_EQ (standIn.requestsTo (path).size(), 4u);
 }
 } // namespace

@@ -1,6 +1,7 @@
 // The transport against a server of the test's own: the single retry when no
 // connection opens, no second POST once one went out, the headers, the
-// warm-up ping, and what happens to requests when the client is destroyed.
+// warm-up ping, and what happens to requests when the client is destroyed:
+// it never waits for them, and their answers reach nobody.
 
 #include "BackendBaseUrl.h"
 #include "BackendClient.h"
@@ -8,12 +9,14 @@
 #include "LogTail.h"
 #include "LoopbackHttpServer.h"
 #include "MessagePump.h"
+#include "ModuleThreads.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <thread>
 
 namespace
@@ -229,8 +232,9 @@ TEST_F (Transport, WarmUpGetsTheHealthPathAndOnlyLogs)
     }
 }
 
-TEST_F (Transport, DestroyingTheClientDropsQueuedRequestsAndDeliversRunningOnes)
+TEST_F (Transport, DestroyingTheClientReturnsAtOnceAndDropsEveryAnswerThatComesLater)
 {
+    LogTail log;
     LoopbackHttpServer server ([] (const auto&) { return LoopbackHttpServer::Reply { LoopbackHttpServer::Action::holdUntilReleased, 200, R"({"success": true})" }; });
     auto client = clientFor (server.getBaseUrl());
 
@@ -241,49 +245,46 @@ TEST_F (Transport, DestroyingTheClientDropsQueuedRequestsAndDeliversRunningOnes)
     // Four run (the pool's size); two wait in the queue.
     ASSERT_TRUE (pumpUntil ([&] { return server.getHeldCount() == 4; }));
 
-    std::thread releaser ([&server] { std::this_thread::sleep_for (300ms); server.releaseHeld(); });
+    const auto started = Clock::now();
     client.reset();
-    releaser.join();
+    EXPECT_LT (Clock::now() - started, 100ms);
 
-    pumpFor (1s);
-    EXPECT_EQ (d.successes, 4);
-    EXPECT_EQ (d.total(), 4);
-    EXPECT_EQ (d.offMessageThread, 0);
+    // The running four still reach the server's answer on their own threads,
+    // but nobody is called back: the client that asked is gone.
+    server.releaseHeld();
+    const auto dropped = [&] { return log.text().find ("answer (HTTP 200) is dropped") != std::string::npos; };
+    EXPECT_TRUE (pumpUntil ([&] { return dropped() && backend::ModuleThreads::getInstance().getRunningCount() == 0; }, 10s))
+        << log.text();
+    pumpFor (300ms);
+    EXPECT_EQ (d.total(), 0);
     EXPECT_EQ (server.getConnectionCount(), 4);
 }
 
-TEST_F (Transport, DestroyingTheClientEndsRequestsAServerNeverAnswersWithoutKillingThreads)
+TEST_F (Transport, ClosingAnEditorsTwoClientsWhileTheServerNeverAnswersTakesMilliseconds)
 {
     LoopbackHttpServer server ([] (const auto&) { return LoopbackHttpServer::Reply { LoopbackHttpServer::Action::holdUntilReleased }; });
-    auto client = clientFor (server.getBaseUrl());
+    auto editorClient = clientFor (server.getBaseUrl());
+    auto filePageClient = clientFor (server.getBaseUrl());
 
     Delivery d;
-    reportUsage (*client, d);
-    reportUsage (*client, d);
-    ASSERT_TRUE (pumpUntil ([&] { return server.getHeldCount() == 2; }));
+    for (auto* client : { editorClient.get(), filePageClient.get() })
+    {
+        reportUsage (*client, d);
+        reportUsage (*client, d);
+    }
+    ASSERT_TRUE (pumpUntil ([&] { return server.getHeldCount() == 4; }));
 
     const auto started = Clock::now();
-    client.reset();
-    const auto destroyTime = Clock::now() - started;
+    editorClient.reset();
+    filePageClient.reset();
+    const auto closeTime = Clock::now() - started;
+    std::printf ("closing two clients with four requests a server never answers took %.3f ms\n",
+                 std::chrono::duration<double, std::milli> (closeTime).count());
+    EXPECT_LT (closeTime, 100ms);
 
-    // The grace period, the abort and a short wait for it: bounded, whatever
-    // the network does.
-    EXPECT_GE (destroyTime, 4900ms);
-    EXPECT_LT (destroyTime, 7500ms);
-
-   #if ! JUCE_WINDOWS
-    // curl's transfers are aborted: each request that ran ends now, once, as "no answer".
-    EXPECT_TRUE (pumpUntil ([&] { return d.total() == 2; }, 2s));
-    EXPECT_EQ (d.errors, 2);
-    EXPECT_EQ (d.lastError.statusCode, 0);
-   #endif
-
-    // Where a blocked call cannot be aborted (WinINet under Wine), the request
-    // finishes on its own thread once the server lets go, and still calls back once.
     server.releaseHeld();
-    EXPECT_TRUE (pumpUntil ([&] { return d.total() == 2; }, 10s));
+    EXPECT_TRUE (pumpUntil ([] { return backend::ModuleThreads::getInstance().getRunningCount() == 0; }, 10s));
     pumpFor (200ms);
-    EXPECT_EQ (d.total(), 2);
-    EXPECT_EQ (d.offMessageThread, 0);
+    EXPECT_EQ (d.total(), 0);
 }
 } // namespace

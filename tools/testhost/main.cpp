@@ -2,17 +2,21 @@
 // a host does and exercises it, twice in one process, saying what it checked.
 //
 //   quillmere-testhost BUNDLE [CYCLES] [--window SCREENSHOT_DIR] [--benchmark RUNS] [--show SECONDS]
+//                      [--unload-in-flight HOLD_MS]
 //
 // --window also opens the editor in a real window of the host's own in every
 // cycle and saves screenshots there; --benchmark adds that many warm editor
 // openings and prints their median time to first paint; --show opens one
 // signed-out editor for a person to look at instead of running the checks
-// (0 seconds: until the window is closed).
+// (0 seconds: until the window is closed). --unload-in-flight instead unloads
+// the module while a request the backend holds for HOLD_MS is in flight
+// (tools/testhost/unload-in-flight.sh stages that hold).
 
 #include "Check.h"
 #include "EditorWindowChecks.h"
 #include "LoadedPlugin.h"
 #include "PluginChecks.h"
+#include "UnloadChecks.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -28,6 +32,7 @@ struct Arguments
     int cycles = 2;
     bool window = false;
     testhost::EditorWindowOptions windowOptions;
+    int unloadHoldMs = -1;
 };
 
 bool parse (int argc, char** argv, Arguments& args)
@@ -55,6 +60,10 @@ bool parse (int argc, char** argv, Arguments& args)
         {
             args.windowOptions.benchmarkRuns = std::max (0, std::atoi (argv[++i]));
         }
+        else if (option == "--unload-in-flight")
+        {
+            args.unloadHoldMs = std::max (0, std::atoi (argv[++i]));
+        }
         else if (option == "--show")
         {
             args.window = true;
@@ -75,7 +84,7 @@ int main (int argc, char** argv)
     if (! parse (argc, argv, args))
     {
         std::fprintf (stderr, "usage: %s <path to Quillmere.vst3> [cycles] [--window <screenshot dir>] "
-                              "[--benchmark <runs>] [--show <seconds>]\n", argv[0]);
+                              "[--benchmark <runs>] [--show <seconds>] [--unload-in-flight <hold ms>]\n", argv[0]);
         return 2;
     }
 
@@ -84,6 +93,13 @@ int main (int argc, char** argv)
         for (int cycle = 1; cycle <= args.cycles; ++cycle)
         {
             std::printf ("testhost: cycle %d of %d\n", cycle, args.cycles);
+            if (args.unloadHoldMs >= 0)
+            {
+                testhost::checkUnloadWithRequestInFlight (testhost::LoadedPlugin::moduleFileInBundle (args.bundle),
+                                                          args.unloadHoldMs);
+                continue;
+            }
+
             testhost::LoadedPlugin plugin (testhost::LoadedPlugin::moduleFileInBundle (args.bundle));
 
             if (args.windowOptions.showSeconds >= 0)
