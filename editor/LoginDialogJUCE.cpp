@@ -63,11 +63,15 @@ LoginDialogJUCE::LoginDialogJUCE (const SharedOAuthManagers& sharedProviders)
     buildThemeToggle();
     applyTheme();
     showSignInScreen (sessionRestored);
+    wireSignInButtons();
     buildPages();
 
     log.info ("LoginDialogJUCE constructor finished - size: " + std::to_string (getWidth()) + "x"
               + std::to_string (getHeight()) + ", logged in: " + yesNo (sessionRestored)
               + ", pendingRefresh: " + yesNo (pendingRefresh));
+
+    if (sessionRestored)
+        postFirstMessage();
 }
 
 LoginDialogJUCE::~LoginDialogJUCE()

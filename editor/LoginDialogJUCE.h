@@ -88,6 +88,16 @@ public:
         follow. Run after the options page changed the layout. */
     void applySavedWindowSize();
 
+    /** The handler the Files page is given for a new access token: refreshes
+        the session's stored credential and calls callback with the new token,
+        or with "" when there is none or the refresh failed. callback must hold
+        a target. */
+    void refreshTokenForFileView (std::function<void (const std::string&)> callback);
+
+    /** Tests only: the wait before the second refresh attempt of a restored
+        session (2000 ms); the third waits twice as long. */
+    void setRefreshRetryDelayForTesting (int firstDelayMs);
+
     //==============================================================================
     // juce::Component
 
@@ -133,9 +143,28 @@ private:
     void applyTheme();
     void toggleTheme();
 
-    // Sign-in screen
+    // Sign-in screen and sign-in
+    void wireSignInButtons();
     void resetLoginUi();
     void setProviderButtonsEnabled (bool enabled);
+    void onSignInClicked (const std::string& displayName, OAuthProvider providerType,
+                          std::shared_ptr<OAuthManager> manager, IconTextButton& button);
+    void handleOAuthResult (const OAuthResult& result, const std::string& displayName,
+                            const std::string& providerName, OAuthProvider providerType);
+    void saveTokenToStore (const OAuthResult& result, OAuthProvider providerType);
+
+    // Token refresh of a restored session
+    std::shared_ptr<OAuthManager> providerObjectFor (OAuthProvider providerType) const;
+    void attemptTokenRefresh();
+    void handleTokenRefreshResult (const OAuthResult& refreshed, OAuthProvider providerType);
+    void giveUpTokenRefresh (OAuthProvider providerType);
+    void layOutRestoringStatus();
+
+    // Session
+    void postFirstMessage();
+    void saveProcessSession();
+    void onSessionReady();
+    void showSignedInPages();
 
     // Pages
     void forwardStorageQuota (double limitMB, double usedMB);
@@ -179,6 +208,7 @@ private:
     OAuthProvider pendingRefreshProvider = OAuthProvider::google;
     std::string pendingRefreshToken;
     int refreshRetryCount = 0;
+    int refreshRetryDelayMs = 2000;
     std::string latestPluginVersion;
 
     // Life cycle

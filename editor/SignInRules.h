@@ -1,0 +1,37 @@
+#pragma once
+
+#include <string>
+
+/** What the sign-in screen decides from a provider's error text: whether a
+    sign-in was cancelled, whether a refresh can never succeed, and what to do
+    after a failed refresh attempt. Pure functions. */
+namespace signin
+{
+/** True when the text, lower-cased, contains "canceled", "cancelled" or
+    "access_denied". */
+bool isCancelled (const std::string& errorMessage);
+
+/** The text shown before the countdown number after a failed sign-in. */
+const char* returnToLoginMessageFor (const std::string& errorMessage);
+
+/** A restored session makes at most this many refresh attempts. */
+constexpr int maxRefreshAttempts = 3;
+
+struct RefreshDecision
+{
+    enum class Kind { giveUpPermanent, retry, giveUpExhausted };
+
+    Kind kind = Kind::giveUpExhausted;
+    int delayMs = 0;            // before the next attempt, for retry
+};
+
+/** After a failed refresh attempt, with failedSoFar earlier failures (0 for
+    the first attempt): a permanent error gives up at once; otherwise the next
+    attempt comes after firstDelayMs, then twice that, until the attempts are
+    used up. */
+RefreshDecision decideAfterRefreshFailure (const std::string& errorMessage, int failedSoFar, int firstDelayMs = 2000);
+} // namespace signin
+
+/** True when the text, ASCII-lower-cased, contains "invalid_grant", "401",
+    "unauthorized" or "revoked": a refresh that can never succeed. */
+bool isPermanentAuthError (const std::string& error);

@@ -1,0 +1,313 @@
+// The sign-in screen's behaviour with providers the test controls: clicks,
+// failures and their countdown, a successful sign-in, the first message of a
+// restored session and the refresh of an expired one.
+
+#include "EditorTestSupport.h"
+
+#include "FileManagerView.h"
+#include "OAuthManager.h"
+#include "ProcessSession.h"
+#include "SharedOAuthManagers.h"
+#include "SignInRules.h"
+#include "TokenStorage.h"
+
+#include <gtest/gtest.h>
+
+using namespace editortest;
+
+namespace
+{
+/** A provider whose sign-in waits until the test answers it, and whose refresh
+    answers from a queue. */
+class ScriptedProvider final : public OAuthManager
+{
+public:
+    explicit ScriptedProvider (OAuthProvider t) : type (t) {}
+
+    void authenticate (std::function<void (const OAuthResult&)> callback) override
+    {
+        ++authenticateCalls;
+        pending = std::move (callback);
+    }
+
+    void refreshAccessToken (const std::string& refreshToken, std::function<void (const OAuthResult&)> callback) override
+    {
+        refreshTokensSeen.push_back (refreshToken);
+        OAuthResult next;
+        next.errorMessage = "no answer scripted";
+        if (! refreshAnswers.empty())
+        {
+            next = refreshAnswers.front();
+            refreshAnswers.erase (refreshAnswers.begin());
+        }
+        callback (next);
+    }
+
+    bool isTokenValid (const std::string&, std::int64_t) const override { return true; }
+    OAuthProvider getProviderType() const override { return type; }
+    std::string getProviderName() const override { return "Scripted"; }
+
+    void answer (const OAuthResult& result) { auto callback = std::exchange (pending, {}); callback (result); }
+
+    OAuthProvider type;
+    int authenticateCalls = 0;
+    std::function<void (const OAuthResult&)> pending;
+    std::vector<OAuthResult> refreshAnswers;
+    std::vector<std::string> refreshTokensSeen;
+};
+
+OAuthResult failure (const std::string& text)
+{
+    OAuthResult result;
+    result.errorMessage = text;
+    return result;
+}
+
+OAuthResult signedIn (const std::string& token)
+{
+    OAuthResult result;
+    result.success = true;
+    result.userId = "user-7";
+    result.email = "seven@example.com";
+    result.accessToken = token;
+    result.refreshToken = "refresh-7";
+    result.expiresIn = 3600;
+    return result;
+}
+
+struct ScriptedEditor
+{
+    std::shared_ptr<ScriptedProvider> google = std::make_shared<ScriptedProvider> (OAuthProvider::google);
+    ViewRef editor { LoginDialogJUCE::getOrCreate (SharedOAuthManagers { google, nullptr, nullptr, nullptr }) };
+
+    IconTextButton& button (const char* name) { return *dynamic_cast<IconTextButton*> (childNamed (*editor, name)); }
+    juce::String statusText()
+    {
+        for (auto* label : childrenOfType<juce::Label> (*editor))
+            if (label->isVisible() && label->getText().containsAnyOf ("0123456789.") && label->getText() != "Quillmere")
+                return label->getText();
+        return {};
+    }
+
+    void clickGoogle()
+    {
+        button ("googleLoginButton").triggerClick();
+        ASSERT_TRUE (pumpUntil ([this] { return google->authenticateCalls > 0; }));
+    }
+};
+} // namespace
+
+TEST (SignInFlow, AClickDisablesTheButtonsAndTheNextIdleTickEnablesThemAgain)
+{
+    ScriptedEditor e;
+    e.clickGoogle();
+
+    EXPECT_EQ (e.button ("googleLoginButton").text, "Signing in...");
+    for (auto* name : { "googleLoginButton", "githubLoginButton", "discordLoginButton", "microsoftLoginButton" })
+        EXPECT_FALSE (e.button (name).isEnabled()) << name;
+
+    e.editor->timerCallback();
+
+    EXPECT_EQ (e.button ("googleLoginButton").text, "Sign in with Google");
+    EXPECT_TRUE (e.button ("googleLoginButton").isEnabled());
+}
+
+TEST (SignInFlow, AFailureCountsDownFromFiveWithItsWordingThenReturnsToTheButtons)
+{
+    const struct { const char* error; const char* wording; } cases[] {
+        { "Authentication canceled by user.", "Authentication canceled. Returning to login in " },
+        { "error=access_denied", "Authentication canceled. Returning to login in " },
+        { "Authentication timed out. Please try again.", "Authentication failed. Returning to login in " },
+    };
+
+    for (const auto& c : cases)
+    {
+        ScriptedEditor e;
+        e.clickGoogle();
+        e.google->answer (failure (c.error));
+
+        auto* tryAgain = buttonWithText (*e.editor, "Try again");
+        ASSERT_NE (tryAgain, nullptr);
+        ASSERT_TRUE (pumpUntil ([&] { return tryAgain->isVisible(); })) << c.error;
+
+        const juce::String wording (c.wording);
+        EXPECT_EQ (e.statusText(), wording + "5s");
+
+        // The text stays for its whole countdown: each tick shows the number,
+        // and only the tick after the one that shows 1 returns to the buttons.
+        for (const auto* expected : { "5s", "4s", "3s", "2s", "1s" })
+        {
+            e.editor->timerCallback();
+            EXPECT_EQ (e.statusText(), wording + expected) << c.error;
+            EXPECT_TRUE (tryAgain->isVisible());
+        }
+
+        e.editor->timerCallback();
+        EXPECT_FALSE (tryAgain->isVisible()) << c.error;
+        EXPECT_TRUE (e.statusText().isEmpty());
+    }
+}
+
+TEST (SignInFlow, TryAgainEndsTheCountdownAtOnce)
+{
+    ScriptedEditor e;
+    e.clickGoogle();
+    e.google->answer (failure ("Authentication timed out. Please try again."));
+
+    auto* tryAgain = buttonWithText (*e.editor, "Try again");
+    ASSERT_TRUE (pumpUntil ([&] { return tryAgain->isVisible(); }));
+
+    tryAgain->triggerClick();
+    ASSERT_TRUE (pumpUntil ([&] { return ! tryAgain->isVisible(); }));
+    EXPECT_TRUE (e.statusText().isEmpty());
+
+    e.editor->timerCallback();
+    EXPECT_TRUE (e.statusText().isEmpty());
+}
+
+TEST (SignInFlow, ASuccessfulSignInStartsTheSessionWithTheProvidersUser)
+{
+    getProcessSession() = {};
+    LogTail log;
+    ScriptedEditor e;
+    e.clickGoogle();
+    e.google->answer (signedIn ("token-7"));
+
+    auto* tabs = tabsOf (*e.editor);
+    ASSERT_TRUE (pumpUntil ([&] { return tabs->isVisible(); }));
+
+    EXPECT_FALSE (e.editor->isTimerRunning());
+    EXPECT_FALSE (childNamed (*e.editor, "googleLoginButton")->isVisible());
+
+    const auto& session = getProcessSession();
+    EXPECT_TRUE (session.valid);
+    EXPECT_EQ (session.provider, "google");
+    EXPECT_EQ (session.accessToken, "token-7");
+    EXPECT_EQ (session.email, "seven@example.com");
+
+    auto* files = dynamic_cast<FileManagerView*> (tabs->getTabContentComponent (0));
+    ASSERT_NE (files, nullptr);
+    EXPECT_EQ (files->getSignedInText(), "Signed in: seven@example.com");
+
+    EXPECT_TRUE (containsInOrder (log.lines(), { "Sign in with Google button clicked",
+                                                 "Google OAuth authentication successful!",
+                                                 "User: seven@example.com (ID: user-7)",
+                                                 "Access token received, expires in 3600 seconds",
+                                                 "Switching to file manager view",
+                                                 "Process session saved for: seven@example.com" }));
+    for (const auto& line : log.lines())
+        EXPECT_EQ (line.find ("token-7"), std::string::npos) << line;
+
+    getProcessSession() = {};
+}
+
+TEST (SignInFlow, ARestoredSessionStartsOnTheFirstMessageUnlessTheEditorIsGoneByThen)
+{
+    getProcessSession() = { "google", "token", "user-1", "someone@example.com", true };
+
+    {
+        LogTail log;
+        ViewRef closedEarly (makeEditor());
+        closedEarly.releaseNow();
+        pumpUntil ([] { return false; }, 200);
+        EXPECT_EQ (log.count ("Switching to file manager view"), 0);
+    }
+
+    LogTail log;
+    ViewRef editor (makeEditor());
+    EXPECT_EQ (log.count ("Switching to file manager view"), 0) << "never inside the constructor";
+
+    auto* tabs = tabsOf (*editor);
+    ASSERT_TRUE (pumpUntil ([&] { return tabs->isVisible(); }));
+    EXPECT_EQ (log.count ("Switching to file manager view"), 1);
+
+    getProcessSession() = {};
+}
+
+TEST (SignInFlow, AnExpiredStoredTokenIsRefreshedWithTheStoredRecordKept)
+{
+    getProcessSession() = {};
+    TokenStorage store;
+    store.deleteAllTokens();
+
+    auto expired = signedIn ("old-token");
+    expired.expiresIn = 0;
+    if (! store.saveToken (expired, OAuthProvider::google))
+        GTEST_SKIP() << "no credential store in this test process";
+
+    auto google = std::make_shared<ScriptedProvider> (OAuthProvider::google);
+    OAuthResult fresh;
+    fresh.success = true;
+    fresh.accessToken = "new-token";
+    fresh.expiresIn = 3600;                 // no refresh token, user or e-mail again
+    google->refreshAnswers = { failure ("connection reset"), fresh };
+
+    LogTail log;
+    ViewRef editor (LoginDialogJUCE::getOrCreate (SharedOAuthManagers { google, nullptr, nullptr, nullptr }));
+    editor->setRefreshRetryDelayForTesting (50);
+
+    auto* tabs = tabsOf (*editor);
+    ASSERT_TRUE (pumpUntil ([&] { return tabs->isVisible(); }));
+
+    EXPECT_EQ (google->refreshTokensSeen, (std::vector<std::string> { "refresh-7", "refresh-7" }));
+    EXPECT_TRUE (containsInOrder (log.lines(), { "Attempting token refresh for provider: google (attempt 1/3)",
+                                                 "Transient error, retrying in 50ms (attempt 2/3)",
+                                                 "Attempting token refresh for provider: google (attempt 2/3)",
+                                                 "Token refresh successful! New token expires in 3600 seconds" }));
+
+    const auto stored = store.loadToken (OAuthProvider::google);
+    ASSERT_TRUE (stored.has_value());
+    EXPECT_EQ (stored->accessToken, "new-token");
+    EXPECT_EQ (stored->refreshToken, "refresh-7");
+    EXPECT_EQ (stored->email, "seven@example.com");
+    EXPECT_EQ (getProcessSession().email, "seven@example.com");
+
+    store.deleteAllTokens();
+    getProcessSession() = {};
+}
+
+TEST (SignInFlow, APermanentRefreshErrorGivesUpAtOnceAndDeletesTheCredential)
+{
+    getProcessSession() = {};
+    TokenStorage store;
+    store.deleteAllTokens();
+
+    auto expired = signedIn ("old-token");
+    expired.expiresIn = 0;
+    if (! store.saveToken (expired, OAuthProvider::google))
+        GTEST_SKIP() << "no credential store in this test process";
+
+    auto google = std::make_shared<ScriptedProvider> (OAuthProvider::google);
+    google->refreshAnswers = { failure ("Token refresh failed: invalid_grant") };
+
+    LogTail log;
+    ViewRef editor (LoginDialogJUCE::getOrCreate (SharedOAuthManagers { google, nullptr, nullptr, nullptr }));
+
+    ASSERT_TRUE (pumpUntil ([&] { return childNamed (*editor, "googleLoginButton")->isVisible(); }));
+    EXPECT_EQ (google->refreshTokensSeen.size(), 1u);
+    EXPECT_EQ (log.count ("Permanent auth error, showing login screen"), 1);
+    EXPECT_FALSE (store.loadToken (OAuthProvider::google).has_value());
+    EXPECT_TRUE (editor->isTimerRunning());
+}
+
+//==============================================================================
+TEST (SignInRules, RefreshDecisionsFollowTheAttemptsAndTheKindOfError)
+{
+    using Kind = signin::RefreshDecision::Kind;
+    const struct { const char* error; int failedSoFar; Kind kind; int delayMs; } cases[] {
+        { "network unreachable", 0, Kind::retry, 2000 },
+        { "network unreachable", 1, Kind::retry, 4000 },
+        { "network unreachable", 2, Kind::giveUpExhausted, 0 },
+        { "HTTP 401", 0, Kind::giveUpPermanent, 0 },
+        { "Error: INVALID_GRANT", 1, Kind::giveUpPermanent, 0 },
+        { "Unauthorized", 0, Kind::giveUpPermanent, 0 },
+        { "token revoked", 0, Kind::giveUpPermanent, 0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto decision = signin::decideAfterRefreshFailure (c.error, c.failedSoFar);
+        EXPECT_EQ (decision.kind, c.kind) << c.error << " after " << c.failedSoFar;
+        EXPECT_EQ (decision.delayMs, c.delayMs) << c.error << " after " << c.failedSoFar;
+    }
+}
