@@ -87,7 +87,7 @@ void BrowserSignInProvider::timerCallback()
     }
 
     if (logCallbackSteps)
-        log.error ("OAuth callback error (message thread): " + redactForLog (error));
+        log.error ("OAuth callback error (message thread): " + redactForLog (capForLog (error)));
     OAuthResult failure;
     failure.errorMessage = error;
 

@@ -78,7 +78,7 @@ void StorageUsageTracker::updateUsage (const std::string& provider, const std::s
 
     auto failure = [onError = std::move (onError)] (const BackendClient::ErrorResponse& error)
     {
-        log().error ("Failed to update usage: " + redactForLog (error.message));
+        log().error ("Failed to update usage: " + redactForLog (capForLog (error.message)));
         onError (error.message);
     };
 
