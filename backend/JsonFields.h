@@ -10,7 +10,9 @@ namespace backend::json
     the caller's default; a key that is present gives its value converted,
     with null reading as "", 0 or false. Nothing here throws. */
 
-/** The body parsed as JSON; a void var when it is not JSON at all. Characters
+/** The body parsed as JSON; a void var when it is not JSON at all, or when it
+    holds a number JUCE's reader cannot take safely (19 or more digits before
+    a decimal point, or 10 or more in an exponent). Characters
     outside the Basic Multilingual Plane written as escaped surrogate pairs
     ("\ud83c\udfb5") come out as the one character they stand for. */
 juce::var parse (const juce::String& body);
