@@ -207,7 +207,7 @@ void BrowserSignInProvider::deliverPendingResult()
     if (! error.empty())
     {
         if (logCallbackSteps)
-            log.error ("OAuth callback error (message thread): " + redactForLog (error));
+            log.error ("OAuth callback error (message thread): " + redactForLog (capForLog (error)));
         OAuthResult failure;
         failure.errorMessage = error;
         callback (failure);

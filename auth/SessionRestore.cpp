@@ -1,5 +1,6 @@
 #include "SessionRestore.h"
 
+#include "LogRedaction.h"
 #include "Logger.h"
 #include "TokenStorage.h"
 
@@ -19,7 +20,7 @@ RestoredSession restoreSession (const ProcessSession& processSession, TokenStore
 
     if (processSession.isUsable())
     {
-        log.info ("Restoring session from process memory: " + processSession.email);
+        log.info ("Restoring session from process memory: " + capForLog (processSession.email));
         session.email = processSession.email;
         session.provider = processSession.provider;
         session.userId = processSession.userId;
@@ -36,7 +37,7 @@ RestoredSession restoreSession (const ProcessSession& processSession, TokenStore
             continue;
 
         const auto name = TokenStorage::providerToString (provider);
-        log.info ("Found Keychain token for provider: " + name + ", email: " + record->email);
+        log.info ("Found Keychain token for provider: " + name + ", email: " + capForLog (record->email));
 
         session.email = record->email;
         session.provider = name;

@@ -3,9 +3,9 @@
 #include "CredentialParts.h"
 #include "CredentialStore.h"
 #include "Logger.h"
+#include "TokenRecord.h"
 #include "UnixClock.h"
 
-#include <cctype>
 #include <charconv>
 #include <limits>
 #include <vector>
@@ -13,101 +13,6 @@
 namespace
 {
 constexpr const char* credentialPrefix = "com.quillmere.oauth/";
-constexpr const char* recordTag = "v2";
-
-std::string escapeField (const std::string& field)
-{
-    std::string out;
-    out.reserve (field.size());
-    for (const auto c : field)
-    {
-        if (c == '\\' || c == '|')
-            out += '\\';
-        out += c;
-    }
-    return out;
-}
-
-// Splits at every '|', as records without escapes were always read: a text that
-// ends in '|' gives no empty last piece and an empty text gives none at all.
-std::vector<std::string> splitPlain (const std::string& text)
-{
-    std::vector<std::string> pieces;
-    std::string piece;
-    bool pieceStarted = false;
-
-    for (const auto c : text)
-    {
-        if (c == '|')
-        {
-            pieces.push_back (std::move (piece));
-            piece.clear();
-            pieceStarted = false;
-        }
-        else
-        {
-            piece += c;
-            pieceStarted = true;
-        }
-    }
-
-    if (pieceStarted)
-        pieces.push_back (std::move (piece));
-
-    return pieces;
-}
-
-// Splits at every '|' that is not escaped and undoes the escapes. Nothing for a
-// text that ends inside an escape.
-std::optional<std::vector<std::string>> splitEscaped (const std::string& text)
-{
-    std::vector<std::string> pieces (1);
-
-    for (std::size_t i = 0; i < text.size(); ++i)
-    {
-        if (text[i] == '\\')
-        {
-            if (++i == text.size())
-                return std::nullopt;
-            pieces.back() += text[i];
-        }
-        else if (text[i] == '|')
-        {
-            pieces.emplace_back();
-        }
-        else
-        {
-            pieces.back() += text[i];
-        }
-    }
-
-    return pieces;
-}
-
-// Leading white space, an optional sign, then digits; whatever follows them is
-// ignored. Nothing when there are no digits or the number does not fit.
-std::optional<std::int64_t> readStoredNumber (const std::string& text)
-{
-    std::size_t i = 0;
-    while (i < text.size() && std::isspace (static_cast<unsigned char> (text[i])))
-        ++i;
-
-    const auto signStart = i;
-    if (i < text.size() && (text[i] == '-' || text[i] == '+'))
-        ++i;
-
-    if (i == text.size() || ! std::isdigit (static_cast<unsigned char> (text[i])))
-        return std::nullopt;
-
-    // from_chars takes a '-' but not a '+'.
-    const auto* first = text.data() + (text[signStart] == '-' ? signStart : i);
-    std::int64_t value = 0;
-    const auto [end, error] = std::from_chars (first, text.data() + text.size(), value);
-    if (error != std::errc())
-        return std::nullopt;
-
-    return value;
-}
 
 std::int64_t addSeconds (std::int64_t now, std::int64_t seconds) noexcept
 {
@@ -200,26 +105,12 @@ void TokenStorage::deleteAllTokens()
 
 std::string TokenStorage::providerToString (OAuthProvider provider)
 {
-    switch (provider)
-    {
-        case OAuthProvider::google:    return "google";
-        case OAuthProvider::microsoft: return "microsoft";
-        case OAuthProvider::github:    return "github";
-        case OAuthProvider::discord:   return "discord";
-        case OAuthProvider::apple:     return "apple";
-        case OAuthProvider::facebook:  return "facebook";
-    }
-    return "unknown";
+    return auth::providerName (provider);
 }
 
 OAuthProvider TokenStorage::stringToProvider (const std::string& name)
 {
-    for (const auto provider : { OAuthProvider::google, OAuthProvider::microsoft, OAuthProvider::github,
-                                 OAuthProvider::discord, OAuthProvider::apple, OAuthProvider::facebook })
-        if (name == providerToString (provider))
-            return provider;
-
-    return OAuthProvider::google;
+    return auth::providerFromName (name);
 }
 
 std::string TokenStorage::getAccountName (OAuthProvider provider)
@@ -229,52 +120,21 @@ std::string TokenStorage::getAccountName (OAuthProvider provider)
 
 std::string TokenStorage::serializeToken (const StoredToken& token)
 {
-    return std::string (recordTag)
-         + "|" + escapeField (token.userId)
-         + "|" + escapeField (token.email)
-         + "|" + escapeField (token.accessToken)
-         + "|" + escapeField (token.refreshToken)
-         + "|" + escapeField (token.idToken)
-         + "|" + std::to_string (token.expiresAt)
-         + "|" + providerToString (token.provider);
+    return auth::formatTokenRecord (token);
 }
 
 std::optional<StoredToken> TokenStorage::deserializeToken (const std::string& text)
 {
-    // A record with the tag has at least eight pieces when split at every '|',
-    // so exactly seven can only be a record without escapes.
-    std::vector<std::string> fields = splitPlain (text);
+    auto record = auth::parseTokenRecord (text);
+    if (! record.has_value())
+        return std::nullopt;
 
-    if (fields.size() != 7)
-    {
-        auto pieces = splitEscaped (text);
-        if (! pieces.has_value() || pieces->size() != 8 || pieces->front() != recordTag)
-            return std::nullopt;
-
-        fields.assign (pieces->begin() + 1, pieces->end());
-    }
-
-    StoredToken token;
-    token.userId = std::move (fields[0]);
-    token.email = std::move (fields[1]);
-    token.accessToken = std::move (fields[2]);
-    token.refreshToken = std::move (fields[3]);
-    token.idToken = std::move (fields[4]);
-
-    if (const auto expiresAt = readStoredNumber (fields[5]))
-    {
-        token.expiresAt = *expiresAt;
-    }
-    else
-    {
-        // Without a readable expiry the access token cannot be trusted: 0 makes
-        // the session refresh it, or sign in again when there is no refresh token.
+    // Without a readable expiry the access token cannot be trusted: 0 makes
+    // the session refresh it, or sign in again when there is no refresh token.
+    if (! record->expiryReadable)
         Logger::getInstance().warn ("Stored token has an unreadable expiry time; treating it as expired");
-        token.expiresAt = 0;
-    }
 
-    token.provider = stringToProvider (fields[6]);
-    return token;
+    return std::move (record->token);
 }
 
 bool TokenStorage::writeCredential (const std::string& account, const std::string& data)

@@ -10,12 +10,8 @@
     restarts. The object keeps nothing itself: every instance reads and writes
     the same credentials, and the last save for a provider wins.
 
-    A provider's credential is "com.quillmere.oauth/oauth_token_<name>". Its
-    record is the format tag "v2" and seven fields joined by '|': userId,
-    email, accessToken, refreshToken, idToken, expiresAt (decimal Unix
-    seconds), provider name. Inside a field '\' is written "\\" and '|' "\|".
-    A record of seven unescaped fields without the tag, as earlier versions
-    wrote them, is still read.
+    A provider's credential is "com.quillmere.oauth/oauth_token_<name>"; it
+    holds the record TokenRecord.h describes.
 
     A record longer than one credential holds is stored in numbered parts,
     "<credential>/1", "<credential>/2", ..., and the credential itself then

@@ -62,7 +62,7 @@ void BackendClient::listProjects (const std::string& provider, const std::string
 void BackendClient::createProject (const std::string& provider, const std::string& token, const std::string& name,
                                    ProjectCallback onSuccess, ErrorCallback onError)
 {
-    logInfo ("Creating project: " + name);
+    logInfo ("Creating project: " + capForLog (name));
     post ("/api/projects/create", RequestEnvelope (provider, token).with ("name", name),
           [onSuccess = std::move (onSuccess), onError = std::move (onError)] (const juce::String& body, int status)
           { handleProjectResponse (body, status, onSuccess, onError); });
@@ -72,7 +72,7 @@ void BackendClient::updateProject (const std::string& provider, const std::strin
                                    const std::string& projectId, const std::string& name,
                                    ProjectCallback onSuccess, ErrorCallback onError)
 {
-    logInfo ("Updating project: " + projectId);
+    logInfo ("Updating project: " + capForLog (projectId));
     post ("/api/projects/update", RequestEnvelope (provider, token).with ("projectId", projectId).with ("name", name),
           [onSuccess = std::move (onSuccess), onError = std::move (onError)] (const juce::String& body, int status)
           { handleProjectResponse (body, status, onSuccess, onError); });
@@ -81,7 +81,7 @@ void BackendClient::updateProject (const std::string& provider, const std::strin
 void BackendClient::deleteProject (const std::string& provider, const std::string& token, const std::string& projectId,
                                    FlagCallback onSuccess, ErrorCallback onError)
 {
-    logInfo ("Deleting project: " + projectId);
+    logInfo ("Deleting project: " + capForLog (projectId));
     post ("/api/projects/delete", RequestEnvelope (provider, token).with ("projectId", projectId),
           [onSuccess = std::move (onSuccess), onError = std::move (onError)] (const juce::String& body, int status)
           { handleSuccessFlagResponse (body, status, onSuccess, onError); });
@@ -90,7 +90,7 @@ void BackendClient::deleteProject (const std::string& provider, const std::strin
 void BackendClient::listMembers (const std::string& provider, const std::string& token, const std::string& projectId,
                                  ListCallback<MemberSummary> onSuccess, ErrorCallback onError)
 {
-    logInfo ("Listing members for project: " + projectId);
+    logInfo ("Listing members for project: " + capForLog (projectId));
     post ("/api/projects/members", RequestEnvelope (provider, token).with ("projectId", projectId),
           [onSuccess = std::move (onSuccess), onError = std::move (onError)] (const juce::String& body, int status)
           { handleListResponse<MemberSummary> (body, status, "members", onSuccess, onError); });
@@ -100,7 +100,7 @@ void BackendClient::inviteMember (const std::string& provider, const std::string
                                   const std::string& projectId, const std::string& email, const std::string& role,
                                   MemberCallback onSuccess, ErrorCallback onError)
 {
-    logInfo ("Inviting member: " + backend::maskEmailForLog (email) + " to project: " + projectId);
+    logInfo ("Inviting member: " + capForLog (backend::maskEmailForLog (email)) + " to project: " + capForLog (projectId));
     post ("/api/projects/invite",
           RequestEnvelope (provider, token).with ("projectId", projectId).with ("email", email).with ("role", role),
           [onSuccess = std::move (onSuccess), onError = std::move (onError)] (const juce::String& body, int status)
@@ -111,7 +111,7 @@ void BackendClient::updateMemberRole (const std::string& provider, const std::st
                                       const std::string& projectId, const std::string& memberId,
                                       const std::string& role, MemberCallback onSuccess, ErrorCallback onError)
 {
-    logInfo ("Updating member role: " + memberId + " to " + role + " in project: " + projectId);
+    logInfo ("Updating member role: " + capForLog (memberId) + " to " + capForLog (role) + " in project: " + capForLog (projectId));
     post ("/api/projects/update-role",
           RequestEnvelope (provider, token).with ("projectId", projectId).with ("memberId", memberId).with ("role", role),
           [onSuccess = std::move (onSuccess), onError = std::move (onError)] (const juce::String& body, int status)
@@ -122,7 +122,7 @@ void BackendClient::removeMember (const std::string& provider, const std::string
                                   const std::string& projectId, const std::string& memberId,
                                   FlagCallback onSuccess, ErrorCallback onError)
 {
-    logInfo ("Removing member: " + memberId + " from project: " + projectId);
+    logInfo ("Removing member: " + capForLog (memberId) + " from project: " + capForLog (projectId));
     post ("/api/projects/remove-member",
           RequestEnvelope (provider, token).with ("projectId", projectId).with ("memberId", memberId),
           [onSuccess = std::move (onSuccess), onError = std::move (onError)] (const juce::String& body, int status)
@@ -133,7 +133,7 @@ void BackendClient::transferOwnership (const std::string& provider, const std::s
                                        const std::string& projectId, const std::string& newOwnerMemberId,
                                        FlagCallback onSuccess, ErrorCallback onError)
 {
-    logInfo ("Transferring ownership of project: " + projectId + " to member: " + newOwnerMemberId);
+    logInfo ("Transferring ownership of project: " + capForLog (projectId) + " to member: " + capForLog (newOwnerMemberId));
     post ("/api/projects/transfer-ownership",
           RequestEnvelope (provider, token).with ("projectId", projectId).with ("newOwnerMemberId", newOwnerMemberId),
           [onSuccess = std::move (onSuccess), onError = std::move (onError)] (const juce::String& body, int status)
@@ -153,7 +153,7 @@ void BackendClient::acceptInvite (const std::string& provider, const std::string
                                   const std::string& projectId, const std::string& invitationToken,
                                   ProjectCallback onSuccess, ErrorCallback onError)
 {
-    logInfo ("Accepting invite for project: " + projectId);
+    logInfo ("Accepting invite for project: " + capForLog (projectId));
     post ("/api/projects/accept-invite",
           RequestEnvelope (provider, token).with ("projectId", projectId).with ("invitationToken", invitationToken),
           [onSuccess = std::move (onSuccess), onError = std::move (onError)] (const juce::String& body, int status)

@@ -15,7 +15,7 @@ void BackendClient::createQuickShare (const std::string& provider, const std::st
                                       const std::string& folderPath, const std::string& permissions,
                                       std::function<void (const QuickShareResponse&)> onSuccess, ErrorCallback onError)
 {
-    Logger::getInstance().info (redactForLog ("Creating QuickShare for folder (permissions: " + permissions + ")"));
+    Logger::getInstance().info (redactForLog ("Creating QuickShare for folder (permissions: " + capForLog (permissions) + ")"));
     post ("/api/quickshare/create",
           RequestEnvelope (provider, token).with ("folderPath", folderPath).with ("permissions", permissions),
           [onSuccess = std::move (onSuccess), onError = std::move (onError)] (const juce::String& body, int status)
@@ -44,7 +44,7 @@ void BackendClient::sendQuickShareEmail (const std::string& provider, const std:
                                          const std::string& shareToken, const std::string& recipientEmail,
                                          FlagCallback onSuccess, ErrorCallback onError)
 {
-    Logger::getInstance().info ("Sending QuickShare email to: " + backend::maskEmailForLog (recipientEmail));
+    Logger::getInstance().info ("Sending QuickShare email to: " + capForLog (backend::maskEmailForLog (recipientEmail)));
     post ("/api/quickshare/send-email",
           RequestEnvelope (provider, token).with ("token", shareToken).with ("recipientEmail", recipientEmail),
           [onSuccess = std::move (onSuccess), onError = std::move (onError)] (const juce::String& body, int status)
@@ -70,7 +70,7 @@ void BackendClient::handleQuickShareResponse (const juce::String& body, int stat
     }
 
     const auto link = parseQuickShareResponse (answer);
-    Logger::getInstance().info ("QuickShare created, expires at: " + redactForLog (link.expiresAt));
+    Logger::getInstance().info ("QuickShare created, expires at: " + redactForLog (capForLog (link.expiresAt)));
     onSuccess (link);
 }
 

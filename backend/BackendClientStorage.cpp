@@ -37,8 +37,8 @@ RequestEnvelope transferEnvelope (const std::string& provider, const std::string
 std::string transferLogLine (const char* verb, const std::string& sourcePath, const std::string& destinationFolder,
                              const std::string& scope, const std::string& destScope)
 {
-    return redactForLog (std::string (verb) + " request: " + sourcePath + " -> " + destinationFolder
-                         + " (scope: " + scope + ", destScope: " + destScope + ")");
+    return redactForLog (std::string (verb) + " request: " + capForLog (sourcePath) + " -> " + capForLog (destinationFolder)
+                         + " (scope: " + capForLog (scope) + ", destScope: " + capForLog (destScope) + ")");
 }
 
 std::string sixDecimals (double value)
@@ -54,8 +54,8 @@ void BackendClient::getSasToken (const std::string& provider, const std::string&
                                  std::function<void (const SasTokenResponse&)> onSuccess, ErrorCallback onError,
                                  const std::string& blobPath)
 {
-    Logger::getInstance().info (redactForLog ("Getting SAS token for scope: " + scope + ", permissions: " + permissions
-                                              + (blobPath.empty() ? std::string() : ", blobPath: " + blobPath)));
+    Logger::getInstance().info (redactForLog ("Getting SAS token for scope: " + capForLog (scope) + ", permissions: " + capForLog (permissions)
+                                              + (blobPath.empty() ? std::string() : ", blobPath: " + capForLog (blobPath))));
 
     post ("/api/storage/sas",
           RequestEnvelope (provider, token)
@@ -106,7 +106,7 @@ void BackendClient::renameItem (const std::string& provider, const std::string& 
                                 const std::string& sourcePath, const std::string& newName, bool isFolder,
                                 FileOperationCallback onSuccess, ConflictCallback onConflict, ErrorCallback onError)
 {
-    Logger::getInstance().info (redactForLog ("Rename request: " + sourcePath + " -> " + newName));
+    Logger::getInstance().info (redactForLog ("Rename request: " + capForLog (sourcePath) + " -> " + capForLog (newName)));
 
     post ("/api/storage/rename",
           RequestEnvelope (provider, token)
@@ -125,7 +125,7 @@ void BackendClient::deleteItem (const std::string& provider, const std::string& 
                                 const std::string& path, bool isFolder,
                                 FileOperationCallback onSuccess, ErrorCallback onError)
 {
-    Logger::getInstance().info (redactForLog ("Delete item request: " + path));
+    Logger::getInstance().info (redactForLog ("Delete item request: " + capForLog (path)));
 
     post ("/api/storage/delete-item",
           RequestEnvelope (provider, token)
@@ -156,7 +156,7 @@ void BackendClient::handleSasTokenResponse (const juce::String& body, int status
 {
     handleObjectResponse<SasTokenResponse> (
         body, statusCode, "Failed to get SAS token: ", parseSasTokenResponse,
-        [] (const SasTokenResponse& grant) { return "SAS token received, expires at: " + redactForLog (grant.expiresAt); },
+        [] (const SasTokenResponse& grant) { return "SAS token received, expires at: " + redactForLog (capForLog (grant.expiresAt)); },
         onSuccess, onError);
 }
 

@@ -34,7 +34,7 @@ void BackendClient::sendVerificationEmail (const std::string& provider, const st
                                            const std::string& displayName,
                                            FlagCallback onSuccess, ErrorCallback onError)
 {
-    Logger::getInstance().info ("Sending verification email to: " + backend::maskEmailForLog (email));
+    Logger::getInstance().info ("Sending verification email to: " + capForLog (backend::maskEmailForLog (email)));
 
     post ("/api/user/send-verification",
           RequestEnvelope (provider, token)
@@ -90,7 +90,7 @@ void BackendClient::handleObjectResponse (const juce::String& body, int statusCo
     if (! backend::isSuccessStatus (statusCode))
     {
         const auto error = backend::shortErrorRule (body, statusCode);
-        Logger::getInstance().error (failureLog + redactForLog (error.message));
+        Logger::getInstance().error (failureLog + redactForLog (capForLog (error.message)));
         onError (error);
         return;
     }
@@ -126,7 +126,7 @@ void BackendClient::handleInitializeResponse (const juce::String& body, int stat
 {
     handleObjectResponse<InitializeResponse> (
         body, statusCode, "User initialization failed: ", parseInitializeResponse,
-        [] (const InitializeResponse& r) { return "User initialized successfully: " + redactForLog (r.userId); },
+        [] (const InitializeResponse& r) { return "User initialized successfully: " + redactForLog (capForLog (r.userId)); },
         onSuccess, onError);
 }
 
@@ -136,7 +136,7 @@ void BackendClient::handleVerificationResponse (const juce::String& body, int st
     if (! backend::isSuccessStatus (statusCode))
     {
         const auto error = backend::shortErrorRule (body, statusCode);
-        Logger::getInstance().error ("Failed to send verification email: " + redactForLog (error.message));
+        Logger::getInstance().error ("Failed to send verification email: " + redactForLog (capForLog (error.message)));
         onError (error);
         return;
     }
@@ -152,7 +152,7 @@ void BackendClient::handleDeleteAccountResponse (const juce::String& body, int s
     if (! backend::isSuccessStatus (statusCode))
     {
         const auto error = backend::shortErrorRule (body, statusCode);
-        Logger::getInstance().error ("Failed to delete account: " + redactForLog (error.message));
+        Logger::getInstance().error ("Failed to delete account: " + redactForLog (capForLog (error.message)));
         onError (error.statusCode, error.message);
         return;
     }

@@ -89,6 +89,57 @@ int deepestNesting (const juce::String& body)
     }
     return deepest;
 }
+
+bool isDigit (juce::juce_wchar c) noexcept { return c >= '0' && c <= '9'; }
+
+// JUCE's reader gathers a number's integer digits in a 64-bit integer, and on
+// Windows its exponent digits in an int, without a check: 19 integer digits or
+// 10 exponent digits can overflow, which is undefined behaviour. No answer of
+// the backend holds such a number, so a body with one is not read at all.
+bool holdsNumberTooLongToRead (const juce::String& body)
+{
+    juce::juce_wchar quote = 0, previous = 0, beforePrevious = 0;
+    bool escaped = false;
+    int digits = 0, mostDigits = 0;
+
+    for (auto p = body.getCharPointer(); ! p.isEmpty();)
+    {
+        const auto c = p.getAndAdvance();
+
+        if (quote != 0)
+        {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == quote)
+                quote = 0;
+        }
+        else if (c == '"' || c == '\'')
+        {
+            quote = c;
+        }
+        else if (isDigit (c))
+        {
+            if (digits++ == 0)
+            {
+                // Digits after a decimal point are read as a double, safely, however many.
+                const bool exponent = previous == 'e' || previous == 'E'
+                                   || ((previous == '+' || previous == '-') && (beforePrevious == 'e' || beforePrevious == 'E'));
+                mostDigits = previous == '.' ? std::numeric_limits<int>::max() : (exponent ? 9 : 18);
+            }
+
+            if (digits > mostDigits)
+                return true;
+        }
+
+        if (! isDigit (c))
+            digits = 0;
+        beforePrevious = previous;
+        previous = c;
+    }
+    return false;
+}
 } // namespace
 
 juce::var parse (const juce::String& body)
@@ -97,7 +148,7 @@ juce::var parse (const juce::String& body)
         return {};
 
     juce::var result;
-    if (juce::JSON::parse (body, result).failed())
+    if (holdsNumberTooLongToRead (body) || juce::JSON::parse (body, result).failed())
         return {};
 
     if (body.containsIgnoreCase ("\\ud"))

@@ -14,8 +14,10 @@ namespace backend::json
     backend's answers nest three or four levels. */
 inline constexpr int maxNesting = 64;
 
-/** The body parsed as JSON; a void var when it is not JSON at all or nests
-    deeper than maxNesting. Characters
+/** The body parsed as JSON; a void var when it is not JSON at all, when it
+    nests deeper than maxNesting, or when it holds a number JUCE's reader
+    cannot take safely (19 or more digits before a decimal point, or 10 or
+    more in an exponent). Characters
     outside the Basic Multilingual Plane written as escaped surrogate pairs
     ("\ud83c\udfb5") come out as the one character they stand for. */
 juce::var parse (const juce::String& body);

@@ -28,7 +28,7 @@ void RequestJob::run() noexcept
     }
     catch (const std::exception& e)
     {
-        Logger::getInstance().error ("HTTP request exception: " + redactForLog (e.what()));
+        Logger::getInstance().error ("HTTP request exception: " + redactForLog (capForLog (e.what())));
         result = {};
     }
     catch (...)
@@ -68,7 +68,7 @@ void RequestJob::deliver (Completion completionToCall, const juce::String& respo
         }
         catch (const std::exception& e)
         {
-            Logger::getInstance().error ("BackendClient: exception in a request's callback: " + redactForLog (e.what()));
+            Logger::getInstance().error ("BackendClient: exception in a request's callback: " + redactForLog (capForLog (e.what())));
         }
         catch (...)
         {

@@ -21,3 +21,17 @@ if(QM_SANITIZE)
     add_compile_options(-fsanitize=address -fno-omit-frame-pointer)
     add_link_options(-fsanitize=address)
 endif()
+
+# The fuzzing lane, in a build folder of its own and with clang: the parsers of
+# outside input under libFuzzer, AddressSanitizer and UBSan (tests/fuzz/). Such
+# a build holds the fuzz targets and what they link, nothing else.
+option(QM_FUZZ "Build the libFuzzer targets (clang) instead of the product" OFF)
+if(QM_FUZZ)
+    if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+        message(FATAL_ERROR "QM_FUZZ needs clang: configure with -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14")
+    endif()
+    set(QM_BUILD_TESTS OFF CACHE BOOL "" FORCE)
+    add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined
+                        -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=address,undefined)
+endif()

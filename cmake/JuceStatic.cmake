@@ -11,9 +11,14 @@ else()
     find_package(JUCE 7.0.5 CONFIG REQUIRED)
 endif()
 
-set(QM_JUCE_MODULES
-    juce_core juce_events juce_data_structures juce_graphics
-    juce_gui_basics juce_gui_extra juce_cryptography)
+if(QM_FUZZ)
+    # The fuzz targets read text and files: no graphics, no windows.
+    set(QM_JUCE_MODULES juce_core juce_events)
+else()
+    set(QM_JUCE_MODULES
+        juce_core juce_events juce_data_structures juce_graphics
+        juce_gui_basics juce_gui_extra juce_cryptography)
+endif()
 
 add_library(juce_static STATIC)
 

@@ -119,12 +119,26 @@ install_auth_deps()
 }
 # ----------------------------- end of sign-in ------------------------------
 
+# ---------------------------------------------------------------------------
+# Fuzzing lane: clang with its sanitizer and libFuzzer runtimes.
+# ---------------------------------------------------------------------------
+FUZZ_LANE_PACKAGES=(
+    clang-14 libclang-rt-14-dev
+)
+
+install_fuzz_lane_deps()
+{
+    apt_install_missing "${FUZZ_LANE_PACKAGES[@]}"
+}
+# --------------------------- end of fuzzing lane ---------------------------
+
 main()
 {
     install_core_deps
     install_standins_deps
     install_windows_lane_deps
     install_auth_deps
+    install_fuzz_lane_deps
 }
 
 main "$@"

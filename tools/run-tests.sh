@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds both lanes and runs every test:
-#   the Linux lane (all logic, the stand-ins, the real host) and
+#   the Linux lane (all logic, the stand-ins, the real host), after it the
+#   fuzz lane (clang and libFuzzer, in build/fuzz) and
 #   the Windows lane (MinGW cross build, tests under Wine).
 # Usage: tools/run-tests.sh [--linux-only | --windows-only]
 set -euo pipefail
@@ -62,6 +63,17 @@ if [[ "$lanes" != "windows" ]]; then
     (cd build/linux && xvfb-run -a -s "-screen 0 1280x1024x24" \
         ctest --output-on-failure --timeout 600 -j "$jobs") 2>&1 | tee "$log" || status=1
     count_results "linux" "$log"
+    rm -f "$log"
+
+    echo "=== Fuzz lane ==="
+    # Each parser of outside input under libFuzzer for a fixed number of runs
+    # over its seed corpus; tools/run-fuzz.sh runs them for longer.
+    cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 -DQM_FUZZ=ON
+    cmake --build build/fuzz -j "$jobs"
+    log=$(mktemp)
+    (cd build/fuzz && ctest --output-on-failure -j "$jobs") 2>&1 | tee "$log" || status=1
+    count_results "fuzz" "$log"
     rm -f "$log"
 fi
 

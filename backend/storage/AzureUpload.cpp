@@ -1,5 +1,6 @@
 #include "AzureUpload.h"
 
+#include <LogRedaction.h>
 #include <Logger.h>
 
 AzureUpload::AzureUpload (const std::string& urlOrConnection, const std::string& container, int pageSize)
@@ -45,7 +46,7 @@ storage::Result<std::vector<BlobInfo>> AzureUpload::listFilesWithSizes (const st
 
     if (! listed)
     {
-        Logger::getInstance().error ("AzureUpload::listFilesWithSizes ERROR: " + listed.getError().describe());
+        Logger::getInstance().error ("AzureUpload::listFilesWithSizes ERROR: " + redactForLog (capForLog (listed.getError().describe())));
         return listed.getError();
     }
 

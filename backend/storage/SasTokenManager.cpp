@@ -121,7 +121,7 @@ void SasTokenManager::getSasToken (const std::string& provider, const std::strin
             }
             else
             {
-                log().info ("Cached SAS token expired or expiring soon, refreshing: " + key);
+                log().info ("Cached SAS token expired or expiring soon, refreshing: " + capForLog (key));
                 shared->cache.erase (it);
             }
         }
@@ -129,12 +129,12 @@ void SasTokenManager::getSasToken (const std::string& provider, const std::strin
 
     if (hit)
     {
-        log().info ("Using cached SAS token for " + key);
+        log().info ("Using cached SAS token for " + capForLog (key));
         onSuccess (hit->sasUrl, hit->prefix);
         return;
     }
 
-    log().info ("Fetching new SAS token for " + key);
+    log().info ("Fetching new SAS token for " + capForLog (key));
     fetchSasToken (provider, accessToken, scope, permissions, projectId, std::move (onSuccess), std::move (onError));
 }
 
@@ -166,16 +166,16 @@ void SasTokenManager::fetchSasToken (const std::string& provider, const std::str
         }
 
         if (stored)
-            log().info ("SAS token cached successfully for " + key + ", expires at: " + redactForLog (response.expiresAt));
+            log().info ("SAS token cached successfully for " + capForLog (key) + ", expires at: " + redactForLog (capForLog (response.expiresAt)));
         else
-            log().info ("SAS token for " + key + " arrived after the cache was cleared; delivered, not cached");
+            log().info ("SAS token for " + capForLog (key) + " arrived after the cache was cleared; delivered, not cached");
 
         onSuccess (response.sasUrl, response.prefix);
     };
 
     auto failure = [onError = std::move (onError)] (const BackendClient::ErrorResponse& error)
     {
-        log().error ("Failed to fetch SAS token: " + redactForLog (error.message));
+        log().error ("Failed to fetch SAS token: " + redactForLog (capForLog (error.message)));
         onError (error.message);
     };
 
@@ -207,12 +207,12 @@ void SasTokenManager::getBlobSasToken (const std::string& provider, const std::s
 
     if (hit)
     {
-        log().info ("Using cached blob SAS token for: " + blobPath);
+        log().info ("Using cached blob SAS token for: " + capForLog (blobPath));
         onSuccess (hit->sasUrl, hit->prefix);
         return;
     }
 
-    log().info ("Fetching blob-level SAS token for: " + blobPath);
+    log().info ("Fetching blob-level SAS token for: " + capForLog (blobPath));
 
     auto completion = [state = shared, clock = clock, key, generation,
                        onSuccess = std::move (onSuccess)] (const BackendClient::SasTokenResponse& response)
@@ -223,7 +223,7 @@ void SasTokenManager::getBlobSasToken (const std::string& provider, const std::s
             return;
         }
 
-        log().info ("Blob-level SAS token received, expires at: " + redactForLog (response.expiresAt));
+        log().info ("Blob-level SAS token received, expires at: " + redactForLog (capForLog (response.expiresAt)));
         CachedSasToken entry { response.sasUrl, response.prefix, response.containerName, response.permissions,
                                parseIsoTimestamp (response.expiresAt, clock()) };
         {
@@ -235,7 +235,7 @@ void SasTokenManager::getBlobSasToken (const std::string& provider, const std::s
 
     auto failure = [onError = std::move (onError)] (const BackendClient::ErrorResponse& error)
     {
-        log().error ("Failed to fetch blob-level SAS token: " + redactForLog (error.message));
+        log().error ("Failed to fetch blob-level SAS token: " + redactForLog (capForLog (error.message)));
         onError (error.message);
     };
 
@@ -270,12 +270,12 @@ void SasTokenManager::preload (const std::string& provider, const std::string& a
             return;
     }
 
-    log().info ("Preloading SAS token for " + key);
+    log().info ("Preloading SAS token for " + capForLog (key));
     fetchSasToken (provider, accessToken, scope, permissions, projectId,
                    [] (const std::string&, const std::string&) {},
                    [key] (const std::string& message)
                    {
-                       log().warn ("SAS preload failed for " + key + ": " + redactForLog (message));
+                       log().warn ("SAS preload failed for " + capForLog (key) + ": " + redactForLog (capForLog (message)));
                    });
 }
 
@@ -286,7 +286,7 @@ void SasTokenManager::invalidate (const std::string& scope, const std::string& p
 
     if (auto it = shared->cache.find (key); it != shared->cache.end())
     {
-        log().info ("Manually invalidating SAS token: " + key);
+        log().info ("Manually invalidating SAS token: " + capForLog (key));
         shared->cache.erase (it);
     }
 }
@@ -313,7 +313,7 @@ std::int64_t SasTokenManager::parseIsoTimestamp (const std::string& text, std::i
 
     if (! read)
     {
-        log().warn ("Failed to parse ISO timestamp: " + redactForLog (text));
+        log().warn ("Failed to parse ISO timestamp: " + redactForLog (capForLog (text)));
         return now + 3600 * ticksPerSecond;
     }
 

@@ -92,7 +92,7 @@ void StorageUsageTracker::updateUsage (const std::string& provider, const std::s
 
     auto failure = [onError] (const BackendClient::ErrorResponse& error)
     {
-        log().error ("Failed to update usage: " + redactForLog (error.message));
+        log().error ("Failed to update usage: " + redactForLog (capForLog (error.message)));
         onError (error.message);
     };
 

@@ -78,6 +78,14 @@ UntrustedXml UntrustedXml::parse (const std::string& body)
         return result;
     }
 
+    // JUCE's strings trust their UTF-8: broken sequences make its readers step
+    // past the end of the text.
+    if (! juce::CharPointer_UTF8::isValidString (body.data(), (int) body.size()))
+    {
+        result.refusal = "the document is not valid UTF-8";
+        return result;
+    }
+
     const auto deepest = deepestNesting (body);
     if (deepest < 0)
     {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 /** Makes outside text safe to write to the log: every URL loses its query
@@ -8,5 +9,15 @@
     as key=value, as JSON members or as a bearer credential.
 
     Every URL and every piece of server-supplied text passes through this
-    before it reaches the Logger. Thread-safe. */
+    before it reaches the Logger. Linear in the length of the text, with a
+    fixed use of stack, whatever the text holds. Thread-safe. */
 std::string redactForLog (const std::string& text);
+
+/** How many characters of one piece of outside text a log line shows. */
+inline constexpr std::size_t maxLoggedCharacters = 500;
+
+/** Outside text (a server's message, a user id, a name) cut for a log line:
+    at most maxCharacters UTF-8 characters, cut between whole characters,
+    followed by "… (N more bytes)" when anything was cut. A log line then
+    stays readable however long the server's text was. Thread-safe. */
+std::string capForLog (const std::string& text, std::size_t maxCharacters = maxLoggedCharacters);

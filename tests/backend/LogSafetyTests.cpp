@@ -4,6 +4,7 @@
 
 #include "BackendBaseUrl.h"
 #include "BackendClient.h"
+#include "LogRedaction.h"
 #include "LogTail.h"
 #include "LogText.h"
 #include "LoopbackHttpServer.h"
@@ -59,6 +60,39 @@ TEST (LogSafety, TokensAddressesAndEchoedSecretsStayOutOfTheLog)
     EXPECT_TRUE (log.contains ("Sending verification email to: a***@example.com"));
     EXPECT_TRUE (log.contains ("User initialization failed: "));
     EXPECT_TRUE (log.contains ("Failed to get SAS token: "));
+}
+
+TEST (LogSafety, LongServerTextIsCutInTheLog)
+{
+    juce::ScopedJuceInitialiser_GUI juceInit;
+    const std::string userId (20000, 'U');
+    const std::string expiresAt (20000, 'E');
+
+    LoopbackHttpServer server ([&] (const auto&) {
+        return LoopbackHttpServer::Reply { LoopbackHttpServer::Action::answer, 200,
+            R"({"userId": ")" + userId + R"(", "sasUrl": "https://acct.blob.core.windows.net/c", "expiresAt": ")"
+                + expiresAt + R"("})" };
+    });
+    backend::setBaseUrlForTesting (server.getBaseUrl());
+
+    LogTail log;
+    int answers = 0;
+    {
+        auto client = std::make_shared<BackendClient>();
+        client->initializeUser ("google", "token", "a@example.com", "", [&] (const auto&) { ++answers; },
+                                [&] (const auto&) { ++answers; });
+        client->getSasToken ("google", "token", "personal", "read", "", [&] (const auto&) { ++answers; },
+                             [&] (const auto&) { ++answers; });
+        ASSERT_TRUE (testsupport::pumpUntil ([&] { return answers == 2; }));
+    }
+    backend::setBaseUrlForTesting ({});
+
+    const auto cut = [] (char c) { return std::string (maxLoggedCharacters, c) + "\xE2\x80\xA6 ("
+                                          + std::to_string (20000 - maxLoggedCharacters) + " more bytes)"; };
+    EXPECT_TRUE (log.contains ("User initialized successfully: " + cut ('U')));
+    EXPECT_TRUE (log.contains ("SAS token received, expires at: " + cut ('E')));
+    EXPECT_FALSE (log.contains (std::string (maxLoggedCharacters + 1, 'U')));
+    EXPECT_FALSE (log.contains (std::string (maxLoggedCharacters + 1, 'E')));
 }
 
 TEST (LogSafety, MaskedAddressesKeepOnlyTheirFirstAsciiCharacterAndDomain)

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace
 {
 juce::var json (const char* text)
@@ -179,6 +181,28 @@ TEST (TextReading, EscapedSurrogatePairsBecomeOneCharacter)
     const auto r = BackendClient::parseProjectSummary (json (R"({"name": "Beat \ud83c\udfb5 Caf)" "\xC3\xA9" R"("})"));
     EXPECT_EQ (r.name, "Beat \xF0\x9F\x8E\xB5 Caf\xC3\xA9");
 }
+
+struct LongNumberCase { const char* name; const char* body; bool readable; };
+
+void PrintTo (const LongNumberCase& c, std::ostream* os) { *os << c.name; }
+
+class LongNumberReading : public testing::TestWithParam<LongNumberCase> {};
+
+TEST_P (LongNumberReading, ABodyWithANumberTooLongToReadIsNotRead)
+{
+    EXPECT_EQ (backend::json::isObject (json (GetParam().body)), GetParam().readable) << GetParam().body;
+}
+
+INSTANTIATE_TEST_SUITE_P (Backend, LongNumberReading, testing::Values (
+    LongNumberCase { "eighteen digits", R"({"n": 123456789012345678})", true },
+    LongNumberCase { "nineteen digits", R"({"n": 1234567890123456789})", false },
+    LongNumberCase { "nineteen digits negative", R"({"n": -1234567890123456789})", false },
+    LongNumberCase { "long integer part of a decimal", R"({"n": 12345678901234567890.5})", false },
+    LongNumberCase { "long fraction", R"({"n": 0.0000012345678901234567})", true },
+    LongNumberCase { "nine exponent digits", R"({"n": 1e-123456789})", true },
+    LongNumberCase { "ten exponent digits", R"({"n": 1E+1234567890})", false },
+    LongNumberCase { "digits in a string", R"({"n": "12345678901234567890123"})", true },
+    LongNumberCase { "digits after an escaped quote", R"({"n": "a\"12345678901234567890123"})", true }));
 
 TEST (MemberAndInvitationReading, ReadEveryFieldByItsOwnKey)
 {

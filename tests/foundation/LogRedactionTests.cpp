@@ -1,6 +1,12 @@
 #include "LogRedaction.h"
 
 #include <gtest/gtest.h>
+#include <juce_core/juce_core.h>
+
+#include <atomic>
+#include <ostream>
+#include <optional>
+#include <string>
 
 namespace
 {
@@ -33,5 +39,113 @@ TEST (LogRedaction, EscapedQuotesInsideAJsonTokenDoNotLeakItsTail)
 {
     const auto out = redactForLog (R"({"id_token": "abc\"def", "x": 1})");
     EXPECT_EQ (out.find ("def"), std::string::npos) << out;
+}
+} // namespace
+
+namespace
+{
+// Redacts on a thread with a small stack, as a worker thread of a host may
+// have, and gives up waiting after a time that only a scan worse than linear
+// could need for a few MB.
+class RedactionOnSmallStack : public juce::Thread
+{
+public:
+    explicit RedactionOnSmallStack (std::string text)
+        : juce::Thread ("redaction", 256 * 1024), input (std::move (text))
+    {
+    }
+
+    ~RedactionOnSmallStack() override { stopThread (60000); }
+
+    std::optional<std::string> redact()
+    {
+        if (! startThread() || ! waitForThreadToExit (20000) || ! finished)
+            return std::nullopt;
+        return output;
+    }
+
+    void run() override
+    {
+        output = redactForLog (input);
+        finished = true;
+    }
+
+private:
+    const std::string input;
+    std::string output;
+    std::atomic<bool> finished { false };
+};
+
+std::string repeated (const std::string& piece, std::size_t times)
+{
+    std::string out;
+    out.reserve (piece.size() * times);
+    for (std::size_t i = 0; i < times; ++i)
+        out += piece;
+    return out;
+}
+
+struct LongInputCase { const char* name; std::string input; std::string expected; };
+
+void PrintTo (const LongInputCase& c, std::ostream* os) { *os << c.name; }
+
+class LongInputRedaction : public testing::TestWithParam<LongInputCase> {};
+
+TEST_P (LongInputRedaction, FinishesInLinearTimeOnASmallStack)
+{
+    RedactionOnSmallStack redaction (GetParam().input);
+    const auto out = redaction.redact();
+    ASSERT_TRUE (out.has_value()) << "redaction did not finish in time";
+    EXPECT_EQ (*out, GetParam().expected);
+}
+
+const std::string quarterMB (256 * 1024, 'S');
+
+INSTANTIATE_TEST_SUITE_P (Redaction, LongInputRedaction, testing::Values (
+    // One long value of each kind: the stack a backtracking engine needs grows with these.
+    LongInputCase { "one long value of each kind", R"({"access_token": ")" + quarterMB + R"("})"
+                        + " https://acct.blob.core.windows.net/c?sig=" + quarterMB
+                        + " token=" + quarterMB
+                        + " Authorization: Bearer " + quarterMB,
+                    R"({"access_token": "***"})"
+                        " https://acct.blob.core.windows.net/c?<redacted>"
+                        " token=***"
+                        " Authorization: Bearer ***" },
+    // An escaped quote and no closing one: the value runs to the next white space.
+    LongInputCase { "an unterminated JSON string", R"({"id_token": "\")" + quarterMB + " tail", R"({"id_token": "***" tail)" },
+    // Many short matches and many near misses in one MB.
+    LongInputCase { "many parameters", repeated ("code=SS&state=S&", 64 * 1024), repeated ("code=***&state=***&", 64 * 1024) },
+    LongInputCase { "many near misses", repeated (R"("token" "bearer ! http://h/ )", 40 * 1024),
+                    repeated (R"("token" "bearer ! http://h/ )", 40 * 1024) },
+    LongInputCase { "many JSON members", repeated (R"("refresh_token":"S",)", 64 * 1024), repeated (R"("refresh_token":"***",)", 64 * 1024) }));
+
+struct CapCase { const char* name; std::string input; std::size_t maxCharacters; std::string expected; };
+
+void PrintTo (const CapCase& c, std::ostream* os) { *os << c.name; }
+
+class CapForLog : public testing::TestWithParam<CapCase> {};
+
+TEST_P (CapForLog, KeepsWholeCharactersUpToTheLimitAndSaysHowMuchWasCut)
+{
+    EXPECT_EQ (capForLog (GetParam().input, GetParam().maxCharacters), GetParam().expected);
+}
+
+const std::string eAcute = "\xC3\xA9";
+const std::string ellipsis = "\xE2\x80\xA6";
+
+INSTANTIATE_TEST_SUITE_P (Redaction, CapForLog, testing::Values (
+    CapCase { "empty", "", 5, "" },
+    CapCase { "at the limit", "short", 5, "short" },
+    CapCase { "one over", "longer", 5, "longe" + ellipsis + " (1 more bytes)" },
+    CapCase { "two-byte characters", "ab" + eAcute + eAcute, 3, "ab" + eAcute + ellipsis + " (2 more bytes)" },
+    CapCase { "bytes over, characters not", eAcute + eAcute + eAcute, 3, eAcute + eAcute + eAcute },
+    CapCase { "a four-byte character", "\xF0\x9F\x8E\xB5" "x", 1, "\xF0\x9F\x8E\xB5" + ellipsis + " (1 more bytes)" },
+    CapCase { "the default limit", std::string (maxLoggedCharacters + 20, 'x'), maxLoggedCharacters,
+              std::string (maxLoggedCharacters, 'x') + ellipsis + " (20 more bytes)" }));
+
+TEST (CapForLog, DefaultsToTheLoggedCharacterLimit)
+{
+    EXPECT_EQ (capForLog (std::string (maxLoggedCharacters, 'x')), std::string (maxLoggedCharacters, 'x'));
+    EXPECT_EQ (capForLog (std::string (2000, 'x')).size(), maxLoggedCharacters + ellipsis.size() + std::string (" (1500 more bytes)").size());
 }
 } // namespace
