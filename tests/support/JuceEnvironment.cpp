@@ -1,3 +1,0 @@
-#include "JuceTestSupport.h"
-
-static const auto* const juceEnvironment = testing::AddGlobalTestEnvironment (new JuceEnvironment);
