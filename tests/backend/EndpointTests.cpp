@@ -7,6 +7,8 @@
 #include "Outcome.h"
 #include "StandInFixture.h"
 
+#include <algorithm>
+
 namespace
 {
 using namespace backendtests;
@@ -299,7 +301,9 @@ TEST_F (ClientLifetime, DestroyingTheClientDeliversRunningRequestsAndDropsQueued
     ASSERT_TRUE (pumpUntil ([&] { return standIn.requestsTo (path).size() == 4; }));
     client.reset();
 
-    pumpFor (std::chrono::milliseconds (500));
+    const auto answered = [&] { return std::count_if (outcomes.begin(), outcomes.end(), [] (const Outcome& o) { return o.calls > 0; }); };
+    EXPECT_TRUE (pumpUntil ([&] { return answered() >= 4; }));
+    pumpFor (std::chrono::milliseconds (200)); // time for a queued request to show up, were it sent after all
     int delivered = 0;
     for (const auto& o : outcomes)
     {

@@ -4,7 +4,7 @@
 
 #include "BackendBaseUrl.h"
 #include "BackendClient.h"
-#include "LogTail.h"
+#include "LogReader.h"
 #include "LogText.h"
 #include "LoopbackHttpServer.h"
 #include "MessagePump.h"
@@ -15,7 +15,7 @@
 
 namespace
 {
-using backendtests::LogTail;
+using testsupport::LogReader;
 using backendtests::LoopbackHttpServer;
 
 TEST (LogSafety, TokensAddressesAndEchoedSecretsStayOutOfTheLog)
@@ -32,7 +32,7 @@ TEST (LogSafety, TokensAddressesAndEchoedSecretsStayOutOfTheLog)
     });
     backend::setBaseUrlForTesting (server.getBaseUrl());
 
-    LogTail log;
+    LogReader log;
     int answers = 0;
     {
         auto client = std::make_shared<BackendClient>();

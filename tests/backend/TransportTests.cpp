@@ -4,7 +4,7 @@
 
 #include "BackendBaseUrl.h"
 #include "BackendClient.h"
-#include "LogTail.h"
+#include "LogReader.h"
 #include "LoopbackHttpServer.h"
 #include "MessagePump.h"
 
@@ -18,7 +18,7 @@
 namespace
 {
 using namespace std::chrono_literals;
-using backendtests::LogTail;
+using testsupport::LogReader;
 using backendtests::LoopbackHttpServer;
 using testsupport::pumpFor;
 using testsupport::pumpUntil;
@@ -66,7 +66,7 @@ protected:
 
 TEST_F (Transport, NoConnectionIsTriedOnceMoreAfterTwoSecondsThenReportsStatusZero)
 {
-    LogTail log;
+    LogReader log;
     auto client = clientFor ("http://127.0.0.1:" + std::to_string (LoopbackHttpServer::findClosedPort()));
 
     Delivery d;
@@ -151,7 +151,7 @@ TEST_F (Transport, WarmUpGetsTheHealthPathAndOnlyLogs)
     struct Case { bool serverUp; const char* line; };
     for (const auto& c : { Case { true, "Warm-up ping completed" }, Case { false, "Warm-up ping failed (non-critical)" } })
     {
-        LogTail log;
+        LogReader log;
         LoopbackHttpServer server ([] (const auto&) { return LoopbackHttpServer::Reply { LoopbackHttpServer::Action::answer, 200, R"({"status":"ok"})" }; });
         const auto url = c.serverUp ? server.getBaseUrl()
                                     : "http://127.0.0.1:" + std::to_string (LoopbackHttpServer::findClosedPort());
@@ -189,7 +189,8 @@ TEST_F (Transport, DestroyingTheClientDropsQueuedRequestsAndDeliversRunningOnes)
     client.reset();
     releaser.join();
 
-    pumpFor (1s);
+    EXPECT_TRUE (pumpUntil ([&] { return d.total() >= 4; }));
+    pumpFor (300ms); // time for a queued request to show up, were it sent after all
     EXPECT_EQ (d.successes, 4);
     EXPECT_EQ (d.total(), 4);
     EXPECT_EQ (d.offMessageThread, 0);
