@@ -68,6 +68,11 @@ if(WIN32)
     find_package(JPEG REQUIRED)
     target_link_libraries(juce_static PUBLIC PNG::PNG JPEG::JPEG ZLIB::ZLIB)
 
+    # juce_core's MinGW libraries include Windows' "version", which CMake
+    # takes for our own `version` target (the generated version header), so
+    # the system library never reaches the link line: name it as a flag.
+    target_link_libraries(juce_static PUBLIC -lversion)
+
     # Must come before libjpeg's own jpeglib.h; see the header.
     target_include_directories(juce_static BEFORE PRIVATE "${CMAKE_SOURCE_DIR}/tools/windows/include")
 else()

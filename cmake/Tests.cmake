@@ -26,11 +26,17 @@ include(GoogleTest)
 # tests holds it on both lanes.
 set(QM_CREDENTIAL_STORE_LOCK quillmere_credential_store)
 
-# One test executable per subsystem, discovered case by case.
+# One test executable per subsystem, discovered case by case. GUI: the GUI
+# framework runs for the whole test run (test_support_main's main).
 function(qm_add_test_executable name)
-    cmake_parse_arguments(arg "" "" "SOURCES;LIBRARIES;PROPERTIES" ${ARGN})
+    cmake_parse_arguments(arg "GUI" "" "SOURCES;LIBRARIES;PROPERTIES" ${ARGN})
+    if(arg_GUI)
+        set(main test_support_main)
+    else()
+        set(main GTest::gtest_main)
+    endif()
     add_executable(${name} ${arg_SOURCES})
-    target_link_libraries(${name} PRIVATE ${arg_LIBRARIES} GTest::gtest GTest::gtest_main qm_warnings)
+    target_link_libraries(${name} PRIVATE ${arg_LIBRARIES} GTest::gtest ${main} qm_warnings)
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 DISCOVERY_MODE ${QM_GTEST_DISCOVERY_MODE}
                          PROPERTIES ${arg_PROPERTIES})
 endfunction()

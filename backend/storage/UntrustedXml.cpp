@@ -18,8 +18,8 @@ bool containsIgnoringCase (const std::string& text, const std::string& upperCase
 
 // Walks the markup once, the way JUCE's parser will, and answers the deepest
 // nesting of elements; -1 for "<!" markup that is neither a comment nor CDATA,
-// or a '<' inside a tag, where the two readings of the text could part (JUCE
-// skips comments even there). Unterminated constructs end the walk; JUCE then
+// a "<?" anywhere but at the start, or a '<' inside a tag, where the two
+// readings of the text could part (JUCE skips comments even there). Unterminated constructs end the walk; JUCE then
 // refuses the document.
 int deepestNesting (const std::string& xml)
 {
@@ -37,7 +37,16 @@ int deepestNesting (const std::string& xml)
         if (xml.compare (i, 4, "<!--") == 0)          { i += 4; skipPast ("-->"); continue; }
         if (xml.compare (i, 9, "<![CDATA[") == 0)     { i += 9; skipPast ("]]>"); continue; }
         if (xml.compare (i, 2, "<!") == 0)            return -1;
-        if (xml.compare (i, 2, "<?") == 0)            { i += 2; skipPast ("?>"); continue; }
+        if (xml.compare (i, 2, "<?") == 0)
+        {
+            // Only the XML declaration, first in the document: JUCE's reader
+            // can loop for ever on a processing instruction among elements.
+            if (xml.find_first_not_of (" \t\r\n", xml.compare (0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0) != i)
+                return -1;
+            i += 2;
+            skipPast ("?>");
+            continue;
+        }
         if (xml.compare (i, 2, "</") == 0)            { depth = std::max (0, depth - 1); i += 2; skipPast (">"); continue; }
 
         // An opening tag: find its end outside quoted attribute values.
@@ -89,7 +98,7 @@ UntrustedXml UntrustedXml::parse (const std::string& body)
     const auto deepest = deepestNesting (body);
     if (deepest < 0)
     {
-        result.refusal = "the document holds markup declarations or a '<' inside a tag";
+        result.refusal = "the document holds markup declarations, processing instructions or a '<' inside a tag";
         return result;
     }
     if (deepest > maxUntrustedXmlDepth)
@@ -98,7 +107,10 @@ UntrustedXml UntrustedXml::parse (const std::string& body)
         return result;
     }
 
-    result.root = juce::XmlDocument::parse (juce::String::fromUTF8 (body.data(), (int) body.size()));
+    // The service may start its documents with a byte-order mark, which JUCE's
+    // reader does not take.
+    const auto bom = body.compare (0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+    result.root = juce::XmlDocument::parse (juce::String::fromUTF8 (body.data() + bom, (int) body.size() - bom));
     if (result.root == nullptr)
         result.refusal = "the document is not well-formed XML";
     return result;

@@ -3,7 +3,7 @@
 
 #include "CredentialStore.h"
 #include "FakeCredentialStore.h"
-#include "TestLog.h"
+#include "LogReader.h"
 #include "TokenStorage.h"
 
 #include <gtest/gtest.h>
@@ -112,7 +112,7 @@ TEST_P (SaveFailingHalfWay, LeavesTheEarlierRecordOrNoneButNeverAMix)
         const auto writesBefore = fakestore::writeCount();
         fakestore::refuseWrite (refused);
 
-        const LogCapture log;
+        const testsupport::LogReader log;
         if (storage.saveToken (after, OAuthProvider::google))
         {
             ASSERT_LT (fakestore::writeCount() - writesBefore, refused) << "a refused write went unnoticed";

@@ -1,8 +1,9 @@
 #include "AppDataDirectory.h"
 #include "BrowserLauncher.h"
+#include "LogReader.h"
+#include "MessagePump.h"
 #include "OAuthManager.h"
 #include "ProcessSession.h"
-#include "TestLog.h"
 #include "TokenStorage.h"
 #include "UnixClock.h"
 
@@ -13,6 +14,9 @@
 
 namespace
 {
+using testsupport::LogReader;
+using testsupport::pumpUntil;
+
 struct ProviderCase
 {
     OAuthProvider provider;
@@ -33,19 +37,6 @@ bool isTimerRunning (OAuthManager& provider)
     return timer != nullptr && timer->isTimerRunning();
 }
 
-template <typename Condition>
-bool pumpUntil (Condition condition, int timeoutMs = 5000)
-{
-    const auto deadline = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (timeoutMs);
-    while (! condition())
-    {
-        if (juce::Time::getMillisecondCounter() > deadline)
-            return false;
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-    }
-    return true;
-}
-
 void PrintTo (const ProviderCase& c, std::ostream* os) { *os << c.className; }
 
 class Providers : public testing::TestWithParam<ProviderCase> {};
@@ -62,7 +53,7 @@ TEST_P (Providers, FactoryBuildsTheProviderThatNamesItselfAndStartsNothing)
 TEST_P (Providers, ConstructionAndDestructionLogTheirFirstAndLastLines)
 {
     const std::string className = GetParam().className;
-    const LogCapture log;
+    const LogReader log;
 
     createOAuthManager (GetParam().provider).reset();
 
@@ -242,7 +233,7 @@ TEST_P (DiscordSecret, IsReadAtConstructionAndNeverLogged)
         ASSERT_TRUE (file.replaceWithText (GetParam().content));
     }
 
-    const LogCapture log;
+    const LogReader log;
     createOAuthManager (OAuthProvider::discord).reset();
 
     EXPECT_EQ (log.linesContaining ("[WARN ] Discord client secret not found").size(),

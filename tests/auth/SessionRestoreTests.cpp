@@ -1,5 +1,5 @@
+#include "LogReader.h"
 #include "SessionRestore.h"
-#include "TestLog.h"
 #include "TokenStorage.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +8,8 @@
 
 namespace
 {
+using testsupport::LogReader;
+
 constexpr std::int64_t now = 1'000'000;     // long past, so the wall clock would call everything expired
 
 class MemoryTokenStore : public auth::TokenStore
@@ -85,7 +87,7 @@ TEST_P (SessionRestore, FollowsTheOrderAndTheExpiryRules)
     for (const auto& token : c.stored)
         store.records[token.provider] = token;
 
-    const LogCapture log;
+    const LogReader log;
     const auto session = auth::restoreSession (c.process, store, [] { return now; });
 
     EXPECT_EQ (session.restored, c.restored);

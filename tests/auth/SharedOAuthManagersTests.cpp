@@ -1,6 +1,7 @@
 #include "Logger.h"
+#include "LogReader.h"
 #include "SharedOAuthManagers.h"
-#include "TestLog.h"
+#include "TempFolder.h"
 
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
@@ -9,6 +10,10 @@
 
 namespace
 {
+using testsupport::LogReader;
+using testsupport::logLinesOf;
+using testsupport::TempFolder;
+
 std::vector<std::string> linesWith (const std::vector<std::string>& lines, std::initializer_list<const char*> texts)
 {
     std::vector<std::string> found;
@@ -21,14 +26,14 @@ std::vector<std::string> linesWith (const std::vector<std::string>& lines, std::
 
 TEST (SharedOAuthManagers, AreCreatedOnceInOrderAndDestroyedInReverseBeforeTheLogger)
 {
-    const juce::TemporaryFile folder;
-    ASSERT_TRUE (folder.getFile().createDirectory());
+    const TempFolder folder;
+    ASSERT_TRUE (folder.root.createDirectory());
 
     // The probe inherits TEMP and writes its log there.
    #if JUCE_WINDOWS
-    _putenv_s ("TEMP", folder.getFile().getFullPathName().toRawUTF8());
+    _putenv_s ("TEMP", folder.root.getFullPathName().toRawUTF8());
    #else
-    setenv ("TEMP", folder.getFile().getFullPathName().toRawUTF8(), 1);
+    setenv ("TEMP", folder.root.getFullPathName().toRawUTF8(), 1);
    #endif
 
     juce::ChildProcess probe;
@@ -36,8 +41,7 @@ TEST (SharedOAuthManagers, AreCreatedOnceInOrderAndDestroyedInReverseBeforeTheLo
     ASSERT_TRUE (probe.waitForProcessToFinish (60000));
     EXPECT_EQ (probe.getExitCode(), 0u) << "the two calls must hand out the same four objects";
 
-    const auto lines = logLinesOf (folder.getFile().getChildFile ("quillmere.log").loadFileAsString().toStdString());
-    folder.getFile().deleteRecursively();
+    const auto lines = logLinesOf (folder.root.getChildFile ("quillmere.log").loadFileAsString().toStdString());
 
     EXPECT_EQ (linesWith (lines, { "Creating process-level singleton" }), (std::vector<std::string> {
         "[INFO ] Creating process-level singleton Google OAuth manager",
@@ -66,7 +70,7 @@ TEST (SharedOAuthManagers, FallbacksFillOnlyTheMissingProvidersAndSayWhich)
     const auto github = providers.githubOAuth;
     const auto microsoft = providers.microsoftOAuth;
 
-    const LogCapture log;
+    const LogReader log;
     auth::createFallbackProviders (providers);
 
     ASSERT_NE (providers.googleOAuth, nullptr);

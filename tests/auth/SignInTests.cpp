@@ -13,7 +13,7 @@
 #include "RawHttp.h"
 #include "RefreshedTokens.h"
 #include "StandInControl.h"
-#include "TestLog.h"
+#include "LogReader.h"
 
 #include <gtest/gtest.h>
 
@@ -112,7 +112,7 @@ TEST_F (SignIn, GoogleEndsWithTheProxysTokensAndTheUsersIdentity)
 {
     standIn.configure (objectOf ({ { "nextUser", objectOf ({ { "email", "ada@example.test" }, { "id", "1001" },
                                                              { "name", "Ada L" }, { "login", "ada" } }) } }));
-    const LogCapture log;
+    const testsupport::LogReader log;
     GoogleOAuth google;
 
     const auto result = signIn (google);

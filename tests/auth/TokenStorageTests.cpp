@@ -1,5 +1,5 @@
 #include "CredentialStore.h"
-#include "TestLog.h"
+#include "LogReader.h"
 #include "TokenStorage.h"
 #include "UnixClock.h"
 
@@ -10,6 +10,8 @@
 
 namespace
 {
+using testsupport::LogReader;
+
 const std::string googleTarget = "com.quillmere.oauth/oauth_token_google";
 
 OAuthResult signedIn (std::string userId, std::string email, std::string accessToken,
@@ -85,7 +87,7 @@ class TokenRoundTrip : public CredentialStoreTest,
 TEST_P (TokenRoundTrip, GivesBackEveryFieldAndLogsNoToken)
 {
     const auto& c = GetParam();
-    const LogCapture log;
+    const LogReader log;
 
     const auto before = auth::currentUnixSeconds();
     ASSERT_TRUE (storage.saveToken (c.result, c.provider));
@@ -167,7 +169,7 @@ TEST_F (CredentialStoreTest, ARecordTooLargeToStoreFailsAndKeepsThePreviousOne)
 {
     ASSERT_TRUE (storage.saveToken (signedIn ("1", "e", "kept-access", "", "", 100), OAuthProvider::google));
 
-    const LogCapture log;
+    const LogReader log;
     EXPECT_FALSE (storage.saveToken (signedIn ("2", "f", std::string (50'000, 'a'), "", "", 100), OAuthProvider::google));
 
     EXPECT_EQ (log.lines(), (std::vector<std::string> {
@@ -181,7 +183,7 @@ TEST_F (CredentialStoreTest, AFailedResultWritesAndLogsNothing)
     auto failed = signedIn ("1", "e", "a", "", "", 100);
     failed.success = false;
 
-    const LogCapture log;
+    const LogReader log;
     EXPECT_FALSE (storage.saveToken (failed, OAuthProvider::github));
     EXPECT_TRUE (log.lines().empty());
     EXPECT_FALSE (platform::readCredential ("com.quillmere.oauth/oauth_token_github").has_value());
@@ -192,7 +194,7 @@ TEST_F (CredentialStoreTest, DeletesSucceedWhenNothingIsStoredAndDeleteAllKeepsO
     for (const auto provider : { OAuthProvider::google, OAuthProvider::discord, OAuthProvider::apple })
         ASSERT_TRUE (storage.saveToken (signedIn ("1", "e", "a", "", "", 100), provider));
 
-    const LogCapture log;
+    const LogReader log;
     storage.deleteAllTokens();
 
     EXPECT_EQ (log.lines(), (std::vector<std::string> {

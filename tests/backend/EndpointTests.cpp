@@ -8,6 +8,8 @@
 #include "Outcome.h"
 #include "StandInFixture.h"
 
+#include <algorithm>
+
 namespace
 {
 using namespace backendtests;

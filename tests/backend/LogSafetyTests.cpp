@@ -5,7 +5,7 @@
 #include "BackendBaseUrl.h"
 #include "BackendClient.h"
 #include "LogRedaction.h"
-#include "LogTail.h"
+#include "LogReader.h"
 #include "LogText.h"
 #include "LoopbackHttpServer.h"
 #include "MessagePump.h"
@@ -16,7 +16,7 @@
 
 namespace
 {
-using backendtests::LogTail;
+using testsupport::LogReader;
 using backendtests::LoopbackHttpServer;
 
 TEST (LogSafety, TokensAddressesAndEchoedSecretsStayOutOfTheLog)
@@ -33,7 +33,7 @@ TEST (LogSafety, TokensAddressesAndEchoedSecretsStayOutOfTheLog)
     });
     backend::setBaseUrlForTesting (server.getBaseUrl());
 
-    LogTail log;
+    LogReader log;
     int answers = 0;
     {
         auto client = std::make_shared<BackendClient>();
@@ -75,7 +75,7 @@ TEST (LogSafety, LongServerTextIsCutInTheLog)
     });
     backend::setBaseUrlForTesting (server.getBaseUrl());
 
-    LogTail log;
+    testsupport::LogReader log;
     int answers = 0;
     {
         auto client = std::make_shared<BackendClient>();

@@ -4,7 +4,7 @@
 
 #include "BackendBaseUrl.h"
 #include "BackendClient.h"
-#include "LogTail.h"
+#include "LogReader.h"
 #include "LoopbackHttpServer.h"
 #include "MessagePump.h"
 
@@ -14,7 +14,7 @@
 
 namespace
 {
-using backendtests::LogTail;
+using testsupport::LogReader;
 using backendtests::LoopbackHttpServer;
 using testsupport::pumpUntil;
 
@@ -47,7 +47,7 @@ protected:
 
 TEST_F (RefusedAnswer, AccountDeletionThatSaysNoIsAFailureWithTheServersReason)
 {
-    LogTail log;
+    LogReader log;
     auto client = clientAnswering (200, R"({"success": false, "message": "Cancel the subscription first"})");
 
     Result r;

@@ -6,7 +6,7 @@
 #include "BackendBaseUrl.h"
 #include "BackendClient.h"
 #include "HttpTransport.h"
-#include "LogTail.h"
+#include "LogReader.h"
 #include "LoopbackHttpServer.h"
 #include "MessagePump.h"
 #include "ModuleThreads.h"
@@ -22,7 +22,7 @@
 namespace
 {
 using namespace std::chrono_literals;
-using backendtests::LogTail;
+using testsupport::LogReader;
 using backendtests::LoopbackHttpServer;
 using testsupport::pumpFor;
 using testsupport::pumpUntil;
@@ -70,7 +70,7 @@ protected:
 
 TEST_F (Transport, NoConnectionIsTriedOnceMoreAfterTwoSecondsThenReportsStatusZero)
 {
-    LogTail log;
+    LogReader log;
     auto client = clientFor ("http://127.0.0.1:" + std::to_string (LoopbackHttpServer::findClosedPort()));
 
     Delivery d;
@@ -141,7 +141,7 @@ class OversizedAnswers : public Transport, public testing::WithParamInterface<Ov
 
 TEST_P (OversizedAnswers, AreReadNoFurtherThanTheLimitAndReportedAsTooLarge)
 {
-    LogTail log;
+    testsupport::LogReader log;
     LoopbackHttpServer server ([reply = GetParam().reply] (const auto&) { return reply; });
     auto client = clientFor (server.getBaseUrl());
 
@@ -210,7 +210,7 @@ TEST_F (Transport, WarmUpGetsTheHealthPathAndOnlyLogs)
     struct Case { bool serverUp; const char* line; };
     for (const auto& c : { Case { true, "Warm-up ping completed" }, Case { false, "Warm-up ping failed (non-critical)" } })
     {
-        LogTail log;
+        LogReader log;
         LoopbackHttpServer server ([] (const auto&) { return LoopbackHttpServer::Reply { LoopbackHttpServer::Action::answer, 200, R"({"status":"ok"})" }; });
         const auto url = c.serverUp ? server.getBaseUrl()
                                     : "http://127.0.0.1:" + std::to_string (LoopbackHttpServer::findClosedPort());
@@ -234,7 +234,7 @@ TEST_F (Transport, WarmUpGetsTheHealthPathAndOnlyLogs)
 
 TEST_F (Transport, DestroyingTheClientReturnsAtOnceAndDropsEveryAnswerThatComesLater)
 {
-    LogTail log;
+    testsupport::LogReader log;
     LoopbackHttpServer server ([] (const auto&) { return LoopbackHttpServer::Reply { LoopbackHttpServer::Action::holdUntilReleased, 200, R"({"success": true})" }; });
     auto client = clientFor (server.getBaseUrl());
 

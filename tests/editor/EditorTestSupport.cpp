@@ -1,16 +1,14 @@
 #include "EditorTestSupport.h"
 
 #include "BackendBaseUrl.h"
-#include "Logger.h"
+#include "JuceEnvironment.h"
 #include "SharedOAuthManagers.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstdio>
-#include <fstream>
-#include <memory>
-#include <sstream>
 
 #if ! JUCE_WINDOWS
  #include <X11/Xlib.h>
@@ -41,8 +39,9 @@ void setEnvironment (const char* name, const juce::String& value)
    #endif
 }
 
-/** Runs once per test process, before any test and before the first log line. */
-class EditorEnvironment final : public testing::Environment
+/** Runs once per test process, before any test and before the first log line;
+    around the GUI framework of the whole run. */
+class EditorEnvironment final : public testsupport::JuceEnvironment
 {
 public:
     void SetUp() override
@@ -69,109 +68,46 @@ public:
         // Port 9 (discard) on loopback: nothing listens, so the warm-up fails at once.
         backend::setBaseUrlForTesting ("http://127.0.0.1:9");
 
-        gui = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
+        JuceEnvironment::SetUp();
     }
 
     void TearDown() override
     {
         waitForWarmUpPings();
-        gui.reset();
+        JuceEnvironment::TearDown();
         folder.deleteRecursively();
     }
 
-    // Each editor's backend warm-up runs on a detached thread that logs its
-    // outcome at the end. One still running when the process exits writes to
-    // a logger that static destruction has already taken down, so the process
-    // waits for every ping it sent to report back (the connection time-out is
-    // 30 s; against the closed loopback port each takes well under one).
+    // Each editor's backend warm-up runs on a thread of its own that logs its
+    // outcome at the end. The process waits for every ping it sent to report
+    // back, on the message loop the framework still runs: a ping left
+    // running at exit would be stopped unseen, and one that hangs is a fault
+    // (the connection time-out is 30 s; against the closed loopback port each
+    // takes well under one).
     static void waitForWarmUpPings()
     {
-        const auto count = [] (const juce::String& log, const char* text)
+        const testsupport::LogReader log (testsupport::LogReader::From::start);
+        const auto allAnswered = [&log]
         {
-            int n = 0;
-            for (auto from = log.indexOf (text); from >= 0; from = log.indexOf (from + 1, text))
-                ++n;
-            return n;
+            return log.count ("Warm-up ping completed") + log.count ("Warm-up ping failed")
+                >= log.count ("Sending warm-up ping");
         };
 
-        const juce::File logFile (juce::String (Logger::getInstance().getLogFilePath()));
-        const auto deadline = juce::Time::getMillisecondCounter() + 40000;
-        while (juce::Time::getMillisecondCounter() < deadline)
-        {
-            const auto log = logFile.loadFileAsString();
-            if (count (log, "Warm-up ping completed") + count (log, "Warm-up ping failed") >= count (log, "Sending warm-up ping"))
-                return;
-            juce::Thread::sleep (20);
-        }
-        ADD_FAILURE() << "backend warm-up pings still running at the end of the test process";
+        if (! testsupport::pumpUntil (allAnswered, std::chrono::seconds (40)))
+            ADD_FAILURE() << "backend warm-up pings still running at the end of the test process";
     }
 
 private:
     juce::File folder;
-    std::unique_ptr<juce::ScopedJuceInitialiser_GUI> gui;
 };
 
 [[maybe_unused]] const auto* const environment = testing::AddGlobalTestEnvironment (new EditorEnvironment());
-
-long long fileSize (const std::string& path)
-{
-    std::ifstream file (path, std::ios::binary | std::ios::ate);
-    return file ? static_cast<long long> (file.tellg()) : 0;
-}
 } // namespace
 
 //==============================================================================
-LogTail::LogTail() : start (fileSize (Logger::getInstance().getLogFilePath())) {}
-
-std::vector<std::string> LogTail::lines() const
-{
-    std::ifstream file (Logger::getInstance().getLogFilePath(), std::ios::binary);
-    file.seekg (start);
-    std::vector<std::string> result;
-    for (std::string line; std::getline (file, line);)
-    {
-        if (! line.empty() && line.back() == '\r')
-            line.pop_back();
-        // "[date time.ms] [LEVEL] text": keep the text.
-        const auto textStart = line.find ("] ", line.find ("] [") + 3);
-        result.push_back (textStart == std::string::npos ? line : line.substr (textStart + 2));
-    }
-    return result;
-}
-
-int LogTail::count (const std::string& text) const
-{
-    int n = 0;
-    for (const auto& line : lines())
-        if (line.find (text) != std::string::npos)
-            ++n;
-    return n;
-}
-
-bool containsInOrder (const std::vector<std::string>& lines, const std::vector<std::string>& wanted)
-{
-    size_t next = 0;
-    for (const auto& line : lines)
-        if (next < wanted.size() && line == wanted[next])
-            ++next;
-    return next == wanted.size();
-}
-
 LoginDialogJUCE* makeEditor()
 {
     return LoginDialogJUCE::getOrCreate (getSharedOAuthManagers());
-}
-
-bool pumpUntil (const std::function<bool()>& done, int timeoutMs)
-{
-    const auto deadline = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (timeoutMs);
-    while (! done())
-    {
-        if (juce::Time::getMillisecondCounter() > deadline)
-            return false;
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
-    }
-    return true;
 }
 
 juce::Component* childNamed (juce::Component& parent, const juce::String& name)

@@ -1,10 +1,11 @@
 #pragma once
 
+#include "LogReader.h"
 #include "LoginDialogJUCE.h"
+#include "MessagePump.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,20 +15,8 @@
     the backend's warm-up goes to a closed loopback port. See EditorTestSupport.cpp. */
 namespace editortest
 {
-/** The lines the Logger writes from construction on, text only. */
-class LogTail
-{
-public:
-    LogTail();
-    std::vector<std::string> lines() const;
-    int count (const std::string& text) const;
-
-private:
-    long long start = 0;
-};
-
-/** True when wanted appear in lines in this order, other lines between them allowed. */
-bool containsInOrder (const std::vector<std::string>& lines, const std::vector<std::string>& wanted);
+using testsupport::LogReader;
+using testsupport::pumpUntil;
 
 /** The view's one reference, released at scope end unless taken. */
 class ViewRef
@@ -51,9 +40,6 @@ private:
 
 /** A new editor with the process's shared providers, as the controller makes it. */
 LoginDialogJUCE* makeEditor();
-
-/** Runs the message loop until done() or the time is up; false on time-out. */
-bool pumpUntil (const std::function<bool()>& done, int timeoutMs = 5000);
 
 template <typename ComponentType>
 std::vector<ComponentType*> childrenOfType (juce::Component& parent)

@@ -29,36 +29,36 @@ const std::vector<std::string> signedOutConstruction {
 
 TEST (EditorLifecycle, ConstructorAndDestructorLogTheirStepsInOrder)
 {
-    LogTail log;
+    LogReader log;
     {
         ViewRef editor (makeEditor());
-        EXPECT_TRUE (containsInOrder (log.lines(), signedOutConstruction));
+        EXPECT_TRUE (log.containsInOrder (signedOutConstruction));
         EXPECT_EQ (log.count ("LoginDialogJUCE destructor called"), 0);
     }
 
-    EXPECT_TRUE (containsInOrder (log.lines(), { "LoginDialogJUCE constructor finished - size: 500x700, logged in: no, pendingRefresh: no",
-                                                 "LoginDialogJUCE::release called (refCount before: 1)",
-                                                 "LoginDialogJUCE destructor called" }));
+    EXPECT_TRUE (log.containsInOrder ({ "LoginDialogJUCE constructor finished - size: 500x700, logged in: no, pendingRefresh: no",
+                                        "LoginDialogJUCE::release called (refCount before: 1)",
+                                        "LoginDialogJUCE destructor called" }));
 }
 
 TEST (EditorLifecycle, MissingSharedProvidersAreReplacedByTheEditorsOwn)
 {
-    LogTail log;
+    LogReader log;
     auto providers = getSharedOAuthManagers();
     providers.githubOAuth = nullptr;
     providers.microsoftOAuth = nullptr;
 
     ViewRef editor (LoginDialogJUCE::getOrCreate (providers));
 
-    EXPECT_TRUE (containsInOrder (log.lines(), { "Using shared Google OAuth manager from controller",
-                                                 "Creating fallback GitHub OAuth manager (no shared manager provided)",
-                                                 "Using shared Discord OAuth manager from controller",
-                                                 "Creating fallback Microsoft OAuth manager (no shared manager provided)" }));
+    EXPECT_TRUE (log.containsInOrder ({ "Using shared Google OAuth manager from controller",
+                                        "Creating fallback GitHub OAuth manager (no shared manager provided)",
+                                        "Using shared Discord OAuth manager from controller",
+                                        "Creating fallback Microsoft OAuth manager (no shared manager provided)" }));
 }
 
 TEST (EditorLifecycle, ReleaseDeletesTheEditorOnlyWhenTheLastReferenceGoes)
 {
-    LogTail log;
+    LogReader log;
     auto* editor = makeEditor();
 
     EXPECT_EQ (editor->addRef(), 2u);
@@ -127,7 +127,7 @@ TEST (EditorLifecycle, RestoredSessionShowsOnlyTheThemeToggleAndNoTimer)
 {
     auto& session = getProcessSession();
     session = { "google", "token", "user-1", "someone@example.com", true };
-    LogTail log;
+    LogReader log;
     ViewRef editor (makeEditor());
     session = {};
 
@@ -139,9 +139,9 @@ TEST (EditorLifecycle, RestoredSessionShowsOnlyTheThemeToggleAndNoTimer)
     ASSERT_EQ (visible.size(), 1u);
     EXPECT_EQ (visible.front(), themeToggleOf (*editor));
     EXPECT_FALSE (editor->isTimerRunning());
-    EXPECT_TRUE (containsInOrder (log.lines(), { "Restoring session from process memory: someone@example.com",
-                                                 "User has valid Keychain session, skipping login screen",
-                                                 "LoginDialogJUCE constructor finished - size: 500x700, logged in: yes, pendingRefresh: no" }));
+    EXPECT_TRUE (log.containsInOrder ({ "Restoring session from process memory: someone@example.com",
+                                        "User has valid Keychain session, skipping login screen",
+                                        "LoginDialogJUCE constructor finished - size: 500x700, logged in: yes, pendingRefresh: no" }));
 }
 
 TEST (EditorLifecycle, PagesAreTheFiveTabsAndGoLastTabFirst)
@@ -171,7 +171,7 @@ TEST (EditorLifecycle, PagesAreTheFiveTabsAndGoLastTabFirst)
 TEST (EditorLifecycle, TwoEditorsInOneProcessAreIndependent)
 {
     getSharedOAuthManagers();
-    LogTail log;
+    LogReader log;
     ViewRef first (makeEditor());
     ViewRef second (makeEditor());
 
@@ -189,7 +189,7 @@ TEST (EditorLifecycle, TwoEditorsInOneProcessAreIndependent)
 TEST (EditorLifecycle, FirstPaintIsLoggedOnce)
 {
     ViewRef editor (makeEditor());
-    LogTail log;
+    LogReader log;
     paintedColourAt (*editor, 10, 10);
     paintedColourAt (*editor, 10, 10);
     EXPECT_EQ (log.count ("LoginDialogJUCE::paint (first) - bounds: 0,0 500x700"), 1);

@@ -17,7 +17,7 @@ TEST (EditorOpenClose, FiftyOpenAndCloseCyclesLeaveNothingBehind)
 {
     ParentWindow parent;
     const auto desktopComponents = juce::Desktop::getInstance().getNumComponents();
-    LogTail log;
+    LogReader log;
 
     for (int cycle = 0; cycle < 50; ++cycle)
     {

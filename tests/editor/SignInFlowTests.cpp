@@ -168,7 +168,7 @@ TEST (SignInFlow, TryAgainEndsTheCountdownAtOnce)
 TEST (SignInFlow, ASuccessfulSignInStartsTheSessionWithTheProvidersUser)
 {
     getProcessSession() = {};
-    LogTail log;
+    LogReader log;
     ScriptedEditor e;
     e.clickGoogle();
     e.google->answer (signedIn ("token-7"));
@@ -189,7 +189,7 @@ TEST (SignInFlow, ASuccessfulSignInStartsTheSessionWithTheProvidersUser)
     ASSERT_NE (files, nullptr);
     EXPECT_EQ (files->getSignedInText(), "Signed in: seven@example.com");
 
-    EXPECT_TRUE (containsInOrder (log.lines(), { "Sign in with Google button clicked",
+    EXPECT_TRUE (log.containsInOrder ({ "Sign in with Google button clicked",
                                                  "Google OAuth authentication successful!",
                                                  "User: seven@example.com (ID: user-7)",
                                                  "Access token received, expires in 3600 seconds",
@@ -206,14 +206,14 @@ TEST (SignInFlow, ARestoredSessionStartsOnTheFirstMessageUnlessTheEditorIsGoneBy
     getProcessSession() = { "google", "token", "user-1", "someone@example.com", true };
 
     {
-        LogTail log;
+        LogReader log;
         ViewRef closedEarly (makeEditor());
         closedEarly.releaseNow();
-        pumpUntil ([] { return false; }, 200);
+        testsupport::pumpFor (std::chrono::milliseconds (200));
         EXPECT_EQ (log.count ("Switching to file manager view"), 0);
     }
 
-    LogTail log;
+    LogReader log;
     ViewRef editor (makeEditor());
     EXPECT_EQ (log.count ("Switching to file manager view"), 0) << "never inside the constructor";
 
@@ -242,7 +242,7 @@ TEST (SignInFlow, AnExpiredStoredTokenIsRefreshedWithTheStoredRecordKept)
     fresh.expiresIn = 3600;                 // no refresh token, user or e-mail again
     google->refreshAnswers = { failure ("connection reset"), fresh };
 
-    LogTail log;
+    LogReader log;
     ViewRef editor (LoginDialogJUCE::getOrCreate (SharedOAuthManagers { google, nullptr, nullptr, nullptr }));
     editor->setRefreshRetryDelayForTesting (50);
 
@@ -250,7 +250,7 @@ TEST (SignInFlow, AnExpiredStoredTokenIsRefreshedWithTheStoredRecordKept)
     ASSERT_TRUE (pumpUntil ([&] { return tabs->isVisible(); }));
 
     EXPECT_EQ (google->refreshTokensSeen, (std::vector<std::string> { "refresh-7", "refresh-7" }));
-    EXPECT_TRUE (containsInOrder (log.lines(), { "Attempting token refresh for provider: google (attempt 1/3)",
+    EXPECT_TRUE (log.containsInOrder ({ "Attempting token refresh for provider: google (attempt 1/3)",
                                                  "Transient error, retrying in 50ms (attempt 2/3)",
                                                  "Attempting token refresh for provider: google (attempt 2/3)",
                                                  "Token refresh successful! New token expires in 3600 seconds" }));
@@ -280,7 +280,7 @@ TEST (SignInFlow, APermanentRefreshErrorGivesUpAtOnceAndDeletesTheCredential)
     auto google = std::make_shared<ScriptedProvider> (OAuthProvider::google);
     google->refreshAnswers = { failure ("Token refresh failed: invalid_grant") };
 
-    LogTail log;
+    LogReader log;
     ViewRef editor (LoginDialogJUCE::getOrCreate (SharedOAuthManagers { google, nullptr, nullptr, nullptr }));
 
     ASSERT_TRUE (pumpUntil ([&] { return childNamed (*editor, "googleLoginButton")->isVisible(); }));

@@ -1,4 +1,5 @@
 #include "Logger.h"
+#include "TempFolder.h"
 
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
@@ -44,11 +45,10 @@ TEST (Logger, ChoosesTempThenTmpThenTheCurrentDirectory)
 class LoggerProcess : public testing::Test
 {
 protected:
-    juce::TemporaryFile tempFolder;
-    juce::File dir = tempFolder.getFile();
+    const testsupport::TempFolder tempFolder;
+    const juce::File dir = tempFolder.root;
 
     void SetUp() override { ASSERT_TRUE (dir.createDirectory()); }
-    void TearDown() override { dir.deleteRecursively(); }
 
     int runProbe (const juce::File& temp, int threads, int lines)
     {

@@ -1,6 +1,12 @@
 #pragma once
 
-#include "JuceTestSupport.h"
+#include "TempFolder.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <gtest/gtest.h>
+
+using testsupport::TempFolder;
 
 /** The first child button of a component with this text. */
 inline juce::Button* findButton (juce::Component& parent, const juce::String& text)

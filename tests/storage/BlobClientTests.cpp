@@ -2,12 +2,16 @@
 
 #include <AzureUpload.h>
 #include <BlobContainerClient.h>
+#include <LogReader.h>
+#include <TempFolder.h>
 
 #include <gtest/gtest.h>
 
 #include <juce_core/juce_core.h>
 
 using storage::BlobContainerClient;
+using testsupport::LogReader;
+using testsupport::TempFolder;
 
 /** A signed-in user of the stand-in backend with a write and a read grant on
     the personal scope, and a scratch folder. */
@@ -25,15 +29,7 @@ protected:
         readGrant = standins.grant ("microsoft", token, "personal", "read");
         ASSERT_FALSE (writeGrant.prefix.empty());
 
-        scratch = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                      .getChildFile ("qm-storage-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()));
         ASSERT_TRUE (scratch.createDirectory());
-    }
-
-    void TearDown() override
-    {
-        if (scratch != juce::File())
-            scratch.deleteRecursively();
     }
 
     static BlobContainerClient clientOf (const StandinClient::Grant& grant)
@@ -77,7 +73,8 @@ protected:
     StandinClient standins;
     std::string token;
     StandinClient::Grant writeGrant, readGrant;
-    juce::File scratch;
+    const TempFolder scratchFolder;
+    const juce::File scratch = scratchFolder.root;
 };
 
 TEST_F (BlobStorage, ListingFollowsContinuationMarkersToTheLastPage)
@@ -110,16 +107,15 @@ TEST_F (BlobStorage, AFailedListingIsAnErrorAndItsLogLineCarriesNoSignature)
 {
     standins.configure (R"({"sasLifetimeSeconds":-60})");
     const auto expired = standins.grant ("microsoft", token, "personal", "read");
-    const auto signaturesLoggedBefore = countLogLines ("sig=");
-    const auto errorsBefore = countLogLines ("AzureUpload::listFilesWithSizes ERROR: ");
+    const LogReader log;
 
     const auto listed = AzureUpload (expired.sasUrl, expired.containerName).listFilesWithSizes (expired.prefix);
 
     ASSERT_FALSE (listed.ok());
     EXPECT_EQ (listed.getError().status, 403);
     EXPECT_FALSE (listed.getError().errorCode.empty());
-    EXPECT_EQ (countLogLines ("AzureUpload::listFilesWithSizes ERROR: "), errorsBefore + 1);
-    EXPECT_EQ (countLogLines ("sig="), signaturesLoggedBefore);
+    EXPECT_EQ (log.count ("AzureUpload::listFilesWithSizes ERROR: "), 1);
+    EXPECT_EQ (log.count ("sig="), 0);
 }
 
 TEST_F (BlobStorage, AnythingButASasUrlIsRefusedBeforeAnythingIsSent)

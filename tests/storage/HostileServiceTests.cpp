@@ -3,6 +3,7 @@
 // markers that cycle, documents built to exhaust the parser, names built to
 // leave their folder. And what reaches the wire for the names it is given.
 
+#include "LogReader.h"
 #include "LoopbackHttpServer.h"
 #include "StandinClient.h"
 
@@ -134,8 +135,7 @@ TEST (HostileListingNames, UnsafeNamesAreLeftOutAndLoggedSafelyTheRestDecodedExa
                      + blob ("<Name>p/kept.wav</Name>");
     LoopbackHttpServer server ([&] (const auto&) { return Reply { Action::answer, 200, listing (names, {}) }; });
     const auto warning = "Blob listing: left out an entry whose name is unsafe or unreadable: ";
-    const auto warningsBefore = countLogLines (warning);
-    const auto signaturesBefore = countLogLines ("c2VjcmV0");
+    const testsupport::LogReader log;
 
     const auto listed = AzureUpload (containerUrlOf (server), "box").listFilesWithSizes ("p/");
 
@@ -144,8 +144,8 @@ TEST (HostileListingNames, UnsafeNamesAreLeftOutAndLoggedSafelyTheRestDecodedExa
     for (const auto& info : listed.get())
         listedNames.push_back (info.name);
     EXPECT_EQ (listedNames, (std::vector<std::string> { "p/a+b+ c", "p/kept.wav" }));
-    EXPECT_EQ (countLogLines (warning), warningsBefore + 3);
-    EXPECT_EQ (countLogLines ("c2VjcmV0"), signaturesBefore) << "a logged name went through the redaction";
+    EXPECT_EQ (log.count (warning), 3);
+    EXPECT_EQ (log.count ("c2VjcmV0"), 0) << "a logged name went through the redaction";
 }
 
 //==============================================================================

@@ -1,7 +1,12 @@
 #include "ServiceFixture.h"
 
 #include <AzureUpload.h>
+#include <LogReader.h>
+#include <MessagePump.h>
 #include <SasTokenManager.h>
+
+using testsupport::LogReader;
+using testsupport::pumpUntil;
 
 namespace
 {
@@ -136,7 +141,7 @@ TEST_F (GrantCache, AnAnswerAfterTheManagerIsGoneCallsNoSuccessCallback)
     auto manager = makeManager();
     standins.addFault (R"({"path":"/api/storage/sas","delayMs":300})");
     const auto warning = "SasTokenManager destroyed before SAS token response arrived, ignoring";
-    const auto warningsBefore = countLogLines (warning);
+    const LogReader log;
 
     bool succeeded = false;
     manager->getSasToken ("microsoft", token, "personal", "read", {},
@@ -144,6 +149,6 @@ TEST_F (GrantCache, AnAnswerAfterTheManagerIsGoneCallsNoSuccessCallback)
                           [] (const std::string&) {});
     manager.reset();
 
-    ASSERT_TRUE (pumpUntil ([&] { return countLogLines (warning) > warningsBefore; }));
+    ASSERT_TRUE (pumpUntil ([&] { return log.contains (warning); }));
     EXPECT_FALSE (succeeded);
 }

@@ -1,8 +1,5 @@
 #include "StandinClient.h"
 
-#include <Logger.h>
-#include <juce_events/juce_events.h>
-
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -104,26 +101,4 @@ juce::Array<juce::var> StandinClient::requestsTo (const std::string& path)
     if (auto* list = json["requests"].getArray())
         out = *list;
     return out;
-}
-
-bool pumpUntil (const std::function<bool()>& done, int timeoutMs)
-{
-    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-    while (! done())
-    {
-        if (juce::Time::getMillisecondCounter() > deadline)
-            return false;
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-    }
-    return true;
-}
-
-int countLogLines (const std::string& text)
-{
-    const auto content = juce::File (juce::String (Logger::getInstance().getLogFilePath())).loadFileAsString();
-    int count = 0;
-    for (int index = content.indexOf (juce::String (text)); index >= 0;
-         index = content.indexOf (index + 1, juce::String (text)))
-        ++count;
-    return count;
 }

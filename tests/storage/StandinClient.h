@@ -2,7 +2,6 @@
 
 #include <juce_core/juce_core.h>
 
-#include <functional>
 #include <string>
 
 /** Drives the local stand-in backend from a test: resets it, configures it,
@@ -47,9 +46,3 @@ public:
     Reply post (const std::string& path, const std::string& json);
     Reply get (const std::string& path);
 };
-
-/** Runs the message loop until done() holds or timeoutMs passes. */
-bool pumpUntil (const std::function<bool()>& done, int timeoutMs = 15000);
-
-/** How often text occurs in this process's log file so far. */
-int countLogLines (const std::string& text);

@@ -1,6 +1,11 @@
 #include "ServiceFixture.h"
 
+#include <LogReader.h>
+#include <MessagePump.h>
 #include <StorageUsageTracker.h>
+
+using testsupport::LogReader;
+using testsupport::pumpUntil;
 
 namespace
 {
@@ -88,12 +93,12 @@ TEST_F (UsageTracker, AnAnswerAfterTheTrackerIsGoneTouchesNothingOfIt)
     auto tracker = std::make_unique<StorageUsageTracker> (client);
     standins.addFault (R"({"path":"/api/storage/update-usage","delayMs":300})");
     const auto warning = "StorageUsageTracker destroyed before usage response arrived, ignoring";
-    const auto warningsBefore = countLogLines (warning);
+    const LogReader log;
 
     bool succeeded = false;
     tracker->reportUpload ("microsoft", token, 1024, [&] (double, double) { succeeded = true; }, [] (const std::string&) {});
     tracker.reset();
 
-    ASSERT_TRUE (pumpUntil ([&] { return countLogLines (warning) > warningsBefore; }));
+    ASSERT_TRUE (pumpUntil ([&] { return log.contains (warning); }));
     EXPECT_FALSE (succeeded);
 }

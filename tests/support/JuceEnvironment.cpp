@@ -1,3 +1,14 @@
-#include "JuceTestSupport.h"
+#include "JuceEnvironment.h"
 
-static const auto* const juceEnvironment = testing::AddGlobalTestEnvironment (new JuceEnvironment);
+namespace testsupport
+{
+void JuceEnvironment::SetUp()
+{
+    gui = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
+}
+
+void JuceEnvironment::TearDown()
+{
+    gui.reset();
+}
+} // namespace testsupport

@@ -1,6 +1,12 @@
 #pragma once
 
-#include "JuceTestSupport.h"
+#include "TempFolder.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <gtest/gtest.h>
+
+using testsupport::TempFolder;
 
 /** True when two colours differ by at most tolerance in each channel. */
 inline bool coloursMatch (juce::Colour a, juce::Colour b, int tolerance = 3)

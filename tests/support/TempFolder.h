@@ -1,0 +1,19 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace testsupport
+{
+/** A fresh folder under the system's temporary directory, deleted with
+    everything in it when this object goes. The folder itself is not created:
+    some tests check that the code under test creates it. */
+struct TempFolder
+{
+    TempFolder();
+    ~TempFolder();
+
+    const juce::File root;
+
+    JUCE_DECLARE_NON_COPYABLE (TempFolder)
+};
+} // namespace testsupport
