@@ -24,6 +24,7 @@ trap 'tools/standins/stop.sh' EXIT
 
 export TEMP="${TEMP:-/tmp}"
 shots="$root/build/linux/artifacts/demo"
+mkdir -p "$shots"   # the test host makes the last folder only
 host=(build/linux/tools/testhost/quillmere-testhost build/linux/Quillmere.vst3 1 --window "$shots")
 
 # The editor looks for stored sign-ins on the session bus; an unreachable one
