@@ -11,7 +11,7 @@ namespace authtests
 /** Debian's Chromium, headless, opening one address and printing the DOM of
     the page it ends on. Each run has a profile folder of its own; the
     process is ended and the folder deleted when this goes, whatever
-    happened. */
+    happened. Message thread (it runs the message loop while it waits). */
 class HeadlessChromium
 {
 public:
@@ -21,9 +21,6 @@ public:
 
     HeadlessChromium();
     ~HeadlessChromium();
-
-    HeadlessChromium (const HeadlessChromium&) = delete;
-    HeadlessChromium& operator= (const HeadlessChromium&) = delete;
 
     /** Starts Chromium on the address and returns at once. */
     bool open (const std::string& url);
@@ -38,5 +35,7 @@ private:
 
     juce::File profileFolder;
     std::unique_ptr<juce::ChildProcess> process;
+
+    JUCE_DECLARE_NON_COPYABLE (HeadlessChromium)
 };
 } // namespace authtests

@@ -1,5 +1,5 @@
 // libFuzzer target for what the tests and the demo's stand-in browser read from
-// a server: the answer split into status, head and body (RawHttp.h), a
+// a server: the answer split into status, head and body (RawAnswer.h), a
 // header's value, and the title of the page in the body (PageTitle.h).
 // Holds: no crash; the status is 0 or one from 100 to 599; head and body are the
 // answer's own start and end; a header's value and the title are text the
