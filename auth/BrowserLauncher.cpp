@@ -1,4 +1,5 @@
 #include "BrowserLauncher.h"
+#include "ProgramBrowser.h"
 
 #include <juce_core/juce_core.h>
 
@@ -6,6 +7,14 @@ namespace auth
 {
 namespace
 {
+// Demo builds name a program that plays the browser against the stand-ins;
+// every other build opens the user's default browser.
+#if defined (QM_DEMO_BROWSER)
+constexpr const char* demoBrowser = QM_DEMO_BROWSER;
+#else
+constexpr const char* demoBrowser = "";
+#endif
+
 BrowserLauncher& replacement()
 {
     static BrowserLauncher launcher;
@@ -18,6 +27,9 @@ bool openInBrowser (const std::string& url)
     // A copy: a launcher may replace itself while it runs.
     if (const auto launcher = replacement())
         return launcher (url);
+
+    if (*demoBrowser != '\0')
+        return programAsBrowser (demoBrowser) (url);
 
     return juce::URL (juce::String (url)).launchInDefaultBrowser();
 }

@@ -111,11 +111,13 @@ install_standins_deps()
 # ---------------------------------------------------------------------------
 # Sign-in: libsecret for the Linux side of the credential store, and for its
 # tests a private Secret Service (gnome-keyring in a D-Bus session of its own,
-# started by tests/auth/run-with-keyring.sh).
+# started by tests/auth/run-with-keyring.sh); Chromium, which the Linux lane
+# runs headless for one sign-in through a real browser.
 # ---------------------------------------------------------------------------
 install_auth_deps()
 {
     apt_install_missing libsecret-1-dev gnome-keyring dbus dbus-daemon dbus-bin
+    apt_install_missing chromium
 }
 # ----------------------------- end of sign-in ------------------------------
 

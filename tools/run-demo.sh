@@ -12,8 +12,11 @@ if [[ $(id -u) -eq 0 ]]; then
     tools/install-deps.sh
 fi
 
-cmake -S . -B build/linux -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQM_SERVICE_OVERRIDE_URL=http://127.0.0.1:47110
-cmake --build build/linux -j "$(nproc)" --target plugin quillmere-testhost
+# A sign-in opens the demo's stand-in browser in place of yours: it follows the
+# stand-in provider's page back to the plug-in at once, with nothing to type.
+cmake -S . -B build/linux -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQM_SERVICE_OVERRIDE_URL=http://127.0.0.1:47110 \
+    -DQM_DEMO_BROWSER="$root/build/linux/tools/demo/quillmere-demo-browser"
+cmake --build build/linux -j "$(nproc)" --target plugin quillmere-testhost quillmere-demo-browser
 
 # The demo build talks to the local stand-ins (fake backend, Azurite).
 tools/standins/start.sh
@@ -21,6 +24,7 @@ trap 'tools/standins/stop.sh' EXIT
 
 export TEMP="${TEMP:-/tmp}"
 shots="$root/build/linux/artifacts/demo"
+mkdir -p "$shots"   # the test host makes the last folder only
 host=(build/linux/tools/testhost/quillmere-testhost build/linux/Quillmere.vst3 1 --window "$shots")
 
 # The editor looks for stored sign-ins on the session bus; an unreachable one

@@ -55,8 +55,10 @@ status=0
 if [[ "$lanes" != "windows" ]]; then
     echo "=== Linux lane ==="
     # Tests and the demo talk to the loopback stand-ins only, never to the
-    # product's own backend address.
-    cmake -S . -B build/linux -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQM_SERVICE_OVERRIDE_URL=http://127.0.0.1:47110
+    # product's own backend address. The tree the demo configured opens the
+    # user's browser again (the tests set their own).
+    cmake -S . -B build/linux -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQM_SERVICE_OVERRIDE_URL=http://127.0.0.1:47110 \
+        -DQM_DEMO_BROWSER=
     cmake --build build/linux -j "$jobs"
     log=$(mktemp)
     # One X server for the tests that open windows.

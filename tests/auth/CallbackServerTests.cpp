@@ -16,7 +16,7 @@
 namespace
 {
 using namespace std::chrono_literals;
-using authtests::sendRaw;
+using rawhttp::sendRaw;
 
 /** A server with the state "s1" and a place its result lands in. */
 class RunningServer

@@ -12,8 +12,8 @@
 #include "ProviderHosts.h"
 #include "RawHttp.h"
 #include "RefreshedTokens.h"
-#include "StandInControl.h"
 #include "LogReader.h"
+#include "StandInSignIn.h"
 
 #include <gtest/gtest.h>
 
@@ -23,15 +23,9 @@
 namespace
 {
 using namespace std::chrono_literals;
-using authtests::RawAnswer;
-
-juce::var objectOf (std::initializer_list<std::pair<const char*, juce::var>> members)
-{
-    auto* object = new juce::DynamicObject();
-    for (const auto& [key, value] : members)
-        object->setProperty (key, value);
-    return juce::var (object);
-}
+using rawhttp::RawAnswer;
+using authtests::objectOf;
+using authtests::Outcome;
 
 /** What the pretend browser saw. */
 struct BrowserVisit
@@ -41,36 +35,13 @@ struct BrowserVisit
     RawAnswer callbackPage;
 };
 
-/** Completion of one sign-in, counted. */
-struct Outcome
-{
-    int calls = 0;
-    OAuthResult result;
-
-    std::function<void (const OAuthResult&)> callback()
-    {
-        return [this] (const OAuthResult& r) { ++calls; result = r; };
-    }
-};
-
-class SignIn : public testing::Test
+class SignIn : public authtests::StandInSignIn
 {
 protected:
     void SetUp() override
     {
-        ASSERT_FALSE (standIn.getBaseUrl().empty())
-            << "QM_BACKEND_URL is not set: run these tests through ctest, which starts the stand-ins";
-        standIn.reset();
-        backend::setBaseUrlForTesting (standIn.getBaseUrl());
-        auth::setProviderBaseUrlForTesting (standIn.getBaseUrl());
+        StandInSignIn::SetUp();
         followRedirects (true);
-    }
-
-    void TearDown() override
-    {
-        auth::setBrowserLauncherForTesting ({});
-        auth::setProviderBaseUrlForTesting ({});
-        backend::setBaseUrlForTesting ({});
     }
 
     /** With follow, the browser goes on to the callback at once; without, it
@@ -88,30 +59,18 @@ protected:
 
     static void visit (BrowserVisit& v)
     {
-        v.authorizationPage = authtests::httpGetNoRedirect (v.url);
+        v.authorizationPage = rawhttp::httpGetNoRedirect (v.url);
         const auto location = v.authorizationPage.header ("Location");
         if (! location.empty())
-            v.callbackPage = authtests::httpGetNoRedirect (location);
+            v.callbackPage = rawhttp::httpGetNoRedirect (location);
     }
 
-    OAuthResult signIn (OAuthManager& provider)
-    {
-        Outcome outcome;
-        provider.authenticate (outcome.callback());
-        EXPECT_TRUE (testsupport::pumpUntil ([&] { return outcome.calls > 0; }, 20s));
-        EXPECT_EQ (outcome.calls, 1);
-        return outcome.result;
-    }
-
-    juce::ScopedJuceInitialiser_GUI gui;
-    backendtests::StandInControl standIn;
     std::vector<BrowserVisit> visits;
 };
 
 TEST_F (SignIn, GoogleEndsWithTheProxysTokensAndTheUsersIdentity)
 {
-    standIn.configure (objectOf ({ { "nextUser", objectOf ({ { "email", "ada@example.test" }, { "id", "1001" },
-                                                             { "name", "Ada L" }, { "login", "ada" } }) } }));
+    nextUserIs ("ada@example.test", "1001");
     const testsupport::LogReader log;
     GoogleOAuth google;
 

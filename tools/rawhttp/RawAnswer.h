@@ -1,9 +1,8 @@
 #pragma once
 
-#include <cstdint>
 #include <string>
 
-namespace authtests
+namespace rawhttp
 {
 /** What came back for raw bytes sent to a loopback port. */
 struct RawAnswer
@@ -17,10 +16,6 @@ struct RawAnswer
     std::string header (const std::string& name) const;
 };
 
-/** Sends bytes as they are to 127.0.0.1:port and reads until the server
-    closes (10 s at most). */
-RawAnswer sendRaw (std::uint16_t port, const std::string& bytes);
-
-/** A GET of an http://127.0.0.1:<port>/... address, following nothing. */
-RawAnswer httpGetNoRedirect (const std::string& url);
-} // namespace authtests
+/** Splits everything a server sent into status, head and body. */
+RawAnswer parseAnswer (const std::string& received);
+} // namespace rawhttp

@@ -1,0 +1,132 @@
+// The demo's stand-in browser (tools/demo): started by the sign-in the way a
+// demo build starts it, and run by hand on good and bad addresses.
+
+#include "BrowserLauncher.h"
+#include "GoogleOAuth.h"
+#include "MessagePump.h"
+#include "ProgramBrowser.h"
+#include "StandInSignIn.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+namespace
+{
+using namespace std::chrono_literals;
+
+const juce::String demoBrowser = DEMO_BROWSER_PATH;
+
+/** What the demo browser printed and how it ended. */
+struct Run
+{
+    bool ended = false;
+    int exitCode = -1;
+    std::string printed;
+};
+
+/** Runs the demo browser on one address with the message loop going, so the
+    sign-in it talks to can answer. */
+Run runDemoBrowser (const juce::StringArray& arguments)
+{
+    juce::ChildProcess process;
+    Run run;
+    juce::StringArray command { demoBrowser };
+    command.addArray (arguments);
+    if (! process.start (command, juce::ChildProcess::wantStdOut))
+        return run;
+
+    run.ended = testsupport::pumpUntil ([&] { return ! process.isRunning(); }, 30s);
+    if (! run.ended)
+    {
+        process.kill();
+        process.waitForProcessToFinish (10000);
+        return run;
+    }
+    run.exitCode = static_cast<int> (process.getExitCode());
+    run.printed = process.readAllProcessOutput().toStdString();
+    return run;
+}
+
+class DemoBrowser : public authtests::StandInSignIn {};
+
+TEST_F (DemoBrowser, StartedAsTheBrowserItCompletesAGoogleSignIn)
+{
+    nextUserIs ("ada@example.test", "1001");
+    int launches = 0;
+    const auto launcher = auth::programAsBrowser (demoBrowser.toStdString());
+    auth::setBrowserLauncherForTesting ([&] (const std::string& url)
+    {
+        ++launches;
+        const auto started = std::chrono::steady_clock::now();
+        const auto launched = launcher (url);
+        EXPECT_LT (std::chrono::steady_clock::now() - started, 2s) << "the launcher waited for the program";
+        return launched;
+    });
+    GoogleOAuth google;
+
+    const auto result = signIn (google);
+
+    EXPECT_EQ (launches, 1);
+    ASSERT_TRUE (result.success) << result.errorMessage;
+    EXPECT_EQ (result.email, "ada@example.test");
+    EXPECT_EQ (result.userId, "1001");
+}
+
+TEST_F (DemoBrowser, PrintsTheResultPagesTitle)
+{
+    std::string address;
+    auth::setBrowserLauncherForTesting ([&] (const std::string& url) { address = url; return true; });
+    GoogleOAuth google;
+    authtests::Outcome outcome;
+    google.authenticate (outcome.callback());
+    ASSERT_FALSE (address.empty());
+
+    const auto run = runDemoBrowser ({ juce::String (address) });
+
+    ASSERT_TRUE (run.ended);
+    EXPECT_EQ (run.exitCode, 0);
+    EXPECT_EQ (run.printed, "Sign-in Complete\n");
+    ASSERT_TRUE (testsupport::pumpUntil ([&] { return outcome.calls > 0; }, 20s));
+    EXPECT_TRUE (outcome.result.success) << outcome.result.errorMessage;
+}
+
+struct RefusedAddress
+{
+    const char* name;
+    std::string address;   // "" for no argument at all
+};
+
+void PrintTo (const RefusedAddress& c, std::ostream* os) { *os << c.name; }
+
+class DemoBrowserRefuses : public DemoBrowser, public testing::WithParamInterface<RefusedAddress> {};
+
+TEST_P (DemoBrowserRefuses, AndEndsWithAFailure)
+{
+    const auto& address = GetParam().address;
+    const auto run = runDemoBrowser (address.empty() ? juce::StringArray() : juce::StringArray { juce::String (address) });
+
+    ASSERT_TRUE (run.ended);
+    EXPECT_EQ (run.exitCode, 1);
+    EXPECT_TRUE (run.printed.empty()) << run.printed;
+}
+
+// The stand-in's address comes from the environment ctest sets.
+std::string standIn (const std::string& path)
+{
+    return juce::SystemStats::getEnvironmentVariable ("QM_BACKEND_URL", {}).toStdString() + path;
+}
+
+INSTANTIATE_TEST_SUITE_P (Auth, DemoBrowserRefuses, testing::Values (
+    RefusedAddress { "NoAddress", "" },
+    RefusedAddress { "NotOnLoopback", "https://accounts.example.test/o/oauth2/v2/auth" },
+    RefusedAddress { "NothingListening", "http://127.0.0.1:1/auth" },
+    RefusedAddress { "NoRedirect", standIn ("/google/no-such-page") }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+TEST (ProgramAsBrowser, AMissingProgramIsAFailedLaunch)
+{
+    const auto launcher = auth::programAsBrowser ("/nonexistent/quillmere-demo-browser");
+    EXPECT_FALSE (launcher ("http://127.0.0.1:1/"));
+}
+} // namespace

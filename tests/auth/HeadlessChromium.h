@@ -1,0 +1,41 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+namespace authtests
+{
+/** Debian's Chromium, headless, opening one address and printing the DOM of
+    the page it ends on. Each run has a profile folder of its own; the
+    process is ended and the folder deleted when this goes, whatever
+    happened. Message thread (it runs the message loop while it waits). */
+class HeadlessChromium
+{
+public:
+    static constexpr const char* program = "/usr/bin/chromium";
+
+    static bool isInstalled();
+
+    HeadlessChromium();
+    ~HeadlessChromium();
+
+    /** Starts Chromium on the address and returns at once. */
+    bool open (const std::string& url);
+
+    /** Runs the message loop until Chromium ended, at most the time given,
+        and gives what it printed; empty when it did not end in time (it is
+        then ended). */
+    std::string waitForDumpedDom (std::chrono::milliseconds timeout);
+
+private:
+    void end();
+
+    juce::File profileFolder;
+    std::unique_ptr<juce::ChildProcess> process;
+
+    JUCE_DECLARE_NON_COPYABLE (HeadlessChromium)
+};
+} // namespace authtests

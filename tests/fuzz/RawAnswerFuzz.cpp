@@ -1,0 +1,45 @@
+// libFuzzer target for what the tests and the demo's stand-in browser read from
+// a server: the answer split into status, head and body (RawAnswer.h), a
+// header's value, and the title of the page in the body (PageTitle.h).
+// Holds: no crash; the status is 0 or one from 100 to 599; head and body are the
+// answer's own start and end; a header's value and the title are text the
+// answer holds.
+
+#include "PageTitle.h"
+#include "RawHttp.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+namespace
+{
+void require (bool condition)
+{
+    if (! condition)
+        std::abort();
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
+{
+    const std::string received (reinterpret_cast<const char*> (data), size);
+    const auto answer = rawhttp::parseAnswer (received);
+
+    require (answer.status == 0 || (answer.status >= 100 && answer.status <= 599));
+    require (received.compare (0, answer.headers.size(), answer.headers) == 0);
+    require (answer.body.size() <= received.size()
+             && received.compare (received.size() - answer.body.size(), answer.body.size(), answer.body) == 0);
+    require (answer.headers.size() + answer.body.size() <= received.size());
+
+    for (const auto* name : { "Location", "content-type", "" })
+    {
+        const auto value = answer.header (name);
+        require (value.empty() || answer.headers.find (value) != std::string::npos);
+    }
+
+    const auto title = rawhttp::pageTitle (answer.body);
+    require (title.empty() || answer.body.find (title) != std::string::npos);
+    return 0;
+}
