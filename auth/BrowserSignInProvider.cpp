@@ -7,6 +7,8 @@
 #include "Logger.h"
 #include "Pkce.h"
 
+#include <juce_events/juce_events.h>
+
 BrowserSignInProvider::BrowserSignInProvider (std::string name, bool logSteps)
     : className (std::move (name)),
       logCallbackSteps (logSteps)
@@ -41,6 +43,8 @@ std::string BrowserSignInProvider::getRedirectUri()
 
 void BrowserSignInProvider::authenticate (std::function<void (const OAuthResult&)> callback)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     auto& log = Logger::getInstance();
     log.info (className + "::authenticate called");
 
@@ -89,6 +93,8 @@ void BrowserSignInProvider::authenticate (std::function<void (const OAuthResult&
 
 void BrowserSignInProvider::refreshAccessToken (const std::string&, std::function<void (const OAuthResult&)> callback)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     OAuthResult failure;
     failure.errorMessage = "Token refresh failed: " + getProviderName() + " refresh is not available in this build";
     if (callback)

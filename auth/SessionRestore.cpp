@@ -4,6 +4,8 @@
 #include "Logger.h"
 #include "TokenStorage.h"
 
+#include <juce_events/juce_events.h>
+
 namespace auth
 {
 namespace
@@ -15,6 +17,8 @@ constexpr std::int64_t expiryMarginSeconds = 60;
 
 RestoredSession restoreSession (const ProcessSession& processSession, TokenStore& store, const UnixClock& now)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     auto& log = Logger::getInstance();
     RestoredSession session;
 

@@ -2,6 +2,8 @@
 
 #include "Logger.h"
 
+#include <juce_events/juce_events.h>
+
 #include <string>
 
 namespace
@@ -16,6 +18,8 @@ struct ProviderSlot
 
 SharedOAuthManagers getSharedOAuthManagers()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     // The Logger must outlive the providers, whose destructors log at unload.
     // Statics go in reverse order of creation, so it is created before them.
     auto& log = Logger::getInstance();
@@ -44,6 +48,8 @@ namespace auth
 {
 void createFallbackProviders (SharedOAuthManagers& providers)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     auto& log = Logger::getInstance();
 
     for (const auto& slot : { ProviderSlot { providers.googleOAuth,    OAuthProvider::google,    "Google" },

@@ -6,6 +6,8 @@
 #include "TokenRecord.h"
 #include "UnixClock.h"
 
+#include <juce_events/juce_events.h>
+
 #include <charconv>
 #include <limits>
 #include <vector>
@@ -53,6 +55,8 @@ TokenStorage::TokenStorage()
 
 bool TokenStorage::saveToken (const OAuthResult& result, OAuthProvider provider)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     if (! result.success)
         return false;
 
@@ -73,6 +77,8 @@ bool TokenStorage::saveToken (const OAuthResult& result, OAuthProvider provider)
 
 std::optional<StoredToken> TokenStorage::loadToken (OAuthProvider provider)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     const auto account = getAccountName (provider);
     const auto data = readCredential (account);
 
@@ -88,6 +94,8 @@ std::optional<StoredToken> TokenStorage::loadToken (OAuthProvider provider)
 
 bool TokenStorage::deleteToken (OAuthProvider provider)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     const auto account = getAccountName (provider);
     const auto deleted = deleteCredential (account);
     Logger::getInstance().info ("Token deleted from Keychain: " + account + " (success: " + (deleted ? "1" : "0") + ")");
@@ -96,6 +104,8 @@ bool TokenStorage::deleteToken (OAuthProvider provider)
 
 void TokenStorage::deleteAllTokens()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     for (const auto provider : { OAuthProvider::google, OAuthProvider::github,
                                  OAuthProvider::discord, OAuthProvider::microsoft })
         deleteToken (provider);

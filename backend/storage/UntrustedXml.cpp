@@ -16,56 +16,159 @@ bool containsIgnoringCase (const std::string& text, const std::string& upperCase
     return found != text.end();
 }
 
-// Walks the markup once, the way JUCE's parser will, and answers the deepest
-// nesting of elements; -1 for "<!" markup that is neither a comment nor CDATA,
-// a "<?" anywhere but at the start, or a '<' inside a tag, where the two
-// readings of the text could part (JUCE skips comments even there). Unterminated constructs end the walk; JUCE then
-// refuses the document.
+// Checks the markup strictly, once and linearly, before JUCE's reader sees it,
+// and answers the deepest nesting of elements; -1 for anything outside the
+// plain XML the blob service writes. JUCE's reader recurses per level, expands
+// declared entities and can loop for ever on some malformed input (a "<?"
+// among elements, a '<' that starts no name, a '<' inside a tag), so only
+// this is let through: an optional declaration first; elements with names and
+// quoted attribute values holding no '<'; end tags of a name only; text whose
+// '&' starts one of the five predefined entities or a character reference;
+// comments and CDATA sections. Matching of start and end tags is left to JUCE.
 int deepestNesting (const std::string& xml)
 {
-    int depth = 0, deepest = 0;
-    std::string::size_type i = 0;
+    const auto size = xml.size();
+    std::string::size_type i = xml.compare (0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
 
-    auto skipPast = [&] (const char* terminator)
+    const auto isNameStart = [] (unsigned char c) { return std::isalpha (c) || c == '_' || c == ':' || c >= 0x80; };
+    const auto isNameChar = [&] (unsigned char c) { return isNameStart (c) || std::isdigit (c) || c == '-' || c == '.'; };
+    const auto isSpace = [] (char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    const auto at = [&] (std::string::size_type k) -> unsigned char { return k < size ? static_cast<unsigned char> (xml[k]) : 0; };
+    const auto skipSpace = [&] { while (i < size && isSpace (xml[i])) ++i; };
+    const auto skipName = [&]
+    {
+        if (! isNameStart (at (i)))
+            return false;
+        while (i < size && isNameChar (at (i)))
+            ++i;
+        return true;
+    };
+    const auto skipPast = [&] (const char* terminator)
     {
         const auto end = xml.find (terminator, i);
-        i = end == std::string::npos ? xml.size() : end + std::char_traits<char>::length (terminator);
+        if (end == std::string::npos)
+            return false;
+        i = end + std::char_traits<char>::length (terminator);
+        return true;
+    };
+    // '&' at i: one of the five predefined entities or a character reference.
+    const auto skipReference = [&]
+    {
+        for (const char* name : { "&amp;", "&lt;", "&gt;", "&quot;", "&apos;" })
+            if (xml.compare (i, std::char_traits<char>::length (name), name) == 0)
+            {
+                i += std::char_traits<char>::length (name);
+                return true;
+            }
+
+        if (at (i + 1) != '#')
+            return false;
+        auto k = i + 2;
+        const bool hex = at (k) == 'x';
+        if (hex)
+            ++k;
+        const auto digitsStart = k;
+        while (k < size && k - digitsStart < 8 && (hex ? std::isxdigit (at (k)) : std::isdigit (at (k))))
+            ++k;
+        if (k == digitsStart || at (k) != ';')
+            return false;
+        i = k + 1;
+        return true;
     };
 
-    while ((i = xml.find ('<', i)) != std::string::npos)
+    skipSpace();
+    if (xml.compare (i, 5, "<?xml") == 0 && ! skipPast ("?>"))
+        return -1;
+
+    int depth = 0, deepest = 0;
+    while (i < size)
     {
-        if (xml.compare (i, 4, "<!--") == 0)          { i += 4; skipPast ("-->"); continue; }
-        if (xml.compare (i, 9, "<![CDATA[") == 0)     { i += 9; skipPast ("]]>"); continue; }
-        if (xml.compare (i, 2, "<!") == 0)            return -1;
-        if (xml.compare (i, 2, "<?") == 0)
+        const auto c = xml[i];
+        if (c == '&')
         {
-            // Only the XML declaration, first in the document: JUCE's reader
-            // can loop for ever on a processing instruction among elements.
-            if (xml.find_first_not_of (" \t\r\n", xml.compare (0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0) != i)
+            if (! skipReference())
                 return -1;
-            i += 2;
-            skipPast ("?>");
             continue;
         }
-        if (xml.compare (i, 2, "</") == 0)            { depth = std::max (0, depth - 1); i += 2; skipPast (">"); continue; }
-
-        // An opening tag: find its end outside quoted attribute values.
-        char quote = 0;
-        auto j = i + 1;
-        for (; j < xml.size(); ++j)
+        if (c != '<')
         {
-            const auto c = xml[j];
-            if (quote != 0)            { if (c == quote) quote = 0; }
-            else if (c == '"' || c == '\'') quote = c;
-            else if (c == '<')         return -1;
-            else if (c == '>')         break;
+            ++i;
+            continue;
         }
-        if (j >= xml.size())
-            break;
 
-        if (xml[j - 1] != '/')
-            deepest = std::max (deepest, ++depth);
-        i = j + 1;
+        if (xml.compare (i, 4, "<!--") == 0)
+        {
+            i += 4;
+            if (! skipPast ("-->"))
+                return -1;
+            continue;
+        }
+        if (xml.compare (i, 9, "<![CDATA[") == 0)
+        {
+            i += 9;
+            if (! skipPast ("]]>"))
+                return -1;
+            continue;
+        }
+        if (at (i + 1) == '/')
+        {
+            i += 2;
+            if (! skipName())
+                return -1;
+            skipSpace();
+            if (at (i) != '>')
+                return -1;
+            ++i;
+            depth = std::max (0, depth - 1);
+            continue;
+        }
+
+        ++i;
+        if (! skipName())
+            return -1;
+
+        // Attributes, then "/>" or ">".
+        for (;;)
+        {
+            const auto hadSpace = i < size && isSpace (xml[i]);
+            skipSpace();
+            if (at (i) == '>' || (at (i) == '/' && at (i + 1) == '>'))
+                break;
+            if (! hadSpace || ! skipName())
+                return -1;
+            skipSpace();
+            if (at (i) != '=')
+                return -1;
+            ++i;
+            skipSpace();
+            const auto quote = at (i);
+            if (quote != '"' && quote != '\'')
+                return -1;
+            ++i;
+            while (i < size && xml[i] != static_cast<char> (quote))
+            {
+                if (xml[i] == '<')
+                    return -1;
+                if (xml[i] == '&')
+                {
+                    if (! skipReference())
+                        return -1;
+                    continue;
+                }
+                ++i;
+            }
+            if (i >= size)
+                return -1;
+            ++i;
+        }
+
+        if (at (i) == '/')
+        {
+            i += 2;
+            continue;
+        }
+        ++i;
+        deepest = std::max (deepest, ++depth);
     }
     return deepest;
 }
@@ -98,7 +201,7 @@ UntrustedXml UntrustedXml::parse (const std::string& body)
     const auto deepest = deepestNesting (body);
     if (deepest < 0)
     {
-        result.refusal = "the document holds markup declarations, processing instructions or a '<' inside a tag";
+        result.refusal = "the document is not the plain XML the service writes";
         return result;
     }
     if (deepest > maxUntrustedXmlDepth)

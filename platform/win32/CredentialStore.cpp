@@ -6,28 +6,19 @@
  #define NOMINMAX
 #endif
 #include <windows.h>
+
+#include "WideText.h"
 #include <wincred.h>
 
 namespace platform
 {
+using win32::widen;
 // maxCredentialBlobBytes is the Windows SDK's CRED_MAX_CREDENTIAL_BLOB_SIZE,
 // 5 * 512. MinGW's wincred.h still carries the older 512, so that macro is not
 // used here.
 
 namespace
 {
-std::wstring widen (const std::string& utf8)
-{
-    if (utf8.empty())
-        return {};
-
-    const auto length = MultiByteToWideChar (CP_UTF8, 0, utf8.data(), static_cast<int> (utf8.size()), nullptr, 0);
-    std::wstring wide (static_cast<size_t> (length > 0 ? length : 0), L'\0');
-    if (length > 0)
-        MultiByteToWideChar (CP_UTF8, 0, utf8.data(), static_cast<int> (utf8.size()), wide.data(), length);
-    return wide;
-}
-
 struct CredentialFree { void operator() (PCREDENTIALW c) const noexcept { CredFree (c); } };
 } // namespace
 

@@ -1,12 +1,15 @@
 #include "HttpFetch.h"
 
 #include <windows.h>
+
+#include "WideText.h"
 #include <winhttp.h>
 
 #include <memory>
 
 namespace platform
 {
+using win32::widen;
 namespace
 {
 // Answers of the sign-in's endpoints are small JSON documents.
@@ -14,16 +17,6 @@ constexpr size_t maxBodyBytes = 4 * 1024 * 1024;
 
 struct HandleCloser { void operator() (HINTERNET h) const noexcept { WinHttpCloseHandle (h); } };
 using Handle = std::unique_ptr<void, HandleCloser>;
-
-std::wstring widen (const std::string& text)
-{
-    if (text.empty())
-        return {};
-    const auto length = MultiByteToWideChar (CP_UTF8, 0, text.data(), static_cast<int> (text.size()), nullptr, 0);
-    std::wstring wide (static_cast<size_t> (length), L'\0');
-    MultiByteToWideChar (CP_UTF8, 0, text.data(), static_cast<int> (text.size()), wide.data(), length);
-    return wide;
-}
 
 HttpFetchResult fetch (const std::string& method, const std::string& url, const std::vector<std::string>& headers,
                        const std::string& body, int timeoutMs)

@@ -7,19 +7,13 @@
 #endif
 #include <windows.h>
 
+#include "WideText.h"
+
 namespace platform
 {
+using win32::widen;
 namespace
 {
-std::wstring widen (const std::string& utf8)
-{
-    const auto length = MultiByteToWideChar (CP_UTF8, 0, utf8.data(), static_cast<int> (utf8.size()), nullptr, 0);
-    std::wstring wide (static_cast<size_t> (length > 0 ? length : 0), L'\0');
-    if (length > 0)
-        MultiByteToWideChar (CP_UTF8, 0, utf8.data(), static_cast<int> (utf8.size()), wide.data(), length);
-    return wide;
-}
-
 std::string narrow (const std::wstring& wide)
 {
     const auto length = WideCharToMultiByte (CP_UTF8, 0, wide.data(), static_cast<int> (wide.size()),

@@ -2,20 +2,15 @@
 // parallel never see each other's lines, and on Linux its application-data
 // folder moves there as well, so no test writes into the user's own.
 
+#include "Environment.h"
+
 #include <juce_core/juce_core.h>
 
 #include <cstdlib>
 
 namespace
 {
-void setEnvironment (const char* name, const juce::String& value)
-{
-   #if JUCE_WINDOWS
-    _putenv_s (name, value.toRawUTF8());
-   #else
-    setenv (name, value.toRawUTF8(), 1);
-   #endif
-}
+using testsupport::setEnvironment;
 
 /** Points TEMP, where the Logger writes, at a new folder before the first line
     is logged, and removes it when the process ends, after the Logger. */

@@ -1,6 +1,7 @@
 #include "EditorTestSupport.h"
 
 #include "BackendBaseUrl.h"
+#include "Environment.h"
 #include "JuceEnvironment.h"
 #include "SharedOAuthManagers.h"
 
@@ -30,14 +31,7 @@ int ignoreXError (Display*, XErrorEvent* error)
 }
 #endif
 
-void setEnvironment (const char* name, const juce::String& value)
-{
-   #if JUCE_WINDOWS
-    _putenv_s (name, value.toRawUTF8());
-   #else
-    setenv (name, value.toRawUTF8(), 1);
-   #endif
-}
+using testsupport::setEnvironment;
 
 /** Runs once per test process, before any test and before the first log line;
     around the GUI framework of the whole run. */

@@ -75,6 +75,16 @@ OAuthResult signedIn (const std::string& token)
     return result;
 }
 
+/** An expired Google record with a refresh token, the only one in the store;
+    false where the test process has no credential store. */
+bool storeExpiredGoogleCredential (TokenStorage& store)
+{
+    store.deleteAllTokens();
+    auto expired = signedIn ("old-token");
+    expired.expiresIn = 0;
+    return store.saveToken (expired, OAuthProvider::google);
+}
+
 struct ScriptedEditor
 {
     std::shared_ptr<ScriptedProvider> google = std::make_shared<ScriptedProvider> (OAuthProvider::google);
@@ -228,11 +238,7 @@ TEST (SignInFlow, AnExpiredStoredTokenIsRefreshedWithTheStoredRecordKept)
 {
     getProcessSession() = {};
     TokenStorage store;
-    store.deleteAllTokens();
-
-    auto expired = signedIn ("old-token");
-    expired.expiresIn = 0;
-    if (! store.saveToken (expired, OAuthProvider::google))
+    if (! storeExpiredGoogleCredential (store))
         GTEST_SKIP() << "no credential store in this test process";
 
     auto google = std::make_shared<ScriptedProvider> (OAuthProvider::google);
@@ -270,11 +276,7 @@ TEST (SignInFlow, APermanentRefreshErrorGivesUpAtOnceAndDeletesTheCredential)
 {
     getProcessSession() = {};
     TokenStorage store;
-    store.deleteAllTokens();
-
-    auto expired = signedIn ("old-token");
-    expired.expiresIn = 0;
-    if (! store.saveToken (expired, OAuthProvider::google))
+    if (! storeExpiredGoogleCredential (store))
         GTEST_SKIP() << "no credential store in this test process";
 
     auto google = std::make_shared<ScriptedProvider> (OAuthProvider::google);

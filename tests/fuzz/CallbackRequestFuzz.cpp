@@ -3,6 +3,7 @@
 // A parse that succeeds must hold only decoded names and values without NUL,
 // no name twice, and never more than the size bound.
 
+#include "FuzzCheck.h"
 #include "CallbackRequest.h"
 #include "CallbackVerdict.h"
 
@@ -13,15 +14,6 @@
 #include <string>
 #include <string_view>
 
-namespace
-{
-void require (bool condition)
-{
-    if (! condition)
-        std::abort();
-}
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {
     const std::string_view head (reinterpret_cast<const char*> (data), size);
@@ -29,28 +21,28 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
 
     if (request.error != auth::CallbackRequestError::none)
     {
-        require (request.parameters.empty());
+        fuzz::require (request.parameters.empty());
         return 0;
     }
 
-    require (size <= auth::maxCallbackRequestBytes);
-    require (auth::hasCompleteRequestHead (head));
+    fuzz::require (size <= auth::maxCallbackRequestBytes);
+    fuzz::require (auth::hasCompleteRequestHead (head));
 
     std::set<std::string> names;
     for (const auto& [name, value] : request.parameters)
     {
-        require (! name.empty());
-        require (name.find ('\0') == std::string::npos);
-        require (value.find ('\0') == std::string::npos);
-        require (names.insert (name).second);
+        fuzz::require (! name.empty());
+        fuzz::require (name.find ('\0') == std::string::npos);
+        fuzz::require (value.find ('\0') == std::string::npos);
+        fuzz::require (names.insert (name).second);
         // Decoded text never grows: every escape is three bytes for one.
-        require (name.size() + value.size() < size);
+        fuzz::require (name.size() + value.size() < size);
     }
 
     // The verdict never accepts what carries no matching state.
     const auto verdict = auth::judgeCallback (request, "0123456789abcdef0123456789abcdef");
     if (verdict.kind != auth::CallbackVerdict::Kind::turnedAway)
-        require (request.value ("state") == "0123456789abcdef0123456789abcdef");
+        fuzz::require (request.value ("state") == "0123456789abcdef0123456789abcdef");
 
     return 0;
 }

@@ -5,6 +5,7 @@
 // answer's own start and end; a header's value and the title are text the
 // answer holds.
 
+#include "FuzzCheck.h"
 #include "PageTitle.h"
 #include "RawHttp.h"
 
@@ -13,33 +14,24 @@
 #include <cstdlib>
 #include <string>
 
-namespace
-{
-void require (bool condition)
-{
-    if (! condition)
-        std::abort();
-}
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {
     const std::string received (reinterpret_cast<const char*> (data), size);
     const auto answer = rawhttp::parseAnswer (received);
 
-    require (answer.status == 0 || (answer.status >= 100 && answer.status <= 599));
-    require (received.compare (0, answer.headers.size(), answer.headers) == 0);
-    require (answer.body.size() <= received.size()
+    fuzz::require (answer.status == 0 || (answer.status >= 100 && answer.status <= 599));
+    fuzz::require (received.compare (0, answer.headers.size(), answer.headers) == 0);
+    fuzz::require (answer.body.size() <= received.size()
              && received.compare (received.size() - answer.body.size(), answer.body.size(), answer.body) == 0);
-    require (answer.headers.size() + answer.body.size() <= received.size());
+    fuzz::require (answer.headers.size() + answer.body.size() <= received.size());
 
     for (const auto* name : { "Location", "content-type", "" })
     {
         const auto value = answer.header (name);
-        require (value.empty() || answer.headers.find (value) != std::string::npos);
+        fuzz::require (value.empty() || answer.headers.find (value) != std::string::npos);
     }
 
     const auto title = rawhttp::pageTitle (answer.body);
-    require (title.empty() || answer.body.find (title) != std::string::npos);
+    fuzz::require (title.empty() || answer.body.find (title) != std::string::npos);
     return 0;
 }

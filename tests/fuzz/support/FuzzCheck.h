@@ -18,6 +18,13 @@ inline void require (bool holds, const char* property)
     }
 }
 
+/** For targets whose every check reads as its own property in the source:
+    the abort's stack names the line. */
+inline void require (bool holds)
+{
+    require (holds, "see the failing check's line");
+}
+
 inline std::string textOf (const std::uint8_t* data, std::size_t size)
 {
     return std::string (reinterpret_cast<const char*> (data), size);
