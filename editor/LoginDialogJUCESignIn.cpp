@@ -178,10 +178,7 @@ void LoginDialogJUCE::attemptTokenRefresh()
                                 + std::to_string (signin::maxRefreshAttempts) + ")");
 
     auto& screen = signInScreen;
-    for (auto* widget : std::initializer_list<juce::Component*> {
-             &screen.titleLabel, &screen.subtitleLabel, &screen.discordLoginButton, &screen.githubLoginButton,
-             &screen.googleLoginButton, &screen.microsoftLoginButton })
-        widget->setVisible (false);
+    screen.setProviderColumnVisible (false);
 
     screen.statusLabel.setText (refreshRetryCount == 0 ? "Restoring session..." : "Retrying session restore...",
                                 juce::dontSendNotification);
@@ -282,10 +279,7 @@ void LoginDialogJUCE::giveUpTokenRefresh (OAuthProvider providerType)
 
     auto& screen = signInScreen;
     screen.statusLabel.setVisible (false);
-    for (auto* widget : std::initializer_list<juce::Component*> {
-             &screen.titleLabel, &screen.subtitleLabel, &screen.discordLoginButton, &screen.githubLoginButton,
-             &screen.googleLoginButton, &screen.microsoftLoginButton })
-        widget->setVisible (true);
+    screen.setProviderColumnVisible (true);
 
     setProviderButtonsEnabled (true);
     resized();
@@ -397,12 +391,7 @@ void LoginDialogJUCE::onSessionReady()
 
 void LoginDialogJUCE::showSignedInPages()
 {
-    auto& screen = signInScreen;
-    for (auto* widget : std::initializer_list<juce::Component*> {
-             &screen.titleLabel, &screen.subtitleLabel, &screen.appleSignInButton, &screen.discordLoginButton,
-             &screen.githubLoginButton, &screen.googleLoginButton, &screen.microsoftLoginButton,
-             &screen.statusLabel, &screen.tipsLabel, &screen.tryAgainButton })
-        widget->setVisible (false);
+    signInScreen.hideAll();
 
     if (fileManagerView != nullptr)
     {

@@ -61,13 +61,9 @@ void SignInScreen::addTo (juce::Component& parent, bool sessionRestored)
 
     if (sessionRestored)
     {
-        for (auto* widget : std::initializer_list<juce::Component*> {
-                 &titleLabel, &subtitleLabel, &appleSignInButton, &discordLoginButton, &githubLoginButton,
-                 &googleLoginButton, &microsoftLoginButton, &statusLabel, &tipsLabel, &tryAgainButton })
-        {
-            widget->setVisible (false);
+        hideAll();
+        for (auto* widget : allWidgets())
             parent.addChildComponent (widget);
-        }
         return;
     }
 
@@ -79,6 +75,25 @@ void SignInScreen::addTo (juce::Component& parent, bool sessionRestored)
     parent.addAndMakeVisible (appleSignInButton);
     appleSignInButton.setVisible (false);
     parent.addChildComponent (tipsLabel);
+}
+
+std::array<juce::Component*, 10> SignInScreen::allWidgets()
+{
+    return { &titleLabel, &subtitleLabel, &appleSignInButton, &discordLoginButton, &githubLoginButton,
+             &googleLoginButton, &microsoftLoginButton, &statusLabel, &tipsLabel, &tryAgainButton };
+}
+
+void SignInScreen::hideAll()
+{
+    for (auto* widget : allWidgets())
+        widget->setVisible (false);
+}
+
+void SignInScreen::setProviderColumnVisible (bool visible)
+{
+    for (auto* widget : std::initializer_list<juce::Component*> {
+             &titleLabel, &subtitleLabel, &discordLoginButton, &githubLoginButton, &googleLoginButton, &microsoftLoginButton })
+        widget->setVisible (visible);
 }
 
 //==============================================================================

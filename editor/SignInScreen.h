@@ -33,6 +33,13 @@ public:
     /** The idle state: no status line, no "Try again", buttons enabled. */
     void showIdleState();
 
+    /** Shows or hides the title, the subtitle and the four provider buttons:
+        the column a restore hides while it runs. */
+    void setProviderColumnVisible (bool visible);
+
+    /** Hides every widget of the screen, as when the pages take over. */
+    void hideAll();
+
     /** The column sits a third of the free height down and is centred across;
         with too little room it starts above or left of the area. */
     void layOut (juce::Rectangle<int> area);
@@ -55,6 +62,7 @@ public:
     std::array<juce::Image, 7> providerIcons;
 
 private:
+    std::array<juce::Component*, 10> allWidgets();
     void buildWidgets();
     void loadProviderIcons();
     void applyProviderIcons (bool dark);
