@@ -28,6 +28,12 @@ jobs=$(nproc)
 # ccache hashes paths under the checkout relative to it, so a fresh clone in
 # another folder reuses earlier results instead of compiling JUCE again.
 export CCACHE_BASEDIR="$root"
+
+# Screenshots and other files the tests leave for people to look at; tests
+# write under $QM_ARTIFACTS_DIR/<kind>/ (CI keeps the folder).
+export QM_ARTIFACTS_DIR="$root/artifacts"
+rm -rf "$QM_ARTIFACTS_DIR"
+mkdir -p "$QM_ARTIFACTS_DIR"
 summary=()
 passed=0
 failed=0
@@ -89,6 +95,7 @@ fi
 
 echo
 printf '%s\n' "${summary[@]}"
+echo "artifacts: $(find "$QM_ARTIFACTS_DIR" -type f | wc -l) files in artifacts/"
 echo "tests: $passed passed, $failed failed"
 [[ $failed -eq 0 ]] || status=1
 exit $status
