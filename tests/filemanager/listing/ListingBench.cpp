@@ -1,0 +1,133 @@
+// The listing client's own cost on recorded listing pages, without the
+// blob service: for the figures of the Files page's tree with many blobs.
+//   listing_bench pages N        build N blobs' pages only (the baseline)
+//   listing_bench parse N        build them, then parse every page and build the tree
+//   listing_bench serve N        serve them from a loopback server, list every page
+//                                through AzureUpload, build the tree
+// Prints the time of the measured part; whole-process figures come from outside.
+#include <AzureUpload.h>
+#include <BlobServiceFormats.h>
+#include <LoopbackHttpServer.h>
+#include <TreeBuilder.h>
+
+#include <juce_core/juce_core.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace
+{
+constexpr int blobsPerPage = 5000;
+const std::string prefix = "users/4f1c2a9e-bench/";
+
+// A name like a user's sample library: up to four folder levels, some
+// non-ASCII, a few folder markers.
+std::string nameOf (int i)
+{
+    static const char* const kinds[] = { "Drums", "Bass", "Vox", "Synths", "Stems", "Gr\xc3\xbc\xc3\x9f" "e" };
+    std::string name = prefix + kinds[i % 6] + "/Project " + std::to_string (i / 1000) + "/";
+    if (i % 3 == 0)
+        name += "Take " + std::to_string ((i / 10) % 20) + "/";
+    if (i % 97 == 0)
+        return name;   // marker
+    return name + "sample_" + std::to_string (i) + (i % 2 == 0 ? ".wav" : ".aif");
+}
+
+std::vector<std::string> makePages (int count)
+{
+    std::vector<std::string> pages;
+    for (int start = 0; start < count; start += blobsPerPage)
+    {
+        std::string xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?><EnumerationResults ServiceEndpoint=\"http://127.0.0.1/devstoreaccount1\" "
+                          "ContainerName=\"quelby\"><Prefix>" + prefix + "</Prefix><MaxResults>5000</MaxResults><Blobs>";
+        for (int i = start; i < std::min (count, start + blobsPerPage); ++i)
+        {
+            xml += "<Blob><Name>" + nameOf (i) + "</Name><Properties><Creation-Time>Mon, 14 Dec 2026 01:00:00 GMT</Creation-Time>"
+                   "<Last-Modified>Mon, 14 Dec 2026 01:00:00 GMT</Last-Modified><Etag>0x8DC" + std::to_string (i)
+                 + "</Etag><Content-Length>" + std::to_string (i * 37 % 100000) + "</Content-Length>"
+                   "<Content-Type>application/octet-stream</Content-Type><BlobType>BlockBlob</BlobType>"
+                   "<AccessTier>Hot</AccessTier><LeaseStatus>unlocked</LeaseStatus><LeaseState>available</LeaseState>"
+                   "<ServerEncrypted>true</ServerEncrypted></Properties><OrMetadata /></Blob>";
+        }
+        xml += "</Blobs><NextMarker>";
+        if (start + blobsPerPage < count)
+            xml += "page" + std::to_string (pages.size() + 1);
+        xml += "</NextMarker></EnumerationResults>";
+        pages.push_back (std::move (xml));
+    }
+    return pages;
+}
+
+double secondsSince (std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+}
+
+int parseAndBuild (const std::vector<std::string>& pages)
+{
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<BlobInfo> blobs;
+    for (const auto& xml : pages)
+    {
+        auto page = storage::formats::parseListPage (xml);
+        if (! page)
+        {
+            std::fprintf (stderr, "parse failed: %s\n", page.getError().message.c_str());
+            return 1;
+        }
+        for (auto& item : page.get().items)
+            blobs.push_back ({ std::move (item.name), item.sizeBytes, item.lastModifiedMs });
+    }
+    const auto parsed = secondsSince (start);
+    const auto tree = listing::buildParsedTree (blobs, prefix);
+    std::printf ("blobs=%zu parse=%.3f s tree=%.3f s total=%.3f s\n", blobs.size(), parsed,
+                 secondsSince (start) - parsed, secondsSince (start));
+    return tree->keptEntries == blobs.size() ? 0 : 1;
+}
+
+int serveAndList (const std::vector<std::string>& pages)
+{
+    backendtests::LoopbackHttpServer server ([&pages] (const backendtests::LoopbackHttpServer::Request& r)
+    {
+        backendtests::LoopbackHttpServer::Reply reply;
+        std::size_t index = 0;
+        if (const auto at = r.path.find ("marker=page"); at != std::string::npos)
+            index = (std::size_t) std::atoi (r.path.c_str() + at + 11);
+        reply.body = index < pages.size() ? pages[index] : std::string();
+        return reply;
+    });
+
+    const auto start = std::chrono::steady_clock::now();
+    const AzureUpload container (server.getBaseUrl() + "/devstoreaccount1/quelby?sv=2021&sig=bench", "quelby");
+    auto listed = container.listFilesWithSizes (prefix);
+    if (! listed)
+    {
+        std::fprintf (stderr, "listing failed: %s\n", listed.getError().describe().c_str());
+        return 1;
+    }
+    const auto fetched = secondsSince (start);
+    const auto tree = listing::buildParsedTree (listed.get(), prefix);
+    std::printf ("blobs=%zu list=%.3f s tree=%.3f s total=%.3f s\n", listed.get().size(), fetched,
+                 secondsSince (start) - fetched, secondsSince (start));
+    return 0;
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    if (argc != 3)
+    {
+        std::fprintf (stderr, "usage: listing_bench pages|parse|serve N\n");
+        return 2;
+    }
+    const auto pages = makePages (std::atoi (argv[2]));
+    if (std::strcmp (argv[1], "pages") == 0)
+        return pages.empty() ? 1 : 0;
+    if (std::strcmp (argv[1], "parse") == 0)
+        return parseAndBuild (pages);
+    if (std::strcmp (argv[1], "serve") == 0)
+        return serveAndList (pages);
+    return 2;
+}
