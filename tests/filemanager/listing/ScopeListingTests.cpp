@@ -186,12 +186,13 @@ TEST_F (ScopeListingService, AFailedListingGivesTheListingErrorAndKeepsTheShared
 TEST_F (ScopeListingService, AnOlderListingThatArrivesLastIsDropped)
 {
     put ("personal", "f.txt", 1);
+    const auto grantsAsked = standins.requestsTo ("/api/storage/sas").size();
     standins.addFault (R"({"path":"/api/storage/sas","delayMs":1500})");   // the first grant comes late
     const LogReader log;
 
     std::vector<std::string> delivered;
     service->list (ScopeKey::personal(), [&] (const ScopeListingResult&) { delivered.push_back ("older"); });
-    ASSERT_TRUE (pumpUntil ([&] { return standins.requestsTo ("/api/storage/sas").size() == 1; }));
+    ASSERT_TRUE (pumpUntil ([&] { return standins.requestsTo ("/api/storage/sas").size() == grantsAsked + 1; }));
     service->list (ScopeKey::personal(), [&] (const ScopeListingResult& r)
     {
         delivered.push_back (r.outcome == Outcome::listed ? "newer" : "newer failed");
@@ -211,11 +212,12 @@ TEST_F (ScopeListingService, RootsAreKeptApartAndClearForgetsTheUserAndWhatIsInF
     EXPECT_EQ (service->getKnownFiles (ScopeKey::shared()).count ("ours.txt"), 1u);
 
     grants->invalidate ("personal", "read", "");
+    const auto grantsAsked = standins.requestsTo ("/api/storage/sas").size();
     standins.addFault (R"({"path":"/api/storage/sas","delayMs":1000})");
     const LogReader log;
     bool deliveredAfterClear = false;
     service->list (ScopeKey::personal(), [&] (const ScopeListingResult&) { deliveredAfterClear = true; });
-    ASSERT_TRUE (pumpUntil ([&] { return standins.requestsTo ("/api/storage/sas").size() >= 1; }));
+    ASSERT_TRUE (pumpUntil ([&] { return standins.requestsTo ("/api/storage/sas").size() == grantsAsked + 1; }));
 
     service->clear();
 
