@@ -8,6 +8,7 @@
 #include <AzureUpload.h>
 #include <BlobServiceFormats.h>
 #include <LoopbackHttpServer.h>
+#include <KnownFiles.h>
 #include <TreeBuilder.h>
 
 #include <juce_core/juce_core.h>
@@ -82,9 +83,22 @@ int parseAndBuild (const std::vector<std::string>& pages)
     }
     const auto parsed = secondsSince (start);
     const auto tree = listing::buildParsedTree (blobs, prefix);
-    std::printf ("blobs=%zu parse=%.3f s tree=%.3f s total=%.3f s\n", blobs.size(), parsed,
-                 secondsSince (start) - parsed, secondsSince (start));
-    return tree->keptEntries == blobs.size() ? 0 : 1;
+    const auto built = secondsSince (start);
+
+    // What the listing job adds on a second listing: the change marks against
+    // the first, the new known files, the signature (shared scope).
+    const auto previous = listing::buildKnownFilesMap (blobs, prefix);
+    const auto marksStart = std::chrono::steady_clock::now();
+    listing::computeFileChanges (tree->root, previous, blobs, prefix);
+    const auto marks = secondsSince (marksStart);
+    const auto known = listing::buildKnownFilesMap (blobs, prefix);
+    const auto knownDone = secondsSince (marksStart);
+    const auto signature = listing::listingSignature (blobs);
+    const auto signatureDone = secondsSince (marksStart);
+
+    std::printf ("blobs=%zu parse=%.3f s tree=%.3f s marks=%.3f s known=%.3f s signature=%.3f s\n", blobs.size(), parsed,
+                 built - parsed, marks, knownDone - marks, signatureDone - knownDone);
+    return tree->keptEntries == blobs.size() && known.size() < blobs.size() && ! signature.empty() ? 0 : 1;
 }
 
 int serveAndList (const std::vector<std::string>& pages)
