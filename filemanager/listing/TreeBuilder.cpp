@@ -1,7 +1,6 @@
 #include "TreeBuilder.h"
 #include "BlobLayout.h"
 
-#include <BlobNames.h>
 #include <Logger.h>
 
 #include <algorithm>
@@ -147,7 +146,7 @@ std::unique_ptr<ParsedTreeResult> buildParsedTree (const std::vector<BlobInfo>& 
     builder.add (blobs);
     auto tree = builder.finish();
     Logger::getInstance().info ("Found " + std::to_string (tree->keptEntries) + " blobs after filtering (prefix: "
-                                + storage::blobnames::forLog (prefix) + ")");
+                                + layout::prefixForLog (prefix) + ")");
     return tree;
 }
 } // namespace listing
