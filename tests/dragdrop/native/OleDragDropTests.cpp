@@ -5,6 +5,7 @@
 
 #include "DropFilesBlock.h"
 #include "DropTargetInstall.h"
+#include "HwndRestoreHelper.h"
 #include "NativeDragDrop.h"
 #include "OleFileDrop.h"
 #include "SimpleDropSource.h"
@@ -146,6 +147,28 @@ protected:
         ASSERT_EQ (RegisterDragDrop (hwnd(), target), S_OK);
     }
 
+    /** A window of the host's, away from the cursor, with the editor's
+        window inside it. */
+    struct HostAndEditor
+    {
+        juce::Component host, editor;
+
+        HostAndEditor()
+        {
+            host.setBounds (600, 500, 120, 120);
+            host.addToDesktop (0);
+            host.setVisible (true);
+            editor.setBounds (0, 0, 60, 60);
+            editor.addToDesktop (0, host.getWindowHandle());
+            editor.setVisible (true);
+        }
+
+        HWND hostWindow() const   { return static_cast<HWND> (host.getWindowHandle()); }
+        HWND editorWindow() const { return static_cast<HWND> (editor.getWindowHandle()); }
+    };
+
+    // Declared before the window, so it outlives the window's registration.
+    RecordingDropTarget original;
     juce::Component window;
     POINTL point { 200, 200 };
 };
@@ -325,7 +348,6 @@ TEST_F (OleDragDrop, FileDragGetsNoMoreThanTheSourceAllows)
 
 TEST_F (OleDragDrop, OtherDragsGoToTheWrappedTargetUnchangedAndFileDragsNever)
 {
-    RecordingDropTarget original;
     registerOnWindow (&original);
     EditorSide editor;
     editor.install (hwnd());
@@ -364,7 +386,6 @@ TEST_F (OleDragDrop, OtherDragsGoToTheWrappedTargetUnchangedAndFileDragsNever)
 
 TEST_F (OleDragDrop, AFailedRegistrationPutsTheOriginalTargetBack)
 {
-    RecordingDropTarget original;
     registerOnWindow (&original);
     testsupport::LogReader log;
     EditorSide editor;
@@ -396,7 +417,7 @@ TEST_F (OleDragDrop, NullWindowKeepsNothing)
 
 TEST_F (OleDragDrop, OutgoingDragHandsThePathToTheTargetUnderTheCursor)
 {
-    RecordingDropTarget receiver;
+    auto& receiver = original;
     receiver.answerEffect = DROPEFFECT_COPY;
     registerOnWindow (&receiver);
     ASSERT_TRUE (SetCursorPos (point.x, point.y));
@@ -414,4 +435,66 @@ TEST_F (OleDragDrop, OutgoingDragHandsThePathToTheTargetUnderTheCursor)
 
     NativeDragDrop::stopWindowMonitor (alive);
     RevokeDragDrop (hwnd());
+}
+
+TEST_F (OleDragDrop, AfterTheDragTheHostsWindowIsShownAgainUntilItsEditorStopsTheMonitor)
+{
+    original.answerEffect = DROPEFFECT_COPY;
+    registerOnWindow (&original);
+    ASSERT_TRUE (SetCursorPos (point.x, point.y));
+    HostAndEditor host;
+    testsupport::LogReader log;
+
+    auto alive = std::make_shared<std::atomic<bool>> (true);
+    NativeDragDrop::startAsyncFileDrag ("C:\\a.wav", host.editorWindow(), alive);
+    ASSERT_TRUE (testsupport::pumpUntil ([] { return ! NativeDragDrop::isDragInProgress(); }));
+    ASSERT_EQ (original.drops, 1);
+
+    ShowWindow (host.hostWindow(), SW_HIDE);
+    ASSERT_TRUE (testsupport::pumpUntil ([&] { return IsWindowVisible (host.hostWindow()) != FALSE; }));
+    EXPECT_TRUE (log.contains ("HwndRestoreHelper: parent HWND hidden \xe2\x80\x94 restoring with SW_SHOWNA (restore #1)"));
+
+    // Another editor's teardown leaves this monitor alone; this editor's stops it.
+    NativeDragDrop::stopWindowMonitor (std::make_shared<std::atomic<bool>> (true));
+    ShowWindow (host.hostWindow(), SW_HIDE);
+    ASSERT_TRUE (testsupport::pumpUntil ([&] { return IsWindowVisible (host.hostWindow()) != FALSE; }));
+
+    NativeDragDrop::stopWindowMonitor (alive);
+    ShowWindow (host.hostWindow(), SW_HIDE);
+    testsupport::pumpFor (std::chrono::milliseconds (200));
+    EXPECT_FALSE (IsWindowVisible (host.hostWindow()));
+    EXPECT_EQ (log.count ("HwndRestoreHelper: parent HWND hidden"), 2);
+    RevokeDragDrop (hwnd());
+}
+
+TEST_F (OleDragDrop, WindowMonitorShowsParentAndGrandparentCountsOnlyTheParentAndEnds)
+{
+    HostAndEditor outer, inner;   // inner.host plays the parent, outer.host the grandparent
+    testsupport::LogReader log;
+    auto alive = std::make_shared<std::atomic<bool>> (true);
+
+    ShowWindow (inner.hostWindow(), SW_HIDE);
+    ShowWindow (outer.hostWindow(), SW_HIDE);
+    HwndRestoreHelper monitor (inner.hostWindow(), outer.hostWindow(), alive);
+    monitor.startTimer (HwndRestoreHelper::tickMs);
+
+    ASSERT_TRUE (testsupport::pumpUntil ([&] { return IsWindowVisible (inner.hostWindow()) && IsWindowVisible (outer.hostWindow()); }));
+    EXPECT_EQ (monitor.getRestoreCount(), 1);
+    EXPECT_TRUE (log.contains ("HwndRestoreHelper: grandparent hidden \xe2\x80\x94 restoring"));
+
+    ASSERT_TRUE (testsupport::pumpUntil ([&] { return ! monitor.isTimerRunning(); }));
+    EXPECT_TRUE (log.contains ("HwndRestoreHelper: monitoring ended (restores=1)"));
+}
+
+TEST_F (OleDragDrop, WindowMonitorOfAClosedEditorStopsAtItsNextTick)
+{
+    HostAndEditor host;
+    auto alive = std::make_shared<std::atomic<bool>> (false);
+    HwndRestoreHelper monitor (host.hostWindow(), nullptr, alive);
+    ShowWindow (host.hostWindow(), SW_HIDE);
+    monitor.startTimer (HwndRestoreHelper::tickMs);
+
+    ASSERT_TRUE (testsupport::pumpUntil ([&] { return ! monitor.isTimerRunning(); }));
+    EXPECT_FALSE (IsWindowVisible (host.hostWindow()));
+    EXPECT_EQ (monitor.getRestoreCount(), 0);
 }
