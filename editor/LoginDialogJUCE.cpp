@@ -82,6 +82,7 @@ LoginDialogJUCE::~LoginDialogJUCE()
 
     stopTimer();
     aliveFlag->store (false);
+    stopNativeDragMonitor();
 
     // The tab component deletes the pages, the last tab first.
     fileManagerView = nullptr;

@@ -14,6 +14,7 @@
 #include <atomic>
 #include <memory>
 #include <string>
+#include <vector>
 
 class AboutView;
 class AccountView;
@@ -171,6 +172,13 @@ private:
 
     // Host window
     void setBoundsFromHostSize (int width, int height);
+
+    // Native drag and drop on the editor's window (LoginDialogJUCENativeDrop.cpp)
+    void installNativeDropTarget();
+    void onNativeFilesDropped (const std::vector<std::string>& paths);
+    void onNativeDragOver();
+    void onNativeDragExit();
+    void stopNativeDragMonitor();
 
     //==============================================================================
     // Look. Declared before the widgets that use them, so they go after them.

@@ -102,6 +102,7 @@ tresult PLUGIN_API LoginDialogJUCE::attached (void* parent, FIDString type)
         parentHwnd = parent;
         setOpaque (true);
         addToDesktop (0, parent);
+        installNativeDropTarget();
         hostEventLoopLink = platform::linkToHostEventLoop (plugFrame);
         if (hostEventLoopLink == nullptr && plugFrame != nullptr && platform::needsHostEventLoopLink())
             Logger::getInstance().warn ("Host frame offers no run loop; the editor's events will not be dispatched");

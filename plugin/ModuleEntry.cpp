@@ -7,6 +7,7 @@
 #include "PluginIds.h"
 #include "CallbackServer.h"
 #include "ModuleThreads.h"
+#include "NativeDragDrop.h"
 #include "PluginFactory.h"
 
 #include <juce_events/juce_events.h>
@@ -54,6 +55,8 @@ bool stopGuiFramework() noexcept
         // joined before the framework goes.
         auth::stopAllCallbackServers();
         backend::ModuleThreads::getInstance().drain (threadDrainBound);
+        // The drag's window monitor is a timer of the framework: it goes first.
+        NativeDragDrop::shutdown();
 
         if (guiFrameworkRunning)
         {
