@@ -7,12 +7,12 @@
 #include <BlockBlobClient.h>
 #include <SasUrl.h>
 
+#include <filesystem>
+
 namespace dragout
 {
 namespace
 {
-constexpr size_t chunkBytes = 1 << 20;
-
 std::string millisSince (juce::uint32 start)
 {
     return std::to_string (juce::Time::getMillisecondCounter() - start);
@@ -47,58 +47,21 @@ juce::File handOverFileFor (const DragOutRequest& request, const FetchContext& c
     return childInside (folder, makeSafeLeafName (request.itemName));
 }
 
-/** Streams the blob into target through a partial file beside it. The ETag
-    comes back in etag. */
+/** Downloads the blob into target; the ETag comes back in etag. */
 bool download (const storage::BlockBlobClient& blob, const juce::File& target, std::string& etag,
                const std::atomic<bool>& cancelled)
 {
-    auto opened = blob.openDownload();
-    if (! opened)
+    if (cancelled.load())
+        return false;
+
+    const auto result = blob.downloadToFile (target);
+    if (! result)
     {
-        Logger::getInstance().error ("downloadToTempForDrag failed: " + opened.getError().describe());
+        Logger::getInstance().error ("downloadToTempForDrag failed: " + result.getError().describe());
         return false;
     }
 
-    auto& body = *opened.get();
-    const auto partial = target.getSiblingFile (target.getFileName() + ".part");
-    bool complete = false;
-    {
-        juce::FileOutputStream out (partial);
-        if (! out.openedOk() || ! out.setPosition (0) || out.truncate().failed())
-        {
-            Logger::getInstance().error ("downloadToTempForDrag failed: cannot write " + partial.getFullPathName().toStdString());
-            return false;
-        }
-
-        juce::HeapBlock<char> chunk (chunkBytes);
-        for (;;)
-        {
-            if (cancelled.load())
-                break;
-
-            const auto n = body.read (chunk.getData(), chunkBytes);
-            if (n == 0)
-            {
-                complete = ! body.getError().has_value();
-                break;
-            }
-            if (! out.write (chunk.getData(), n))
-                break;
-        }
-        out.flush();
-        complete = complete && out.getStatus().wasOk();
-    }
-
-    if (body.getError())
-        Logger::getInstance().error ("downloadToTempForDrag failed: " + body.getError()->describe());
-
-    if (! complete || ! partial.moveFileTo (target))
-    {
-        partial.deleteFile();
-        return false;
-    }
-
-    etag = body.getProperties().etag;
+    etag = result.get().etag;
     return true;
 }
 
@@ -152,42 +115,52 @@ juce::File makePerDragFolder (const juce::File& dragFolder)
     return {};
 }
 
-juce::File fetchForDrag (const DragOutRequest& request, const FetchContext& context, const std::atomic<bool>& cancelled)
+bool linkOrCopy (const juce::File& source, const juce::File& target)
+{
+    std::error_code error;
+    std::filesystem::create_hard_link (std::filesystem::u8path (source.getFullPathName().toStdString()),
+                                       std::filesystem::u8path (target.getFullPathName().toStdString()), error);
+    return ! error || source.copyFileTo (target);
+}
+
+void fetchForDrag (const DragOutRequest& request, const FetchContext& context, const std::atomic<bool>& cancelled,
+                   const std::function<void (const juce::File&)>& onReady)
 {
     const auto start = juce::Time::getMillisecondCounter();
 
     if (const auto cached = validCachedCopy (request, context); cached != juce::File())
     {
-        // The host gets a copy of its own: the cache may evict or replace its file later.
+        // The host gets a name of its own: the cache may evict or replace its copy later.
         const auto handOver = handOverFileFor (request, context);
-        if (handOver != juce::File() && cached.copyFileTo (handOver))
+        if (handOver != juce::File() && linkOrCopy (cached, handOver))
         {
             Logger::getInstance().info ("dragOperationStarted: cache hit in " + millisSince (start) + "ms: " + describeFile (handOver));
-            return handOver;
+            onReady (handOver);
+            return;
         }
     }
 
-    juce::File result;
+    juce::File target;
+    std::string etag;
     if (const auto blob = blobClientFor (request, context))
     {
-        const auto target = handOverFileFor (request, context);
-        std::string etag;
-        if (target != juce::File() && download (*blob, target, etag, cancelled))
-        {
-            context.cache->store (request.cacheKey(), target, etag, target.getSize());
-            result = target;
-        }
-        else if (target != juce::File())
+        target = handOverFileFor (request, context);
+        if (target != juce::File() && ! download (*blob, target, etag, cancelled))
         {
             target.getParentDirectory().deleteRecursively();
+            target = juce::File();
         }
     }
 
-    if (result.existsAsFile())
-        Logger::getInstance().info ("Pre-download completed in " + millisSince (start) + "ms: " + describeFile (result));
-    else
+    if (! target.existsAsFile())
+    {
         Logger::getInstance().warn ("Pre-download failed after " + millisSince (start) + "ms");
+        onReady ({});
+        return;
+    }
 
-    return result;
+    Logger::getInstance().info ("Pre-download completed in " + millisSince (start) + "ms: " + describeFile (target));
+    onReady (target);
+    context.cache->store (request.cacheKey(), target, etag, target.getSize());
 }
 } // namespace dragout

@@ -25,13 +25,19 @@ struct FetchContext
     ReadGrantLookup findReadGrant;
 };
 
-/** The file to hand to the host for request, in a folder of its own under the
-    drag folder and named after the item (made safe): the drag cache's copy
-    when its ETag is the blob's current one, else a fresh download, which then
-    goes into the cache too. An empty File when there is no grant, the
-    download failed or cancelled turned true. Blocking; worker threads. */
-juce::File fetchForDrag (const DragOutRequest& request, const FetchContext& context,
-                         const std::atomic<bool>& cancelled);
+/** Finds the file to hand to the host for request, in a folder of its own
+    under the drag folder and named after the item (made safe): the drag
+    cache's copy when its ETag is the blob's current one, else a fresh
+    download. Calls onReady exactly once, with that file or with an empty
+    File when there is no grant, the download failed or cancelled turned
+    true; a download goes into the cache after onReady, so the host never
+    waits for the cache's copy. Blocking; worker threads. */
+void fetchForDrag (const DragOutRequest& request, const FetchContext& context, const std::atomic<bool>& cancelled,
+                   const std::function<void (const juce::File&)>& onReady);
+
+/** target as a second name of source when both lie on one volume, else a copy
+    of it. Either way, deleting or replacing source later leaves target as it is. */
+bool linkOrCopy (const juce::File& source, const juce::File& target);
 
 /** A new, empty folder directly inside dragFolder for one drag's file, so
     that a file handed to the host is never replaced by a later drag's.

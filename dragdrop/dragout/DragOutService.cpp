@@ -73,9 +73,11 @@ bool DragOutService::begin (const DragOutRequest& request)
         if (cancelled->load())
             return;
 
-        const auto file = fetchForDrag (request, *sharedContext, *cancelled);
-        if (! cancelled->load())
-            publish (*sharedState, generation, file, true);
+        fetchForDrag (request, *sharedContext, *cancelled, [&] (const juce::File& file)
+        {
+            if (! cancelled->load())
+                publish (*sharedState, generation, file, true);
+        });
     };
 
     if (backend::ModuleThreads::getInstance().start (std::move (body), [cancelled] { cancelled->store (true); }))

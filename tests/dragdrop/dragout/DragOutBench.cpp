@@ -6,6 +6,9 @@
 #include "DragCache.h"
 #include "DragOutService.h"
 
+#include <ModuleThreads.h>
+
+#include <chrono>
 #include <cstdio>
 
 int main (int argc, char** argv)
@@ -36,6 +39,9 @@ int main (int argc, char** argv)
     service.begin (request);
     const auto file = service.awaitFile (request.sizeBytes);
     const auto elapsed = juce::Time::getMillisecondCounterHiRes() - start;
+
+    // The cache takes its copy after the file is ready: let it finish.
+    backend::ModuleThreads::getInstance().drain (std::chrono::seconds (30));
 
     std::printf ("%s %.1f ms %lld bytes\n", file.existsAsFile() ? "ready" : "FAILED", elapsed, (long long) file.getSize());
     return file.existsAsFile() ? 0 : 1;
