@@ -1,6 +1,7 @@
 #include "DragCache.h"
 
 #include "AppDataDirectory.h"
+#include "JsonFields.h"
 #include "Logger.h"
 
 #include <algorithm>
@@ -161,7 +162,9 @@ std::map<std::string, DragCacheEntry> DragCache::parseManifest (const juce::Stri
 {
     std::map<std::string, DragCacheEntry> result;
 
-    const auto root = juce::JSON::parse (text);
+    // JUCE's reader overflows on over-long numbers and recurses per level of
+    // nesting: a hand-edited file goes through the guarded reader.
+    const auto root = backend::json::parse (text);
     auto* rootObject = root.getDynamicObject();
     if (rootObject == nullptr)
         return result;

@@ -19,16 +19,16 @@ const juce::File& folder()
 
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {
-    const auto text = juce::String::fromUTF8 (reinterpret_cast<const char*> (data), static_cast<int> (size));
+    folder().createDirectory();
+    const auto file = folder().getChildFile ("settings.txt");
+    fuzz::require (file.replaceWithData (data, size), "the settings file can be written");
 
     juce::int64 maxBytes = DragCache::defaultMaxBytes;
     bool persist = false;
-    DragCache::parseSettings (text, maxBytes, persist);
+    DragCache::parseSettings (file.loadFileAsString(), maxBytes, persist);
     fuzz::require (maxBytes > 0 && maxBytes % 1048576 == 0, "the limit is whole megabytes");
     fuzz::require (maxBytes <= (juce::int64) std::numeric_limits<int>::max() << 20, "the limit fits the file's 32 bits");
 
-    folder().createDirectory();
-    fuzz::require (folder().getChildFile ("settings.txt").replaceWithData (data, size), "the settings file can be written");
     {
         DragCache cache (folder());
         fuzz::require (cache.getMaxCacheBytes() == maxBytes && cache.getPersistOnLogout() == persist, "the file reads as its text");
