@@ -4,6 +4,7 @@
 #include "DragOutService.h"
 
 #include <BlobContainerClient.h>
+#include <ModuleThreads.h>
 #include <LogReader.h>
 #include <TempFolder.h>
 
@@ -235,4 +236,31 @@ TEST_F (PreDownload, AMissingBlobGivesNoFileAndLeavesNoFolderBehind)
     EXPECT_TRUE (log.contains ("downloadToTempForDrag failed: "));
     EXPECT_TRUE (log.contains ("Pre-download failed after "));
     EXPECT_EQ (dragFolder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+}
+
+TEST_F (PreDownload, AFetchThatOutlivesItsServicePublishesNothing)
+{
+    a.upload ("late.wav", "late");
+    juce::WaitableEvent lookupStarted, release;
+    auto fetchContext = context();
+    fetchContext.findReadGrant = [inner = fetchContext.findReadGrant, &lookupStarted, &release]
+        (const std::string& scope, const std::string& projectId, std::string& sasUrl, std::string& prefix)
+    {
+        lookupStarted.signal();
+        release.wait (10000);
+        return inner (scope, projectId, sasUrl, prefix);
+    };
+
+    std::shared_ptr<PreDownloadState> state;
+    {
+        DragOutService service (fetchContext);
+        state = service.getState();
+        ASSERT_TRUE (service.begin (request ("late.wav", "late.wav")));
+        ASSERT_TRUE (lookupStarted.wait (10000));
+    }
+    release.signal();
+
+    EXPECT_EQ (backend::ModuleThreads::getInstance().drain (std::chrono::seconds (10)), 0);
+    EXPECT_FALSE (state->preDownloadReady.load());
+    EXPECT_TRUE (state->preDownloadInProgress.load());
 }
