@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -17,7 +18,12 @@ struct DragCacheEntry
 
 /** The process-wide store of files already fetched for drags out of the
     editor, in the folder "cache" of the application-data folder with its
-    settings.txt and manifest.json.
+    settings.txt and manifest.json. Held under a byte limit by evicting the
+    least recently used copies.
+
+    A cached copy is always named by makeCacheFileName from its key; entries
+    of the manifest naming anything else are dropped at load and their files
+    left alone, so an edited manifest can never make the cache delete a file.
 
     Used from the message thread and from drag workers. One non-recursive lock
     guards everything; log lines are written under it, so the Logger's lock is
@@ -25,13 +31,42 @@ struct DragCacheEntry
 class DragCache
 {
 public:
+    /** Milliseconds since 1970-01-01 UTC. */
+    using Clock = std::function<juce::int64()>;
+
+    static constexpr juce::int64 defaultMaxBytes = 500LL * 1024 * 1024;
+
     /** The cache of this process, created on first use from any thread: reads
         settings.txt, then manifest.json. */
     static DragCache& getInstance();
 
-    /** A cache over another folder; tests use a temporary one. Reads the two
-        files as getInstance does. */
-    explicit DragCache (const juce::File& cacheFolder);
+    /** A cache over another folder; tests use a temporary one and may pass
+        their own clock. Reads the two files as getInstance does. */
+    explicit DragCache (const juce::File& cacheFolder, Clock clock = {});
+
+    /** The key of one blob as one user sees it: the user, the scope and the
+        project are part of it, so that one user's or one scope's copy is never
+        handed out for another's blob of the same path. */
+    static std::string makeKey (const std::string& userId, const std::string& scope,
+                                const std::string& projectId, const std::string& blobPath);
+
+    //==============================================================================
+    /** Copies file into the cache under key and records it; evicts while over
+        the limit. A file that does not exist changes nothing. */
+    void store (const std::string& key, const juce::File& file, const std::string& etag, juce::int64 sizeBytes);
+
+    /** The cached copy of key, refreshing its access time; an empty File when
+        there is none (an entry whose copy has gone is dropped). */
+    juce::File getCachedFile (const std::string& key);
+
+    /** The recorded ETag of key, "" without an entry. */
+    std::string getCachedEtag (const std::string& key);
+
+    /** Deletes key's copy and forgets the entry. */
+    void invalidate (const std::string& key);
+
+    /** Deletes the least recently used copies until the total is within the limit. */
+    void evictIfNeeded();
 
     /** Deletes every cached copy (failures ignored), forgets every entry,
         writes the empty manifest and logs it. */
@@ -40,21 +75,48 @@ public:
     /** Keeps everything when the cache is set to survive logout, else clears it. */
     void onLogout();
 
+    //==============================================================================
     int getEntryCount();
+    juce::int64 getTotalBytes();
+    juce::int64 getMaxCacheBytes();
+    /** Saves settings.txt, then evicts down to the new limit. */
+    void setMaxCacheBytes (juce::int64 bytes);
     bool getPersistOnLogout();
+    void setPersistOnLogout (bool persist);
+
+    const juce::File& getFolder() const noexcept { return folder; }
+
+    //==============================================================================
+    /** Sixteen lower-case hex digits of two FNV-1a hashes of key, then the
+        extension as it is. */
+    static std::string makeCacheFileName (const std::string& key, const std::string& extension);
+
+    /** True when localFile is exactly the name makeCacheFileName gives key with
+        an extension that is a plain one (a dot, then no separator, ':' or
+        control character). */
+    static bool isOwnFileName (const std::string& key, const std::string& localFile);
+
+    /** The settings a settings.txt text gives, starting from the values passed in. */
+    static void parseSettings (const juce::String& text, juce::int64& maxBytes, bool& persistOnLogout);
+
+    /** The usable entries of a manifest.json text, before the files are looked at. */
+    static std::map<std::string, DragCacheEntry> parseManifest (const juce::String& text);
 
 private:
     void loadSettings();
     void loadManifest();
+    void saveSettings();       // the caller holds the lock
     void saveManifest();       // the caller holds the lock
+    void evictLocked (juce::int64 total);
 
-    /** The cached copy an entry names, or none when the name would leave the
-        cache folder or points at the folder itself. */
+    /** The cached copy an entry names; its name was checked when the entry was made. */
     juce::File getCachedCopy (const std::string& localFile) const;
 
     const juce::File folder;
+    const Clock clock;
     std::mutex mutex;
     std::map<std::string, DragCacheEntry> entries;
+    juce::int64 maxBytes = defaultMaxBytes;
     bool persistOnLogout = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DragCache)

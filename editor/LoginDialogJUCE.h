@@ -24,6 +24,7 @@ class OptionsView;
 class PageFrame;
 class ProjectListView;
 namespace platform { class HostEventLoopLink; }
+namespace dragout { class DragOutService; }
 
 /** The editor view: one per view the host asks for. It is the component the
     user sees (the sign-in screen, then the tabbed pages) and, at the same
@@ -116,6 +117,16 @@ public:
     void fileDragMove (const juce::StringArray&, int, int) override {}
     void fileDragExit (const juce::StringArray&) override {}
     void filesDropped (const juce::StringArray& files, int x, int y) override;
+
+    //==============================================================================
+    // juce::DragAndDropContainer: file rows dragged out of the editor
+    // (LoginDialogJUCEDragOut.cpp). No text is ever dragged out.
+
+    void dragOperationStarted (const juce::DragAndDropTarget::SourceDetails&) override;
+    bool shouldDropFilesWhenDraggedExternally (const juce::DragAndDropTarget::SourceDetails&,
+                                               juce::StringArray& files, bool& canMoveFiles) override;
+    bool shouldDropTextWhenDraggedExternally (const juce::DragAndDropTarget::SourceDetails&, juce::String&) override { return false; }
+    void dragOperationEnded (const juce::DragAndDropTarget::SourceDetails&) override;
 
     //==============================================================================
     // juce::Timer: the editor's one-second tick of the sign-in screen.
@@ -223,6 +234,12 @@ private:
     bool isInitialised = false;
     int refCount = 1;
     std::shared_ptr<std::atomic<bool>> aliveFlag = std::make_shared<std::atomic<bool>> (true);
+
+    // Drag-out: the fetch of the dragged row's file and its PreDownloadState
+    // (preDownloadedFile, preDownloadInProgress, preDownloadReady,
+    // preDownloadGeneration), shared with the fetch threads so that they never
+    // reach the editor. Made at the first drag; cancels its fetches when it goes.
+    std::shared_ptr<dragout::DragOutService> dragOut;
 
     // Host window
     Steinberg::IPlugFrame* plugFrame = nullptr;     // not reference-counted

@@ -1,0 +1,35 @@
+#include "DragOutRequest.h"
+
+#include "DragCache.h"
+
+namespace dragout
+{
+std::optional<DragOutRequest> DragOutRequest::fromDescription (const juce::var& description, const std::string& userId)
+{
+    const auto* items = description.getProperty ("items", {}).getArray();
+    if (items == nullptr || items->isEmpty())
+        return std::nullopt;
+
+    const auto& first = items->getReference (0);
+    if (first.getDynamicObject() == nullptr || static_cast<bool> (first.getProperty ("isFolder", true)))
+        return std::nullopt;
+
+    DragOutRequest request;
+    request.userId = userId;
+    request.scope = description.getProperty ("sourceScope", {}).toString().toStdString();
+    request.projectId = description.getProperty ("sourceProjectId", {}).toString().toStdString();
+    request.blobPath = first.getProperty ("blobPath", {}).toString().toStdString();
+    request.itemName = first.getProperty ("itemName", {}).toString();
+    request.sizeBytes = static_cast<juce::int64> (first.getProperty ("sizeInBytes", 0));
+
+    if (request.blobPath.empty())
+        return std::nullopt;
+
+    return request;
+}
+
+std::string DragOutRequest::cacheKey() const
+{
+    return DragCache::makeKey (userId, scope, projectId, blobPath);
+}
+} // namespace dragout

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <optional>
+#include <string>
+
+namespace dragout
+{
+/** What a fetch needs of one dragged file row: whose it is, where it lives and
+    what it is called. */
+struct DragOutRequest
+{
+    std::string userId;
+    std::string scope;
+    std::string projectId;
+    std::string blobPath;          ///< relative to the scope, UTF-8
+    juce::String itemName;         ///< as the listing gave it: not yet a safe file name
+    juce::int64 sizeBytes = 0;
+
+    /** The first item of a row's drag description ("items", then
+        "sourceScope" and "sourceProjectId"), when it is a file with a blob
+        path; nothing for folders, empty descriptions and anything else. */
+    static std::optional<DragOutRequest> fromDescription (const juce::var& description, const std::string& userId);
+
+    /** The drag cache's key of this blob for this user. */
+    std::string cacheKey() const;
+};
+} // namespace dragout

@@ -1,0 +1,149 @@
+#include "DragOutService.h"
+
+#include "Logger.h"
+
+#include <ModuleThreads.h>
+
+#include <algorithm>
+#include <chrono>
+
+namespace dragout
+{
+namespace
+{
+/** Publishes file as the result of generation, unless a newer drag started. */
+void publish (PreDownloadState& state, int generation, const juce::File& file, bool logWhenStale)
+{
+    {
+        const std::scoped_lock lock (state.publishLock);
+        const auto current = state.preDownloadGeneration.load();
+        if (current != generation)
+        {
+            if (logWhenStale)
+                Logger::getInstance().info ("Pre-download: stale generation " + std::to_string (generation)
+                                            + " (current=" + std::to_string (current) + "), discarding");
+            return;
+        }
+
+        state.preDownloadedFile = file;
+        state.preDownloadReady.exchange (true);
+        state.preDownloadInProgress.exchange (false);
+    }
+    state.published.notify_all();
+}
+} // namespace
+
+DragOutService::DragOutService (FetchContext c)
+    : context (std::make_shared<const FetchContext> (std::move (c)))
+{
+}
+
+DragOutService::~DragOutService()
+{
+    const std::scoped_lock lock (fetchesLock);
+    for (auto& weak : cancelFlags)
+        if (auto flag = weak.lock())
+            flag->store (true);
+}
+
+bool DragOutService::begin (const DragOutRequest& request)
+{
+    Logger::getInstance().info ("dragOperationStarted: pre-downloading blob=" + request.blobPath);
+
+    int generation = 0;
+    {
+        const std::scoped_lock lock (state->publishLock);
+        state->preDownloadedFile = juce::File();
+        state->preDownloadInProgress.exchange (true);
+        state->preDownloadReady.exchange (false);
+        generation = ++state->preDownloadGeneration;
+    }
+
+    auto cancelled = std::make_shared<std::atomic<bool>> (false);
+    {
+        const std::scoped_lock lock (fetchesLock);
+        cancelFlags.erase (std::remove_if (cancelFlags.begin(), cancelFlags.end(),
+                                           [] (const auto& weak) { return weak.expired(); }),
+                           cancelFlags.end());
+        cancelFlags.push_back (cancelled);
+    }
+
+    auto body = [sharedState = state, sharedContext = context, request, generation, cancelled]
+    {
+        if (cancelled->load())
+            return;
+
+        fetchForDrag (request, *sharedContext, *cancelled, [&] (const juce::File& file)
+        {
+            if (! cancelled->load())
+                publish (*sharedState, generation, file, true);
+        });
+    };
+
+    if (backend::ModuleThreads::getInstance().start (std::move (body), [cancelled] { cancelled->store (true); }))
+        return true;
+
+    publish (*state, generation, {}, false);
+    return false;
+}
+
+juce::File DragOutService::awaitFile (juce::int64 sizeBytes)
+{
+    std::unique_lock lock (state->publishLock);
+
+    if (state->preDownloadReady.load() && state->preDownloadedFile.existsAsFile())
+    {
+        Logger::getInstance().info ("External drag: using pre-downloaded file: " + state->preDownloadedFile.getFullPathName().toStdString()
+                                    + " (" + std::to_string (state->preDownloadedFile.getSize()) + " bytes)");
+        return state->preDownloadedFile;
+    }
+
+    if (! state->preDownloadInProgress.load())
+        return {};
+
+    const auto ceiling = waitCeilingMs (sizeBytes);
+    Logger::getInstance().info ("External drag: waiting for pre-download (ceiling=" + std::to_string (ceiling)
+                                + "ms, fileSize=" + std::to_string (sizeBytes) + ")...");
+
+    const auto start = juce::Time::getMillisecondCounter();
+    const auto ready = state->published.wait_for (lock, std::chrono::milliseconds (ceiling),
+                                                  [this] { return state->preDownloadReady.load(); });
+
+    if (ready && state->preDownloadedFile.existsAsFile())
+    {
+        Logger::getInstance().info ("External drag: pre-download finished after "
+                                    + std::to_string (juce::Time::getMillisecondCounter() - start) + "ms: "
+                                    + state->preDownloadedFile.getFullPathName().toStdString()
+                                    + " (" + std::to_string (state->preDownloadedFile.getSize()) + " bytes)");
+        return state->preDownloadedFile;
+    }
+
+    if (! ready)
+        Logger::getInstance().warn ("External drag: pre-download not ready after " + std::to_string (ceiling)
+                                    + "ms, cancelling drag (retry will be instant)");
+    return {};
+}
+
+void DragOutService::end()
+{
+    const std::scoped_lock lock (state->publishLock);
+    state->preDownloadedFile = juce::File();
+    state->preDownloadInProgress.exchange (false);
+    state->preDownloadReady.exchange (false);
+}
+
+int DragOutService::waitCeilingMs (juce::int64 sizeBytes) noexcept
+{
+    constexpr juce::int64 mib = 1048576;
+    if (sizeBytes < 10 * mib)  return 3000;
+    if (sizeBytes < 50 * mib)  return 6000;
+    if (sizeBytes < 100 * mib) return 10000;
+    if (sizeBytes < 250 * mib) return 15000;
+    return 20000;
+}
+
+juce::File DragOutService::defaultDragFolder()
+{
+    return juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("quelby_drag");
+}
+} // namespace dragout

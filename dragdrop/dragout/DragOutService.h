@@ -1,0 +1,63 @@
+#pragma once
+
+#include "DragOutFetch.h"
+#include "PreDownloadState.h"
+
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace dragout
+{
+/** The fetch behind a drag of a file row out of the editor, without a window:
+    begin() starts a fetch on a thread of the module (the drag cache's copy or
+    a download into the temporary drag folder), awaitFile() waits for it as
+    long as the file's size allows when the drag leaves the window, end()
+    clears the state when the drag is over.
+
+    begin, awaitFile and end run on the message thread. Fetch threads hold
+    the shared state and the FetchContext, never this object; they are
+    registered with backend::ModuleThreads, and destroying the service (or the
+    module's drain) cancels those still running. */
+class DragOutService
+{
+public:
+    explicit DragOutService (FetchContext context);
+    ~DragOutService();
+
+    /** Resets the state, takes the next generation and starts its fetch.
+        False when no thread could be started (the state then reads ready
+        with no file). */
+    bool begin (const DragOutRequest& request);
+
+    /** The file of the current drag: at once when it is ready, else after
+        waiting up to waitCeilingMs (sizeBytes) for the running fetch. Empty
+        when there is none in time. */
+    juce::File awaitFile (juce::int64 sizeBytes);
+
+    /** The drag is over: no file, not in progress, not ready. The generation stays. */
+    void end();
+
+    const std::shared_ptr<PreDownloadState>& getState() const noexcept { return state; }
+
+    /** How long a drag leaving the window may wait for a file of that size. */
+    static int waitCeilingMs (juce::int64 sizeBytes) noexcept;
+
+    /** "quelby_drag" in the system's temporary folder. */
+    static juce::File defaultDragFolder();
+
+    /** The file page's status text when a drag was given up. */
+    static constexpr const char* notReadyStatusText = "Downloading file... drag again when ready";
+
+private:
+    struct Fetch;
+
+    const std::shared_ptr<PreDownloadState> state = std::make_shared<PreDownloadState>();
+    const std::shared_ptr<const FetchContext> context;
+
+    std::mutex fetchesLock;
+    std::vector<std::weak_ptr<std::atomic<bool>>> cancelFlags;   // of the fetches this service started
+
+    JUCE_DECLARE_NON_COPYABLE (DragOutService)
+};
+} // namespace dragout

@@ -1,0 +1,311 @@
+#include "DragCache.h"
+
+#include <LogReader.h>
+#include <TempFolder.h>
+
+#include <gtest/gtest.h>
+
+using testsupport::LogReader;
+using testsupport::TempFolder;
+
+namespace
+{
+juce::String cacheName (const std::string& key, const std::string& extension)
+{
+    return DragCache::makeCacheFileName (key, extension);
+}
+
+/** A cache folder holding two cached copies listed in the manifest, one entry
+    whose copy is gone, one whose name points outside the folder and one whose
+    name is not the one the cache gives its key. */
+struct CacheFolder
+{
+    TempFolder temp;
+    juce::File folder = temp.root.getChildFile ("cache");
+    juce::File copyA = folder.getChildFile (cacheName ("Songs/abc.wav", ".wav"));
+    juce::File copyB = folder.getChildFile (cacheName ("noext", ""));
+    juce::File foreign = folder.getChildFile (cacheName ("someone else", ".wav"));
+    juce::File outside = temp.root.getChildFile ("keep.me");
+
+    explicit CacheFolder (const char* settings = nullptr)
+    {
+        EXPECT_TRUE (folder.createDirectory());
+        EXPECT_TRUE (copyA.replaceWithText ("a") && copyB.replaceWithText ("b")
+                     && foreign.replaceWithText ("f") && outside.replaceWithText ("c"));
+        EXPECT_TRUE (folder.getChildFile ("manifest.json").replaceWithText (R"({
+  "version": 1,
+  "entries": {
+    "Songs/abc.wav": { "localFile": ")" + copyA.getFileName() + R"(", "etag": "\"0x1\"", "sizeBytes": 1, "lastAccessTimeMs": 5 },
+    "noext": { "localFile": ")" + copyB.getFileName() + R"(", "etag": "e", "sizeBytes": 1, "lastAccessTimeMs": 6 },
+    "gone.wav": { "localFile": ")" + cacheName ("gone.wav", ".wav") + R"(", "etag": "e", "sizeBytes": 1, "lastAccessTimeMs": 7 },
+    "escape": { "localFile": "../keep.me", "etag": "e", "sizeBytes": 1, "lastAccessTimeMs": 8 },
+    "borrowed": { "localFile": ")" + foreign.getFileName() + R"(", "etag": "e", "sizeBytes": 1, "lastAccessTimeMs": 9 },
+    "odd": [ 1, 2 ]
+  }
+})"));
+        if (settings != nullptr)
+        {
+            EXPECT_TRUE (folder.getChildFile ("settings.txt").replaceWithText (settings));
+        }
+    }
+
+    juce::var manifestEntries() const
+    {
+        return juce::JSON::parse (folder.getChildFile ("manifest.json").loadFileAsString()).getProperty ("entries", {});
+    }
+};
+
+/** An empty cache folder, a source folder for "downloaded" files and a clock
+    the test moves. */
+struct EmptyCache
+{
+    TempFolder temp;
+    juce::File folder = temp.root.getChildFile ("cache");
+    juce::File downloads = temp.root.getChildFile ("downloads");
+    juce::int64 now = 1000;
+    DragCache cache { folder, [this] { return now; } };
+
+    EmptyCache() { EXPECT_TRUE (downloads.createDirectory()); }
+
+    juce::File downloaded (const juce::String& name, const juce::String& content = "x")
+    {
+        const auto file = downloads.getChildFile (name);
+        EXPECT_TRUE (file.replaceWithText (content));
+        return file;
+    }
+
+    /** Stores a file of that name under key at the given time. */
+    void storeAt (juce::int64 time, const std::string& key, juce::int64 size, const juce::String& name = "f.wav")
+    {
+        now = time;
+        cache.store (key, downloaded (name, key), "\"etag-" + key + "\"", size);
+    }
+};
+} // namespace
+
+//==============================================================================
+TEST (DragCacheNames, FollowTheTwoHashRuleWithTheExtensionAsItIs)
+{
+    struct Case { const char* key; const char* extension; const char* name; };
+    for (const auto c : { Case { "abc", ".wav", "0541574baa4fe3c7.wav" },
+                          Case { "", ".WAV", "84222325000001b3.WAV" },
+                          Case { "", "", "84222325000001b3" } })
+        EXPECT_EQ (DragCache::makeCacheFileName (c.key, c.extension), c.name) << c.key;
+}
+
+TEST (DragCacheNames, KeysSeparateUsersScopesAndProjects)
+{
+    const auto base = DragCache::makeKey ("u1", "personal", "", "a/b.wav");
+    for (const auto& other : { DragCache::makeKey ("u2", "personal", "", "a/b.wav"),
+                               DragCache::makeKey ("u1", "shared", "", "a/b.wav"),
+                               DragCache::makeKey ("u1", "personal", "p1", "a/b.wav"),
+                               DragCache::makeKey ("u1/scope:personal", "", "", "a/b.wav"),
+                               DragCache::makeKey ("u1", "personal/project:", "", "a/b.wav") })
+        EXPECT_NE (base, other);
+
+    EXPECT_EQ (base, DragCache::makeKey ("u1", "personal", "", "a/b.wav"));
+}
+
+//==============================================================================
+TEST (DragCache, LoadsOnlyEntriesOfItsOwnNamesWhoseCopyExists)
+{
+    CacheFolder disk;
+    DragCache cache (disk.folder);
+    EXPECT_EQ (cache.getEntryCount(), 2);
+    EXPECT_FALSE (cache.getPersistOnLogout());
+    EXPECT_EQ (cache.getMaxCacheBytes(), DragCache::defaultMaxBytes);
+    EXPECT_EQ (cache.getCachedFile ("borrowed"), juce::File());
+    EXPECT_EQ (cache.getCachedFile ("escape"), juce::File());
+}
+
+TEST (DragCache, ClearAllDeletesOnlyItsOwnCopiesAndWritesAnEmptyManifest)
+{
+    CacheFolder disk;
+    DragCache cache (disk.folder);
+
+    cache.clearAll();
+
+    EXPECT_EQ (cache.getEntryCount(), 0);
+    EXPECT_FALSE (disk.copyA.exists());
+    EXPECT_FALSE (disk.copyB.exists());
+    EXPECT_TRUE (disk.outside.existsAsFile());
+    EXPECT_TRUE (disk.foreign.existsAsFile());
+    ASSERT_NE (disk.manifestEntries().getDynamicObject(), nullptr);
+    EXPECT_TRUE (disk.manifestEntries().getDynamicObject()->getProperties().isEmpty());
+    EXPECT_TRUE (disk.folder.getChildFile ("manifest.json").loadFileAsString().contains ("\r\n"));
+}
+
+TEST (DragCache, LogoutKeepsTheCacheOnlyWhenSetToPersist)
+{
+    struct Case { const char* settings; bool kept; };
+    for (const auto c : { Case { "maxCacheMB:500\r\npersistOnLogout:true\r\n", true },
+                          Case { "persistOnLogout:TRUE\r\n", false },
+                          Case { "persistOnLogout:true\npersistOnLogout:false\n", false },
+                          Case { nullptr, false } })
+    {
+        CacheFolder disk (c.settings);
+        DragCache cache (disk.folder);
+        LogReader log;
+
+        cache.onLogout();
+
+        EXPECT_EQ (cache.getEntryCount(), c.kept ? 2 : 0) << (c.settings ? c.settings : "no settings");
+        EXPECT_EQ (disk.copyA.exists(), c.kept);
+        if (! c.kept)
+        {
+            EXPECT_TRUE (log.containsInOrder ({ "DragCache: cleared all entries",
+                                                "DragCache: cleared on logout (persistAcrossLogout=false)" }));
+        }
+    }
+}
+
+TEST (DragCache, UnreadableManifestsStartEmptyWithoutTouchingFiles)
+{
+    for (const auto* manifest : { "[ 1, 2 ]", R"({ "entries": [ 1 ] })", "{ not json", "",
+                                  R"({ "entries": { "k": { "localFile": "", "sizeBytes": 1e999 } } })" })
+    {
+        TempFolder temp;
+        const auto folder = temp.root.getChildFile ("cache");
+        ASSERT_TRUE (folder.createDirectory());
+        ASSERT_TRUE (folder.getChildFile ("manifest.json").replaceWithText (manifest));
+
+        DragCache cache (folder);
+        EXPECT_EQ (cache.getEntryCount(), 0) << manifest;
+    }
+}
+
+TEST (DragCache, SettingsLinesAreReadAsWritten)
+{
+    struct Case { const char* text; juce::int64 maxBytes; bool persist; };
+    constexpr juce::int64 before = 7;
+    for (const auto c : { Case { "maxCacheMB: 250 \r\n", 250LL << 20, false },
+                          Case { "maxCacheMB:0\n", before, false },
+                          Case { "maxCacheMB:-5\n", before, false },
+                          Case { "maxCacheMB:abc\n", before, false },
+                          Case { "maxCacheMB:1000MB\rpersistOnLogout: true \r", 1000LL << 20, true },
+                          Case { "maxCacheMB:99999999999999999999\n", (juce::int64) std::numeric_limits<int>::max() << 20, false },
+                          Case { " maxCacheMB:5\npersistOnLogout:TRUE\n", before, false } })
+    {
+        auto maxBytes = before;
+        auto persist = false;
+        DragCache::parseSettings (c.text, maxBytes, persist);
+        EXPECT_EQ (maxBytes, c.maxBytes) << c.text;
+        EXPECT_EQ (persist, c.persist) << c.text;
+    }
+}
+
+TEST (DragCache, SettingsAndManifestSurviveARestart)
+{
+    EmptyCache disk;
+    disk.cache.setPersistOnLogout (true);
+    disk.cache.setMaxCacheBytes (3LL << 20);
+    disk.storeAt (10, "k1", 100, "one.wav");
+    disk.storeAt (20, "k2", 200, "two");
+
+    EXPECT_EQ (disk.folder.getChildFile ("settings.txt").loadFileAsString(), "maxCacheMB:3\r\npersistOnLogout:true\r\n");
+    const auto entries = juce::JSON::parse (disk.folder.getChildFile ("manifest.json").loadFileAsString()).getProperty ("entries", {});
+    EXPECT_EQ ((juce::int64) entries["k2"]["lastAccessTimeMs"], 20);
+    EXPECT_EQ (entries["k2"]["localFile"].toString(), cacheName ("k2", ""));
+
+    DragCache reopened (disk.folder);
+    EXPECT_EQ (reopened.getMaxCacheBytes(), 3LL << 20);
+    EXPECT_TRUE (reopened.getPersistOnLogout());
+    EXPECT_EQ (reopened.getEntryCount(), 2);
+    EXPECT_EQ (reopened.getTotalBytes(), 300);
+    EXPECT_EQ (reopened.getCachedEtag ("k1"), "\"etag-k1\"");
+    EXPECT_EQ (reopened.getCachedFile ("k1").getFileName(), cacheName ("k1", ".wav"));
+    EXPECT_EQ (reopened.getCachedFile ("k2").loadFileAsString(), "k2");
+
+}
+
+TEST (DragCache, StoringAgainReplacesTheCopyAndDropsOneOfAnotherExtension)
+{
+    EmptyCache disk;
+    const auto source = disk.downloaded ("take.wav", "v1");
+    disk.cache.store ("k", source, "e1", 2);
+    const auto wav = disk.cache.getCachedFile ("k");
+    EXPECT_TRUE (source.existsAsFile());
+
+    disk.cache.store ("k", disk.downloaded ("take.wav", "v2"), "e2", 2);
+    EXPECT_EQ (disk.cache.getCachedFile ("k").loadFileAsString(), "v2");
+
+    disk.cache.store ("k", disk.downloaded ("take.flac", "v3"), "e3", 2);
+    EXPECT_FALSE (wav.exists());
+    EXPECT_EQ (disk.cache.getCachedFile ("k").getFileExtension(), ".flac");
+    EXPECT_EQ (disk.cache.getEntryCount(), 1);
+
+    disk.cache.store ("missing", disk.downloads.getChildFile ("nothing.wav"), "e", 1);
+    EXPECT_EQ (disk.cache.getEntryCount(), 1);
+}
+
+TEST (DragCache, EvictsTheLeastRecentlyUsedFirst)
+{
+    {
+        EmptyCache disk;
+        disk.cache.setMaxCacheBytes (100);
+        disk.storeAt (1, "old", 40);
+        disk.storeAt (2, "mid", 50);
+        disk.storeAt (3, "new", 30);
+        EXPECT_EQ (disk.cache.getCachedFile ("old"), juce::File());
+        EXPECT_EQ (disk.cache.getTotalBytes(), 80);
+    }
+    {
+        // A cache hit makes the oldest store the most recently used.
+        EmptyCache disk;
+        disk.cache.setMaxCacheBytes (100);
+        disk.storeAt (1, "old", 40);
+        disk.storeAt (2, "mid", 50);
+        disk.now = 3;
+        EXPECT_TRUE (disk.cache.getCachedFile ("old").existsAsFile());
+        disk.storeAt (4, "new", 30);
+        EXPECT_EQ (disk.cache.getCachedFile ("mid"), juce::File());
+        EXPECT_TRUE (disk.cache.getCachedFile ("old").existsAsFile());
+    }
+    {
+        // One copy larger than the limit goes at once, with everything older.
+        EmptyCache disk;
+        disk.cache.setMaxCacheBytes (100);
+        disk.storeAt (1, "a", 10);
+        disk.storeAt (2, "huge", 101);
+        EXPECT_EQ (disk.cache.getEntryCount(), 0);
+        EXPECT_EQ (disk.folder.getNumberOfChildFiles (juce::File::findFiles, "*.wav"), 0);
+    }
+    {
+        // A total equal to the limit stays; a lower limit evicts at once.
+        EmptyCache disk;
+        disk.cache.setMaxCacheBytes (100);
+        disk.storeAt (1, "a", 40);
+        disk.storeAt (2, "b", 60);
+        EXPECT_EQ (disk.cache.getEntryCount(), 2);
+        disk.cache.setMaxCacheBytes (60);
+        EXPECT_EQ (disk.cache.getEntryCount(), 1);
+        EXPECT_TRUE (disk.cache.getCachedFile ("b").existsAsFile());
+    }
+}
+
+TEST (DragCache, ACopyDeletedFromOutsideIsDroppedOnItsNextUse)
+{
+    EmptyCache disk;
+    disk.storeAt (1, "k", 5);
+    ASSERT_TRUE (disk.cache.getCachedFile ("k").deleteFile());
+
+    EXPECT_EQ (disk.cache.getCachedEtag ("k"), "\"etag-k\"");
+    EXPECT_EQ (disk.cache.getCachedFile ("k"), juce::File());
+    EXPECT_EQ (disk.cache.getEntryCount(), 0);
+    EXPECT_EQ (disk.cache.getCachedEtag ("k"), "");
+}
+
+TEST (DragCache, InvalidateDeletesTheCopy)
+{
+    EmptyCache disk;
+    disk.storeAt (1, "k", 5);
+    const auto copy = disk.cache.getCachedFile ("k");
+    LogReader log;
+
+    disk.cache.invalidate ("k");
+    disk.cache.invalidate ("unknown");
+
+    EXPECT_FALSE (copy.exists());
+    EXPECT_EQ (disk.cache.getEntryCount(), 0);
+    EXPECT_EQ (log.count ("DragCache: invalidated "), 1);
+}

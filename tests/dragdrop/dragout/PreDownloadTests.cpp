@@ -1,0 +1,266 @@
+#include "../../storage/StandinClient.h"
+
+#include "DragCache.h"
+#include "DragOutService.h"
+
+#include <BlobContainerClient.h>
+#include <ModuleThreads.h>
+#include <LogReader.h>
+#include <TempFolder.h>
+
+#include <gtest/gtest.h>
+
+using namespace dragout;
+using testsupport::LogReader;
+using testsupport::TempFolder;
+
+namespace
+{
+constexpr const char* userA = R"({"id":"drag-user-a","email":"a@quillmere.test"})";
+constexpr const char* userB = R"({"id":"drag-user-b","email":"b@quillmere.test"})";
+
+/** One signed-in user of the stand-in backend with its personal scope's grants. */
+struct StorageUser
+{
+    std::string id;
+    std::string token;
+    StandinClient::Grant writeGrant, readGrant;
+
+    void upload (const std::string& blobPath, const juce::String& content) const
+    {
+        auto container = storage::BlobContainerClient::fromUrl (writeGrant.sasUrl);
+        ASSERT_TRUE (container.ok());
+        auto blob = container.get().getBlockBlobClient (writeGrant.prefix + blobPath);
+        ASSERT_TRUE (blob.ok());
+
+        TempFolder temp;
+        ASSERT_TRUE (temp.root.createDirectory());
+        const auto file = temp.root.getChildFile ("upload.bin");
+        ASSERT_TRUE (file.replaceWithText (content));
+        auto result = blob.get().uploadFromFile (file, {});
+        ASSERT_TRUE (result.ok()) << result.getError().describe();
+    }
+};
+
+/** A drag folder, a drag cache over a temporary folder, and a service whose
+    grant lookup serves the read grant of whichever user is signed in. */
+class PreDownload : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (StandinClient::backendUrl().empty())
+            GTEST_SKIP() << "needs the stand-ins (run through ctest)";
+
+        standins.reset();
+        a = signIn ("drag-user-a", userA);
+        b = signIn ("drag-user-b", userB);
+        signedIn = &a;
+    }
+
+    StorageUser signIn (const std::string& id, const char* userJson)
+    {
+        StorageUser user;
+        user.id = id;
+        user.token = standins.issueToken ("microsoft", userJson);
+        user.writeGrant = standins.grant ("microsoft", user.token, "personal", "write");
+        user.readGrant = standins.grant ("microsoft", user.token, "personal", "read");
+        EXPECT_FALSE (user.readGrant.prefix.empty());
+        return user;
+    }
+
+    FetchContext context()
+    {
+        return { dragFolder, cache, [this] (const std::string& scope, const std::string& projectId,
+                                            std::string& sasUrl, std::string& prefix)
+        {
+            if (! grantsCached || scope != "personal" || ! projectId.empty())
+                return false;
+            sasUrl = signedIn->readGrant.sasUrl;
+            prefix = signedIn->readGrant.prefix;
+            return true;
+        } };
+    }
+
+    DragOutRequest request (const std::string& blobPath, const juce::String& itemName, juce::int64 size = 16) const
+    {
+        return { signedIn->id, "personal", "", blobPath, itemName, size };
+    }
+
+    /** Starts a drag of the row and waits, as a drag leaving the window does. */
+    juce::File drag (DragOutService& service, const DragOutRequest& row)
+    {
+        EXPECT_TRUE (service.begin (row));
+        return service.awaitFile (row.sizeBytes);
+    }
+
+    StandinClient standins;
+    StorageUser a, b;
+    const StorageUser* signedIn = nullptr;
+    bool grantsCached = true;
+
+    TempFolder temp;
+    juce::File dragFolder = temp.root.getChildFile ("quelby_drag");
+    std::shared_ptr<DragCache> cache = std::make_shared<DragCache> (temp.root.getChildFile ("cache"));
+};
+} // namespace
+
+TEST_F (PreDownload, AFirstDragDownloadsIntoItsOwnFolderAndFillsTheCache)
+{
+    a.upload ("Songs/take one.wav", "first take");
+    DragOutService service (context());
+    LogReader log;
+
+    const auto file = drag (service, request ("Songs/take one.wav", "take one.wav"));
+
+    ASSERT_TRUE (file.existsAsFile());
+    EXPECT_EQ (file.loadFileAsString(), "first take");
+    EXPECT_EQ (file.getFileName(), "take one.wav");
+    EXPECT_EQ (file.getParentDirectory().getParentDirectory(), dragFolder);
+    EXPECT_EQ (cache->getEntryCount(), 1);
+    EXPECT_FALSE (cache->getCachedEtag (request ("Songs/take one.wav", "").cacheKey()).empty());
+    EXPECT_TRUE (log.contains ("Pre-download completed in "));
+    EXPECT_TRUE (service.getState()->preDownloadReady.load());
+    EXPECT_FALSE (service.getState()->preDownloadInProgress.load());
+
+    service.end();
+    EXPECT_FALSE (service.getState()->preDownloadReady.load());
+    EXPECT_EQ (service.awaitFile (16), juce::File());
+}
+
+TEST_F (PreDownload, ASecondDragIsServedFromTheCacheWithoutTouchingTheFirstFile)
+{
+    a.upload ("loop.wav", "loop");
+    DragOutService service (context());
+    const auto first = drag (service, request ("loop.wav", "loop.wav"));
+    service.end();
+    LogReader log;
+
+    const auto second = drag (service, request ("loop.wav", "loop.wav"));
+
+    EXPECT_TRUE (log.contains ("dragOperationStarted: cache hit in "));
+    EXPECT_FALSE (log.contains ("Pre-download completed"));
+    EXPECT_NE (second, first);
+    EXPECT_EQ (second.getFileName(), "loop.wav");
+    EXPECT_EQ (second.loadFileAsString(), "loop");
+    EXPECT_EQ (first.loadFileAsString(), "loop");
+}
+
+TEST_F (PreDownload, AChangedBlobIsDownloadedAgain)
+{
+    a.upload ("loop.wav", "old");
+    DragOutService service (context());
+    const auto first = drag (service, request ("loop.wav", "loop.wav"));
+    a.upload ("loop.wav", "new!");
+    LogReader log;
+
+    const auto second = drag (service, request ("loop.wav", "loop.wav"));
+
+    EXPECT_TRUE (log.contains ("dragOperationStarted: ETag mismatch (cached="));
+    EXPECT_TRUE (log.contains ("Pre-download completed in "));
+    EXPECT_EQ (second.loadFileAsString(), "new!");
+    EXPECT_EQ (first.loadFileAsString(), "old");
+    EXPECT_EQ (cache->getCachedFile (request ("loop.wav", "").cacheKey()).loadFileAsString(), "new!");
+}
+
+TEST_F (PreDownload, ACopyThatCannotBeCheckedIsNeverHandedOut)
+{
+    a.upload ("loop.wav", "v1");
+    DragOutService service (context());
+    ASSERT_TRUE (drag (service, request ("loop.wav", "loop.wav")).existsAsFile());
+
+    grantsCached = false;
+    EXPECT_EQ (drag (service, request ("loop.wav", "loop.wav")), juce::File());
+
+    // An empty recorded ETag matches nothing either.
+    grantsCached = true;
+    const auto key = request ("loop.wav", "").cacheKey();
+    cache->store (key, cache->getCachedFile (key), "", 2);
+    LogReader log;
+    EXPECT_EQ (drag (service, request ("loop.wav", "loop.wav")).loadFileAsString(), "v1");
+    EXPECT_TRUE (log.contains ("ETag mismatch (cached=, remote="));
+}
+
+TEST_F (PreDownload, ASecondUserNeverGetsTheFirstUsersCopy)
+{
+    a.upload ("Mix/final.wav", "user a");
+    b.upload ("Mix/final.wav", "user b");
+    DragOutService service (context());
+    ASSERT_EQ (drag (service, request ("Mix/final.wav", "final.wav")).loadFileAsString(), "user a");
+
+    signedIn = &b;
+    grantsCached = false;
+    EXPECT_EQ (drag (service, request ("Mix/final.wav", "final.wav")), juce::File());
+
+    grantsCached = true;
+    EXPECT_EQ (drag (service, request ("Mix/final.wav", "final.wav")).loadFileAsString(), "user b");
+    EXPECT_EQ (cache->getEntryCount(), 2);
+}
+
+TEST_F (PreDownload, HostileItemNamesStayInsideTheDragFolder)
+{
+    a.upload ("x", "payload");
+    DragOutService service (context());
+
+    for (const auto* name : { "C:x.dll", "a:b", "CON", "..\\x", "name. ", "CON.txt", "../../x" })
+    {
+        const auto file = drag (service, request ("x", name));
+        ASSERT_TRUE (file.existsAsFile()) << name;
+        EXPECT_EQ (file.getParentDirectory().getParentDirectory(), dragFolder) << name;
+        EXPECT_EQ (file.getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1) << name;
+        EXPECT_EQ (file.loadFileAsString(), "payload") << name;
+    }
+    EXPECT_EQ (dragFolder.getNumberOfChildFiles (juce::File::findFiles), 0);
+}
+
+TEST_F (PreDownload, OnlyTheLatestDragPublishes)
+{
+    a.upload ("one.wav", "one");
+    a.upload ("two.wav", "two");
+    DragOutService service (context());
+
+    ASSERT_TRUE (service.begin (request ("one.wav", "one.wav")));
+    const auto file = drag (service, request ("two.wav", "two.wav"));
+
+    EXPECT_EQ (file.loadFileAsString(), "two");
+    EXPECT_EQ (service.getState()->preDownloadGeneration.load(), 2);
+}
+
+TEST_F (PreDownload, AMissingBlobGivesNoFileAndLeavesNoFolderBehind)
+{
+    DragOutService service (context());
+    LogReader log;
+
+    EXPECT_EQ (drag (service, request ("nothing-here.wav", "nothing-here.wav")), juce::File());
+    EXPECT_TRUE (service.getState()->preDownloadReady.load());
+    EXPECT_TRUE (log.contains ("downloadToTempForDrag failed: "));
+    EXPECT_TRUE (log.contains ("Pre-download failed after "));
+    EXPECT_EQ (dragFolder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+}
+
+TEST_F (PreDownload, AFetchThatOutlivesItsServicePublishesNothing)
+{
+    a.upload ("late.wav", "late");
+    juce::WaitableEvent lookupStarted, release;
+    auto fetchContext = context();
+    fetchContext.findReadGrant = [inner = fetchContext.findReadGrant, &lookupStarted, &release]
+        (const std::string& scope, const std::string& projectId, std::string& sasUrl, std::string& prefix)
+    {
+        lookupStarted.signal();
+        release.wait (10000);
+        return inner (scope, projectId, sasUrl, prefix);
+    };
+
+    std::shared_ptr<PreDownloadState> state;
+    {
+        DragOutService service (fetchContext);
+        state = service.getState();
+        ASSERT_TRUE (service.begin (request ("late.wav", "late.wav")));
+        ASSERT_TRUE (lookupStarted.wait (10000));
+    }
+    release.signal();
+
+    EXPECT_EQ (backend::ModuleThreads::getInstance().drain (std::chrono::seconds (10)), 0);
+    EXPECT_FALSE (state->preDownloadReady.load());
+    EXPECT_TRUE (state->preDownloadInProgress.load());
+}

@@ -1,0 +1,43 @@
+// The drag cache's manifest.json as anything may have left it: only entries
+// named the way the cache names its own copies survive, and clearing the
+// cache never deletes a file that is not such a copy.
+
+#include "DragCache.h"
+#include "FuzzCheck.h"
+
+namespace
+{
+const juce::File& root()
+{
+    static const juce::File f = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                                    .getChildFile ("quillmere-fuzz-dragcache-manifest-" + juce::String (juce::Time::currentTimeMillis()));
+    return f;
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
+{
+    const auto text = juce::String::fromUTF8 (reinterpret_cast<const char*> (data), static_cast<int> (size));
+
+    const auto entries = DragCache::parseManifest (text);
+    for (const auto& [key, entry] : entries)
+    {
+        fuzz::require (DragCache::isOwnFileName (key, entry.localFile), "only the cache's own names");
+        fuzz::require (entry.localFile.find_first_of ("/\\:") == std::string::npos, "a plain file name");
+        fuzz::require (entry.sizeBytes >= 0, "no negative size");
+    }
+
+    const auto folder = root().getChildFile ("cache");
+    const auto inside = folder.getChildFile ("keep.me");
+    const auto outside = root().getChildFile ("keep.me");
+    folder.createDirectory();
+    fuzz::require (inside.replaceWithText ("x") && outside.replaceWithText ("x"), "the bystanders can be written");
+    fuzz::require (folder.getChildFile ("manifest.json").replaceWithData (data, size), "the manifest can be written");
+
+    DragCache cache (folder);
+    fuzz::require (cache.getEntryCount() <= static_cast<int> (entries.size()), "no more entries than the text names");
+    cache.clearAll();
+    fuzz::require (inside.existsAsFile() && outside.existsAsFile(), "clearing deletes only the cache's copies");
+    fuzz::require (DragCache (folder).getEntryCount() == 0, "the cleared manifest reads empty");
+    return 0;
+}

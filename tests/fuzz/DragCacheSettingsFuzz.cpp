@@ -1,0 +1,41 @@
+// The drag cache's settings.txt as anything may have left it: the limit read
+// is a positive whole number of megabytes within 32 bits, and what the cache
+// writes back reads back the same.
+
+#include "DragCache.h"
+#include "FuzzCheck.h"
+
+#include <limits>
+
+namespace
+{
+const juce::File& folder()
+{
+    static const juce::File f = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                                    .getChildFile ("quillmere-fuzz-dragcache-settings-" + juce::String (juce::Time::currentTimeMillis()));
+    return f;
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
+{
+    folder().createDirectory();
+    const auto file = folder().getChildFile ("settings.txt");
+    fuzz::require (file.replaceWithData (data, size), "the settings file can be written");
+
+    juce::int64 maxBytes = DragCache::defaultMaxBytes;
+    bool persist = false;
+    DragCache::parseSettings (file.loadFileAsString(), maxBytes, persist);
+    fuzz::require (maxBytes > 0 && maxBytes % 1048576 == 0, "the limit is whole megabytes");
+    fuzz::require (maxBytes <= (juce::int64) std::numeric_limits<int>::max() << 20, "the limit fits the file's 32 bits");
+
+    {
+        DragCache cache (folder());
+        fuzz::require (cache.getMaxCacheBytes() == maxBytes && cache.getPersistOnLogout() == persist, "the file reads as its text");
+        cache.setPersistOnLogout (persist);
+    }
+    DragCache reread (folder());
+    fuzz::require (reread.getMaxCacheBytes() == maxBytes && reread.getPersistOnLogout() == persist,
+                   "saved settings read back the same");
+    return 0;
+}
