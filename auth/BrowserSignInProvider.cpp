@@ -91,23 +91,6 @@ void BrowserSignInProvider::authenticate (std::function<void (const OAuthResult&
     }
 }
 
-void BrowserSignInProvider::refreshAccessToken (const std::string&, std::function<void (const OAuthResult&)> callback)
-{
-    JUCE_ASSERT_MESSAGE_THREAD
-
-    OAuthResult failure;
-    failure.errorMessage = "Token refresh failed: " + getProviderName() + " refresh is not available in this build";
-    if (callback)
-        callback (failure);
-}
-
-void BrowserSignInProvider::exchangeCodeForToken (const std::string&, std::function<void (const OAuthResult&)> callback)
-{
-    OAuthResult failure;
-    failure.errorMessage = getProviderName() + " sign-in is not available in this build";
-    callback (failure);
-}
-
 void BrowserSignInProvider::handOver (std::string code, std::string error)
 {
     const std::scoped_lock lock (pendingMutex);

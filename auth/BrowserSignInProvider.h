@@ -34,19 +34,14 @@ public:
         failed result on a later turn of the message loop. */
     void authenticate (std::function<void (const OAuthResult&)> callback) override;
 
-    /** Fails at once: "Token refresh failed: <name> refresh is not available in this build". */
-    void refreshAccessToken (const std::string& refreshToken,
-                             std::function<void (const OAuthResult&)> callback) override;
-
 protected:
     /** className names the provider in the log lines. With logCallbackSteps
         the hand-over and the server's stop are logged as well. */
     BrowserSignInProvider (std::string className, bool logCallbackSteps);
 
-    /** Trades the code for tokens; calls callback exactly once before it
-        returns. By default it fails with "<name> sign-in is not available in
-        this build". Message thread. */
-    virtual void exchangeCodeForToken (const std::string& code, std::function<void (const OAuthResult&)> callback);
+    /** Trades the code for tokens and the user; calls callback exactly once
+        before it returns. Message thread. */
+    virtual void exchangeCodeForToken (const std::string& code, std::function<void (const OAuthResult&)> callback) = 0;
 
     /** The client identifier the authorization request names. */
     virtual std::string getClientId() const = 0;

@@ -1,7 +1,28 @@
 #include "GitHubOAuth.h"
 
+#include "BackendBaseUrl.h"
+#include "LogRedaction.h"
 #include "Logger.h"
+#include "ProviderAnswers.h"
+#include "ProviderHosts.h"
+#include "ProviderHttp.h"
+#include "ProviderResults.h"
+#include "RequestBodies.h"
 #include "UnixClock.h"
+
+#include <optional>
+
+namespace
+{
+// GitHub's API refuses a request without a User-Agent.
+const std::vector<std::string> apiHeaders { "Accept: application/json", "User-Agent: quillmere" };
+
+std::string apiGet (const std::string& path, const std::string& accessToken)
+{
+    return auth::httpGet (auth::providerBaseUrl (auth::ProviderSite::githubApi) + path, "Bearer " + accessToken,
+                          auth::providerRequestTimeoutMs, apiHeaders);
+}
+} // namespace
 
 GitHubOAuth::GitHubOAuth()
     : BrowserSignInProvider ("GitHubOAuth", false)
@@ -9,13 +30,88 @@ GitHubOAuth::GitHubOAuth()
     Logger::getInstance().info ("GitHub OAuth: token exchange via backend (secrets server-side)");
 }
 
+void GitHubOAuth::exchangeCodeForToken (const std::string& code, std::function<void (const OAuthResult&)> callback)
+{
+    auto& log = Logger::getInstance();
+    log.info ("Exchanging authorization code for access token (via backend proxy)");
+
+    const auto body = auth::jsonRequestBody ({ { "provider", "github" },
+                                               { "code", code },
+                                               { "code_verifier", getCodeVerifier() },
+                                               { "redirect_uri", getRedirectUri() },
+                                               { "grant_type", "authorization_code" } });
+
+    OAuthResult outcome;
+    std::optional<auth::AttachUserInfo> completion;
+    try
+    {
+        const auto answer = auth::httpPostJson (backend::serviceBaseUrl() + "/api/auth/token-exchange", body,
+                                                auth::providerRequestTimeoutMs, apiHeaders);
+        log.info ("GitHub token exchange response length: " + std::to_string (answer.size()));
+
+        const auto parsed = auth::answers::readGitHubTokenAnswer (answer);
+        log.info ("GitHub token exchange parsed - success: " + auth::describeParsedTokenForLog (parsed));
+
+        if (! parsed.success)
+            outcome = parsed;
+        else
+            completion = auth::AttachUserInfo { parsed, callback };
+    }
+    catch (const std::exception& e)
+    {
+        outcome = auth::failedResult (std::string ("Token exchange failed: ") + e.what());
+    }
+
+    // The callback runs outside the handler, so an exception of its own is not
+    // taken for a failed exchange, and it runs once.
+    if (completion)
+        fetchUserInfo (completion->tokens.accessToken, *completion);
+    else
+        callback (outcome);
+}
+
+void GitHubOAuth::fetchUserInfo (const std::string& accessToken, std::function<void (const OAuthResult&)> callback)
+{
+    auto& log = Logger::getInstance();
+
+    OAuthResult outcome;
+    try
+    {
+        const auto userAnswer = apiGet ("/user", accessToken);
+        log.info ("GitHub user info response length: " + std::to_string (userAnswer.size()));
+
+        const auto user = auth::answers::readGitHubUser (userAnswer);
+        if (! user.readable)
+        {
+            log.error ("GitHub user info: response is not a JSON object");
+            outcome = auth::failedResult ("Invalid user info response");
+        }
+        else
+        {
+            log.info ("GitHub user info parsed - id: '" + capForLog (user.id) + "'");
+
+            // Asked whatever the id is; the login stands in for a missing address.
+            const auto email = auth::answers::chooseGitHubEmail (apiGet ("/user/emails", accessToken), user.login);
+
+            outcome.userId = user.id;
+            outcome.email = email;
+            outcome.success = ! user.id.empty();
+            if (! outcome.success)
+                outcome.errorMessage = "Missing user ID in response";
+        }
+    }
+    catch (const std::exception& e)
+    {
+        outcome = auth::failedResult (std::string ("Failed to get user info: ") + e.what());
+    }
+    callback (outcome);
+}
+
 void GitHubOAuth::refreshAccessToken (const std::string&, std::function<void (const OAuthResult&)> callback)
 {
     // GitHub issues no refresh token for this flow: answer at once, no request.
-    OAuthResult failure;
-    failure.errorMessage = "GitHub OAuth does not support refresh tokens for this flow";
     if (callback)
-        callback (failure);
+        callback (auth::failedResult ("GitHub OAuth does not support refresh tokens for this flow"));
 }
 
 bool GitHubOAuth::isTokenValid (const std::string& accessToken, std::int64_t expiresAt) const

@@ -5,6 +5,8 @@
 #include "Logger.h"
 #include "ProviderHosts.h"
 #include "ProviderHttp.h"
+#include "ProviderResults.h"
+#include "RequestBodies.h"
 #include "UnixClock.h"
 
 #include <juce_core/juce_core.h>
@@ -16,17 +18,9 @@ namespace
 // The application registration that accepts the loopback redirect.
 constexpr const char* googleClientId = "000000000000-quillmerelocalstandin00000000000.apps.googleusercontent.com";
 
-// The message thread waits for these requests, so a stalled server must not
-// hold it for longer.
-constexpr int requestTimeoutMs = 10000;
+constexpr int requestTimeoutMs = auth::providerRequestTimeoutMs;
 
-std::string jsonBody (std::initializer_list<std::pair<const char*, std::string>> members)
-{
-    auto object = std::make_unique<juce::DynamicObject>();
-    for (const auto& [key, value] : members)
-        object->setProperty (key, juce::String (value));
-    return juce::JSON::toString (juce::var (object.release()), false, 15).toStdString();
-}
+using auth::jsonRequestBody;
 
 std::string textOf (const juce::var& object, const char* key)
 {
@@ -35,32 +29,10 @@ std::string textOf (const juce::var& object, const char* key)
 
 OAuthResult failure (std::string message)
 {
-    OAuthResult result;
-    result.errorMessage = std::move (message);
-    return result;
+    return auth::failedResult (std::move (message));
 }
 
-/** Completes a code exchange with the user's id and e-mail. A failed user
-    information request fails the sign-in with its own message. */
-struct AttachUserInfo
-{
-    OAuthResult tokens;
-    std::function<void (const OAuthResult&)> callback;
-
-    void operator() (const OAuthResult& userInfo) const
-    {
-        if (! userInfo.success)
-        {
-            callback (userInfo);
-            return;
-        }
-
-        auto result = tokens;
-        result.userId = userInfo.userId;
-        result.email = userInfo.email;
-        callback (result);
-    }
-};
+using auth::AttachUserInfo;
 } // namespace
 
 GoogleOAuth::GoogleOAuth()
@@ -84,7 +56,7 @@ void GoogleOAuth::exchangeCodeForToken (const std::string& code, std::function<v
 {
     Logger::getInstance().info ("Exchanging authorization code for access token (via backend proxy)");
 
-    const auto body = jsonBody ({ { "provider", "google" },
+    const auto body = jsonRequestBody ({ { "provider", "google" },
                                   { "code", code },
                                   { "code_verifier", getCodeVerifier() },
                                   { "redirect_uri", getRedirectUri() },
@@ -117,7 +89,7 @@ void GoogleOAuth::refreshAccessToken (const std::string& refreshToken, std::func
 {
     Logger::getInstance().info ("Refreshing access token (via backend proxy)");
 
-    const auto body = jsonBody ({ { "provider", "google" },
+    const auto body = jsonRequestBody ({ { "provider", "google" },
                                   { "refresh_token", refreshToken },
                                   { "grant_type", "refresh_token" } });
 

@@ -28,7 +28,9 @@ const char* publicHost (ProviderSite site)
         case ProviderSite::googleAccounts: return "https://accounts.google.com";
         case ProviderSite::googleApi:      return "https://www.googleapis.com";
         case ProviderSite::microsoftLogin: return "https://login.microsoftonline.com";
+        case ProviderSite::microsoftGraph: return "https://graph.microsoft.com";
         case ProviderSite::githubWeb:      return "https://github.com";
+        case ProviderSite::githubApi:      return "https://api.github.com";
         case ProviderSite::discordWeb:     return "https://discord.com";
     }
     return "";
@@ -41,7 +43,9 @@ const char* standInPrefix (ProviderSite site)
         case ProviderSite::googleAccounts:
         case ProviderSite::googleApi:      return "/google";
         case ProviderSite::microsoftLogin: return "/microsoft";
+        case ProviderSite::microsoftGraph: return "/microsoft/graph";
         case ProviderSite::githubWeb:      return "/github";
+        case ProviderSite::githubApi:      return "/github/api";
         case ProviderSite::discordWeb:     return "/discord";
     }
     return "";

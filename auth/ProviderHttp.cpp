@@ -14,18 +14,43 @@ std::string describe (const platform::HttpFetchResult& answer)
 {
     return "(status " + std::to_string (answer.status) + ", " + std::to_string (answer.body.size()) + " bytes)";
 }
+
+std::vector<std::string> withExtras (std::vector<std::string> headers, const std::vector<std::string>& extraHeaders)
+{
+    headers.insert (headers.end(), extraHeaders.begin(), extraHeaders.end());
+    return headers;
+}
+
+std::string post (const char* kind, const std::string& url, const std::vector<std::string>& headers,
+                  const std::string& body, int timeoutMs)
+{
+    auto& log = Logger::getInstance();
+    log.info (std::string ("HTTP POST (") + kind + ") to: " + redactForLog (url));
+
+    const auto answer = platform::httpFetch ("POST", url, headers, body, timeoutMs);
+    if (! answer.answered)
+    {
+        log.error (std::string ("HTTP POST (") + kind + ") failed - no response");
+        throw std::runtime_error ("HTTP POST failed");
+    }
+
+    log.info (std::string ("HTTP POST (") + kind + ") response " + describe (answer));
+    return answer.body;
+}
 } // namespace
 
 // The framework's web streams bound only the connection on some platforms: a
 // server that takes the request and never answers would hold the message
 // thread. The platform request bounds the whole exchange.
 
-std::string httpGet (const std::string& url, const std::string& authorization, int timeoutMs)
+std::string httpGet (const std::string& url, const std::string& authorization, int timeoutMs,
+                     const std::vector<std::string>& extraHeaders)
 {
     auto& log = Logger::getInstance();
     log.info ("HTTP GET to: " + redactForLog (url));
 
-    const auto answer = platform::httpFetch ("GET", url, { "Authorization: " + authorization }, {}, timeoutMs);
+    const auto answer = platform::httpFetch ("GET", url, withExtras ({ "Authorization: " + authorization }, extraHeaders),
+                                             {}, timeoutMs);
     if (! answer.answered)
     {
         log.error ("HTTP GET failed - no response");
@@ -36,19 +61,16 @@ std::string httpGet (const std::string& url, const std::string& authorization, i
     return answer.body;
 }
 
-std::string httpPostJson (const std::string& url, const std::string& body, int timeoutMs)
+std::string httpPostJson (const std::string& url, const std::string& body, int timeoutMs,
+                          const std::vector<std::string>& extraHeaders)
 {
-    auto& log = Logger::getInstance();
-    log.info ("HTTP POST (JSON) to: " + redactForLog (url));
+    return post ("JSON", url, withExtras ({ "Content-Type: application/json" }, extraHeaders), body, timeoutMs);
+}
 
-    const auto answer = platform::httpFetch ("POST", url, { "Content-Type: application/json" }, body, timeoutMs);
-    if (! answer.answered)
-    {
-        log.error ("HTTP POST (JSON) failed - no response");
-        throw std::runtime_error ("HTTP POST failed");
-    }
-
-    log.info ("HTTP POST (JSON) response " + describe (answer));
-    return answer.body;
+std::string httpPostForm (const std::string& url, const std::string& body, int timeoutMs,
+                          const std::vector<std::string>& extraHeaders)
+{
+    return post ("form", url, withExtras ({ "Content-Type: application/x-www-form-urlencoded" }, extraHeaders),
+                 body, timeoutMs);
 }
 } // namespace auth

@@ -1,21 +1,30 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace auth
 {
 /** The sign-in's blocking HTTP requests to the token proxy and the providers'
-    APIs, through the platform's HTTP client. Both follow at most 5 redirects,
-    and each request as a whole ends after timeoutMs, whether the server
-    stalled while connecting or while answering. The answer is
-    read whatever its status. Only the URL without its query, the status and
+    APIs, through the platform's HTTP client. None follows a redirect: they
+    carry codes, tokens and secrets, and a redirect's answer is read as it
+    is. Each request as a whole ends after timeoutMs, whether the server
+    stalled while connecting or while answering. The answer is read whatever
+    its status. Only the URL without its query, the status and
     the length are logged, never a body.
 
     Any thread; the providers call them on the message thread. They throw
     std::runtime_error ("HTTP GET failed", "HTTP POST failed") when no answer
-    came; callers in this folder catch it. */
-std::string httpGet (const std::string& url, const std::string& authorization, int timeoutMs);
+    came; callers in this folder catch it. extraHeaders are "Name: value"
+    lines sent after the request's own. */
+std::string httpGet (const std::string& url, const std::string& authorization, int timeoutMs,
+                     const std::vector<std::string>& extraHeaders = {});
 
 /** Posts body as "Content-Type: application/json". */
-std::string httpPostJson (const std::string& url, const std::string& body, int timeoutMs);
+std::string httpPostJson (const std::string& url, const std::string& body, int timeoutMs,
+                          const std::vector<std::string>& extraHeaders = {});
+
+/** Posts body as "Content-Type: application/x-www-form-urlencoded". */
+std::string httpPostForm (const std::string& url, const std::string& body, int timeoutMs,
+                          const std::vector<std::string>& extraHeaders = {});
 } // namespace auth

@@ -47,8 +47,19 @@ RestoredSession restoreSession (const ProcessSession& processSession, TokenStore
         session.provider = name;
         session.userId = record->userId;
 
+        // GitHub gives the tokens of this flow a lifetime of 0: they do not
+        // expire, and the time of saving that the record holds as its expiry
+        // says nothing. A revoked one is refused by the backend at the start.
+        const bool neverExpires = provider == OAuthProvider::github && ! record->accessToken.empty();
+
         const auto currentTime = now();
-        if (record->expiresAt > currentTime + expiryMarginSeconds)
+        if (neverExpires)
+        {
+            session.accessToken = record->accessToken;
+            log.info ("Keychain token still valid (does not expire)");
+            session.restored = true;
+        }
+        else if (record->expiresAt > currentTime + expiryMarginSeconds)
         {
             session.accessToken = record->accessToken;
             log.info ("Keychain token still valid (expires in " + std::to_string (record->expiresAt - currentTime) + " seconds)");

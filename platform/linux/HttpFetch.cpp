@@ -53,9 +53,7 @@ HttpFetchResult fetch (const std::string& method, const std::string& url, const 
     std::string received;
     bool ok = curl_easy_setopt (h, CURLOPT_URL, url.c_str()) == CURLE_OK
            && curl_easy_setopt (h, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK
-           && curl_easy_setopt (h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https") == CURLE_OK
-           && curl_easy_setopt (h, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK
-           && curl_easy_setopt (h, CURLOPT_MAXREDIRS, 5L) == CURLE_OK
+           && curl_easy_setopt (h, CURLOPT_FOLLOWLOCATION, 0L) == CURLE_OK
            && curl_easy_setopt (h, CURLOPT_NOSIGNAL, 1L) == CURLE_OK
            && curl_easy_setopt (h, CURLOPT_TIMEOUT_MS, static_cast<long> (timeoutMs)) == CURLE_OK
            && curl_easy_setopt (h, CURLOPT_HTTPHEADER, headerList.get()) == CURLE_OK

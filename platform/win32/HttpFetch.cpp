@@ -61,8 +61,10 @@ HttpFetchResult fetch (const std::string& method, const std::string& url, const 
     if (! request)
         return result;
 
-    DWORD redirects = 5;
-    WinHttpSetOption (request.get(), WINHTTP_OPTION_MAX_HTTP_AUTOMATIC_REDIRECTS, &redirects, sizeof (redirects));
+    // A redirect is answered as it is: the request may carry a code, a token or a secret.
+    DWORD redirectPolicy = WINHTTP_OPTION_REDIRECT_POLICY_NEVER;
+    if (! WinHttpSetOption (request.get(), WINHTTP_OPTION_REDIRECT_POLICY, &redirectPolicy, sizeof (redirectPolicy)))
+        return result;
 
     // The wait for the answer's headers has a time-out of its own (90 s unless set).
     DWORD responseTimeout = static_cast<DWORD> (timeoutMs);

@@ -60,7 +60,8 @@ TEST (AuthorizationUrl, BuiltInHostsArePublicHttpsUnlessTheBuildNamesTheStandIns
 {
     auth::setProviderBaseUrlForTesting ({});
     for (const auto site : { auth::ProviderSite::googleAccounts, auth::ProviderSite::googleApi,
-                             auth::ProviderSite::microsoftLogin, auth::ProviderSite::githubWeb,
+                             auth::ProviderSite::microsoftLogin, auth::ProviderSite::microsoftGraph,
+                             auth::ProviderSite::githubWeb, auth::ProviderSite::githubApi,
                              auth::ProviderSite::discordWeb })
     {
         const auto base = auth::providerBaseUrl (site);

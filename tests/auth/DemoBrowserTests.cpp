@@ -50,7 +50,18 @@ Run runDemoBrowser (const juce::StringArray& arguments)
 
 class DemoBrowser : public authtests::StandInSignIn {};
 
-TEST_F (DemoBrowser, StartedAsTheBrowserItCompletesAGoogleSignIn)
+struct DemoProvider
+{
+    const char* name;
+    OAuthProvider provider;
+};
+
+void PrintTo (const DemoProvider& c, std::ostream* os) { *os << c.name; }
+
+class DemoBrowserSignIn : public DemoBrowser, public testing::WithParamInterface<DemoProvider> {};
+
+// Each of the sign-in screen's four buttons, as the demo runs it.
+TEST_P (DemoBrowserSignIn, StartedAsTheBrowserItCompletesTheSignIn)
 {
     nextUserIs ("ada@example.test", "1001");
     int launches = 0;
@@ -63,15 +74,22 @@ TEST_F (DemoBrowser, StartedAsTheBrowserItCompletesAGoogleSignIn)
         EXPECT_LT (std::chrono::steady_clock::now() - started, 2s) << "the launcher waited for the program";
         return launched;
     });
-    GoogleOAuth google;
+    const auto provider = createOAuthManager (GetParam().provider);
 
-    const auto result = signIn (google);
+    const auto result = signIn (*provider);
 
     EXPECT_EQ (launches, 1);
     ASSERT_TRUE (result.success) << result.errorMessage;
     EXPECT_EQ (result.email, "ada@example.test");
     EXPECT_EQ (result.userId, "1001");
 }
+
+INSTANTIATE_TEST_SUITE_P (Auth, DemoBrowserSignIn, testing::Values (
+    DemoProvider { "Google", OAuthProvider::google },
+    DemoProvider { "Microsoft", OAuthProvider::microsoft },
+    DemoProvider { "GitHub", OAuthProvider::github },
+    DemoProvider { "Discord", OAuthProvider::discord }),
+    [] (const auto& info) { return std::string (info.param.name); });
 
 TEST_F (DemoBrowser, PrintsTheResultPagesTitle)
 {

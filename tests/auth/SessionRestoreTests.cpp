@@ -117,9 +117,9 @@ INSTANTIATE_TEST_SUITE_P (Auth, SessionRestore, testing::Values (
                   { "[INFO ] Restoring session from process memory: process@example.com" } },
 
     RestoreCase { "ProcessSessionWithoutTokenIsIgnored",
-                  processSession (true, ""), { record (P::github, now + 3600) },
-                  true, "github", "github-access", false, "", { P::google, P::github }, {},
-                  { "[INFO ] Found Keychain token for provider: github, email: github@example.com",
+                  processSession (true, ""), { record (P::discord, now + 3600) },
+                  true, "discord", "discord-access", false, "", { P::google, P::github, P::discord }, {},
+                  { "[INFO ] Found Keychain token for provider: discord, email: discord@example.com",
                     "[INFO ] Keychain token still valid (expires in 3600 seconds)" } },
 
     RestoreCase { "ClearedProcessSessionIsIgnoredAndNothingStoredMeansSignedOut",
@@ -133,9 +133,9 @@ INSTANTIATE_TEST_SUITE_P (Auth, SessionRestore, testing::Values (
                     "[INFO ] Keychain token expired with no refresh token, deleted" } },
 
     RestoreCase { "SixtySecondsLeftCountsAsExpiredAndARefreshTokenMakesItPending",
-                  {}, { record (P::github, now + 60, "github-refresh") },
-                  true, "github", "", true, "github-refresh", { P::google, P::github }, {},
-                  { "[INFO ] Found Keychain token for provider: github, email: github@example.com",
+                  {}, { record (P::discord, now + 60, "discord-refresh") },
+                  true, "discord", "", true, "discord-refresh", { P::google, P::github, P::discord }, {},
+                  { "[INFO ] Found Keychain token for provider: discord, email: discord@example.com",
                     "[INFO ] Keychain token expired, will attempt refresh" } },
 
     RestoreCase { "SixtyOneSecondsLeftIsAdopted",
@@ -151,10 +151,18 @@ INSTANTIATE_TEST_SUITE_P (Auth, SessionRestore, testing::Values (
                   { "[INFO ] Found Keychain token for provider: discord, email: discord@example.com",
                     "[INFO ] Keychain token expired, will attempt refresh" } },
 
-    RestoreCase { "LifetimeZeroWithoutRefreshIsDeletedInTheNextProcess",
-                  {}, { record (P::github, now) },
-                  false, "github", "", false, "", { P::google, P::github }, { P::github },
+    // A GitHub sign-in is stored with a lifetime of 0: its expiry is the time
+    // it was saved at, a day before this restart.
+    RestoreCase { "GitHubTokenDoesNotExpireAndSurvivesARestart",
+                  {}, { record (P::github, now - 86400), record (P::discord, now + 3600) },
+                  true, "github", "github-access", false, "", { P::google, P::github }, {},
                   { "[INFO ] Found Keychain token for provider: github, email: github@example.com",
+                    "[INFO ] Keychain token still valid (does not expire)" } },
+
+    RestoreCase { "LifetimeZeroElsewhereWithoutRefreshIsDeletedInTheNextProcess",
+                  {}, { record (P::microsoft, now) },
+                  false, "microsoft", "", false, "", { P::google, P::github, P::discord, P::microsoft }, { P::microsoft },
+                  { "[INFO ] Found Keychain token for provider: microsoft, email: microsoft@example.com",
                     "[INFO ] Keychain token expired with no refresh token, deleted" } }),
     [] (const auto& info) { return std::string (info.param.name); });
 

@@ -17,7 +17,6 @@
 
 #include <gtest/gtest.h>
 
-#include <ostream>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace
@@ -224,31 +223,4 @@ TEST_F (SignIn, AProviderDestroyedWhileWaitingEndsAtOnceWithoutItsCallback)
     EXPECT_EQ (outcome.calls, 0);
 }
 
-struct OtherProvider
-{
-    OAuthProvider provider;
-    const char* name;
-};
-
-void PrintTo (const OtherProvider& c, std::ostream* os) { *os << c.name; }
-
-class OtherProviders : public SignIn, public testing::WithParamInterface<OtherProvider> {};
-
-TEST_P (OtherProviders, ComeBackThroughTheCallbackAndReportTheirMissingExchange)
-{
-    const auto provider = createOAuthManager (GetParam().provider);
-    const auto result = signIn (*provider);
-
-    ASSERT_EQ (visits.size(), 1u);
-    EXPECT_EQ (visits[0].authorizationPage.status, 302) << "the stand-in accepted the authorization request";
-    EXPECT_EQ (visits[0].callbackPage.status, 200);
-    EXPECT_FALSE (result.success);
-    EXPECT_EQ (result.errorMessage, std::string (GetParam().name) + " sign-in is not available in this build");
-}
-
-INSTANTIATE_TEST_SUITE_P (Auth, OtherProviders, testing::Values (
-    OtherProvider { OAuthProvider::microsoft, "Microsoft" },
-    OtherProvider { OAuthProvider::github, "GitHub" },
-    OtherProvider { OAuthProvider::discord, "Discord" }),
-    [] (const auto& info) { return std::string (info.param.name); });
 } // namespace

@@ -1,5 +1,7 @@
 #include "CredentialStore.h"
+#include "DiscordClientSecret.h"
 #include "LogReader.h"
+#include "SessionRestore.h"
 #include "TokenStorage.h"
 #include "UnixClock.h"
 
@@ -282,4 +284,46 @@ INSTANTIATE_TEST_SUITE_P (Auth, StoredText, testing::Values (
     StoredTextCase { "PartsThatAreMissing",          "parts:2:3000", false },
     StoredTextCase { "DamagedPartsHeader",           "parts:x:1", false }),
     [] (const auto& info) { return std::string (info.param.name); });
+} // namespace
+
+//==============================================================================
+namespace
+{
+TEST_F (CredentialStoreTest, AGitHubSignInSurvivesAHostRestart)
+{
+    // GitHub's tokens come with a lifetime of 0: they do not expire.
+    ASSERT_TRUE (storage.saveToken (signedIn ("583231", "octo@example.test", "gho_restart", "", "", 0), OAuthProvider::github));
+
+    // The next process, a day later, without a process session.
+    TokenStorage nextProcess;
+    const auto dayLater = auth::currentUnixSeconds() + 86400;
+    const auto session = auth::restoreSession ({}, nextProcess, [dayLater] { return dayLater; });
+
+    EXPECT_TRUE (session.restored);
+    EXPECT_EQ (session.provider, "github");
+    EXPECT_EQ (session.email, "octo@example.test");
+    EXPECT_EQ (session.accessToken, "gho_restart");
+    EXPECT_FALSE (session.pendingRefresh);
+    EXPECT_TRUE (nextProcess.loadToken (OAuthProvider::github).has_value()) << "the record was deleted";
+}
+
+TEST_F (CredentialStoreTest, DiscordClientSecretMovesFromItsFileIntoTheStore)
+{
+    platform::deleteCredential (auth::discordClientSecretCredential);
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                            .getChildFile ("quillmere-discord-secret-" + juce::Uuid().toString());
+    ASSERT_TRUE (folder.createDirectory());
+    const auto file = folder.getChildFile ("discord_client_secret.txt");
+    ASSERT_TRUE (file.replaceWithText ("  the secret\n"));
+    const LogReader log;
+
+    EXPECT_EQ (auth::loadDiscordClientSecret (folder), "the secret");
+    EXPECT_FALSE (file.exists()) << "the plain file stayed";
+    EXPECT_EQ (platform::readCredential (auth::discordClientSecretCredential).value_or (""), "the secret");
+    EXPECT_EQ (auth::loadDiscordClientSecret (folder), "the secret") << "the next process reads the store";
+    EXPECT_FALSE (log.contains ("the secret"));
+
+    platform::deleteCredential (auth::discordClientSecretCredential);
+    folder.deleteRecursively();
+}
 } // namespace

@@ -2,7 +2,7 @@
 // Discord's OAuth2 endpoints ("/oauth2/authorize", "/api/oauth2/token") and
 // "/api/users/@me".
 
-const { randomAlnum, send } = require('../http-util');
+const { HttpError, parseJsonObject, randomAlnum, send } = require('../http-util');
 const core = require('./oauth-core');
 const { tokenEndpoint } = require('./form-token-endpoint');
 
@@ -19,11 +19,12 @@ const discord = {
         ['state', state]],
     wantsRefreshToken: () => true,
     // Without a configured secret the application is a public client: PKCE
-    // alone, and a secret that is sent anyway is wrong.
+    // alone, and a secret that is sent anyway is wrong. With one, it must come.
     checkClientSecret: (ctx, secret) => {
+        const expected = clientSecretOf(ctx);
         if (secret === undefined)
-            return null;
-        return secret === ctx.settings.discordClientSecret && secret !== '' ? null : 'Invalid client_secret';
+            return expected === '' ? null : 'Missing client_secret';
+        return secret === expected && secret !== '' ? null : 'Invalid client_secret';
     },
     errorBody: (error, description) => ({ error, error_description: description }),
     tokenAnswer: (ctx, tokens) => ({
@@ -34,6 +35,22 @@ const discord = {
         scope: 'identify email',
     }),
 };
+
+// The secret a test set (until the next reset), else the configured one.
+function clientSecretOf(ctx) {
+    const set = ctx.state.discordClientSecret;
+    return set !== undefined ? set : ctx.settings.discordClientSecret;
+}
+
+// POST /__test/discord-client-secret {"secret":"..."}: the application's
+// secret from now until the next reset ("" for a public client).
+function setClientSecret(ctx, r) {
+    const body = parseJsonObject(r.body);
+    if (!body || typeof body.secret !== 'string')
+        throw new HttpError(400, { error: 'expected {"secret":"..."}' });
+    ctx.state.discordClientSecret = body.secret;
+    send(r.res, 200, { ok: true });
+}
 
 function me(ctx, r) {
     const user = core.bearerUser(ctx, 'discord', r.req);
@@ -63,6 +80,7 @@ const routes = [
     { method: 'GET', path: '/discord/oauth2/authorize', handler: (ctx, r) => core.authorize(ctx, discord, r.query, r.res) },
     { method: 'POST', path: '/discord/api/oauth2/token', handler: tokenEndpoint(discord) },
     { method: 'GET', path: '/discord/api/users/@me', handler: me },
+    { method: 'POST', path: '/__test/discord-client-secret', handler: setClientSecret },
 ];
 
 module.exports = { provider: discord, routes };

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <string>
+
+namespace auth
+{
+/** The credential that holds Discord's optional client secret. */
+inline constexpr const char* discordClientSecretCredential = "com.quillmere.oauth/discord_client_secret";
+
+/** Discord's client secret: never kept in a plain file. A user supplies it as
+    discord_client_secret.txt in folder; its content, white space removed at
+    both ends, moves into the credential store and the file is deleted (a
+    blank file removes the stored secret). Without a file the stored secret is
+    used. Empty when there is none. The value is never logged.
+
+    When the store refuses the secret the file stays, so it is not lost, and
+    its value is used for this process. Message thread, when the provider is
+    built. Never throws. */
+std::string loadDiscordClientSecret (const juce::File& folder);
+} // namespace auth

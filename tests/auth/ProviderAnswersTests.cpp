@@ -1,0 +1,189 @@
+// What the Microsoft, GitHub and Discord answers give: the id and e-mail
+// rules of the three providers in one table, and the token answers' rules.
+
+#include "ProviderAnswers.h"
+#include "RequestBodies.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+namespace
+{
+namespace answers = auth::answers;
+
+enum class UserSource { graph, github, discord };
+
+struct UserCase
+{
+    const char* name;
+    UserSource source;
+    std::string user;
+    std::string emails;         // GitHub's "/user/emails" answer
+    bool success;
+    std::string userId;
+    std::string email;
+    std::string errorMessage;
+};
+
+void PrintTo (const UserCase& c, std::ostream* os) { *os << c.name; }
+
+/** The user step as each provider runs it, without the network. */
+OAuthResult readUser (const UserCase& c)
+{
+    switch (c.source)
+    {
+        case UserSource::graph:   return answers::readGraphUser (c.user);
+        case UserSource::discord: return answers::readDiscordUser (c.user);
+        case UserSource::github:  break;
+    }
+
+    const auto user = answers::readGitHubUser (c.user);
+    OAuthResult result;
+    if (! user.readable)
+    {
+        result.errorMessage = "Invalid user info response";
+        return result;
+    }
+    result.userId = user.id;
+    result.email = answers::chooseGitHubEmail (c.emails, user.login);
+    result.success = ! user.id.empty();
+    if (! result.success)
+        result.errorMessage = "Missing user ID in response";
+    return result;
+}
+
+class UserRules : public testing::TestWithParam<UserCase> {};
+
+TEST_P (UserRules, PickTheIdAndTheEmailAsEachProviderDoes)
+{
+    const auto& c = GetParam();
+    const auto result = readUser (c);
+
+    EXPECT_EQ (result.success, c.success);
+    EXPECT_EQ (result.userId, c.userId);
+    EXPECT_EQ (result.email, c.email);
+    EXPECT_EQ (result.errorMessage, c.errorMessage);
+    EXPECT_TRUE (result.accessToken.empty()) << "a user answer carries no token";
+}
+
+using S = UserSource;
+const std::string ghUser = R"({"id":583231,"login":"octo"})";
+
+INSTANTIATE_TEST_SUITE_P (Auth, UserRules, testing::Values (
+    // Microsoft Graph: userPrincipalName, else mail.
+    UserCase { "GraphPrincipalNameWins", S::graph, R"({"id":"g1","userPrincipalName":"ada@contoso.test","mail":"a@mail.test"})", "",
+               true, "g1", "ada@contoso.test", "" },
+    UserCase { "GraphEmptyPrincipalNameFallsBackToMail", S::graph, R"({"id":"g1","userPrincipalName":"","mail":"a@mail.test"})", "",
+               true, "g1", "a@mail.test", "" },
+    UserCase { "GraphNeitherNameSucceedsWithoutEmail", S::graph, R"({"id":"g1","mail":null})", "",
+               true, "g1", "", "" },
+    UserCase { "GraphWithoutIdFails", S::graph, R"({"userPrincipalName":"ada@contoso.test"})", "",
+               false, "", "ada@contoso.test", "Missing user ID in response" },
+    UserCase { "GraphArrayHasNoId", S::graph, "[]", "", false, "", "", "Missing user ID in response" },
+    UserCase { "GraphHtmlPageIsUnreadable", S::graph, "<html>502</html>", "", false, "", "", "Invalid user info response" },
+
+    // GitHub: numeric id as digits; the first primary and verified address, else the login.
+    UserCase { "GitHubPrimaryVerifiedAddress", S::github, ghUser,
+               R"([{"email":"x@noreply.test","primary":false,"verified":true},{"email":"octo@example.test","primary":true,"verified":true}])",
+               true, "583231", "octo@example.test", "" },
+    UserCase { "GitHubPrimaryButUnverifiedAndVerifiedButNotPrimaryGiveTheLogin", S::github, ghUser,
+               R"([{"email":"a@example.test","primary":true,"verified":false},{"email":"b@example.test","primary":false,"verified":true}])",
+               true, "583231", "octo", "" },
+    UserCase { "GitHubFirstMatchWithEmptyAddressGivesTheLoginEvenWithALaterMatch", S::github, ghUser,
+               R"([{"email":"","primary":true,"verified":true},{"email":"late@example.test","primary":true,"verified":true}])",
+               true, "583231", "octo", "" },
+    UserCase { "GitHubNonObjectEntriesAreSkipped", S::github, ghUser,
+               R"([7,"x",null,{"email":"octo@example.test","primary":true,"verified":true}])",
+               true, "583231", "octo@example.test", "" },
+    UserCase { "GitHubEmailListThatIsNoListGivesTheLogin", S::github, ghUser, R"({"message":"Bad credentials"})",
+               true, "583231", "octo", "" },
+    UserCase { "GitHubNoLoginAndNoAddressSucceedsWithoutEmail", S::github, R"({"id":"9"})", "[]",
+               true, "9", "", "" },
+    UserCase { "GitHubWithoutIdFails", S::github, R"({"message":"Bad credentials"})", "[]",
+               false, "", "", "Missing user ID in response" },
+    UserCase { "GitHubUnreadableUser", S::github, "not json", "[]", false, "", "", "Invalid user info response" },
+
+    // Discord: email when non-empty, else the user name.
+    UserCase { "DiscordEmail", S::discord, R"({"id":"80351110224678912","username":"nelly","email":"nelly@example.test","verified":false})", "",
+               true, "80351110224678912", "nelly@example.test", "" },
+    UserCase { "DiscordEmptyEmailGivesTheUserName", S::discord, R"({"id":"8","username":"nelly","email":""})", "",
+               true, "8", "nelly", "" },
+    UserCase { "DiscordMissingEmailGivesTheUserName", S::discord, R"({"id":"8","username":"nelly"})", "",
+               true, "8", "nelly", "" },
+    UserCase { "DiscordWithoutIdFails", S::discord, R"({"message":"401: Unauthorized","code":0})", "",
+               false, "", "", "Missing user ID in response" },
+    UserCase { "DiscordEmptyBodyIsUnreadable", S::discord, "", "", false, "", "", "Invalid user info response" }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+struct TokenCase
+{
+    const char* name;
+    std::string body;
+    bool success;
+    std::string errorMessage;
+    std::int64_t microsoftExpiresIn;
+    std::int64_t discordExpiresIn;
+};
+
+void PrintTo (const TokenCase& c, std::ostream* os) { *os << c.name; }
+
+class FormTokenRules : public testing::TestWithParam<TokenCase> {};
+
+TEST_P (FormTokenRules, ReadMicrosoftsAndDiscordsAnswers)
+{
+    const auto& c = GetParam();
+    const auto microsoft = answers::readFormTokenAnswer (c.body, { true, false });
+    const auto discord = answers::readFormTokenAnswer (c.body, { false, true });
+
+    for (const auto& result : { microsoft, discord })
+    {
+        EXPECT_EQ (result.success, c.success);
+        EXPECT_EQ (result.errorMessage, c.errorMessage);
+        EXPECT_EQ (result.accessToken.empty(), ! c.success);
+    }
+    EXPECT_EQ (microsoft.expiresIn, c.microsoftExpiresIn);
+    EXPECT_EQ (discord.expiresIn, c.discordExpiresIn);
+    EXPECT_TRUE (discord.idToken.empty()) << "Discord's id token is never read";
+}
+
+INSTANTIATE_TEST_SUITE_P (Auth, FormTokenRules, testing::Values (
+    TokenCase { "NumberLifetime", R"({"access_token":"at","refresh_token":"rt","id_token":"it","expires_in":3600})", true, "", 3600, 3600 },
+    TokenCase { "TextLifetime", R"({"access_token":"at","expires_in":"604800"})", true, "", 604800, 604800 },
+    TokenCase { "NoLifetime", R"({"access_token":"at"})", true, "", 0, 0 },
+    TokenCase { "WordLifetime", R"({"access_token":"at","expires_in":"soon"})", true, "", 0, 0 },
+    TokenCase { "LifetimeBeyond32Bits", R"({"access_token":"at","expires_in":"99999999999"})", true, "", 99999999999, 2147483647 },
+    TokenCase { "LifetimeBeyond64Bits", R"({"access_token":"at","expires_in":"999999999999999999999999"})", true, "",
+                9223372036854775807, 2147483647 },
+    TokenCase { "ErrorWithDescription", R"({"error":"invalid_grant","error_description":"AADSTS70008: expired","access_token":"at"})",
+                false, "AADSTS70008: expired", 0, 0 },
+    TokenCase { "ErrorWithoutDescription", R"({"error":"invalid_client"})", false, "Unknown OAuth error", 0, 0 },
+    TokenCase { "EmptyAccessToken", R"({"access_token":"","expires_in":3600})", false, "Missing access token in response", 3600, 3600 },
+    TokenCase { "Array", "[]", false, "Missing access token in response", 0, 0 },
+    TokenCase { "HtmlPage", "<html><body>Bad gateway</body></html>", false, "Invalid token response", 0, 0 },
+    TokenCase { "EmptyBody", "", false, "Invalid token response", 0, 0 },
+    TokenCase { "TooDeep", std::string (200, '[') + std::string (200, ']'), false, "Invalid token response", 0, 0 }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+TEST (GitHubTokenAnswer, CarriesOnlyTheAccessTokenWhichDoesNotExpire)
+{
+    const auto ok = answers::readGitHubTokenAnswer (R"({"access_token":"gho_x","refresh_token":"r","expires_in":28800,"id_token":"i"})");
+    EXPECT_TRUE (ok.success);
+    EXPECT_EQ (ok.accessToken, "gho_x");
+    EXPECT_TRUE (ok.refreshToken.empty());
+    EXPECT_TRUE (ok.idToken.empty());
+    EXPECT_EQ (ok.expiresIn, 0);
+
+    EXPECT_EQ (answers::readGitHubTokenAnswer (R"({"error":"bad_verification_code"})").errorMessage, "Unknown OAuth error");
+    EXPECT_EQ (answers::readGitHubTokenAnswer (R"({"token_type":"bearer"})").errorMessage, "Missing access token in response");
+    EXPECT_EQ (answers::readGitHubTokenAnswer ("Bad Gateway").errorMessage, "Invalid token response");
+}
+
+TEST (FormRequestBody, EscapesEveryValueByteButLettersDigitsAndTheUnreservedFew)
+{
+    EXPECT_EQ (auth::formRequestBody ({ { "code", "a~b+c/d-e_f.g" }, { "redirect_uri", "http://127.0.0.1:8080/callback" },
+                                        { "scope", "openid User.Read" }, { "client_secret", "two\r\nlines" } }),
+               "code=a%7Eb%2Bc%2Fd-e_f.g&redirect_uri=http%3A%2F%2F127.0.0.1%3A8080%2Fcallback"
+               "&scope=openid%20User.Read&client_secret=two%0D%0Alines");
+}
+} // namespace

@@ -1,0 +1,51 @@
+// The Microsoft, GitHub and Discord answers: any body reads to a result
+// without a crash, and every result keeps the readers' promises.
+
+#include "FuzzCheck.h"
+#include "ProviderAnswers.h"
+
+#include <limits>
+
+namespace
+{
+namespace answers = auth::answers;
+
+void checkTokens (const OAuthResult& result, bool readsIdToken, bool in32Bits)
+{
+    fuzz::require (result.success == ! result.accessToken.empty(), "success exactly with an access token");
+    fuzz::require (result.success == result.errorMessage.empty(), "a failure has a message, a success none");
+    fuzz::require (readsIdToken || result.idToken.empty(), "an id token only where it is read");
+    if (in32Bits)
+        fuzz::require (result.expiresIn >= std::numeric_limits<std::int32_t>::min()
+                           && result.expiresIn <= std::numeric_limits<std::int32_t>::max(),
+                       "a 32-bit lifetime stays in 32 bits");
+}
+
+void checkUser (const OAuthResult& result)
+{
+    fuzz::require (result.success == ! result.userId.empty(), "success exactly with a user id");
+    fuzz::require (result.success || ! result.errorMessage.empty(), "a failure has a message");
+    fuzz::require (result.accessToken.empty() && result.refreshToken.empty(), "a user answer carries no token");
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
+{
+    const auto body = fuzz::textOf (data, size);
+
+    checkTokens (answers::readFormTokenAnswer (body, { true, false }), true, false);
+    checkTokens (answers::readFormTokenAnswer (body, { false, true }), false, true);
+
+    const auto github = answers::readGitHubTokenAnswer (body);
+    checkTokens (github, false, true);
+    fuzz::require (github.refreshToken.empty() && github.expiresIn == 0, "GitHub's token neither refreshes nor expires");
+
+    checkUser (answers::readGraphUser (body));
+    checkUser (answers::readDiscordUser (body));
+
+    const auto user = answers::readGitHubUser (body);
+    fuzz::require (user.readable || (user.id.empty() && user.login.empty()), "an unreadable user has no fields");
+    const auto email = answers::chooseGitHubEmail (body, "login");
+    fuzz::require (! email.empty(), "an empty address falls back to the login");
+    return 0;
+}
