@@ -171,11 +171,14 @@ void LoginDialogJUCE::initializeBackendUser()
         if (! alive->load() || backendClient == nullptr)
             return;
 
-        // A retry carries the refreshed token: later editors adopt that one.
+        // A retry carries the refreshed token: later editors and the
+        // Projects page's own requests use that one.
         if (token != firstToken)
         {
             Logger::getInstance().info ("Retrying backend /api/user/initialize with the refreshed token");
             saveProcessSession();
+            if (projectListView != nullptr)
+                projectListView->setCredentials (provider.toStdString(), token, userId.toStdString(), email.toStdString());
         }
 
         backendClient->initializeUser (provider.toStdString(), token, email.toStdString(), {},

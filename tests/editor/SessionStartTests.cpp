@@ -117,6 +117,7 @@ TEST_F (SessionStart, TheMinimumVersionLetsTheSessionOnOrStopsItAtTheUpdateNotic
         EXPECT_NE (box.message.find (std::string ("Minimum required: ") + c.minimum), std::string::npos);
         EXPECT_EQ (box.buttons, (std::vector<std::string> { "Download Update" }));
         EXPECT_FALSE (tabs->isVisible());
+        EXPECT_EQ (page<FileManagerView> (*editor, 0)->getSignedInText(), "Not signed in");
 
         caseRoots.dialogs->answerLast (0);
         EXPECT_EQ (caseRoots.dialogs->opened.size(), 1u);
@@ -139,7 +140,8 @@ TEST_F (SessionStart, AnUnverifiedAccountIsOfferedAResendAndThenLoggedOut)
     EXPECT_EQ (dialogs.shown[0].box.buttons, (std::vector<std::string> { "OK", "Resend Email" }));
     EXPECT_NE (dialogs.shown[0].box.message.find ("A verification link has been sent to:\n" + tokens.email), std::string::npos);
     EXPECT_FALSE (tabsOf (*editor)->isVisible());
-    EXPECT_TRUE (standin.requestsTo ("/api/storage/sas").isEmpty()) << "no listing before the gate";
+    EXPECT_EQ (page<FileManagerView> (*editor, 0)->getSignedInText(), "Not signed in") << "no credentials, no listing before the gate";
+    EXPECT_TRUE (standin.requestsTo ("/api/storage/sas").isEmpty());
 
     dialogs.answerLast (1);
     ASSERT_TRUE (pumpUntil ([&] { return dialogs.shown.size() == 2; }));
