@@ -4,6 +4,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <cstdint>
 #include <string>
 
 /** The signed-in user of this process, written at every session start and
@@ -17,6 +18,7 @@ struct ProcessSession
     std::string userId;
     std::string email;
     bool valid = false;         // saved and not cleared since
+    std::int64_t expiresAt = 0; // Unix seconds when the access token runs out; 0 when not known
 
     /** A new editor adopts the session only when it is valid and has a token. */
     bool isUsable() const noexcept { return valid && ! accessToken.empty(); }

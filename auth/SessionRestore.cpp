@@ -22,7 +22,15 @@ RestoredSession restoreSession (const ProcessSession& processSession, TokenStore
     auto& log = Logger::getInstance();
     RestoredSession session;
 
-    if (processSession.isUsable())
+    // An adopted token is judged like a stored one: one that runs out within
+    // the margin is left to the stored credential, which can be refreshed.
+    const auto processSessionExpired = processSession.expiresAt != 0
+                                    && processSession.expiresAt <= now() + expiryMarginSeconds;
+
+    if (processSession.isUsable() && processSessionExpired)
+        log.info ("Process session token expired, checking stored credentials");
+
+    if (processSession.isUsable() && ! processSessionExpired)
     {
         log.info ("Restoring session from process memory: " + capForLog (processSession.email));
         session.email = processSession.email;

@@ -29,11 +29,12 @@ struct RestoredSession
 };
 
 /** The restore step of a new editor. A usable process session wins and the
-    store is not read. Otherwise the stored records of Google, GitHub, Discord
-    and Microsoft are tried in that order and the first readable one decides:
-    it is adopted when it expires more than 60 seconds after now (a GitHub
-    record, whose token does not expire, always), set up for a
-    refresh when it has a refresh token, and otherwise deleted from the store,
-    leaving the editor signed out. Message thread only. */
+    store is not read, unless its known expiry is within 60 seconds of now, as
+    for a stored record. Otherwise the stored records of Google, GitHub,
+    Discord and Microsoft are tried in that order and the first readable one
+    decides: it is adopted when it expires more than 60 seconds after now (a
+    GitHub record, whose token does not expire, always), set up for a refresh
+    when it has a refresh token, and otherwise deleted from the store, leaving
+    the editor signed out. Message thread only. */
 RestoredSession restoreSession (const ProcessSession& processSession, TokenStore& store, const UnixClock& now);
 } // namespace auth

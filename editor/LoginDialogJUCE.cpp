@@ -4,12 +4,14 @@
 
 #include "LoginDialogJUCE.h"
 
+#include "AccountView.h"
 #include "BackendClient.h"
 #include "FileManagerView.h"
 #include "Logger.h"
 #include "PageFrame.h"
 #include "PluginSettings.h"
 #include "PluginVersion.h"
+#include "ProjectListView.h"
 #include "ProcessSession.h"
 #include "SessionRestore.h"
 #include "ThemeState.h"
@@ -28,10 +30,17 @@ LoginDialogJUCE* LoginDialogJUCE::getOrCreate (const SharedOAuthManagers& shared
 }
 
 LoginDialogJUCE::LoginDialogJUCE (const SharedOAuthManagers& sharedProviders)
-    : googleOAuth (sharedProviders.googleOAuth),
+    : LoginDialogJUCE (sharedProviders, SessionEnvironment::forThisUser())
+{
+}
+
+LoginDialogJUCE::LoginDialogJUCE (const SharedOAuthManagers& sharedProviders, SessionEnvironment environment)
+    : sessionEnvironment (std::move (environment)),
+      googleOAuth (sharedProviders.googleOAuth),
       githubOAuth (sharedProviders.githubOAuth),
       discordOAuth (sharedProviders.discordOAuth),
-      microsoftOAuth (sharedProviders.microsoftOAuth)
+      microsoftOAuth (sharedProviders.microsoftOAuth),
+      tokenStorage (sessionEnvironment.credentialStore)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
@@ -58,7 +67,7 @@ LoginDialogJUCE::LoginDialogJUCE (const SharedOAuthManagers& sharedProviders)
     useSharedOrFallbackProviders();
     startBackendClient();
 
-    isDarkTheme = ThemeStateFile().readIsDark();
+    isDarkTheme = ThemeStateFile (sessionEnvironment.appDataFolder).readIsDark();
 
     buildThemeToggle();
     applyTheme();
@@ -105,7 +114,7 @@ LoginDialogJUCE::~LoginDialogJUCE()
 //==============================================================================
 bool LoginDialogJUCE::restoreSession()
 {
-    const auto session = auth::restoreSession (getProcessSession(), tokenStorage, auth::currentUnixSeconds);
+    const auto session = auth::restoreSession (getProcessSession(), *tokenStorage, auth::currentUnixSeconds);
 
     email = juce::String (session.email);
     provider = juce::String (session.provider);
@@ -159,13 +168,16 @@ void LoginDialogJUCE::showSignInScreen (bool sessionRestored)
 
 void LoginDialogJUCE::buildPages()
 {
-    pageFrame = std::make_unique<PageFrame> (backendClient, isDarkTheme);
+    pageFrame = std::make_unique<PageFrame> (backendClient, isDarkTheme, sessionEnvironment.appDataFolder);
     fileManagerView = pageFrame->fileManagerView;
     projectListView = pageFrame->projectListView;
     accountView = pageFrame->accountView;
     aboutView = pageFrame->aboutView;
     optionsView = pageFrame->optionsView;
 
+    fileManagerView->onLogout = [this] { performLogout(); };
+    accountView->onLogout = [this] { performLogout(); };
+    accountView->onAccountDeleted = [this] { performAccountDeletionCleanup(); };
     fileManagerView->onStorageQuotaChanged = [this] (double limitMB, double usedMB) { forwardStorageQuota (limitMB, usedMB); };
 
     // Shown once the backend has initialised the signed-in user.
@@ -176,4 +188,25 @@ void LoginDialogJUCE::forwardStorageQuota (double limitMB, double usedMB)
 {
     if (pageFrame != nullptr)
         pageFrame->forwardStorageQuota (limitMB, usedMB);
+}
+
+void LoginDialogJUCE::forwardProjectsToProjectList (const std::vector<backend::ProjectSummary>& projects)
+{
+    if (aliveFlag->load() && projectListView != nullptr)
+        projectListView->setProjects (projects);
+}
+
+void LoginDialogJUCE::reloadFileViewProjects()
+{
+    if (fileManagerView == nullptr)
+        return;
+
+    fileManagerView->projectListSignature.clear();
+    fileManagerView->loadProjects();
+}
+
+void LoginDialogJUCE::resetFileViewFolderStates()
+{
+    if (fileManagerView != nullptr)
+        fileManagerView->resetFolderOpenStates();
 }

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "BackendRecords.h"
 #include "OAuthProvider.h"
 #include "RoundedLookAndFeel.h"
+#include "SessionEnvironment.h"
 #include "SharedOAuthManagers.h"
 #include "SignInScreen.h"
 #include "ToggleLookAndFeel.h"
@@ -56,8 +58,14 @@ public:
         reference it comes with and hands it to the host. */
     static LoginDialogJUCE* getOrCreate (const SharedOAuthManagers& sharedProviders);
 
-    /** Any of the providers may be null; the editor then makes its own. */
+    /** Any of the providers may be null; the editor then makes its own. The
+        session keeps and removes the current user's files and credentials and
+        asks through alert windows (SessionEnvironment::forThisUser). */
     explicit LoginDialogJUCE (const SharedOAuthManagers& sharedProviders);
+
+    /** The same with the folders, credential store, drag cache and dialogs
+        given: tests hand in temporary ones. */
+    LoginDialogJUCE (const SharedOAuthManagers& sharedProviders, SessionEnvironment environment);
 
     //==============================================================================
     // IPlugView. Results never throw into the host.
@@ -172,14 +180,36 @@ private:
     void giveUpTokenRefresh (OAuthProvider providerType);
     void layOutRestoringStatus();
 
-    // Session
+    // Session start (LoginDialogJUCESession.cpp)
     void postFirstMessage();
     void saveProcessSession();
     void onSessionReady();
-    void showSignedInPages();
+    void showConnectingState();
+    void wireViewsAfterLogin();
+    void initializeBackendUser();
+    void onBackendInitSuccess (const backend::InitializeResponse& response);
+    void onBackendInitFailure (const backend::ErrorResponse& error);
+    void showUpdateRequiredDialog (const std::string& minimumVersion);
+    void onEmailNotVerified (const backend::InitializeResponse& response);
+    void showEmailVerificationDialog (bool verificationSent, const std::string& responseUserId);
+    void onVerificationDialogResult (int result, const std::string& responseUserId);
+    void showVerificationEmailResult (const SessionDialogs::Box& box);
+    void switchToFileManagerView (const backend::InitializeResponse& response);
+    void prefetchInvitations();
+    void showBackendError (const backend::ErrorResponse& error);
+    void forgetRefusedCredential();
+    void endConnectingDisplay();
+
+    // Logout and account deletion (LoginDialogJUCELogout.cpp)
+    void performLogout();
+    void performAccountDeletionCleanup();
+    void endSession (bool dragCacheLogoutStep);
 
     // Pages
     void forwardStorageQuota (double limitMB, double usedMB);
+    void forwardProjectsToProjectList (const std::vector<backend::ProjectSummary>& projects);
+    void reloadFileViewProjects();
+    void resetFileViewFolderStates();
 
     // Host window
     void setBoundsFromHostSize (int width, int height);
@@ -192,6 +222,9 @@ private:
     void stopNativeDragMonitor();
 
     //==============================================================================
+    // Where the session keeps its files and credentials, and how it asks the user.
+    SessionEnvironment sessionEnvironment;
+
     // Look. Declared before the widgets that use them, so they go after them.
     FileManagerUtils::RoundedLookAndFeel roundedLookAndFeel { 14.0f, false };
     ToggleLookAndFeel toggleLookAndFeel { 14.0f, false };
@@ -222,13 +255,14 @@ private:
     int returnToLoginCountdown = 0;
     int connectingCountdown = 0;
     juce::String returnToLoginMessage, email, provider, userId, accessToken;
-    TokenStorage tokenStorage;
+    std::shared_ptr<auth::TokenStore> tokenStorage;
     bool pendingRefresh = false;
     OAuthProvider pendingRefreshProvider = OAuthProvider::google;
     std::string pendingRefreshToken;
     int refreshRetryCount = 0;
     int refreshRetryDelayMs = 2000;
     std::string latestPluginVersion;
+    bool backendErrorShowing = false;   // the status line holds a failed initialisation's text
 
     // Life cycle
     bool isInitialised = false;

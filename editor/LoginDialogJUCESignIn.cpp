@@ -10,6 +10,7 @@
 #include "PageFrame.h"
 #include "ProcessSession.h"
 #include "RefreshedTokens.h"
+#include "SessionTexts.h"
 #include "SignInRules.h"
 
 namespace
@@ -47,6 +48,9 @@ void LoginDialogJUCE::onSignInClicked (const std::string& displayName, OAuthProv
     JUCE_ASSERT_MESSAGE_THREAD
 
     Logger::getInstance().info ("Sign in with " + displayName + " button clicked");
+
+    if (backendErrorShowing)
+        resetLoginUi();
 
     setProviderButtonsEnabled (false);
     button.text = "Signing in...";
@@ -110,7 +114,7 @@ void LoginDialogJUCE::handleOAuthResult (const OAuthResult& result, const std::s
 
 void LoginDialogJUCE::saveTokenToStore (const OAuthResult& result, OAuthProvider providerType)
 {
-    const auto saved = tokenStorage.saveToken (result, providerType);
+    const auto saved = tokenStorage->saveToken (result, providerType);
     Logger::getInstance().info ("Saved token to Keychain for " + providerNameOf (providerType) + ": "
                                 + (saved ? "success" : "failed"));
 }
@@ -122,6 +126,7 @@ void LoginDialogJUCE::resetLoginUi()
 
     returnToLoginCountdown = 0;
     returnToLoginMessage.clear();
+    backendErrorShowing = false;
 
     signInScreen.showIdleState();
 }
@@ -141,6 +146,14 @@ void LoginDialogJUCE::timerCallback()
         statusLabel.setText (connectingCountdown > 0 ? "Connecting to server... " + juce::String (connectingCountdown) + "s"
                                                      : juce::String ("Connecting to server..."),
                              juce::dontSendNotification);
+
+        auto& tipsLabel = signInScreen.tipsLabel;
+        if (tipsLabel.isVisible() && connectingCountdown % 4 == 0)
+        {
+            const auto& tips = sessiontexts::upsellTips();
+            signInScreen.tipIndex = (signInScreen.tipIndex + 1) % tips.size();
+            tipsLabel.setText (tips[signInScreen.tipIndex], juce::dontSendNotification);
+        }
         return;
     }
 
@@ -151,7 +164,12 @@ void LoginDialogJUCE::timerCallback()
         return;
     }
 
-    resetLoginUi();
+    // A failed session start's text stays until the user acts; the buttons
+    // are reset as on every idle tick.
+    if (backendErrorShowing)
+        setProviderButtonsEnabled (true);
+    else
+        resetLoginUi();
 }
 
 //==============================================================================
@@ -219,7 +237,7 @@ void LoginDialogJUCE::handleTokenRefreshResult (const OAuthResult& refreshed, OA
 
         // What the provider does not send again (the refresh token, the user)
         // is kept from the stored record, so the next expiry can be refreshed.
-        const auto stored = tokenStorage.loadToken (providerType);
+        const auto stored = tokenStorage->loadToken (providerType);
         const auto result = stored.has_value() ? auth::mergeRefreshedTokens (*stored, refreshed) : refreshed;
         saveTokenToStore (result, providerType);
 
@@ -269,7 +287,7 @@ void LoginDialogJUCE::handleTokenRefreshResult (const OAuthResult& refreshed, OA
 void LoginDialogJUCE::giveUpTokenRefresh (OAuthProvider providerType)
 {
     refreshRetryCount = 0;
-    tokenStorage.deleteToken (providerType);
+    tokenStorage->deleteToken (providerType);
 
     email.clear();
     provider.clear();
@@ -304,7 +322,7 @@ void LoginDialogJUCE::refreshTokenForFileView (std::function<void (const std::st
     }
 
     const auto providerType = providerIndexFromName (provider);
-    const auto stored = tokenStorage.loadToken (providerType);
+    const auto stored = tokenStorage->loadToken (providerType);
 
     if (! stored.has_value() || stored->refreshToken.empty())
     {
@@ -342,72 +360,6 @@ void LoginDialogJUCE::refreshTokenForFileView (std::function<void (const std::st
             callback (result.accessToken);
         });
     });
-}
-
-//==============================================================================
-void LoginDialogJUCE::postFirstMessage()
-{
-    // The session never starts inside the constructor: only once the host has
-    // the editor. The choice is made now.
-    const auto refreshFirst = pendingRefresh;
-
-    juce::MessageManager::callAsync ([this, alive = aliveFlag, refreshFirst]
-    {
-        if (! alive->load())
-            return;
-
-        if (refreshFirst)
-            attemptTokenRefresh();
-        else
-            onSessionReady();
-    });
-}
-
-void LoginDialogJUCE::saveProcessSession()
-{
-    auto& session = getProcessSession();
-    session.provider = provider.toStdString();
-    session.accessToken = accessToken.toStdString();
-    session.userId = userId.toStdString();
-    session.email = email.toStdString();
-    session.valid = true;
-
-    Logger::getInstance().info ("Process session saved for: " + session.email);
-}
-
-void LoginDialogJUCE::onSessionReady()
-{
-    JUCE_ASSERT_MESSAGE_THREAD
-
-    Logger::getInstance().info ("Switching to file manager view");
-
-    isLoggedIn = true;
-    saveProcessSession();
-    resetLoginUi();
-    stopTimer();
-
-    showSignedInPages();
-}
-
-void LoginDialogJUCE::showSignedInPages()
-{
-    signInScreen.hideAll();
-
-    if (fileManagerView != nullptr)
-    {
-        fileManagerView->setOAuthCredentials (provider.toStdString(), accessToken.toStdString(),
-                                              userId.toStdString(), email.toStdString());
-        fileManagerView->updateSignedInStatus();
-        fileManagerView->onTokenRefreshRequested = [this] (std::function<void (const std::string&)> done)
-        {
-            refreshTokenForFileView (std::move (done));
-        };
-    }
-
-    if (pageFrame != nullptr)
-        pageFrame->tabs->setVisible (true);
-
-    resized();
 }
 
 void LoginDialogJUCE::setRefreshRetryDelayForTesting (int firstDelayMs)

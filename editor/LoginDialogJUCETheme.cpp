@@ -31,7 +31,7 @@ void LoginDialogJUCE::toggleTheme()
     isDarkTheme = ! isDarkTheme;
 
     // A failed write only loses the choice for the next editor.
-    ThemeStateFile().write (isDarkTheme);
+    ThemeStateFile (sessionEnvironment.appDataFolder).write (isDarkTheme);
 
     applyTheme();
 

@@ -12,14 +12,14 @@ namespace
 constexpr int tabBarDepth = 30;
 } // namespace
 
-PageFrame::PageFrame (std::shared_ptr<BackendClient> backendClient, bool dark)
+PageFrame::PageFrame (std::shared_ptr<BackendClient> backendClient, bool dark, const juce::File& appDataFolder)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
     tabs = std::make_unique<juce::TabbedComponent> (juce::TabbedButtonBar::TabsAtTop);
     tabs->setTabBarDepth (tabBarDepth);
 
-    auto files = std::make_unique<FileManagerView>();
+    auto files = std::make_unique<FileManagerView> (appDataFolder);
     files->setDarkMode (dark);
 
     auto projects = std::make_unique<ProjectListView> (backendClient);
@@ -28,7 +28,7 @@ PageFrame::PageFrame (std::shared_ptr<BackendClient> backendClient, bool dark)
     auto account = std::make_unique<AccountView> (backendClient);
     account->setTheme (dark);
 
-    auto options = std::make_unique<OptionsView>();
+    auto options = std::make_unique<OptionsView> (appDataFolder);
     options->setTheme (dark);
 
     auto about = std::make_unique<AboutView>();

@@ -20,8 +20,9 @@ class ProjectListView;
 class PageFrame
 {
 public:
-    /** backendClient is shared with the Projects and Account pages. */
-    PageFrame (std::shared_ptr<BackendClient> backendClient, bool dark);
+    /** backendClient is shared with the Projects and Account pages;
+        appDataFolder is where the Files and Options pages keep their files. */
+    PageFrame (std::shared_ptr<BackendClient> backendClient, bool dark, const juce::File& appDataFolder);
 
     /** Deletes the pages, the last tab first. */
     ~PageFrame();

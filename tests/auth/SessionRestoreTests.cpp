@@ -53,9 +53,16 @@ StoredToken record (OAuthProvider provider, std::int64_t expiresAt, std::string 
     return token;
 }
 
-ProcessSession processSession (bool valid, std::string accessToken)
+ProcessSession processSession (bool valid, std::string accessToken, std::int64_t expiresAt = 0)
 {
-    return { "discord", std::move (accessToken), "process-id", "process@example.com", valid };
+    ProcessSession session;
+    session.provider = "discord";
+    session.accessToken = std::move (accessToken);
+    session.userId = "process-id";
+    session.email = "process@example.com";
+    session.valid = valid;
+    session.expiresAt = expiresAt;
+    return session;
 }
 
 using P = OAuthProvider;
@@ -115,6 +122,18 @@ INSTANTIATE_TEST_SUITE_P (Auth, SessionRestore, testing::Values (
                   processSession (true, "process-access"), { record (P::google, now - 10) },
                   true, "discord", "process-access", false, "", {}, {},
                   { "[INFO ] Restoring session from process memory: process@example.com" } },
+
+    RestoreCase { "ProcessSessionWithTimeLeftIsAdopted",
+                  processSession (true, "process-access", now + 61), { record (P::google, now + 3600) },
+                  true, "discord", "process-access", false, "", {}, {},
+                  { "[INFO ] Restoring session from process memory: process@example.com" } },
+
+    RestoreCase { "ProcessSessionAboutToExpireFallsBackToTheStore",
+                  processSession (true, "process-access", now + 60), { record (P::google, now - 10, "google-refresh") },
+                  true, "google", "", true, "google-refresh", { P::google }, {},
+                  { "[INFO ] Process session token expired, checking stored credentials",
+                    "[INFO ] Found Keychain token for provider: google, email: google@example.com",
+                    "[INFO ] Keychain token expired, will attempt refresh" } },
 
     RestoreCase { "ProcessSessionWithoutTokenIsIgnored",
                   processSession (true, ""), { record (P::discord, now + 3600) },

@@ -3,6 +3,7 @@
 #include "BackendBaseUrl.h"
 #include "Environment.h"
 #include "JuceEnvironment.h"
+#include "ModuleThreads.h"
 #include "SharedOAuthManagers.h"
 
 #include <gtest/gtest.h>
@@ -59,8 +60,10 @@ public:
         XSetErrorHandler (ignoreXError);
        #endif
 
-        // Port 9 (discard) on loopback: nothing listens, so the warm-up fails at once.
-        backend::setBaseUrlForTesting ("http://127.0.0.1:9");
+        // The stand-in backend when the test runs with it; else port 9
+        // (discard) on loopback: nothing listens, so the warm-up fails at once.
+        const auto standinUrl = juce::SystemStats::getEnvironmentVariable ("QM_BACKEND_URL", {});
+        backend::setBaseUrlForTesting (standinUrl.isNotEmpty() ? standinUrl.toStdString() : "http://127.0.0.1:9");
 
         JuceEnvironment::SetUp();
     }
@@ -68,6 +71,12 @@ public:
     void TearDown() override
     {
         waitForWarmUpPings();
+
+        // As the module's exit does: requests of released editors may still
+        // run on pool threads, which must not outlive the process's statics.
+        if (const auto letGo = backend::ModuleThreads::getInstance().drain (std::chrono::seconds (20)); letGo != 0)
+            ADD_FAILURE() << letGo << " module threads did not end at the end of the test process";
+
         JuceEnvironment::TearDown();
         folder.deleteRecursively();
     }

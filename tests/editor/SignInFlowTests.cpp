@@ -1,8 +1,10 @@
 // The sign-in screen's behaviour with providers the test controls: clicks,
 // failures and their countdown, a successful sign-in, the first message of a
-// restored session and the refresh of an expired one.
+// restored session and the refresh of an expired one. Sessions that start
+// initialise the user at the stand-in backend, with tokens it issued.
 
 #include "EditorTestSupport.h"
+#include "SessionTestSupport.h"
 
 #include "FileManagerView.h"
 #include "OAuthManager.h"
@@ -75,20 +77,33 @@ OAuthResult signedIn (const std::string& token)
     return result;
 }
 
-/** An expired Google record with a refresh token, the only one in the store;
-    false where the test process has no credential store. */
-bool storeExpiredGoogleCredential (TokenStorage& store)
+/** An expired Google record with a refresh token, the only one in the store. */
+void storeExpiredGoogleCredential (sessiontest::MemoryTokenStore& store)
 {
-    store.deleteAllTokens();
+    store.records.clear();
     auto expired = signedIn ("old-token");
     expired.expiresIn = 0;
-    return store.saveToken (expired, OAuthProvider::google);
+    store.saveToken (expired, OAuthProvider::google);
+}
+
+/** An access token the stand-in backend accepts. */
+std::string issuedGoogleToken()
+{
+    StandinClient standin;
+    standin.reset();
+    return sessiontest::issueTokens (standin, "google").accessToken;
+}
+
+LoginDialogJUCE* makeScriptedEditor (std::shared_ptr<ScriptedProvider> google, const sessiontest::TestRoots& roots)
+{
+    return new LoginDialogJUCE (SharedOAuthManagers { google, nullptr, nullptr, nullptr }, roots.environment());
 }
 
 struct ScriptedEditor
 {
+    sessiontest::TestRoots roots;
     std::shared_ptr<ScriptedProvider> google = std::make_shared<ScriptedProvider> (OAuthProvider::google);
-    ViewRef editor { LoginDialogJUCE::getOrCreate (SharedOAuthManagers { google, nullptr, nullptr, nullptr }) };
+    ViewRef editor { makeScriptedEditor (google, roots) };
 
     IconTextButton& button (const char* name) { return *dynamic_cast<IconTextButton*> (childNamed (*editor, name)); }
     juce::String statusText()
@@ -177,22 +192,26 @@ TEST (SignInFlow, TryAgainEndsTheCountdownAtOnce)
 
 TEST (SignInFlow, ASuccessfulSignInStartsTheSessionWithTheProvidersUser)
 {
+    QM_REQUIRE_STANDINS();
     getProcessSession() = {};
+    const auto token = issuedGoogleToken();
     LogReader log;
     ScriptedEditor e;
     e.clickGoogle();
-    e.google->answer (signedIn ("token-7"));
+    e.google->answer (signedIn (token));
 
     auto* tabs = tabsOf (*e.editor);
     ASSERT_TRUE (pumpUntil ([&] { return tabs->isVisible(); }));
 
-    EXPECT_FALSE (e.editor->isTimerRunning());
+    // Started again by the connecting display, it keeps ticking under the pages.
+    EXPECT_TRUE (e.editor->isTimerRunning());
     EXPECT_FALSE (childNamed (*e.editor, "googleLoginButton")->isVisible());
 
     const auto& session = getProcessSession();
     EXPECT_TRUE (session.valid);
     EXPECT_EQ (session.provider, "google");
-    EXPECT_EQ (session.accessToken, "token-7");
+    EXPECT_EQ (session.accessToken, token);
+    EXPECT_TRUE (e.roots.store->loadToken (OAuthProvider::google).has_value());
     EXPECT_EQ (session.email, "seven@example.com");
 
     auto* files = dynamic_cast<FileManagerView*> (tabs->getTabContentComponent (0));
@@ -206,25 +225,32 @@ TEST (SignInFlow, ASuccessfulSignInStartsTheSessionWithTheProvidersUser)
                                                  "Switching to file manager view",
                                                  "Process session saved for: seven@example.com" }));
     for (const auto& line : log.lines())
-        EXPECT_EQ (line.find ("token-7"), std::string::npos) << line;
+        EXPECT_EQ (line.find (token), std::string::npos) << line;
 
     getProcessSession() = {};
 }
 
 TEST (SignInFlow, ARestoredSessionStartsOnTheFirstMessageUnlessTheEditorIsGoneByThen)
 {
-    getProcessSession() = { "google", "token", "user-1", "someone@example.com", true };
+    QM_REQUIRE_STANDINS();
+    getProcessSession() = {};
+    getProcessSession().provider = "google";
+    getProcessSession().accessToken = issuedGoogleToken();
+    getProcessSession().userId = "user-1";
+    getProcessSession().email = "someone@example.com";
+    getProcessSession().valid = true;
+    const sessiontest::TestRoots roots;
 
     {
         LogReader log;
-        ViewRef closedEarly (makeEditor());
+        ViewRef closedEarly (sessiontest::makeEditor (roots));
         closedEarly.releaseNow();
         testsupport::pumpFor (std::chrono::milliseconds (200));
         EXPECT_EQ (log.count ("Switching to file manager view"), 0);
     }
 
     LogReader log;
-    ViewRef editor (makeEditor());
+    ViewRef editor (sessiontest::makeEditor (roots));
     EXPECT_EQ (log.count ("Switching to file manager view"), 0) << "never inside the constructor";
 
     auto* tabs = tabsOf (*editor);
@@ -236,20 +262,21 @@ TEST (SignInFlow, ARestoredSessionStartsOnTheFirstMessageUnlessTheEditorIsGoneBy
 
 TEST (SignInFlow, AnExpiredStoredTokenIsRefreshedWithTheStoredRecordKept)
 {
+    QM_REQUIRE_STANDINS();
     getProcessSession() = {};
-    TokenStorage store;
-    if (! storeExpiredGoogleCredential (store))
-        GTEST_SKIP() << "no credential store in this test process";
+    sessiontest::TestRoots roots;
+    auto& store = *roots.store;
+    storeExpiredGoogleCredential (store);
 
     auto google = std::make_shared<ScriptedProvider> (OAuthProvider::google);
     OAuthResult fresh;
     fresh.success = true;
-    fresh.accessToken = "new-token";
+    fresh.accessToken = issuedGoogleToken();
     fresh.expiresIn = 3600;                 // no refresh token, user or e-mail again
     google->refreshAnswers = { failure ("connection reset"), fresh };
 
     LogReader log;
-    ViewRef editor (LoginDialogJUCE::getOrCreate (SharedOAuthManagers { google, nullptr, nullptr, nullptr }));
+    ViewRef editor (makeScriptedEditor (google, roots));
     editor->setRefreshRetryDelayForTesting (50);
 
     auto* tabs = tabsOf (*editor);
@@ -263,27 +290,26 @@ TEST (SignInFlow, AnExpiredStoredTokenIsRefreshedWithTheStoredRecordKept)
 
     const auto stored = store.loadToken (OAuthProvider::google);
     ASSERT_TRUE (stored.has_value());
-    EXPECT_EQ (stored->accessToken, "new-token");
+    EXPECT_EQ (stored->accessToken, fresh.accessToken);
     EXPECT_EQ (stored->refreshToken, "refresh-7");
     EXPECT_EQ (stored->email, "seven@example.com");
     EXPECT_EQ (getProcessSession().email, "seven@example.com");
 
-    store.deleteAllTokens();
     getProcessSession() = {};
 }
 
 TEST (SignInFlow, APermanentRefreshErrorGivesUpAtOnceAndDeletesTheCredential)
 {
     getProcessSession() = {};
-    TokenStorage store;
-    if (! storeExpiredGoogleCredential (store))
-        GTEST_SKIP() << "no credential store in this test process";
+    sessiontest::TestRoots roots;
+    auto& store = *roots.store;
+    storeExpiredGoogleCredential (store);
 
     auto google = std::make_shared<ScriptedProvider> (OAuthProvider::google);
     google->refreshAnswers = { failure ("Token refresh failed: invalid_grant") };
 
     LogReader log;
-    ViewRef editor (LoginDialogJUCE::getOrCreate (SharedOAuthManagers { google, nullptr, nullptr, nullptr }));
+    ViewRef editor (makeScriptedEditor (google, roots));
 
     ASSERT_TRUE (pumpUntil ([&] { return childNamed (*editor, "googleLoginButton")->isVisible(); }));
     EXPECT_EQ (google->refreshTokensSeen.size(), 1u);

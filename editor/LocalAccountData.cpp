@@ -1,0 +1,30 @@
+#include "LocalAccountData.h"
+
+#include "DragCache.h"
+#include "Logger.h"
+
+void removeLocalAccountData (const SessionEnvironment& environment)
+{
+    auto& log = Logger::getInstance();
+
+    environment.dragCache().clearAll();
+    log.info ("DragCache: force-cleared on account deletion");
+
+    if (environment.credentialStore != nullptr)
+        for (const auto provider : { OAuthProvider::google, OAuthProvider::github,
+                                     OAuthProvider::discord, OAuthProvider::microsoft })
+            environment.credentialStore->deleteToken (provider);
+
+    const auto& folder = environment.appDataFolder;
+    if (folder.isDirectory())
+    {
+        folder.deleteRecursively (false);
+        log.info ("Deleted app data directory: " + folder.getFullPathName().toStdString());
+    }
+
+    if (environment.logFile.existsAsFile())
+    {
+        environment.logFile.deleteFile();
+        log.info ("Deleted log file");
+    }
+}

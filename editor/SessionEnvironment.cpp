@@ -1,0 +1,23 @@
+#include "SessionEnvironment.h"
+
+#include "AppDataDirectory.h"
+#include "DragCache.h"
+#include "Logger.h"
+#include "TokenStorage.h"
+
+DragCache& SessionEnvironment::dragCache() const
+{
+    return dragCacheOverride != nullptr ? *dragCacheOverride : DragCache::getInstance();
+}
+
+SessionEnvironment SessionEnvironment::forThisUser()
+{
+    SessionEnvironment environment;
+    environment.appDataFolder = getAppDataDirectory();
+    // The path may be relative when neither TEMP nor TMP is set.
+    environment.logFile = juce::File::getCurrentWorkingDirectory()
+                              .getChildFile (juce::String (Logger::getInstance().getLogFilePath()));
+    environment.credentialStore = std::make_shared<TokenStorage>();
+    environment.dialogs = SessionDialogs::forThisUser();
+    return environment;
+}

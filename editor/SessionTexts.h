@@ -1,0 +1,28 @@
+#pragma once
+
+#include "BackendRecords.h"
+
+#include <juce_core/juce_core.h>
+
+#include <string>
+
+/** The texts a session start shows: the status line after a failed user
+    initialisation, the upgrade tips of the connecting display and the
+    messages of its boxes. Pure functions. */
+namespace sessiontexts
+{
+/** The error's message after a prefix chosen by its status: 401
+    "Authentication error: ", 429 none, 500 and above "Server error: ", any
+    other status (0 included) "Connection failed: ". */
+juce::String backendErrorText (const backend::ErrorResponse& error);
+
+/** The five upgrade tips, in the order they rotate. */
+const juce::StringArray& upsellTips();
+
+juce::String updateRequiredMessage (const std::string& pluginVersion, const std::string& minimumVersion);
+
+juce::String verificationMessage (bool verificationSent, const juce::String& email);
+
+/** The page the update notice opens. */
+constexpr const char* downloadPageUrl = "https://quillmere.app/download";
+} // namespace sessiontexts

@@ -1,0 +1,74 @@
+// Pictures of the connecting display and of the signed-in frame in both
+// themes, taken off-screen and written as PNG files for the CI artifacts
+// (QM_SCREENSHOT_DIR, set by the build).
+
+#include "SessionTestSupport.h"
+
+#include "ProcessSession.h"
+
+#include <gtest/gtest.h>
+
+using namespace editortest;
+using namespace sessiontest;
+
+namespace
+{
+juce::File screenshotFolder()
+{
+   #ifdef QM_SCREENSHOT_DIR
+    return juce::File (QM_SCREENSHOT_DIR);
+   #else
+    return juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("quillmere-screenshots");
+   #endif
+}
+
+juce::Image snapshotToFile (juce::Component& component, const juce::String& name)
+{
+    const auto image = component.createComponentSnapshot (component.getLocalBounds(), true, 1.0f);
+
+    const auto folder = screenshotFolder();
+    folder.createDirectory();
+    const auto file = folder.getChildFile (name + ".png");
+    file.deleteFile();
+
+    juce::FileOutputStream out (file);
+    EXPECT_TRUE (out.openedOk()) << file.getFullPathName();
+    EXPECT_TRUE (juce::PNGImageFormat().writeImageToStream (image, out));
+    return image;
+}
+} // namespace
+
+TEST (SessionScreenshots, ConnectingDisplayAndSignedInFrameInEachTheme)
+{
+    QM_REQUIRE_STANDINS();
+    StandinClient standin;
+
+    for (const bool dark : { false, true })
+    {
+        const juce::String theme = dark ? "dark" : "light";
+        SCOPED_TRACE (theme);
+
+        standin.reset();
+        getProcessSession() = {};
+        standin.addFault (R"({"path":"/api/user/initialize","count":1,"delayMs":1500})");
+
+        TestRoots roots;
+        roots.appData.createDirectory();
+        roots.appData.getChildFile ("theme_state.txt").replaceWithText (theme);
+        roots.storeCredential (OAuthProvider::google, issueTokens (standin, "google"));
+
+        ViewRef editor (makeEditor (roots));
+
+        ASSERT_TRUE (pumpUntil ([&] { return visibleStatus (*editor).startsWith ("Connecting to server..."); }));
+        const auto connecting = snapshotToFile (*editor, "connecting-" + theme);
+        EXPECT_EQ (connecting.getPixelAt (3, 3), juce::Colour (dark ? 0xFF2B2F33 : 0xFFD3D3D3));
+
+        auto* tabs = tabsOf (*editor);
+        ASSERT_TRUE (pumpUntil ([&] { return tabs->isVisible(); }));
+        const auto signedIn = snapshotToFile (*editor, "signed-in-" + theme);
+        EXPECT_EQ (signedIn.getWidth(), editor->getWidth());
+        EXPECT_NE (signedIn.getPixelAt (3, 3), connecting.getPixelAt (3, 3)) << "the tab bar covers the frame";
+
+        getProcessSession() = {};
+    }
+}

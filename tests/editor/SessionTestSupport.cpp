@@ -1,0 +1,123 @@
+#include "SessionTestSupport.h"
+
+#include "SharedOAuthManagers.h"
+#include "TokenStorage.h"
+#include "UnixClock.h"
+
+#include <gtest/gtest.h>
+
+namespace sessiontest
+{
+bool MemoryTokenStore::saveToken (const OAuthResult& result, OAuthProvider provider)
+{
+    if (! result.success)
+        return false;
+
+    StoredToken token;
+    token.userId = result.userId;
+    token.email = result.email;
+    token.accessToken = result.accessToken;
+    token.refreshToken = result.refreshToken;
+    token.idToken = result.idToken;
+    token.expiresAt = auth::currentUnixSeconds() + result.expiresIn;
+    token.provider = provider;
+    records[provider] = token;
+    return true;
+}
+
+std::optional<StoredToken> MemoryTokenStore::loadToken (OAuthProvider provider)
+{
+    const auto found = records.find (provider);
+    return found != records.end() ? std::optional<StoredToken> (found->second) : std::nullopt;
+}
+
+bool MemoryTokenStore::deleteToken (OAuthProvider provider)
+{
+    records.erase (provider);
+    return true;
+}
+
+//==============================================================================
+void AnsweredDialogs::show (const Box& box, std::function<void (int)> onDismissed)
+{
+    shown.push_back ({ box, std::move (onDismissed) });
+}
+
+void AnsweredDialogs::openInBrowser (const std::string& url)
+{
+    opened.push_back (url);
+}
+
+void AnsweredDialogs::answerLast (int buttonIndex)
+{
+    ASSERT_FALSE (shown.empty());
+    auto callback = std::exchange (shown.back().onDismissed, {});
+    ASSERT_TRUE (callback) << "box already answered";
+    callback (buttonIndex);
+}
+
+//==============================================================================
+IssuedTokens issueTokens (StandinClient& standin, const std::string& provider, const std::string& userJson)
+{
+    const auto reply = standin.post ("/__test/issue-token", "{\"provider\":\"" + provider + "\",\"user\":" + userJson + "}");
+    EXPECT_EQ (reply.status, 200) << reply.body;
+
+    const auto json = reply.json();
+    IssuedTokens tokens;
+    tokens.accessToken = json["access_token"].toString().toStdString();
+    if (json["refresh_token"].isString())
+        tokens.refreshToken = json["refresh_token"].toString().toStdString();
+    tokens.expiresIn = static_cast<juce::int64> (json["expires_in"]);
+    tokens.email = json["user"]["email"].toString().toStdString();
+    return tokens;
+}
+
+TestRoots::TestRoots()
+    : appData (temp.root.getChildFile ("app-data")),
+      logFile (temp.root.getChildFile ("logs").getChildFile ("quillmere.log"))
+{
+    temp.root.createDirectory();
+    logFile.create();
+}
+
+SessionEnvironment TestRoots::environment() const
+{
+    SessionEnvironment environment;
+    environment.appDataFolder = appData;
+    environment.logFile = logFile;
+    environment.credentialStore = store;
+    environment.dialogs = dialogs;
+    return environment;
+}
+
+void TestRoots::storeCredential (OAuthProvider provider, const IssuedTokens& tokens, std::int64_t lifetimeSeconds)
+{
+    StoredToken token;
+    token.userId = "stored-user";
+    token.email = tokens.email;
+    token.accessToken = tokens.accessToken;
+    token.refreshToken = tokens.refreshToken;
+    token.expiresAt = auth::currentUnixSeconds() + lifetimeSeconds;
+    token.provider = provider;
+    store->records[provider] = token;
+}
+
+LoginDialogJUCE* makeEditor (const TestRoots& roots)
+{
+    return new LoginDialogJUCE (getSharedOAuthManagers(), roots.environment());
+}
+
+juce::String visibleStatus (juce::Component& editor)
+{
+    for (auto* label : editortest::childrenOfType<juce::Label> (editor))
+        if (label->isVisible() && label->getText() != "Quillmere" && label->getText() != "Sign in to access your files")
+            return label->getText();
+    return {};
+}
+
+bool showsSignInButtons (juce::Component& editor)
+{
+    auto* google = editortest::childNamed (editor, "googleLoginButton");
+    return google != nullptr && google->isVisible();
+}
+} // namespace sessiontest

@@ -1,0 +1,92 @@
+#pragma once
+
+#include "EditorTestSupport.h"
+#include "SessionDialogs.h"
+#include "SessionEnvironment.h"
+#include "StandinClient.h"
+#include "TempFolder.h"
+#include "TokenStore.h"
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+/** Editors whose session runs against the stand-in backend, with everything
+    it keeps or removes under temporary roots and every box answered by the
+    test. */
+namespace sessiontest
+{
+/** Credentials kept in memory, per provider. */
+class MemoryTokenStore final : public auth::TokenStore
+{
+public:
+    bool saveToken (const OAuthResult& result, OAuthProvider provider) override;
+    std::optional<StoredToken> loadToken (OAuthProvider provider) override;
+    bool deleteToken (OAuthProvider provider) override;
+
+    std::map<OAuthProvider, StoredToken> records;
+};
+
+/** Records each box and each page opened; the test dismisses the boxes. */
+class AnsweredDialogs final : public SessionDialogs
+{
+public:
+    struct Shown
+    {
+        Box box;
+        std::function<void (int)> onDismissed;
+    };
+
+    void show (const Box& box, std::function<void (int)> onDismissed) override;
+    void openInBrowser (const std::string& url) override;
+
+    /** Dismisses the newest box with the button of that index. */
+    void answerLast (int buttonIndex);
+
+    std::vector<Shown> shown;
+    std::vector<std::string> opened;
+};
+
+/** A stand-in user's tokens, as a finished sign-in would have them. */
+struct IssuedTokens
+{
+    std::string accessToken;
+    std::string refreshToken;
+    std::int64_t expiresIn = 0;
+    std::string email;
+};
+
+IssuedTokens issueTokens (StandinClient& standin, const std::string& provider, const std::string& userJson = "null");
+
+/** The roots of one test: the application-data folder, the log file, the
+    store and the dialogs. The folders live under one temporary folder. */
+struct TestRoots
+{
+    TestRoots();
+
+    SessionEnvironment environment() const;
+
+    /** Stores the tokens for the provider, valid for lifetimeSeconds from now. */
+    void storeCredential (OAuthProvider provider, const IssuedTokens& tokens, std::int64_t lifetimeSeconds = 3600);
+
+    testsupport::TempFolder temp;
+    juce::File appData, logFile;
+    std::shared_ptr<MemoryTokenStore> store = std::make_shared<MemoryTokenStore>();
+    std::shared_ptr<AnsweredDialogs> dialogs = std::make_shared<AnsweredDialogs>();
+};
+
+/** An editor with the process's shared providers over the test's roots. */
+LoginDialogJUCE* makeEditor (const TestRoots& roots);
+
+/** The visible status line of the sign-in screen, or "". */
+juce::String visibleStatus (juce::Component& editor);
+
+/** The sign-in column shows: the editor is signed out. */
+bool showsSignInButtons (juce::Component& editor);
+
+/** Skips the test when the stand-ins are not running for this process. */
+#define QM_REQUIRE_STANDINS()                                                    \
+    if (StandinClient::backendUrl().empty())                                     \
+        GTEST_SKIP() << "needs the stand-ins (QM_BACKEND_URL)"
+} // namespace sessiontest
