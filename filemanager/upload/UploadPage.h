@@ -11,7 +11,16 @@
     and the page's credentials, quota and project roles.
 
     Every call comes on the message thread, from the pipeline's own steps, and
-    only while the pipeline exists (the page destroys it before itself). */
+    only while the pipeline exists (the page destroys it before itself).
+
+    Wiring in the Files page: the page implements this interface (or holds a
+    small adapter that does), owns a std::unique_ptr<UploadPipeline> built
+    with its SasTokenManager and StorageUsageTracker, and resets it first in
+    its destructor. filesDropped picks the target row and calls
+    UploadPipeline::filesDropped with its scope, project id and folder; the
+    upload chooser calls UploadPipeline::handleDroppedFile per file.
+    relistScope is populateProjectFiles for a project with an id, else
+    populateFileTreeFromAzure; storageQuotaChanged is setStorageQuota. */
 class UploadPage
 {
 public:
