@@ -87,7 +87,12 @@ Result<BlobProperties> BlockBlobClient::downloadToFile (const juce::File& target
     BlobProperties properties;
 
     {
-        juce::FileOutputStream out (temporary.getFile());
+        // Unbuffered: the transfer hands over chunks of up to half a MiB,
+        // each written at once, so a failed write shows in write()'s result
+        // and nothing waits in a buffer. No flush: JUCE's flush is an fsync,
+        // which would hold a large download up for as long as the disk takes
+        // to settle, for no gain to a copy that can be fetched again.
+        juce::FileOutputStream out (temporary.getFile(), 0);
         if (! out.openedOk())
             return localError ("download failed: the destination file could not be written");
 
@@ -112,7 +117,6 @@ Result<BlobProperties> BlockBlobClient::downloadToFile (const juce::File& target
             return localError ("download failed: " + std::to_string (written) + " bytes arrived of "
                                + std::to_string (properties.sizeBytes) + " announced");
 
-        out.flush();
         if (out.getStatus().failed())
             return localError ("download failed: the destination file could not be written");
     }

@@ -51,12 +51,14 @@ public:
             an existing blob makes the upload fail with 409 BlobAlreadyExists. */
         bool onlyIfAbsent = false;
 
-        /** Files up to this size go up in one Put Blob request (the fastest
-            way for one connection); larger ones in blocks. 0: always blocks. */
-        std::int64_t singleRequestLimit = 256 * 1024 * 1024;
+        /** Files up to this size go up in one Put Blob request; larger ones
+            in blocks on several connections, which is faster from a few MiB
+            up (on the local emulator too: 32 MiB in about two thirds of the
+            time of one request). 0: always blocks. */
+        std::int64_t singleRequestLimit = 8 * 1024 * 1024;
 
         /** Bytes per block. */
-        std::int64_t blockSize = 16 * 1024 * 1024;
+        std::int64_t blockSize = 8 * 1024 * 1024;
 
         /** Blocks sent at once, each on its own connection and thread. */
         int parallelBlocks = 4;

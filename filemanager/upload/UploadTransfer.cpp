@@ -41,6 +41,9 @@ void UploadPipeline::performUpload (Item item)
     log().info ("FileManagerView::performUpload called for: " + storage::blobnames::forLog (item->relativeBlobPath)
                 + " (scope: " + item->scope + ", isReplace: " + (item->isReplace ? "yes" : "no") + ")");
 
+    if (item->cancelled->load())
+        return endCancelled (item);
+
     const auto who = page.getCredentials();
     if (who.provider.empty() || who.accessToken.empty())
         return endFailed (item, UploadFailureRow::noCredentials());
