@@ -1,5 +1,7 @@
 #include "UploadNames.h"
 
+#include <BlobPathRules.h>
+
 namespace uploadnames
 {
 std::string numberedVariant (const std::string& relativeBlobPath, int n)
@@ -21,15 +23,7 @@ const char* refusalOf (const std::string& relativeBlobPath)
 {
     if (relativeBlobPath.empty() || relativeBlobPath.back() == '/')
         return "no file name";
-    if (relativeBlobPath.find ("..") != std::string::npos)
-        return "two dots in a row";
-    for (const auto c : relativeBlobPath)
-    {
-        if (c == '\\')
-            return "a backslash";
-        if ((unsigned char) c < 0x20)
-            return "a control character";
-    }
-    return nullptr;
+    // The folder part comes from the tree as listed; the same rules the tree applies.
+    return listing::pathrules::refusalOfPath (relativeBlobPath, listing::pathrules::PathSource::listed);
 }
 } // namespace uploadnames

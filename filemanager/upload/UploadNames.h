@@ -12,10 +12,10 @@ namespace uploadnames
         ".env" and "README" get the number at their end. */
     std::string numberedVariant (const std::string& relativeBlobPath, int n);
 
-    /** Why the file tree would refuse a file at this relative path ("two dots
-        in a row", "a backslash", "a control character", "no file name"), or
-        nullptr when it would show it. The tree hides such blobs, so uploading
-        one would store a file the user can never see again. */
+    /** Why the file tree would refuse a file at this relative path ("no file
+        name", or the reason of listing::pathrules::refusalOfPath), or nullptr
+        when it would show it. The tree hides such blobs, so uploading one
+        would store a file the user can never see again. */
     const char* refusalOf (const std::string& relativeBlobPath);
 
     /** Numbered variants tried before "Keep Both" gives up. */

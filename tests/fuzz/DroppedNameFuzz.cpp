@@ -1,7 +1,7 @@
 // Names of dropped files (any bytes a file system or a host hands over) and
-// the blob paths built from them: a name the screening accepts is one the
-// file tree shows, in any folder the tree shows, and its numbered variants
-// for "Keep Both" are too.
+// the blob paths built from them: screening leaves no separator and no
+// control byte, a path the upload accepts keeps its numbered variants for
+// "Keep Both" acceptable, and a variant keeps its folder.
 
 #include "DroppedFiles.h"
 #include "FuzzCheck.h"
@@ -19,10 +19,14 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
         for (const auto c : *screened)
             fuzz::require ((unsigned char) c >= 0x20 && (unsigned char) c != 0x7F, "no control byte is kept");
 
+        // What screening lets through, the upload's path check decides on
+        // (non-UTF-8 text, over-long names): a name it accepts keeps its
+        // numbered variants acceptable while they fit a segment.
         const auto path = droppedfiles::blobPathIn ("Beats", *screened);
-        if (*screened != ".")
+        const auto refusal = uploadnames::refusalOf (path);
+        fuzz::require (refusal == nullptr || *refusal != '\0', "a refusal says why");
+        if (refusal == nullptr && screened->size() + 8 <= 255)
         {
-            fuzz::require (uploadnames::refusalOf (path) == nullptr, "an accepted name is one the tree shows");
             const auto variant = uploadnames::numberedVariant (path, 99);
             fuzz::require (uploadnames::refusalOf (variant) == nullptr, "so is its numbered variant");
             fuzz::require (variant.rfind ("Beats/", 0) == 0, "the variant stays in its folder");
