@@ -61,7 +61,9 @@ TEST_F (UploadFixture, ReplaceOverwritesOnlyWhenTheNewFileIsCompleteAndReportsTh
     EXPECT_TRUE (standins.requestsTo ("/api/storage/delete-item").isEmpty()) << "nothing is deleted first";
     EXPECT_TRUE (reportedDeltas().empty());
 
-    // Now without the fault: the new 3 MiB file takes the old one's place.
+    // Now without the fault: the new 3 MiB file takes the old one's place,
+    // though it is larger than the free space (a Replace passes no quota gate).
+    page.quota = { 199.5, 200.0 };
     page.answer = [] (const UploadPage::Question&) { return 1; };
     pipeline->filesDropped ({ localFile ("take.wav", 3 * 1048576).getFullPathName() }, {});
     ASSERT_TRUE (waitForMessages (2));

@@ -72,6 +72,7 @@ TEST_F (UploadFixture, AFileOverTheQuotaIsRefusedWithTheQuotaTextAndEqualityPass
     pipeline->filesDropped ({ localFile ("fits.bin", 1048576).getFullPathName() }, {});
     ASSERT_TRUE (waitForMessages (1));
     EXPECT_EQ (page.messages[0].title, "Upload Successful");
+    EXPECT_TRUE (page.progress.empty()) << "a single file of 1 MiB shows no progress bar";
 
     pipeline->filesDropped ({ localFile ("over.bin", 1048577).getFullPathName() }, {});
     ASSERT_TRUE (waitForMessages (2));
