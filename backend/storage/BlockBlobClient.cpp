@@ -11,38 +11,6 @@ namespace storage
 {
 namespace
 {
-// The service takes at most 50,000 blocks per blob.
-constexpr std::int64_t maxBlocks = 50000;
-
-// Every id of one blob must have the same length: "blk" and six digits,
-// nine bytes, which encode to twelve Base64 characters without padding.
-std::string blockIdFor (int index)
-{
-    char raw[16];
-    std::snprintf (raw, sizeof (raw), "blk%06d", index);
-    return juce::Base64::toBase64 (raw, 9).toStdString();
-}
-
-std::string blockListXml (int blockCount)
-{
-    std::string xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?><BlockList>";
-    for (int i = 0; i < blockCount; ++i)
-        xml += "<Latest>" + blockIdFor (i) + "</Latest>";
-    return xml + "</BlockList>";
-}
-
-std::function<std::int64_t (char*, std::size_t)> readerOf (const std::string& text)
-{
-    auto offset = std::make_shared<std::size_t> (0);
-    return [&text, offset] (char* buffer, std::size_t capacity) -> std::int64_t
-    {
-        const auto n = std::min (capacity, text.size() - *offset);
-        std::memcpy (buffer, text.data() + *offset, n);
-        *offset += n;
-        return (std::int64_t) n;
-    };
-}
-
 BlobError localError (const std::string& message)
 {
     BlobError e;
@@ -88,79 +56,6 @@ Result<bool> BlockBlobClient::exists() const
 }
 
 //==============================================================================
-Result<BlobProperties> BlockBlobClient::uploadFromFile (const juce::File& source, const UploadOptions& options) const
-{
-    juce::FileInputStream input (source);
-    if (! input.openedOk())
-        return localError ("upload failed: the file could not be opened");
-
-    const auto total = (std::int64_t) input.getTotalLength();
-    if (total == 0)
-        return uploadEmpty (options.onlyIfAbsent);
-
-    const auto blockSize = std::max<std::int64_t> ({ options.blockSize, 1, (total + maxBlocks - 1) / maxBlocks });
-    const auto blockCount = (int) ((total + blockSize - 1) / blockSize);
-
-    HttpSession session;   // one connection for every block
-
-    for (int index = 0; index < blockCount; ++index)
-    {
-        const auto start = (std::int64_t) index * blockSize;
-        const auto length = std::min (blockSize, total - start);
-        if (! input.setPosition (start))
-            return localError ("upload failed: the file could not be read");
-
-        auto remaining = std::make_shared<std::int64_t> (length);
-
-        HttpRequest put;
-        put.method = "PUT";
-        put.url = url.toString ("comp=block&blockid=" + SasUrl::escapeComponent (blockIdFor (index)));
-        put.bodyLength = length;
-        put.readBody = [&input, remaining] (char* buffer, std::size_t capacity) -> std::int64_t
-        {
-            const auto wanted = (int) std::min<std::int64_t> ((std::int64_t) capacity, *remaining);
-            if (wanted == 0)
-                return 0;
-            const auto got = input.read (buffer, wanted);
-            if (got <= 0)
-                return -1;   // the file became shorter while it was sent
-            *remaining -= got;
-            return got;
-        };
-        put.shouldAbort = options.shouldAbort;
-        if (options.onProgress)
-            put.onUploadProgress = [&options, start, total] (std::int64_t sentOfBlock)
-            {
-                options.onProgress (start + sentOfBlock, total);
-                return true;
-            };
-
-        const auto response = session.perform (put);
-        if (! response.isSuccess())
-            return formats::errorFrom (response, "upload block " + std::to_string (index + 1)
-                                                     + " of " + std::to_string (blockCount));
-    }
-
-    const auto xml = blockListXml (blockCount);
-    HttpRequest commit;
-    commit.method = "PUT";
-    commit.url = url.toString ("comp=blocklist");
-    commit.headers.push_back ("Content-Type: application/xml");
-    if (options.onlyIfAbsent)
-        commit.headers.push_back ("If-None-Match: *");
-    commit.bodyLength = (std::int64_t) xml.size();
-    commit.readBody = readerOf (xml);
-    commit.shouldAbort = options.shouldAbort;
-
-    const auto response = session.perform (commit);
-    if (! response.isSuccess())
-        return formats::errorFrom (response, "commit block list");
-
-    auto properties = formats::propertiesFromHeaders (response);
-    properties.sizeBytes = total;   // the commit's own Content-Length is that of its empty body
-    return properties;
-}
-
 Result<BlobProperties> BlockBlobClient::uploadEmpty (bool onlyIfAbsent) const
 {
     HttpRequest put;
@@ -192,7 +87,12 @@ Result<BlobProperties> BlockBlobClient::downloadToFile (const juce::File& target
     BlobProperties properties;
 
     {
-        juce::FileOutputStream out (temporary.getFile());
+        // Unbuffered: the transfer hands over chunks of up to half a MiB,
+        // each written at once, so a failed write shows in write()'s result
+        // and nothing waits in a buffer. No flush: JUCE's flush is an fsync,
+        // which would hold a large download up for as long as the disk takes
+        // to settle, for no gain to a copy that can be fetched again.
+        juce::FileOutputStream out (temporary.getFile(), 0);
         if (! out.openedOk())
             return localError ("download failed: the destination file could not be written");
 
@@ -217,7 +117,6 @@ Result<BlobProperties> BlockBlobClient::downloadToFile (const juce::File& target
             return localError ("download failed: " + std::to_string (written) + " bytes arrived of "
                                + std::to_string (properties.sizeBytes) + " announced");
 
-        out.flush();
         if (out.getStatus().failed())
             return localError ("download failed: the destination file could not be written");
     }

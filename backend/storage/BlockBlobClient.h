@@ -38,24 +38,37 @@ public:
     //==============================================================================
     struct UploadOptions
     {
-        /** Bytes of the file sent so far and the file's length; on the
-            uploading thread, rising, the last call with sent == total. */
+        /** Bytes of the file sent so far and the file's length; rising, the
+            last call with sent == total. Called on the upload's own threads,
+            one call at a time. */
         std::function<void (std::int64_t sent, std::int64_t total)> onProgress;
 
-        /** Polled while the upload runs; true abandons it (nothing is committed). */
+        /** Polled between blocks and while a request runs; true abandons the
+            upload at once (nothing is committed). Any of the upload's threads. */
         std::function<bool()> shouldAbort;
 
         /** Commit only when no blob of this name exists yet (If-None-Match: *):
             an existing blob makes the upload fail with 409 BlobAlreadyExists. */
         bool onlyIfAbsent = false;
 
-        /** Bytes per block; 4 MiB unless a test wants more blocks. */
-        std::int64_t blockSize = 4 * 1024 * 1024;
+        /** Files up to this size go up in one Put Blob request; larger ones
+            in blocks on several connections, which is faster from a few MiB
+            up (on the local emulator too: 32 MiB in about two thirds of the
+            time of one request). 0: always blocks. */
+        std::int64_t singleRequestLimit = 8 * 1024 * 1024;
+
+        /** Bytes per block. */
+        std::int64_t blockSize = 8 * 1024 * 1024;
+
+        /** Blocks sent at once, each on its own connection and thread. */
+        int parallelBlocks = 4;
     };
 
-    /** Uploads the file in blocks and commits them as the blob's content; at
-        most one block of the file is in memory at a time. Returns the new
-        blob's properties. */
+    /** Uploads the file, in one request or in blocks committed as the blob's
+        content, streaming it from disk: no more than one transfer buffer per
+        connection is in memory, whatever the file's size. Until the commit
+        the blob that was there stays as it was. Returns the new blob's
+        properties. */
     Result<BlobProperties> uploadFromFile (const juce::File& source, const UploadOptions& options) const;
 
     /** Writes a zero-length blob (a folder marker). */

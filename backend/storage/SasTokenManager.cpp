@@ -291,6 +291,17 @@ void SasTokenManager::invalidate (const std::string& scope, const std::string& p
     }
 }
 
+void SasTokenManager::invalidateBlob (const std::string& scope, const std::string& permissions,
+                                      const std::string& blobPath, const std::string& projectId)
+{
+    const std::scoped_lock lock (shared->cacheMutex);
+    if (auto it = shared->cache.find (blobKey (scope, permissions, blobPath, projectId)); it != shared->cache.end())
+    {
+        log().info ("Dropping a refused blob grant of scope " + scope);
+        shared->cache.erase (it);
+    }
+}
+
 void SasTokenManager::clearAll()
 {
     log().info ("Clearing all cached SAS tokens");

@@ -74,6 +74,11 @@ public:
     /** Drops the container grant of exactly that key; blob grants stay. */
     void invalidate (const std::string& scope, const std::string& permissions, const std::string& projectId);
 
+    /** Drops the grant of one blob: the service refused it, so asking again
+        must fetch a new one rather than meet the same refusal until it expires. */
+    void invalidateBlob (const std::string& scope, const std::string& permissions,
+                         const std::string& blobPath, const std::string& projectId);
+
     /** Drops every grant (logout). */
     void clearAll();
 

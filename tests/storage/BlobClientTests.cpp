@@ -182,6 +182,8 @@ TEST_F (BlobStorage, FiftyMegabytesGoUpInBlocksWithRisingProgressAndComeBackByte
     std::vector<std::pair<std::int64_t, std::int64_t>> progress;
     storage::BlockBlobClient::UploadOptions options;
     options.onProgress = [&] (std::int64_t sent, std::int64_t total) { progress.emplace_back (sent, total); };
+    options.singleRequestLimit = 0;            // blocks, not one Put Blob
+    options.blockSize = 4 * 1024 * 1024;       // thirteen of them, sent on four connections
 
     const auto uploaded = blobOf (writeGrant, name).uploadFromFile (source, options);
     ASSERT_TRUE (uploaded.ok()) << uploaded.getError().describe();

@@ -1,6 +1,6 @@
 // Moves one file to or from blob storage through the plug-in's blob client and
 // prints how long it took, for tools/bench/blob_throughput.sh.
-//   storage_bench upload FILE BLOB_SAS_URL [BLOCK_MIB]
+//   storage_bench upload FILE BLOB_SAS_URL [BLOCK_MIB [SINGLE_REQUEST_LIMIT_MIB [CONNECTIONS]]]
 //   storage_bench download BLOB_SAS_URL FILE
 #include <BlockBlobClient.h>
 
@@ -13,9 +13,9 @@
 
 int main (int argc, char** argv)
 {
-    if (argc < 4 || argc > 5 || (std::strcmp (argv[1], "upload") != 0 && std::strcmp (argv[1], "download") != 0))
+    if (argc < 4 || argc > 7 || (std::strcmp (argv[1], "upload") != 0 && std::strcmp (argv[1], "download") != 0))
     {
-        std::fprintf (stderr, "usage: storage_bench upload FILE BLOB_SAS_URL [BLOCK_MIB] | download BLOB_SAS_URL FILE\n");
+        std::fprintf (stderr, "usage: storage_bench upload FILE BLOB_SAS_URL [BLOCK_MIB [SINGLE_MIB [CONNECTIONS]]] | download BLOB_SAS_URL FILE\n");
         return 2;
     }
 
@@ -30,8 +30,12 @@ int main (int argc, char** argv)
 
     const auto start = std::chrono::steady_clock::now();
     storage::BlockBlobClient::UploadOptions options;
-    if (argc == 5)
+    if (argc >= 5)
         options.blockSize = (std::int64_t) std::atoi (argv[4]) * 1024 * 1024;
+    if (argc >= 6)
+        options.singleRequestLimit = (std::int64_t) std::atoi (argv[5]) * 1024 * 1024;
+    if (argc >= 7)
+        options.parallelBlocks = std::atoi (argv[6]);
     auto result = upload ? blob.get().uploadFromFile (file, options) : blob.get().downloadToFile (file);
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
 

@@ -4,9 +4,9 @@
 # the test stand-in's in-memory store). Not a test: it prints figures.
 #
 # curl uploads twice: as one Put Blob (the fastest a single request can go)
-# and in the client's own way, 4 MiB Put Blocks on one connection and a Put
-# Block List, because the emulator spends time per block that no client can
-# avoid. Both downloads fetch the same blob, the one our client uploaded.
+# and as 4 MiB Put Blocks on one connection and a Put Block List (the
+# client's former way; it now sends 8 MiB blocks on four connections at
+# once). Both downloads fetch the same blob, the one our client uploaded.
 #   tools/bench/blob_throughput.sh [SIZE_MIB] [RUNS]      (default 1024 MiB, 2 runs)
 # Uses the Linux build tree (BUILD_DIR, default build/linux) and a scratch
 # folder under TMPDIR; both the emulator and the folder go when it ends.

@@ -1,0 +1,274 @@
+// BlockBlobClient::uploadFromFile: one Put Blob for files up to a limit, else
+// blocks sent on a few connections at once and committed with one Put Block
+// List. Every request streams its bytes from the file.
+#include "BlockBlobClient.h"
+#include "BlobServiceFormats.h"
+#include "HttpSession.h"
+
+#include <juce_core/juce_core.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+namespace storage
+{
+namespace
+{
+// The service takes at most 50,000 blocks per blob.
+constexpr std::int64_t maxBlocks = 50000;
+
+BlobError localError (const std::string& message)
+{
+    BlobError e;
+    e.message = message;
+    return e;
+}
+
+// Every id of one blob must have the same length: "blk" and six digits,
+// nine bytes, which encode to twelve Base64 characters without padding.
+std::string blockIdFor (int index)
+{
+    char raw[16];
+    std::snprintf (raw, sizeof (raw), "blk%06d", index);
+    return juce::Base64::toBase64 (raw, 9).toStdString();
+}
+
+std::string blockListXml (int blockCount)
+{
+    std::string xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?><BlockList>";
+    for (int i = 0; i < blockCount; ++i)
+        xml += "<Latest>" + blockIdFor (i) + "</Latest>";
+    return xml + "</BlockList>";
+}
+
+std::function<std::int64_t (char*, std::size_t)> readerOf (const std::string& text)
+{
+    auto offset = std::make_shared<std::size_t> (0);
+    return [&text, offset] (char* buffer, std::size_t capacity) -> std::int64_t
+    {
+        const auto n = std::min (capacity, text.size() - *offset);
+        std::memcpy (buffer, text.data() + *offset, n);
+        *offset += n;
+        return (std::int64_t) n;
+    };
+}
+
+/** Feeds length bytes of the file from start into a request body. */
+std::function<std::int64_t (char*, std::size_t)> fileSliceReader (juce::FileInputStream& input, std::int64_t length)
+{
+    auto remaining = std::make_shared<std::int64_t> (length);
+    return [&input, remaining] (char* buffer, std::size_t capacity) -> std::int64_t
+    {
+        const auto wanted = (int) std::min<std::int64_t> ((std::int64_t) capacity, *remaining);
+        if (wanted == 0)
+            return 0;
+        const auto got = input.read (buffer, wanted);
+        if (got <= 0)
+            return -1;   // the file became shorter while it was sent
+        *remaining -= got;
+        return got;
+    };
+}
+
+/** Sums the bytes sent by every connection of one upload and reports the
+    total, rising, one report at a time. */
+class ProgressSum
+{
+public:
+    ProgressSum (const BlockBlobClient::UploadOptions& o, std::int64_t t) : options (o), total (t) {}
+
+    void add (std::int64_t bytes)
+    {
+        const auto now = sent.fetch_add (bytes) + bytes;
+        if (! options.onProgress)
+            return;
+        const std::scoped_lock lock (reportMutex);
+        if (now > lastReported)
+        {
+            lastReported = now;
+            options.onProgress (now, total);
+        }
+    }
+
+private:
+    const BlockBlobClient::UploadOptions& options;
+    const std::int64_t total;
+    std::atomic<std::int64_t> sent { 0 };
+    std::mutex reportMutex;
+    std::int64_t lastReported = 0;
+};
+
+/** The progress hook of one request: hands the growth of its own count to the sum. */
+std::function<bool (std::int64_t)> progressInto (ProgressSum& sum)
+{
+    auto last = std::make_shared<std::int64_t> (0);
+    return [&sum, last] (std::int64_t sentOfRequest)
+    {
+        sum.add (sentOfRequest - *last);
+        *last = sentOfRequest;
+        return true;
+    };
+}
+
+/** State shared by the threads that send the blocks of one upload. */
+struct BlockRun
+{
+    BlockRun (const SasUrl& u, const juce::File& s, const BlockBlobClient::UploadOptions& o, ProgressSum& p)
+        : url (u), source (s), options (o), progress (p) {}
+
+    const SasUrl& url;
+    const juce::File& source;
+    const BlockBlobClient::UploadOptions& options;
+    ProgressSum& progress;
+    std::int64_t total = 0;
+    std::int64_t blockSize = 0;
+    int blockCount = 0;
+
+    std::atomic<int> nextBlock { 0 };
+    std::atomic<bool> failed { false };
+    std::mutex errorMutex;
+    std::optional<BlobError> firstError;
+
+    bool shouldStop() const
+    {
+        return failed.load() || (options.shouldAbort && options.shouldAbort());
+    }
+
+    void fail (BlobError error)
+    {
+        const std::scoped_lock lock (errorMutex);
+        if (! firstError)
+            firstError = std::move (error);
+        failed = true;
+    }
+
+    /** One connection's loop: takes the next block until none is left. */
+    void sendBlocks()
+    {
+        juce::FileInputStream input (source);
+        if (! input.openedOk())
+            return fail (localError ("upload failed: the file could not be opened"));
+
+        HttpSession session;   // one connection for all blocks of this thread
+        for (int index = nextBlock++; index < blockCount; index = nextBlock++)
+        {
+            if (shouldStop())
+                return;
+
+            const auto start = (std::int64_t) index * blockSize;
+            const auto length = std::min (blockSize, total - start);
+            if (! input.setPosition (start))
+                return fail (localError ("upload failed: the file could not be read"));
+
+            HttpRequest put;
+            put.method = "PUT";
+            put.url = url.toString ("comp=block&blockid=" + SasUrl::escapeComponent (blockIdFor (index)));
+            put.bodyLength = length;
+            put.readBody = fileSliceReader (input, length);
+            put.shouldAbort = [this] { return shouldStop(); };
+            put.onUploadProgress = progressInto (progress);
+
+            const auto response = session.perform (put);
+            if (! response.isSuccess())
+                return fail (formats::errorFrom (response, "upload block " + std::to_string (index + 1)
+                                                               + " of " + std::to_string (blockCount)));
+        }
+    }
+};
+
+BlobError abortedError()
+{
+    return localError ("upload cancelled");
+}
+} // namespace
+
+Result<BlobProperties> BlockBlobClient::uploadFromFile (const juce::File& source, const UploadOptions& options) const
+{
+    const auto total = source.existsAsFile() ? source.getSize() : -1;
+    if (total < 0)
+        return localError ("upload failed: the file could not be opened");
+    if (total == 0)
+        return uploadEmpty (options.onlyIfAbsent);
+
+    ProgressSum progress (options, total);
+    HttpSession session;
+
+    if (total <= options.singleRequestLimit)
+    {
+        juce::FileInputStream input (source);
+        if (! input.openedOk())
+            return localError ("upload failed: the file could not be opened");
+
+        HttpRequest put;
+        put.method = "PUT";
+        put.url = url.toString();
+        put.headers.push_back ("x-ms-blob-type: BlockBlob");
+        if (options.onlyIfAbsent)
+            put.headers.push_back ("If-None-Match: *");
+        put.bodyLength = total;
+        put.readBody = fileSliceReader (input, total);
+        put.shouldAbort = options.shouldAbort;
+        put.onUploadProgress = progressInto (progress);
+
+        const auto response = session.perform (put);
+        if (response.aborted && options.shouldAbort && options.shouldAbort())
+            return abortedError();
+        if (! response.isSuccess())
+            return formats::errorFrom (response, "upload blob");
+
+        auto properties = formats::propertiesFromHeaders (response);
+        properties.sizeBytes = total;   // the answer's own Content-Length is that of its empty body
+        return properties;
+    }
+
+    BlockRun run (url, source, options, progress);
+    run.total = total;
+    run.blockSize = std::max<std::int64_t> ({ options.blockSize, 1, (total + maxBlocks - 1) / maxBlocks });
+    run.blockCount = (int) ((total + run.blockSize - 1) / run.blockSize);
+
+    {
+        // Every helper thread is joined before this block ends.
+        const auto helpers = std::clamp (options.parallelBlocks, 1, 16) - 1;
+        std::vector<std::thread> threads;
+        for (int i = 0; i < std::min (helpers, run.blockCount - 1); ++i)
+        {
+            try { threads.emplace_back ([&run] { run.sendBlocks(); }); }
+            catch (const std::system_error&) { break; }   // fewer connections, same result
+        }
+        run.sendBlocks();
+        for (auto& t : threads)
+            t.join();
+    }
+
+    if (options.shouldAbort && options.shouldAbort())
+        return abortedError();
+    if (run.firstError)
+        return *run.firstError;
+
+    const auto xml = blockListXml (run.blockCount);
+    HttpRequest commit;
+    commit.method = "PUT";
+    commit.url = url.toString ("comp=blocklist");
+    commit.headers.push_back ("Content-Type: application/xml");
+    if (options.onlyIfAbsent)
+        commit.headers.push_back ("If-None-Match: *");
+    commit.bodyLength = (std::int64_t) xml.size();
+    commit.readBody = readerOf (xml);
+    commit.shouldAbort = options.shouldAbort;
+
+    const auto response = session.perform (commit);
+    if (response.aborted)
+        return abortedError();
+    if (! response.isSuccess())
+        return formats::errorFrom (response, "commit block list");
+
+    auto properties = formats::propertiesFromHeaders (response);
+    properties.sizeBytes = total;   // the commit's own Content-Length is that of its empty body
+    return properties;
+}
+} // namespace storage

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "BatchUploadTracker.h"
+
+#include <juce_core/juce_core.h>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+/** The values one file carries through the pipeline. Each step hands the
+    item to the next; only the tracker is shared between files. */
+struct UploadItem
+{
+    std::string localPath;                        ///< UTF-8, full path
+    std::string relativeBlobPath;                 ///< inside the scope
+    juce::String displayName;                     ///< for texts; after "Keep Both" the new name
+    std::string scope;
+    std::string projectId;
+    std::shared_ptr<BatchUploadTracker> tracker;  ///< null for a single file
+
+    bool isReplace = false;
+    std::int64_t replacedBytes = -1;              ///< size of the stored file a Replace overwrites; -1 unknown
+    std::int64_t fileSizeBytes = 0;
+    bool showFileProgress = false;
+
+    /** Set by cancelAll of the pipeline that started the file. */
+    std::shared_ptr<std::atomic<bool>> cancelled;
+
+    /** The bytes the usage report adds: the new size, less the size of the
+        file a Replace overwrote when it was known. */
+    std::int64_t usageDeltaBytes() const noexcept
+    {
+        return isReplace && replacedBytes > 0 ? fileSizeBytes - replacedBytes : fileSizeBytes;
+    }
+};
