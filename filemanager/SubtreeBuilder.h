@@ -34,22 +34,25 @@ namespace SubtreeBuilder
         for (const auto& childSlot : node.children)
         {
             const auto& child = deref (childSlot);
-            auto* row = new FileTreeItem (juce::String::fromUTF8 (child.name.c_str()), child.isFolder,
-                                          juce::String::fromUTF8 (child.path.c_str()), owner, child.sizeBytes);
-            parent.addSubItem (row);   // owned by its parent from here on
+            auto row = std::make_unique<FileTreeItem> (juce::String::fromUTF8 (child.name.c_str()), child.isFolder,
+                                                       juce::String::fromUTF8 (child.path.c_str()), owner, child.sizeBytes);
 
             if (static_cast<int> (child.changeType) != 0)
             {
                 row->setChangeMark (static_cast<int> (child.changeType), nowMs);
                 if (trackChanged)
-                    trackChanged (row);
+                    trackChanged (row.get());
             }
 
+            // A folder's rows are built before it joins the tree, so the tree
+            // view hears of each whole folder once rather than of every row.
             if (child.isFolder)
             {
                 addChildren (*row, child, owner, nowMs, openPaths, trackChanged);
                 row->setOpen (openPaths == nullptr || openPaths->count (child.path) > 0);
             }
+
+            parent.addSubItem (row.release());   // owned by its parent from here on
         }
     }
 

@@ -48,33 +48,55 @@ TEST (FileSizeText, UnitsAndOneDecimal)
 
 TEST (RowMenu, EntriesFollowTheRowKindAndRole)
 {
-    struct Case { const char* what; RowMenuFacts facts; std::vector<std::string> expected; };
-    const std::vector<Case> cases {
-        { "personal file", { false, false, false, false, false, "personal", 0 },
+    struct Case
+    {
+        const char* what;
+        bool folder, viewer, scopeRoot, project, quickShared;
+        const char* scope;
+        int sortMode;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] {
+        { "personal file", false, false, false, false, false, "personal", 0,
           { "Download...", "--", "Rename file...", "Delete file..." } },
-        { "viewer's file", { false, true, false, false, false, "project", 0 }, { "Download..." } },
-        { "viewer's folder", { true, true, false, true, false, "project", 0 }, {} },
-        { "personal root", { true, false, true, false, false, "personal", 0 },
+        { "viewer's file", false, true, false, false, false, "project", 0, { "Download..." } },
+        { "viewer's folder", true, true, false, true, false, "project", 0, {} },
+        { "personal root", true, false, true, false, false, "personal", 0,
           { "Create subfolder...", "Upload files to this folder..." } },
-        { "QuickShare root", { true, false, true, false, false, "shared", 0 },
+        { "QuickShare root", true, false, true, false, false, "shared", 0,
           { "Create subfolder...", "Upload files to this folder...", "--", "QuickShare (Read Only)...",
             "QuickShare (Read & Write)..." } },
-        { "shared folder with a link", { true, false, false, false, true, "shared", 0 },
+        { "shared folder with a link", true, false, false, false, true, "shared", 0,
           { "Create subfolder...", "Upload files to this folder...", "--", "QuickShare (Read Only)...",
             "QuickShare (Read & Write)...", "Cancel QuickShare...", "--", "Rename folder...", "Delete folder..." } },
-        { "project folder", { true, false, false, true, false, "project", 2 },
+        { "project folder", true, false, false, true, false, "project", 2,
           { "Create subfolder...", "Upload files to this folder...", "--", "Rename project...", "Delete project...",
             "--", "[Sort projects]", "Newest First", "Name A-Z", "*Name Z-A" } },
     };
 
     for (const auto& c : cases)
-        EXPECT_EQ (texts (buildRowMenu (c.facts)), c.expected) << c.what;
+    {
+        RowMenuFacts facts;
+        facts.isFolder = c.folder;
+        facts.isViewer = c.viewer;
+        facts.isScopeRoot = c.scopeRoot;
+        facts.isProjectFolder = c.project;
+        facts.hasActiveQuickShare = c.quickShared;
+        facts.scope = c.scope;
+        facts.projectSortMode = c.sortMode;
+        EXPECT_EQ (texts (buildRowMenu (facts)), c.expected) << c.what;
+    }
 }
 
 TEST (RowMenu, DeleteIdsTellProjectsFromFolders)
 {
-    const auto project = buildRowMenu ({ true, false, false, true, false, "project", 0 });
-    const auto folder = buildRowMenu ({ true, false, false, false, false, "personal", 0 });
+    RowMenuFacts facts;
+    facts.isFolder = true;
+    facts.scope = "personal";
+    const auto folder = buildRowMenu (facts);
+    facts.isProjectFolder = true;
+    facts.scope = "project";
+    const auto project = buildRowMenu (facts);
     EXPECT_EQ (project[4].id, static_cast<int> (RowCommandId::deleteProject));
     EXPECT_EQ (folder[4].id, static_cast<int> (RowCommandId::deleteFolder));
 }
