@@ -1,5 +1,7 @@
 #include "BlobLayout.h"
 
+#include <BlobNames.h>
+
 namespace listing::layout
 {
 std::optional<std::string> relativePathOf (const std::string& blobName, const std::string& prefix)
@@ -52,6 +54,23 @@ std::optional<std::string> parseContainerFromSasUrl (const std::string& sasUrl)
 std::string containerNameOf (const std::string& sasUrl)
 {
     return parseContainerFromSasUrl (sasUrl).value_or (defaultContainerName);
+}
+
+std::string prefixForLog (const std::string& prefix)
+{
+    std::string shown;
+    for (std::size_t start = 0; start <= prefix.size();)
+    {
+        auto slash = prefix.find ('/', start);
+        if (slash == std::string::npos)
+            slash = prefix.size();
+        const auto segment = prefix.substr (start, slash - start);
+        shown += segment.find ('@') != std::string::npos ? "<e-mail>" : segment;
+        if (slash < prefix.size())
+            shown += '/';
+        start = slash + 1;
+    }
+    return storage::blobnames::forLog (shown);
 }
 
 std::string storageAccountOf (const std::string& sasUrl)

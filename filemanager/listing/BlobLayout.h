@@ -36,6 +36,12 @@ namespace listing::layout
     /** parseContainerFromSasUrl, or defaultContainerName. */
     std::string containerNameOf (const std::string& sasUrl);
 
+    /** A prefix as a log line may show it: a segment that holds an "@" (a
+        backend may name a user's folder after the e-mail address) becomes
+        "<e-mail>", then the name rules of the blob client's log apply
+        (control characters, length, redaction). */
+    std::string prefixForLog (const std::string& prefix);
+
     /** The storage account part of the URL's host ("acct" of
         "https://acct.blob.core.windows.net/..."), safe to log; empty when the
         URL holds no "://" followed later by the host suffix. */

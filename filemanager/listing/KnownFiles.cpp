@@ -76,6 +76,7 @@ bool computeFileChanges (ParsedTreeNode& root, const KnownFilesMap& previous,
                          const std::vector<BlobInfo>& blobs, const std::string& prefix)
 {
     std::unordered_map<std::string, FileChangeType> changes;
+    std::string relative;   // one buffer for every lookup: no allocation per blob
     for (const auto& blob : blobs)
     {
         std::size_t length = 0;
@@ -83,12 +84,12 @@ bool computeFileChanges (ParsedTreeNode& root, const KnownFilesMap& previous,
         if (path == nullptr)
             continue;
 
-        std::string relative (path, length);
+        relative.assign (path, length);
         const auto known = previous.find (relative);
         if (known == previous.end())
-            changes[std::move (relative)] = FileChangeType::newFile;
+            changes[relative] = FileChangeType::newFile;
         else if (known->second != KnownFileInfo { blob.sizeBytes, blob.lastModified })
-            changes[std::move (relative)] = FileChangeType::modified;
+            changes[relative] = FileChangeType::modified;
     }
 
     if (changes.empty())
@@ -100,7 +101,12 @@ bool computeFileChanges (ParsedTreeNode& root, const KnownFilesMap& previous,
 
 std::string listingSignature (const std::vector<BlobInfo>& blobs)
 {
+    std::size_t bytes = 0;
+    for (const auto& blob : blobs)
+        bytes += blob.name.size() + 2 * 21 + 3;
+
     std::string signature;
+    signature.reserve (bytes);
     for (const auto& blob : blobs)
     {
         signature += blob.name;

@@ -3,7 +3,6 @@
 #include "ScopeRootTexts.h"
 #include "TreeBuilder.h"
 
-#include <BlobNames.h>
 #include <LogRedaction.h>
 #include <Logger.h>
 
@@ -36,7 +35,7 @@ ListingOutput list (const ListingRequest& request)
     auto blobs = std::make_shared<const std::vector<BlobInfo>> (std::move (listed).take());
     if (! request.isCheck)
         Logger::getInstance().info ("Found " + std::to_string (blobs->size()) + " blobs (scope=" + request.root.scope
-                                    + ", prefix=" + storage::blobnames::forLog (request.prefix) + ")");
+                                    + ", prefix=" + layout::prefixForLog (request.prefix) + ")");
 
     ListingOutput out;
     out.result.root = request.root;

@@ -7,6 +7,28 @@
 
 namespace listing
 {
+namespace
+{
+// Runs a step that a grant callback, a pool job or a posted message calls:
+// no exception may leave it into the caller's frames.
+template <typename Fn>
+void guarded (const char* step, Fn&& fn) noexcept
+{
+    try
+    {
+        fn();
+    }
+    catch (const std::exception& e)
+    {
+        Logger::getInstance().error (std::string ("Scope listing: ") + step + " failed: " + redactForLog (capForLog (e.what())));
+    }
+    catch (...)
+    {
+        Logger::getInstance().error (std::string ("Scope listing: ") + step + " failed");
+    }
+}
+} // namespace
+
 ScopeListing::ScopeListing (std::shared_ptr<SasTokenManager> g, juce::ThreadPool& p)
     : grants (std::move (g)), pool (p)
 {
@@ -80,12 +102,12 @@ void ScopeListing::start (const ScopeKey& root, bool isCheck, Callback onDone)
         [this, flag = alive, root, seq, isCheck, sharedDone] (const std::string& sasUrl, const std::string& prefix)
         {
             if (flag->load())
-                onGrant (root, seq, isCheck, sasUrl, prefix, *sharedDone);
+                guarded ("the grant step", [&] { onGrant (root, seq, isCheck, sasUrl, prefix, *sharedDone); });
         },
         [this, flag = alive, root, seq, sharedDone] (const std::string& message)
         {
             if (flag->load())
-                onGrantError (root, seq, message, *sharedDone);
+                guarded ("the grant error step", [&] { onGrantError (root, seq, message, *sharedDone); });
         });
 }
 
@@ -113,12 +135,14 @@ void ScopeListing::onGrant (const ScopeKey& root, std::uint64_t seq, bool isChec
 
     pool.addJob ([this, flag = alive, request = std::move (request), seq, onDone = std::move (onDone)]
     {
-        auto output = runListing (request);   // worker thread; never throws
-
-        juce::MessageManager::callAsync ([this, flag, output = std::move (output), seq, onDone]() mutable
+        guarded ("the listing job", [&]   // worker thread: touches no member
         {
-            if (flag->load())
-                deliver (std::move (output), seq, onDone);
+            auto output = runListing (request);
+            juce::MessageManager::callAsync ([this, flag, output = std::move (output), seq, onDone]() mutable
+            {
+                if (flag->load())
+                    guarded ("the result step", [&] { deliver (std::move (output), seq, onDone); });
+            });
         });
     });
 }
@@ -146,7 +170,7 @@ void ScopeListing::post (ListingOutput output, std::uint64_t seq, Callback onDon
     juce::MessageManager::callAsync ([this, flag = alive, output = std::move (output), seq, onDone = std::move (onDone)]() mutable
     {
         if (flag->load())
-            deliver (std::move (output), seq, onDone);
+            guarded ("the result step", [&] { deliver (std::move (output), seq, onDone); });
     });
 }
 
@@ -172,21 +196,8 @@ void ScopeListing::deliver (ListingOutput output, std::uint64_t seq, const Callb
         }
     }
 
-    if (! onDone)
-        return;
-
-    try
-    {
-        onDone (result);
-    }
-    catch (const std::exception& e)
-    {
-        Logger::getInstance().error ("Scope listing: the result's receiver failed: " + redactForLog (capForLog (e.what())));
-    }
-    catch (...)
-    {
-        Logger::getInstance().error ("Scope listing: the result's receiver failed");
-    }
+    if (onDone)
+        guarded ("the result's receiver", [&] { onDone (result); });
 }
 
 void ScopeListing::logDropped (const ScopeKey& root)

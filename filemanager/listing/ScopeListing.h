@@ -51,6 +51,8 @@ public:
 
     /** The shared poll: lists the root and delivers unchanged when the
         signature equals the applied one, else listed; errors as for list().
+        While a list() of the root is under way it lists nothing and delivers
+        unchanged: that listing will replace the rows.
         Signatures are kept for the shared scope only; for other roots this is
         list(). */
     void check (const ScopeKey& root, Callback onDone);

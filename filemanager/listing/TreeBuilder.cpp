@@ -1,7 +1,6 @@
 #include "TreeBuilder.h"
 #include "BlobLayout.h"
 
-#include <BlobNames.h>
 #include <Logger.h>
 
 #include <algorithm>
@@ -75,32 +74,48 @@ void TreeBuilder::add (const BlobInfo& blob)
 
     const bool marker = ! path.empty() && path.back() == '/';
 
-    // The last non-empty segment is the file unless this is a marker.
-    std::size_t lastStart = std::string_view::npos, lastEnd = 0;
-    if (! marker)
-    {
-        auto end = path.size();
-        while (end > 0 && path[end - 1] == '/')
-            --end;
-        if (end == 0)
-            return;   // nothing but slashes, or the prefix itself
-        const auto slash = path.rfind ('/', end - 1);
-        lastStart = slash == std::string_view::npos ? 0 : slash + 1;
-        lastEnd = end;
-    }
+    if (path.empty())
+        return;   // the prefix itself
 
+    // Unless this is a marker, the text after the last "/" is the file.
+    const auto lastSlash = path.rfind ('/');
+    const std::size_t fileStart = marker ? path.size() : (lastSlash == std::string_view::npos ? 0 : lastSlash + 1);
+    const std::string_view folderPart = path.substr (0, fileStart);
+
+    // A listing comes sorted by name, so most blobs lie in the folder of the
+    // blob before them: then the walk below is skipped.
+    ParsedTreeNode* parent = &result->root;
+    if (lastFolderNode != nullptr && folderPart == lastFolderPart)
+        parent = lastFolderNode;
+    else
+        parent = &walkFolders (folderPart);
+
+    lastFolderPart.assign (folderPart.data(), folderPart.size());
+    lastFolderNode = parent;
+
+    if (marker)
+        return;
+
+    auto file = std::make_unique<ParsedTreeNode>();
+    file->name.assign (path.data() + fileStart, path.size() - fileStart);
+    file->path.assign (path.data(), path.size());
+    file->sizeBytes = blob.sizeBytes;
+    parent->children.push_back (std::move (file));
+}
+
+// Every non-empty segment of the folder text is a folder.
+ParsedTreeNode& TreeBuilder::walkFolders (std::string_view folderPart)
+{
     ParsedTreeNode* parent = &result->root;
     std::string folderPath;
-    std::size_t pos = 0;
-    const std::size_t foldersEnd = marker ? path.size() : lastStart;
-    while (pos < foldersEnd)
+    for (std::size_t pos = 0; pos < folderPart.size();)
     {
-        auto slash = path.find ('/', pos);
-        if (slash == std::string_view::npos || slash > foldersEnd)
-            slash = foldersEnd;
+        auto slash = folderPart.find ('/', pos);
+        if (slash == std::string_view::npos)
+            slash = folderPart.size();
         if (slash > pos)
         {
-            const std::string_view segment = path.substr (pos, slash - pos);
+            const std::string_view segment = folderPart.substr (pos, slash - pos);
             if (! folderPath.empty())
                 folderPath += '/';
             folderPath.append (segment.data(), segment.size());
@@ -108,15 +123,7 @@ void TreeBuilder::add (const BlobInfo& blob)
         }
         pos = slash + 1;
     }
-
-    if (marker)
-        return;
-
-    auto file = std::make_unique<ParsedTreeNode>();
-    file->name.assign (path.data() + lastStart, lastEnd - lastStart);
-    file->path.assign (path.data(), path.size());
-    file->sizeBytes = blob.sizeBytes;
-    parent->children.push_back (std::move (file));
+    return *parent;
 }
 
 void TreeBuilder::add (const std::vector<BlobInfo>& blobs)
@@ -129,6 +136,7 @@ std::unique_ptr<ParsedTreeResult> TreeBuilder::finish()
 {
     sortDepthFirst (result->root);
     folders.clear();
+    lastFolderNode = nullptr;
     return std::move (result);
 }
 
@@ -138,7 +146,7 @@ std::unique_ptr<ParsedTreeResult> buildParsedTree (const std::vector<BlobInfo>& 
     builder.add (blobs);
     auto tree = builder.finish();
     Logger::getInstance().info ("Found " + std::to_string (tree->keptEntries) + " blobs after filtering (prefix: "
-                                + storage::blobnames::forLog (prefix) + ")");
+                                + layout::prefixForLog (prefix) + ")");
     return tree;
 }
 } // namespace listing

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -32,10 +33,13 @@ public:
 
 private:
     ParsedTreeNode& folderFor (const std::string& folderPath, const std::string& name, ParsedTreeNode& parent);
+    ParsedTreeNode& walkFolders (std::string_view folderPart);
 
     std::string prefix;
     std::unique_ptr<ParsedTreeResult> result;
     std::unordered_map<std::string, ParsedTreeNode*> folders;   // folder path -> node; "" -> root
+    std::string lastFolderPart;                 // the folder text of the blob added last, as listed
+    ParsedTreeNode* lastFolderNode = nullptr;   // and its node
 };
 
 /** The whole tree at once: every blob through a TreeBuilder, then finish().

@@ -36,6 +36,14 @@ TEST (BlobLayout, TheLoggedAccountIsAPlainHostLabelOrNothing)
     EXPECT_EQ (storageAccountOf ("https://x/c?sig=secret&u=.blob.core.windows.net"), "");
 }
 
+TEST (BlobLayout, ALoggedPrefixShowsNoEmailAddress)
+{
+    EXPECT_EQ (listing::layout::prefixForLog ("users/u-17/"), "users/u-17/");
+    EXPECT_EQ (listing::layout::prefixForLog ("users/alice@example.com/"), "users/<e-mail>/");
+    EXPECT_EQ (listing::layout::prefixForLog ("bob@example.com"), "<e-mail>");
+    EXPECT_EQ (listing::layout::prefixForLog (""), "");
+}
+
 TEST (ScopeRoots, EachKindOfRootHasItsOwnTextsAndStateKey)
 {
     const auto shared = ScopeRootTexts::forScope ("shared");

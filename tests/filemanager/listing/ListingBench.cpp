@@ -2,12 +2,15 @@
 // blob service: for the figures of the Files page's tree with many blobs.
 //   listing_bench pages N        build N blobs' pages only (the baseline)
 //   listing_bench parse N        build them, then parse every page and build the tree
-//   listing_bench serve N        serve them from a loopback server, list every page
-//                                through AzureUpload, build the tree
+//   listing_bench serve N        serve them from a loopback server and run the listing
+//                                job on them: every page, the tree, the known files and
+//                                the signature (as for the shared scope)
 // Prints the time of the measured part; whole-process figures come from outside.
 #include <AzureUpload.h>
 #include <BlobServiceFormats.h>
 #include <LoopbackHttpServer.h>
+#include <KnownFiles.h>
+#include <ListingJob.h>
 #include <TreeBuilder.h>
 
 #include <juce_core/juce_core.h>
@@ -82,37 +85,65 @@ int parseAndBuild (const std::vector<std::string>& pages)
     }
     const auto parsed = secondsSince (start);
     const auto tree = listing::buildParsedTree (blobs, prefix);
-    std::printf ("blobs=%zu parse=%.3f s tree=%.3f s total=%.3f s\n", blobs.size(), parsed,
-                 secondsSince (start) - parsed, secondsSince (start));
-    return tree->keptEntries == blobs.size() ? 0 : 1;
+    const auto built = secondsSince (start);
+
+    // What the listing job adds on a second listing: the change marks against
+    // the first, the new known files, the signature (shared scope).
+    const auto previous = listing::buildKnownFilesMap (blobs, prefix);
+    const auto marksStart = std::chrono::steady_clock::now();
+    listing::computeFileChanges (tree->root, previous, blobs, prefix);
+    const auto marks = secondsSince (marksStart);
+    const auto known = listing::buildKnownFilesMap (blobs, prefix);
+    const auto knownDone = secondsSince (marksStart);
+    const auto signature = listing::listingSignature (blobs);
+    const auto signatureDone = secondsSince (marksStart);
+
+    std::printf ("blobs=%zu parse=%.3f s tree=%.3f s marks=%.3f s known=%.3f s signature=%.3f s\n", blobs.size(), parsed,
+                 built - parsed, marks, knownDone - marks, signatureDone - knownDone);
+    return tree->keptEntries == blobs.size() && known.size() < blobs.size() && ! signature.empty() ? 0 : 1;
 }
 
+// Serves the recorded pages as the blob service would, by their markers.
+struct RecordedService
+{
+    explicit RecordedService (const std::vector<std::string>& pages)
+        : server ([&pages] (const backendtests::LoopbackHttpServer::Request& r)
+          {
+              backendtests::LoopbackHttpServer::Reply reply;
+              std::size_t index = 0;
+              if (const auto at = r.path.find ("marker=page"); at != std::string::npos)
+                  index = (std::size_t) std::atoi (r.path.c_str() + at + 11);
+              reply.body = index < pages.size() ? pages[index] : std::string();
+              return reply;
+          })
+    {
+    }
+
+    std::string containerUrl() const { return server.getBaseUrl() + "/devstoreaccount1/quelby?sv=2021&sig=bench"; }
+
+    backendtests::LoopbackHttpServer server;
+};
+
+// The listing job as the page runs it.
 int serveAndList (const std::vector<std::string>& pages)
 {
-    backendtests::LoopbackHttpServer server ([&pages] (const backendtests::LoopbackHttpServer::Request& r)
-    {
-        backendtests::LoopbackHttpServer::Reply reply;
-        std::size_t index = 0;
-        if (const auto at = r.path.find ("marker=page"); at != std::string::npos)
-            index = (std::size_t) std::atoi (r.path.c_str() + at + 11);
-        reply.body = index < pages.size() ? pages[index] : std::string();
-        return reply;
-    });
+    const RecordedService service (pages);
+    listing::ListingRequest request;
+    request.root = ScopeKey::shared();   // the scope that also builds the signature
+    request.sasUrl = service.containerUrl();
+    request.prefix = prefix;
 
     const auto start = std::chrono::steady_clock::now();
-    const AzureUpload container (server.getBaseUrl() + "/devstoreaccount1/quelby?sv=2021&sig=bench", "quelby");
-    auto listed = container.listFilesWithSizes (prefix);
-    if (! listed)
+    const auto output = listing::runListing (request);
+    if (output.result.outcome != ScopeListingResult::Outcome::listed)
     {
-        std::fprintf (stderr, "listing failed: %s\n", listed.getError().describe().c_str());
+        std::fprintf (stderr, "listing failed: %s\n", output.result.errorMessage.c_str());
         return 1;
     }
-    const auto fetched = secondsSince (start);
-    const auto tree = listing::buildParsedTree (listed.get(), prefix);
-    std::printf ("blobs=%zu list=%.3f s tree=%.3f s total=%.3f s\n", listed.get().size(), fetched,
-                 secondsSince (start) - fetched, secondsSince (start));
+    std::printf ("blobs=%zu list+tree+known+signature=%.3f s\n", output.result.blobs->size(), secondsSince (start));
     return 0;
 }
+
 } // namespace
 
 int main (int argc, char** argv)

@@ -234,3 +234,19 @@ TEST_F (ScopeListingService, RootsAreKeptApartAndClearForgetsTheUserAndWhatIsInF
     const auto signedOut = listNow (ScopeKey::personal());
     EXPECT_EQ (signedOut.outcome, Outcome::grantError) << "no credentials after clear";
 }
+
+TEST_F (ScopeListingService, ASharedPollDuringAListingOfTheRootLeavesItToThatListing)
+{
+    put ("shared", "s.txt", 1);
+    const auto grantsAsked = standins.requestsTo ("/api/storage/sas").size();
+    standins.addFault (R"({"path":"/api/storage/sas","delayMs":1000})");
+
+    std::vector<Outcome> delivered;
+    service->list (ScopeKey::shared(), [&] (const ScopeListingResult& r) { delivered.push_back (r.outcome); });
+    service->check (ScopeKey::shared(), [&] (const ScopeListingResult& r) { delivered.push_back (r.outcome); });
+
+    ASSERT_TRUE (pumpUntil ([&] { return delivered.size() == 2; }));
+    EXPECT_EQ (delivered, (std::vector<Outcome> { Outcome::unchanged, Outcome::listed }));
+    EXPECT_EQ (standins.requestsTo ("/api/storage/sas").size(), grantsAsked + 1) << "the poll asked for no grant";
+    EXPECT_NE (service->getListingSignature (ScopeKey::shared()).find ("s.txt:1:"), std::string::npos);
+}
