@@ -276,3 +276,54 @@ TEST_F (FilePage, ScreenshotsOfTheSignedInPage)
         ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, out));
     }
 }
+
+TEST_F (FilePage, ProjectRootsListAndFindTheirRowAgainAfterARebuild)
+{
+    const auto created = standins.post ("/api/projects/create",
+        R"({"oauthProvider":"google","oauthToken":")" + token + R"(","name":"Band"})");
+    ASSERT_TRUE (created.status == 200 || created.status == 201) << created.body;
+    const auto projectId = created.json()["project"]["id"].toString().toStdString();
+    ASSERT_FALSE (projectId.empty());
+
+    const auto grant = standins.post ("/api/storage/sas",
+        R"({"oauthProvider":"google","oauthToken":")" + token + R"(","scope":"project","permissions":"write","projectId":")"
+            + projectId + R"(","blobPath":"stems/bass.wav"})");
+    ASSERT_EQ (grant.status, 200) << grant.body;
+    auto client = storage::BlockBlobClient::fromUrl (grant.json()["sasUrl"].toString().toStdString());
+    ASSERT_TRUE (client.ok());
+    ASSERT_TRUE (temp.root.createDirectory());
+    const auto file = temp.root.getChildFile ("bass.bin");
+    ASSERT_TRUE (file.replaceWithText ("0123456789"));
+    ASSERT_TRUE (client.get().uploadFromFile (file, {}).ok());
+
+    auto& page = signedInPage();
+    const auto projectRow = [&]() -> FileTreeItem*
+    {
+        auto* entry = page.getRows().findProject (projectId);
+        return entry != nullptr ? entry->folderItem : nullptr;
+    };
+    ASSERT_TRUE (pumpUntil ([&] { return projectRow() != nullptr && childNamed (projectRow(), "stems") != nullptr; }));
+    EXPECT_EQ (page.getScopeForItem (childNamed (projectRow(), "stems")), "project");
+    EXPECT_EQ (page.getProjectIdForItem (childNamed (projectRow(), "stems")), projectId);
+    EXPECT_TRUE (page.getStorageText (projectRow()).endsWith ("Owner"));
+
+    // The grant is refused while the project folders are rebuilt under it:
+    // the error lands on the new row of the same project.
+    page.clearSasCache();
+    standins.addFault (R"({"path":"/api/storage/sas","count":1,"status":403,"delayMs":800,"body":{"error":"denied"}})");
+    page.populateProjectFiles (projectId);
+    auto* before = projectRow();
+    page.getRows().setProjects ({ { projectId, "Band", "owner", 0.0 } });
+    ASSERT_NE (projectRow(), nullptr);
+
+    const auto grantError = ScopeRootTexts::forScope ("project").grantError;
+    ASSERT_TRUE (pumpUntil ([&] { return projectRow()->getNumSubItems() == 1
+                                         && static_cast<FileTreeItem*> (projectRow()->getSubItem (0))->name == grantError; }));
+    auto* retry = static_cast<FileTreeItem*> (projectRow()->getSubItem (0));
+    EXPECT_TRUE (retry->isRetry);
+    EXPECT_EQ (retry->retryProjectId, projectId);
+    juce::ignoreUnused (before);   // deleted by the rebuild: never touched again
+
+    retry->itemClicked (leftClick());
+    ASSERT_TRUE (pumpUntil ([&] { return childNamed (projectRow(), "stems") != nullptr; }));
+}
