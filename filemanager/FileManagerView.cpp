@@ -428,7 +428,6 @@ void FileManagerView::handleLogoutButton()
 
 void FileManagerView::forgetUserData()
 {
-    clearSasCache();
     clearDropHighlight();
     changedItems.clear();
     listing->clear();   // grants, listing clients, prefixes, known files, requests in flight
