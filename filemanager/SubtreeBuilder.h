@@ -26,11 +26,14 @@ namespace SubtreeBuilder
 
     /** Adds a row per child of node under parent (folders first built
         inside), marking changed ones at nowMs and handing them to
-        trackChanged. A folder opens when openPaths is null or holds its path. */
+        trackChanged. A folder opens when openPaths is null or holds its path.
+        Each folder row's total size is filled in on the way, so the first
+        paint after a listing sums nothing. Returns the children's total. */
     template <typename Node>
-    void addChildren (FileTreeItem& parent, const Node& node, FileRowOwner* owner, juce::int64 nowMs,
+    juce::int64 addChildren (FileTreeItem& parent, const Node& node, FileRowOwner* owner, juce::int64 nowMs,
                       const std::set<std::string>* openPaths, const std::function<void (FileTreeItem*)>& trackChanged)
     {
+        juce::int64 total = 0;
         for (const auto& childSlot : node.children)
         {
             const auto& child = deref (childSlot);
@@ -48,12 +51,18 @@ namespace SubtreeBuilder
             // view hears of each whole folder once rather than of every row.
             if (child.isFolder)
             {
-                addChildren (*row, child, owner, nowMs, openPaths, trackChanged);
+                row->cachedTotalSize = addChildren (*row, child, owner, nowMs, openPaths, trackChanged);
                 row->setOpen (openPaths == nullptr || openPaths->count (child.path) > 0);
             }
+            else
+            {
+                row->cachedTotalSize = row->sizeInBytes;
+            }
 
+            total += row->cachedTotalSize;
             parent.addSubItem (row.release());   // owned by its parent from here on
         }
+        return total;
     }
 
     /** Replaces root's rows by the parsed tree. */
@@ -62,8 +71,7 @@ namespace SubtreeBuilder
                   const std::set<std::string>* openPaths, const std::function<void (FileTreeItem*)>& trackChanged)
     {
         root.clearSubItems();
-        root.resetCachedTotalSize();
-        addChildren (root, tree, owner, nowMs, openPaths, trackChanged);
+        root.cachedTotalSize = addChildren (root, tree, owner, nowMs, openPaths, trackChanged);
     }
 }
 } // namespace filemanager

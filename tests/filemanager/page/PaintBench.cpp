@@ -81,7 +81,7 @@ int main()
     const auto first = paints.front();
     std::sort (paints.begin() + 1, paints.end());
     std::printf ("rows built: %d blobs in %.1f ms\n", 100000, buildMs);
-    std::printf ("paint one screen: first %.2f ms, median %.2f ms, worst %.2f ms (20 runs, the first sums the folder totals)\n",
+    std::printf ("paint one screen: first %.2f ms, median %.2f ms, worst %.2f ms (20 runs, the first after the rebuild)\n",
                  first, paints[10], paints.back());
     page.getRows().personalRootItem->clearSubItems();
     return 0;
