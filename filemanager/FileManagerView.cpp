@@ -1,28 +1,70 @@
 #include "FileManagerView.h"
 
+#include "DragCache.h"
+#include "LogRedaction.h"
 #include "Logger.h"
+#include "SasTokenManager.h"
+#include "StorageText.h"
+#include "StorageUsageTracker.h"
+#include "TempDragCleanup.h"
 
 #include <algorithm>
+
+using namespace filemanager;
 
 std::vector<FileManagerView*> FileManagerView::liveInstances;
 std::mutex FileManagerView::liveInstancesMutex;
 
 namespace
 {
-namespace Colours
+constexpr int idlePeriodMs = 1000, progressPeriodMs = 50;
+
+PageEnvironment withAppData (const juce::File& folder)
 {
-    constexpr juce::uint32 pageDark = 0xff202428, pageLight = 0xfff5f5f5;
-    constexpr juce::uint32 borderDark = 0xff1a1e22, borderLight = 0xfff0f0f0;
-    constexpr juce::uint32 statusRuleDark = 0xff22262a;
+    auto environment = PageEnvironment::standard();
+    environment.appDataRoot = folder;
+    return environment;
+}
+
+juce::File defaultTransferFolder()
+{
+    const auto downloads = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("Downloads");
+    return downloads.isDirectory() ? downloads : juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
 }
 } // namespace
 
-FileManagerView::FileManagerView (const juce::File& folder)
-    : appDataFolder (folder)
+FileManagerView::FileManagerView (const juce::File& appDataFolder)
+    : FileManagerView (withAppData (appDataFolder))
+{
+}
+
+FileManagerView::FileManagerView (PageEnvironment env, std::unique_ptr<DialogService> dialogService)
+    : environment (std::move (env)),
+      dialogs (dialogService != nullptr ? std::move (dialogService) : std::make_unique<JuceDialogService>()),
+      commandDispatcher ([this] (const juce::String& text) { setStatusText (text); })
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
     Logger::getInstance().info ("FileManagerView constructor called");
+
+    if (environment.autoCleanupEnabled)
+        TempDragCleanup::run (TempDragCleanup::dragFolderIn (environment.tempRoot), environment.autoCleanupDays,
+                              environment.clock());
+
+    DragCache::getInstance();
+
+    backendClient = std::make_shared<BackendClient>();
+    sasTokenManager = std::make_shared<SasTokenManager> (backendClient);
+    usageTracker = std::make_shared<StorageUsageTracker> (backendClient);
+    Logger::getInstance().info ("FileManagerView: Backend API integration initialized");
+    Logger::getInstance().info ("Backend URL: " + redactForLog (backendClient->getBaseUrl()));
+
+    lastDownloadDirectory = lastUploadDirectory = defaultTransferFolder();
+
+    fileTree.setDefaultOpenness (false);
+    fileTree.setMultiSelectEnabled (true);
+    fileTree.setColour (juce::TreeView::backgroundColourId, juce::Colour (0xffffffff));
+    addAndMakeVisible (fileTree);
 
     logoutButton.onClick = [this] { handleLogoutButton(); };
     logoutButton.setLookAndFeel (&roundedLookAndFeel);
@@ -34,7 +76,35 @@ FileManagerView::FileManagerView (const juce::File& folder)
     statusLabel.setJustificationType (juce::Justification::centred);
     addAndMakeVisible (statusLabel);
 
+    loadingLabel.setText ("Loading files...", juce::dontSendNotification);
+    loadingLabel.setJustificationType (juce::Justification::centred);
+    loadingLabel.setFont (juce::Font (15.0f));
+    loadingLabel.setInterceptsMouseClicks (false, false);
+    addChildComponent (loadingLabel);
+    addChildComponent (progressBar);
+
+    rows = std::make_unique<ScopeRows> (*this);
+    rows->attachTo (&fileTree);
+
+    listing = std::make_unique<listing::ScopeListing> (sasTokenManager, threadPool);
+
+    ScopeLoader::Hooks hooks;
+    hooks.resolveRoot = [this] (const ScopeKey& key) { return findRoot (key); };
+    hooks.setStatusText = [this] (const juce::String& text) { setStatusText (text); };
+    hooks.showSignedIn = [this] { updateSignedInStatus(); };
+    hooks.showLoading = [this] (bool show) { loadingLabel.setVisible (show); };
+    hooks.personalFailed = [this] { initialLoadDone = false; };
+    hooks.trackChanged = [this] (FileTreeItem* row) { trackChangedItem (row); };
+    hooks.repaintTree = [this] { fileTree.repaint(); };
+    hooks.projectPrefix = [this] (const std::string& projectId, const std::string& prefix)
+    {
+        if (auto* entry = rows->findProject (projectId))
+            entry->blobPrefix = prefix;
+    };
+    loader = std::make_unique<ScopeLoader> (*this, *listing, aliveFlag, std::move (hooks));
+
     setSize (600, 500);
+    startTimer (idlePeriodMs);
 
     {
         const std::scoped_lock lock (liveInstancesMutex);
@@ -46,28 +116,50 @@ FileManagerView::FileManagerView (const juce::File& folder)
 
 FileManagerView::~FileManagerView()
 {
+    stopTimer();
     aliveFlag->store (false);
+    changedItems.clear();
 
     {
         const std::scoped_lock lock (liveInstancesMutex);
         liveInstances.erase (std::remove (liveInstances.begin(), liveInstances.end(), this), liveInstances.end());
     }
 
+    dropHighlightItem = nullptr;
+    loader.reset();
+    rows.reset();   // takes the root row out of the tree and deletes every row
     logoutButton.setLookAndFeel (nullptr);
+    threadPool.removeAllJobs (true, 10000);
 }
 
+//==============================================================================
 void FileManagerView::setOAuthCredentials (const std::string& newProvider, const std::string& token,
                                            const std::string& uid, const std::string& mail)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    // The token stays out of the log.
+    // The token stays out of the log; the user's id and address are redacted.
     Logger::getInstance().info ("FileManagerView::setOAuthCredentials - provider: " + newProvider
-                                + ", uid: " + uid + ", email: " + mail);
+                                + ", uid: " + redactForLog (capForLog (uid)) + ", email: " + redactForLog (capForLog (mail)));
+
+    if (! accessToken.empty() && (newProvider != provider || uid != userId))
+        forgetUserData();   // another user: nothing of the previous one may show
+
     provider = newProvider;
     accessToken = token;
     userId = uid;
     email = mail;
+    listing->setCredentials (provider, accessToken);
+    initialLoadDone = true;
+
+    populateFileTreeFromAzure ("both");
+    loadProjects();
+
+    if (! provider.empty() && ! accessToken.empty())
+    {
+        sasTokenManager->preload (provider, accessToken, "personal", "write", "");
+        sasTokenManager->preload (provider, accessToken, "shared", "write", "");
+    }
 }
 
 void FileManagerView::setDarkMode (bool dark)
@@ -85,7 +177,8 @@ void FileManagerView::setStorageQuota (double newLimitMB, double newUsedMB)
 
     limitMB = newLimitMB;
     usedMB = newUsedMB;
-    repaint();
+    usageTracker->setCachedQuota (usedMB, limitMB);
+    fileTree.repaint();
 
     if (onStorageQuotaChanged)
         onStorageQuotaChanged (limitMB, usedMB);
@@ -106,12 +199,210 @@ void FileManagerView::updateSignedInStatus()
     statusLabel.setText (getSignedInText(), juce::dontSendNotification);
 }
 
-void FileManagerView::populateFileTreeFromAzure (const juce::String&) {}
-void FileManagerView::loadProjects() {}
-void FileManagerView::refreshTreeLayout() {}
-void FileManagerView::resetFolderOpenStates() {}
-void FileManagerView::clearSasCache() {}
+void FileManagerView::setStatusText (const juce::String& text)
+{
+    statusLabel.setText (text, juce::dontSendNotification);
+    statusExpiry.started (environment.clock());
+}
 
+void FileManagerView::setProgress (double value)
+{
+    if (progress.set (value))
+    {
+        progressBar.setVisible (true);
+        startTimer (progressPeriodMs);
+        resized();
+    }
+    progressBar.repaint();
+}
+
+void FileManagerView::hideProgress()
+{
+    if (progress.hide())
+    {
+        progressBar.setVisible (false);
+        startTimer (idlePeriodMs);
+        resized();
+    }
+}
+
+void FileManagerView::scheduleRetryRefresh (const std::string& scope, const std::string& projectId, juce::int64 delayMs)
+{
+    retryRefreshScope = scope;
+    retryRefreshProjectId = projectId;
+    retryRefreshTime = environment.clock() + delayMs;
+}
+
+void FileManagerView::clearSasCache()
+{
+    if (sasTokenManager != nullptr)
+        sasTokenManager->clearAll();
+}
+
+void FileManagerView::refreshTreeLayout()
+{
+    if (auto* root = fileTree.getRootItem())
+        root->treeHasChanged();
+}
+
+void FileManagerView::resetFolderOpenStates()
+{
+    populateFileTreeFromAzure ("both");
+}
+
+int FileManagerView::getRowHeight() const
+{
+    return environment.rowHeight ? environment.rowHeight() : 21;
+}
+
+//==============================================================================
+void FileManagerView::populateFileTreeFromAzure (const juce::String& scope)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    Logger::getInstance().info ("FileManagerView::populateFileTreeFromAzure called (scope: "
+                                + redactForLog (capForLog (scope.toStdString())) + ")");
+
+    const bool personal = scope == "both" || scope == "personal";
+    const bool shared = scope == "both" || scope == "shared";
+
+    if (personal)
+        loadingLabel.setVisible (true);
+
+    if (provider.empty() || accessToken.empty())
+    {
+        Logger::getInstance().error ("OAuth credentials not set, cannot fetch files");
+        setStatusText ("Not authenticated");
+        loadingLabel.setVisible (false);
+        return;
+    }
+
+    if (personal)
+    {
+        setStatusText ("Loading files...");
+        loadRoot (ScopeKey::personal());
+    }
+    if (shared)
+        loadRoot (ScopeKey::shared());
+}
+
+void FileManagerView::populateProjectFiles (const std::string& projectId)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    auto* entry = rows->findProject (projectId);
+    if (entry == nullptr || entry->folderItem == nullptr)
+    {
+        Logger::getInstance().error ("populateProjectFiles: project not found: " + redactForLog (capForLog (projectId)));
+        return;
+    }
+    loadRoot (ScopeKey::project (projectId));
+}
+
+FileTreeItem* FileManagerView::findRoot (const ScopeKey& key)
+{
+    if (key.isPersonal()) return rows->personalRootItem;
+    if (key.isShared())   return rows->sharedRootItem;
+    auto* entry = rows->findProject (key.projectId);
+    return entry != nullptr ? entry->folderItem : nullptr;
+}
+
+void FileManagerView::loadRoot (const ScopeKey& key)
+{
+    auto* root = findRoot (key);
+    // The highlighted row may be about to go with the root's rows.
+    for (juce::TreeViewItem* row = dropHighlightItem; row != nullptr; row = row->getParentItem())
+        if (row == root)
+        {
+            clearDropHighlight();
+            break;
+        }
+
+    loader->load (key);
+}
+
+void FileManagerView::loadProjects()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (provider.empty() || accessToken.empty())
+        return;
+
+    backendClient->listProjects (provider, accessToken,
+        [this, alive = aliveFlag] (const std::vector<BackendClient::ProjectSummary>& projects)
+        {
+            if (alive->load())
+                applyProjects (projects);
+        },
+        [alive = aliveFlag] (const BackendClient::ErrorResponse& error)
+        {
+            if (alive->load())
+                Logger::getInstance().error ("Failed to load projects: " + redactForLog (capForLog (error.message)));
+        });
+}
+
+void FileManagerView::applyProjects (const std::vector<BackendClient::ProjectSummary>& projects)
+{
+    std::string signature;
+    std::vector<ScopeRows::Project> folders;
+
+    for (const auto& project : projects)
+    {
+        signature += project.id + "\x1f" + project.name + "\x1f" + project.role + "\n";
+        folders.push_back ({ project.id, project.name, project.role, project.usedMB });
+    }
+
+    if (signature != projectListSignature)
+    {
+        projectListSignature = signature;
+        clearDropHighlight();
+        rows->setProjects (folders);
+
+        for (const auto& entry : rows->getProjects())
+            populateProjectFiles (entry.id);
+    }
+
+    if (onProjectsLoaded)
+        onProjectsLoaded (projects);
+}
+
+//==============================================================================
+void FileManagerView::broadcastScopeChanged (const std::string& scope, const std::string& projectId,
+                                             FileManagerView* sender)
+{
+    const std::scoped_lock lock (liveInstancesMutex);
+
+    for (auto* page : liveInstances)
+    {
+        if (page == sender)
+            continue;
+
+        juce::MessageManager::callAsync ([page, alive = page->aliveFlag, scope, projectId]
+                                         {
+                                             if (alive->load())
+                                                 page->applyScopeChange (scope, projectId);
+                                         });
+    }
+}
+
+void FileManagerView::applyScopeChange (const std::string& scope, const std::string& projectId)
+{
+    if (scope == "project" && ! projectId.empty())
+    {
+        populateProjectFiles (projectId);
+    }
+    else if (scope == "both" || scope == "all")
+    {
+        populateFileTreeFromAzure ("both");
+        loadProjects();
+    }
+    else
+    {
+        populateFileTreeFromAzure (juce::String::fromUTF8 (scope.c_str()));
+    }
+}
+
+//==============================================================================
 void FileManagerView::handleLogoutButton()
 {
     JUCE_ASSERT_MESSAGE_THREAD
@@ -122,8 +413,9 @@ void FileManagerView::handleLogoutButton()
     accessToken.clear();
     userId.clear();
     email.clear();
+    forgetUserData();
 
-    const auto loginState = appDataFolder.getChildFile ("login_state.txt");
+    const auto loginState = environment.appDataRoot.getChildFile ("login_state.txt");
     if (loginState.existsAsFile())
     {
         loginState.deleteFile();
@@ -134,31 +426,188 @@ void FileManagerView::handleLogoutButton()
         onLogout();
 }
 
+void FileManagerView::forgetUserData()
+{
+    clearDropHighlight();
+    changedItems.clear();
+    listing->clear();   // grants, listing clients, prefixes, known files, requests in flight
+    {
+        const std::scoped_lock lock (quickShareMutex);
+        activeQuickShares.clear();
+    }
+    rows->clearAll();
+    projectListSignature.clear();
+    retryRefreshTime = 0;
+    initialLoadDone = false;
+}
+
+//==============================================================================
+std::string FileManagerView::getScopeForItem (FileTreeItem* row) { return rows->getScopeForItem (row); }
+std::string FileManagerView::getProjectIdForItem (FileTreeItem* row) { return rows->getProjectIdForItem (row); }
+bool FileManagerView::isViewerRole (FileTreeItem* row) { return rows->isViewerRole (row); }
+bool FileManagerView::isContainerRoot (FileTreeItem* row) { return rows->isContainerRoot (row); }
+bool FileManagerView::isProjectRootItem (FileTreeItem* row) { return rows->isProjectRootItem (row); }
+FileTreeItem* FileManagerView::findProjectRootItem (FileTreeItem* row) { return rows->findProjectRootItem (row); }
+
+juce::String FileManagerView::getStorageText (FileTreeItem* row)
+{
+    if (row == nullptr)
+        return {};
+
+    if (rows->isContainerRoot (row))
+        return formatStorageAmount (static_cast<double> (row->getTotalSizeBytes()) / 1048576.0);
+
+    if (const auto* entry = rows->findProjectOfRow (row))
+    {
+        const auto total = row->getTotalSizeBytes();
+        return formatProjectStorage (total > 0 ? static_cast<double> (total) / 1048576.0 : entry->usedMB, entry->role);
+    }
+    return {};
+}
+
+bool FileManagerView::hasActiveQuickShare (const juce::String& folderPath)
+{
+    const std::scoped_lock lock (quickShareMutex);
+    return activeQuickShares.count (folderPath.toStdString()) > 0;
+}
+
+juce::String FileManagerView::getQuickShareTimeRemaining (const juce::String&)
+{
+    return {};   // the links' expiry comes with the QuickShare commands
+}
+
+//==============================================================================
+void FileManagerView::setDropHighlightItem (FileTreeItem* row)
+{
+    if (row == dropHighlightItem)
+        return;
+
+    clearDropHighlight();
+    dropHighlightItem = row;
+
+    if (row != nullptr && ! row->isDropHighlighted)
+    {
+        row->isDropHighlighted = true;
+        row->repaintItem();
+    }
+}
+
+void FileManagerView::clearDropHighlight()
+{
+    auto* row = std::exchange (dropHighlightItem, nullptr);
+    if (row != nullptr && row->isDropHighlighted)
+    {
+        row->isDropHighlighted = false;
+        row->repaintItem();
+    }
+}
+
+void FileManagerView::updateDropHighlight()
+{
+    const auto local = fileTree.getLocalPoint (nullptr, juce::Desktop::getMousePosition());
+    auto* row = dynamic_cast<FileTreeItem*> (fileTree.getItemAt (local.y));
+
+    if (row != nullptr && row->isFolder && ! row->isSectionHeader)
+        setDropHighlightItem (row);
+    else
+        clearDropHighlight();
+}
+
+void FileManagerView::trackChangedItem (FileTreeItem* row) { changedItems.track (row); }
+void FileManagerView::untrackChangedItem (FileTreeItem* row) { changedItems.untrack (row); }
+
+void FileManagerView::runRowCommand (const RowCommand& command)
+{
+    commandDispatcher.dispatch (command);
+}
+
+//==============================================================================
+void FileManagerView::timerCallback()
+{
+    const auto now = environment.clock();
+
+    if (progress.animate())
+        progressBar.repaint();
+
+    if (statusExpiry.expiredAt (now))
+        updateSignedInStatus();
+
+    if (retryRefreshTime != 0 && now >= retryRefreshTime)
+    {
+        retryRefreshTime = 0;
+        Logger::getInstance().info ("Post-upload retry refresh (scope: " + retryRefreshScope + ")");
+        sasTokenManager->invalidate (retryRefreshScope, "read", "");
+        if (retryRefreshScope == "project" && ! retryRefreshProjectId.empty())
+            populateProjectFiles (retryRefreshProjectId);
+        else
+            populateFileTreeFromAzure (juce::String::fromUTF8 (retryRefreshScope.c_str()));
+    }
+
+    for (auto* row : changedItems.sweep (now))
+        row->repaintItem();
+
+    size_t activeLinks = 0;
+    {
+        const std::scoped_lock lock (quickShareMutex);
+        activeLinks = activeQuickShares.size();
+    }
+    if (activeLinks > 0)
+        fileTree.repaint();   // the rows show the links' remaining time
+}
+
+void FileManagerView::visibilityChanged()
+{
+    Logger::getInstance().info (juce::String ("FileManagerView::visibilityChanged - isVisible: ")
+                                    .toStdString() + (isVisible() ? "true" : "false"));
+    if (! isVisible())
+        return;
+
+    if (! initialLoadDone && rows->personalRootItem->getNumSubItems() == 0)
+    {
+        updateSignedInStatus();
+        Logger::getInstance().info ("FileManagerView now visible, loading files...");
+        initialLoadDone = true;
+        populateFileTreeFromAzure ("both");
+    }
+    else
+    {
+        updateSignedInStatus();
+    }
+    loadProjects();
+}
+
+//==============================================================================
 void FileManagerView::applyThemeColours()
 {
     const auto dark = darkMode;
+    const auto pick = [dark] (juce::uint32 darkColour, juce::uint32 lightColour) { return juce::Colour (dark ? darkColour : lightColour); };
     roundedLookAndFeel.darkMode = dark;
 
-    logoutButton.setColour (juce::TextButton::buttonColourId, juce::Colour (dark ? 0xff3a4046 : 0xfff2f2f2));
-    logoutButton.setColour (juce::TextButton::buttonOnColourId, juce::Colour (dark ? 0xff4a5158 : 0xffe6e6e6));
-    logoutButton.setColour (juce::TextButton::textColourOffId, juce::Colour (dark ? 0xfff0f0f0 : 0xff1f2a30));
-    logoutButton.setColour (juce::TextButton::textColourOnId, juce::Colour (dark ? 0xffffffff : 0xff1f2a30));
-    statusLabel.setColour (juce::Label::textColourId, juce::Colour (dark ? 0xfff0f0f0 : 0xff000000));
+    logoutButton.setColour (juce::TextButton::buttonColourId, pick (0xff3a4046, 0xfff2f2f2));
+    logoutButton.setColour (juce::TextButton::buttonOnColourId, pick (0xff4a5158, 0xffe6e6e6));
+    logoutButton.setColour (juce::TextButton::textColourOffId, pick (0xfff0f0f0, 0xff1f2a30));
+    logoutButton.setColour (juce::TextButton::textColourOnId, pick (0xffffffff, 0xff1f2a30));
+    statusLabel.setColour (juce::Label::textColourId, pick (0xfff0f0f0, 0xff000000));
+    loadingLabel.setColour (juce::Label::textColourId, pick (0xffd3d3d3, 0xff808080));
+    fileTree.setColour (juce::TreeView::backgroundColourId, pick (0xff24282c, 0xffffffff));
+    progressBar.setColour (juce::ProgressBar::foregroundColourId, pick (0xff5ec4d4, 0xff4a90d9));
+    progressBar.setColour (juce::ProgressBar::backgroundColourId, pick (0xff3b4248, 0xffe0e0e0));
 
     logoutButton.repaint();
     statusLabel.repaint();
+    fileTree.repaint();
     repaint();
 }
 
 void FileManagerView::paint (juce::Graphics& g)
 {
-    g.fillAll (juce::Colour (darkMode ? Colours::pageDark : Colours::pageLight));
-    g.setColour (juce::Colour (darkMode ? Colours::borderDark : Colours::borderLight));
+    g.fillAll (juce::Colour (darkMode ? 0xff202428 : 0xfff5f5f5));
+    g.setColour (juce::Colour (darkMode ? 0xff1a1e22 : 0xfff0f0f0));
     g.drawRect (getLocalBounds(), 1);
 
     if (darkMode)
     {
-        g.setColour (juce::Colour (Colours::statusRuleDark));
+        g.setColour (juce::Colour (0xff22262a));
         g.fillRect (0, statusLabel.getBottom() + 4, getWidth(), 1);
     }
 }
@@ -166,7 +615,20 @@ void FileManagerView::paint (juce::Graphics& g)
 void FileManagerView::resized()
 {
     auto area = getLocalBounds().reduced (10);
+    area.setSize (juce::jmax (0, area.getWidth()), juce::jmax (0, area.getHeight()));
+
     statusLabel.setBounds (area.removeFromTop (25));
     area.removeFromTop (5);
+
+    if (progressBar.isVisible())
+    {
+        progressBar.setBounds (area.removeFromTop (20));
+        area.removeFromTop (5);
+    }
+
     logoutButton.setBounds (area.removeFromBottom (30));
+    area.removeFromBottom (5);
+
+    fileTree.setBounds (area);
+    loadingLabel.setBounds (area);
 }

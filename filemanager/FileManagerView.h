@@ -1,33 +1,53 @@
 #pragma once
 
-#include "AppDataDirectory.h"
 #include "BackendClient.h"
+#include "ChangedRows.h"
+#include "DialogService.h"
+#include "FileRowOwner.h"
+#include "FileTreeItem.h"
+#include "PageEnvironment.h"
 #include "RoundedLookAndFeel.h"
+#include "RowCommandDispatcher.h"
+#include "ScopeListing.h"
+#include "ScopeLoader.h"
+#include "ScopeRows.h"
+#include "StatusLine.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <atomic>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
-/** The "Files" tab: one per editor window. The editor gives it the session's
-    credentials, the theme and the storage quota, and installs its callbacks.
+class SasTokenManager;
+class StorageUsageTracker;
 
-    This page shows its status line and the Logout button; the storage tree,
-    listing and file commands are built on it later, and the calls that drive
-    them (populateFileTreeFromAzure, loadProjects, resetFolderOpenStates,
-    refreshTreeLayout) do nothing until the page has a tree.
+/** The "Files" tab: one per editor window. Shows the signed-in user's storage
+    as one tree (personal, QuickShare and project folders), a status line, a
+    progress bar and the Logout button. The editor gives it the session's
+    credentials, the theme and the quota, and installs its callbacks.
 
-    Owned by the editor's tab component. Message thread only, except
-    liveInstances, which has its own lock. */
-class FileManagerView : public juce::Component
+    The page's work lives in small classes it owns: ScopeRows (the fixed rows
+    and project folders), ScopeLoader (listing a scope into its root row),
+    ChangedRows, StatusExpiry and ProgressState, RowCommandDispatcher and the
+    DialogService. Owned by the editor's tab component. Message thread only,
+    except liveInstances (its own lock) and the worker pool's jobs, which
+    work on copies and report through posted messages guarded by aliveFlag. */
+class FileManagerView : public juce::Component,
+                        public juce::Timer,
+                        public filemanager::FileRowOwner
 {
 public:
+    explicit FileManagerView (filemanager::PageEnvironment environment = filemanager::PageEnvironment::standard(),
+                              std::unique_ptr<filemanager::DialogService> dialogs = nullptr);
+
     /** appDataFolder is where login_state.txt lives; tests pass a temporary one. */
-    explicit FileManagerView (const juce::File& appDataFolder = getAppDataDirectory());
+    explicit FileManagerView (const juce::File& appDataFolder);
+
     ~FileManagerView() override;
 
     //==============================================================================
@@ -37,7 +57,8 @@ public:
                               const std::string& userId, const std::string& email);
     void setDarkMode (bool dark);
 
-    /** Stores both, then calls onStorageQuotaChanged with the limit first. */
+    /** Stores both, hands them to the usage tracker, then calls
+        onStorageQuotaChanged with the limit first. */
     void setStorageQuota (double limitMB, double usedMB);
 
     /** The status line shows getSignedInText, without expiry. */
@@ -47,12 +68,16 @@ public:
         address ("Unknown" when empty). */
     juce::String getSignedInText() const;
 
-    void populateFileTreeFromAzure (const juce::String& scope);
+    /** Lists "personal", "shared" or "both" again into their root rows. */
+    void populateFileTreeFromAzure (const juce::String& scope) override;
+    void populateProjectFiles (const std::string& projectId) override;
+
+    /** Fetches the project list; a changed list rebuilds the project folders. */
     void loadProjects();
     void refreshTreeLayout();
     void resetFolderOpenStates();
 
-    /** Empties the page's storage-grant cache; nothing while it has none. */
+    /** Empties the page's storage-grant cache. */
     void clearSasCache();
 
     /** The signature of the project list last applied; emptying it makes the
@@ -60,49 +85,139 @@ public:
     std::string projectListSignature;
 
     //==============================================================================
+    // Status line and progress, used by every file command
+
+    /** Shows text until 10 s later, when the signed-in text returns. */
+    void setStatusText (const juce::String& text);
+
+    /** 0 to 1, or negative for an animated bar. */
+    void setProgress (double value);
+    void hideProgress();
+
+    /** Lists scope (or the project) once more when delayMs have passed, with
+        its read grant dropped first; a later call replaces a pending one. */
+    void scheduleRetryRefresh (const std::string& scope, const std::string& projectId, juce::int64 delayMs);
+
+    //==============================================================================
     // Callbacks, each skipped while empty
 
-    /** After the Logout button has cleared the page's credentials and
-        login_state.txt. */
     std::function<void()> onLogout;
-
-    /** The limit and the used megabytes, in that order. */
     std::function<void (double, double)> onStorageQuotaChanged;
-
-    /** Every project list the page obtained. */
     std::function<void (const std::vector<BackendClient::ProjectSummary>&)> onProjectsLoaded;
-
-    /** Installed by the editor; takes a completion that receives the new access
-        token ("" on failure). The page never calls it. */
     std::function<void (std::function<void (const std::string&)>)> onTokenRefreshRequested;
 
     //==============================================================================
-    /** Every constructed page of the process, in construction order. Only the
-        constructor and destructor change it, under liveInstancesMutex. */
+    /** Every constructed page of the process, in construction order. */
     static std::vector<FileManagerView*> liveInstances;
     static std::mutex liveInstancesMutex;
+
+    /** Asks every other live page to reload scope ("personal", "shared",
+        "both", "all", or "project" with projectId), through posted messages
+        that a page destroyed meanwhile ignores. */
+    static void broadcastScopeChanged (const std::string& scope, const std::string& projectId,
+                                       FileManagerView* sender);
+
+    //==============================================================================
+    // Row tests and what the rows ask of the page (FileRowOwner)
+
+    std::string getScopeForItem (FileTreeItem* row) override;
+    std::string getProjectIdForItem (FileTreeItem* row) override;
+    bool isViewerRole (FileTreeItem* row) override;
+    bool isContainerRoot (FileTreeItem* row) override;
+    bool isProjectRootItem (FileTreeItem* row) override;
+    FileTreeItem* findProjectRootItem (FileTreeItem* row);
+    juce::String getStorageText (FileTreeItem* row) override;
+    bool hasActiveQuickShare (const juce::String& folderPath) override;
+    juce::String getQuickShareTimeRemaining (const juce::String& folderPath) override;
+    bool isDarkMode() const override { return darkMode; }
+    int getRowHeight() const override;
+    int getProjectSortMode() const override { return projectSortMode; }
+    juce::int64 nowMs() const override { return environment.clock(); }
+    void setDropHighlightItem (FileTreeItem* row) override;
+    void clearDropHighlight() override;
+    void updateDropHighlight();
+    void trackChangedItem (FileTreeItem* row);
+    void untrackChangedItem (FileTreeItem* row) override;
+    void runRowCommand (const filemanager::RowCommand& command) override;
+    filemanager::DialogService& getDialogs() override { return *dialogs; }
+    std::shared_ptr<std::atomic<bool>> getAliveFlag() const override { return aliveFlag; }
+
+    /** Where the rows' commands go; later features install their handlers here. */
+    filemanager::RowCommandDispatcher& getCommandDispatcher() noexcept { return commandDispatcher; }
+
+    //==============================================================================
+    // For tests and tools
 
     double getLimitMB() const noexcept { return limitMB; }
     double getUsedMB() const noexcept { return usedMB; }
     juce::String getStatusText() const { return statusLabel.getText(); }
+    bool isProgressShown() const noexcept { return progress.visible; }
+    double getProgressValue() const noexcept { return progress.value; }
+    juce::TreeView& getTree() noexcept { return fileTree; }
+    filemanager::ScopeRows& getRows() noexcept { return *rows; }
+    FileTreeItem* getDropHighlightItem() const noexcept { return dropHighlightItem; }
+
+    /** The scopes' listings: prefixes, listing clients and known files. */
+    listing::ScopeListing& getListing() noexcept { return *listing; }
+
+    /** One tick of the page timer, as the timer runs it. */
+    void timerCallback() override;
 
     void paint (juce::Graphics&) override;
     void resized() override;
+    void visibilityChanged() override;
 
 private:
     void applyThemeColours();
     void handleLogoutButton();
+    void forgetUserData();
+    void applyScopeChange (const std::string& scope, const std::string& projectId);
+    void applyProjects (const std::vector<BackendClient::ProjectSummary>& projects);
+    void loadRoot (const ScopeKey& key);
+    FileTreeItem* findRoot (const ScopeKey& key);
 
-    const juce::File appDataFolder;
-    std::shared_ptr<std::atomic<bool>> aliveFlag = std::make_shared<std::atomic<bool>> (true);
+    const filemanager::PageEnvironment environment;
+    std::unique_ptr<filemanager::DialogService> dialogs;
+    const std::shared_ptr<std::atomic<bool>> aliveFlag = std::make_shared<std::atomic<bool>> (true);
 
     std::string provider, accessToken, userId, email;
     double usedMB = 0.0, limitMB = 200.0;
     bool darkMode = false;
+    int projectSortMode = 0;
+    std::atomic<bool> initialLoadDone { false };
+
+    filemanager::StatusExpiry statusExpiry;
+    juce::int64 retryRefreshTime = 0;   // 0: none pending
+    std::string retryRefreshScope, retryRefreshProjectId;
+    filemanager::ProgressState progress;
+    filemanager::ChangedRows changedItems;
+    filemanager::RowCommandDispatcher commandDispatcher;
+    FileTreeItem* dropHighlightItem = nullptr;
 
     FileManagerUtils::RoundedLookAndFeel roundedLookAndFeel { 11.0f, true };
-    juce::Label statusLabel;
+    juce::TreeView fileTree;
     juce::TextButton logoutButton { "Logout" };
+    juce::Label statusLabel;
+    juce::Label loadingLabel;
+    juce::ProgressBar progressBar { progress.value };
+    juce::TooltipWindow tooltipWindow { this, 500 };
+
+    std::shared_ptr<BackendClient> backendClient;
+    std::shared_ptr<SasTokenManager> sasTokenManager;
+    std::shared_ptr<StorageUsageTracker> usageTracker;
+
+    std::unique_ptr<filemanager::ScopeRows> rows;
+    std::unique_ptr<listing::ScopeListing> listing;
+    std::unique_ptr<filemanager::ScopeLoader> loader;
+    juce::File lastUploadDirectory, lastDownloadDirectory;   // where the chooser and save dialog open
+
+    /** QuickShare folder path to its active link; filled by the QuickShare commands. */
+    std::map<std::string, BackendClient::QuickShareSummary> activeQuickShares;
+    mutable std::mutex quickShareMutex;
+
+    // Last, so it goes first: its destructor drops the jobs not started and
+    // waits for the running ones, which work on copies and never on the page.
+    juce::ThreadPool threadPool { 4 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FileManagerView)
 };

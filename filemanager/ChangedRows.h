@@ -1,0 +1,33 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <mutex>
+#include <set>
+#include <vector>
+
+class FileTreeItem;
+
+namespace filemanager
+{
+/** The rows that carry a change mark, so the page's timer can repaint them
+    once their mark has faded. Rows leave the set in their destructor.
+    Guarded by its own mutex; the rows themselves are touched on the message
+    thread only. */
+class ChangedRows
+{
+public:
+    void track (FileTreeItem* row);
+    void untrack (FileTreeItem* row);
+    void clear();
+    size_t size() const;
+
+    /** During the first second of each 5-second period of the wall clock:
+        takes out and returns the rows whose mark is no longer fresh. */
+    std::vector<FileTreeItem*> sweep (juce::int64 nowMs);
+
+private:
+    mutable std::mutex mutex;
+    std::set<FileTreeItem*> rows;
+};
+} // namespace filemanager

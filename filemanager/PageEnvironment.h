@@ -1,0 +1,33 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <functional>
+
+namespace filemanager
+{
+/** What the Files page reads of its surroundings, so that tests can give
+    their own: the wall clock, the temporary and application-data folders, the
+    row height and the clean-up settings of the temporary drag folder. */
+struct PageEnvironment
+{
+    /** Milliseconds since 1970. */
+    std::function<juce::int64()> clock = [] { return juce::Time::currentTimeMillis(); };
+
+    /** The system's temporary folder; the drag folder is its child "quelby_drag". */
+    juce::File tempRoot = juce::File::getSpecialLocation (juce::File::tempDirectory);
+
+    /** Where login_state.txt lives (the child "quillmere" of the user's
+        application-data directory). */
+    juce::File appDataRoot;
+
+    /** The row height of the settings, read on every layout. */
+    std::function<int()> rowHeight = [] { return 21; };
+
+    bool autoCleanupEnabled = true;
+    int autoCleanupDays = 7;
+
+    /** The process's defaults. */
+    static PageEnvironment standard();
+};
+} // namespace filemanager

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "FileTreeItem.h"
+#include "ScopeListing.h"
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace filemanager
+{
+/** Puts one scope root's listing into its rows: the loading placeholder
+    while the listing runs, then on the message thread the rows with their
+    change marks and open folders, the empty text, or one retry row when the
+    grant or the listing failed (a failed listing never reads as an empty
+    folder). The listing itself is listing::ScopeListing's.
+
+    A root is known by its ScopeKey, never by a row pointer kept across the
+    wait: the result finds its root row again through resolveRoot, so a
+    result for a project whose folders were rebuilt meanwhile lands on the
+    new row or, when the project is gone, nowhere. Message thread only. */
+class ScopeLoader
+{
+public:
+    struct Hooks
+    {
+        std::function<FileTreeItem* (const ScopeKey&)> resolveRoot;
+        std::function<void (const juce::String&)> setStatusText;
+        std::function<void()> showSignedIn;
+        std::function<void (bool)> showLoading;
+        std::function<void()> personalFailed;
+        std::function<void (FileTreeItem*)> trackChanged;
+        std::function<void()> repaintTree;
+        std::function<void (const std::string& projectId, const std::string& prefix)> projectPrefix;
+    };
+
+    ScopeLoader (FileRowOwner& owner, listing::ScopeListing& listing,
+                 std::shared_ptr<std::atomic<bool>> pageAlive, Hooks hooks);
+
+    /** Replaces the root's rows by the loading placeholder and lists it. */
+    void load (const ScopeKey& key);
+
+    /** Applies one result to its root, as the listing delivers it. */
+    void apply (const ScopeListingResult& result);
+
+private:
+    FileTreeItem* addPlaceholder (FileTreeItem& root, const juce::String& text);
+
+    FileRowOwner& owner;
+    listing::ScopeListing& listing;
+    std::shared_ptr<std::atomic<bool>> pageAlive;
+    Hooks hooks;
+
+    JUCE_DECLARE_NON_COPYABLE (ScopeLoader)
+};
+} // namespace filemanager

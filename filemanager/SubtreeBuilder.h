@@ -1,0 +1,77 @@
+#pragma once
+
+#include "FileTreeItem.h"
+
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+
+namespace filemanager
+{
+/** Turns a parsed listing into rows under a root row. Message thread. */
+namespace SubtreeBuilder
+{
+    /** The blob paths of the open folder rows below row, at every depth. */
+    void collectOpenFolderPaths (juce::TreeViewItem* row, std::set<std::string>& paths);
+
+    template <typename Node>
+    const Node& deref (const Node& node) { return node; }
+
+    template <typename Node>
+    const Node& deref (const std::unique_ptr<Node>& node) { return *node; }
+
+    template <typename Node>
+    const Node& deref (const std::shared_ptr<Node>& node) { return *node; }
+
+    /** Adds a row per child of node under parent (folders first built
+        inside), marking changed ones at nowMs and handing them to
+        trackChanged. A folder opens when openPaths is null or holds its path.
+        Each folder row's total size is filled in on the way, so the first
+        paint after a listing sums nothing. Returns the children's total. */
+    template <typename Node>
+    juce::int64 addChildren (FileTreeItem& parent, const Node& node, FileRowOwner* owner, juce::int64 nowMs,
+                      const std::set<std::string>* openPaths, const std::function<void (FileTreeItem*)>& trackChanged)
+    {
+        juce::int64 total = 0;
+        for (const auto& childSlot : node.children)
+        {
+            const auto& child = deref (childSlot);
+            auto row = std::make_unique<FileTreeItem> (juce::String::fromUTF8 (child.name.c_str()), child.isFolder,
+                                                       juce::String::fromUTF8 (child.path.c_str()), owner, child.sizeBytes);
+
+            if (static_cast<int> (child.changeType) != 0)
+            {
+                row->setChangeMark (static_cast<int> (child.changeType), nowMs);
+                if (trackChanged)
+                    trackChanged (row.get());
+            }
+
+            // A folder's rows are built before it joins the tree, so the tree
+            // view hears of each whole folder once rather than of every row.
+            if (child.isFolder)
+            {
+                row->cachedTotalSize = addChildren (*row, child, owner, nowMs, openPaths, trackChanged);
+                row->setOpen (openPaths == nullptr || openPaths->count (child.path) > 0);
+            }
+            else
+            {
+                row->cachedTotalSize = row->sizeInBytes;
+            }
+
+            total += row->cachedTotalSize;
+            parent.addSubItem (row.release());   // owned by its parent from here on
+        }
+        return total;
+    }
+
+    /** Replaces root's rows by the parsed tree. */
+    template <typename Node>
+    void rebuild (FileTreeItem& root, const Node& tree, FileRowOwner* owner, juce::int64 nowMs,
+                  const std::set<std::string>* openPaths, const std::function<void (FileTreeItem*)>& trackChanged)
+    {
+        root.clearSubItems();
+        root.cachedTotalSize = addChildren (root, tree, owner, nowMs, openPaths, trackChanged);
+    }
+}
+} // namespace filemanager

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace filemanager
+{
+/** Ages out the copies that drags out of the editor left in the temporary
+    drag folder ("quelby_drag" in the temporary folder), once per page built.
+
+    Only the plug-in's own files go: regular files lying directly in the drag
+    folder, whose names are names the drag-out writes (one path segment, no
+    "..", no backslash, no control character). Links and junctions are never
+    followed or deleted, whether they are the drag folder itself or lie in
+    it; an entry whose times cannot be read is left alone; subfolders are
+    never searched, and only the empty ones are removed. */
+struct TempDragCleanup
+{
+    struct Result
+    {
+        int deleted = 0;   // files actually deleted
+        int kept = 0;      // own files younger than the cut-off
+        int skipped = 0;   // entries that are not the plug-in's or could not be read
+        int foldersRemoved = 0;
+    };
+
+    /** The drag folder under a temporary root. */
+    static juce::File dragFolderIn (const juce::File& tempRoot);
+
+    /** Whether a name is one the drag-out may have written. */
+    static bool isOwnFileName (const juce::String& name);
+
+    /** Deletes the own files last modified before now − days and the empty
+        subfolders; logs the one summary line when any own file was seen. */
+    static Result run (const juce::File& dragFolder, int days, juce::int64 nowMs);
+};
+} // namespace filemanager

@@ -1,0 +1,75 @@
+#include "DialogService.h"
+
+namespace filemanager
+{
+namespace
+{
+juce::MessageBoxIconType toJuceIcon (DialogService::Icon icon)
+{
+    switch (icon)
+    {
+        case DialogService::Icon::info:     return juce::MessageBoxIconType::InfoIcon;
+        case DialogService::Icon::warning:  return juce::MessageBoxIconType::WarningIcon;
+        case DialogService::Icon::question: return juce::MessageBoxIconType::QuestionIcon;
+    }
+    return juce::MessageBoxIconType::NoIcon;
+}
+} // namespace
+
+JuceDialogService::JuceDialogService() = default;
+
+JuceDialogService::~JuceDialogService()
+{
+    alive->store (false);
+}
+
+void JuceDialogService::showMessage (Icon icon, const juce::String& title, const juce::String& message)
+{
+    juce::AlertWindow::showMessageBoxAsync (toJuceIcon (icon), title, message);
+}
+
+void JuceDialogService::askChoice (Icon icon, const juce::String& title, const juce::String& message,
+                                   const std::vector<Button>& buttons, std::function<void (int)> onResult)
+{
+    auto* window = new juce::AlertWindow (title, message, toJuceIcon (icon));
+
+    for (const auto& button : buttons)
+        window->addButton (button.text, button.result);
+
+    // The window deletes itself when it closes (the last argument below).
+    window->enterModalState (true,
+                             juce::ModalCallbackFunction::create (
+                                 [flag = alive, onResult = std::move (onResult)] (int result)
+                                 {
+                                     if (flag->load() && onResult)
+                                         onResult (result);
+                                 }),
+                             true);
+}
+
+void JuceDialogService::chooseFilesToOpen (const juce::String& title, const juce::File& startFolder,
+                                           std::function<void (const juce::Array<juce::File>&)> onChosen)
+{
+    chooser = std::make_unique<juce::FileChooser> (title, startFolder);
+    chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles
+                              | juce::FileBrowserComponent::canSelectMultipleItems,
+                          [flag = alive, onChosen = std::move (onChosen)] (const juce::FileChooser& fc)
+                          {
+                              if (flag->load() && onChosen)
+                                  onChosen (fc.getResults());
+                          });
+}
+
+void JuceDialogService::chooseFileToSave (const juce::String& title, const juce::File& suggested,
+                                          std::function<void (const juce::File&)> onChosen)
+{
+    chooser = std::make_unique<juce::FileChooser> (title, suggested);
+    chooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
+                              | juce::FileBrowserComponent::warnAboutOverwriting,
+                          [flag = alive, onChosen = std::move (onChosen)] (const juce::FileChooser& fc)
+                          {
+                              if (flag->load() && onChosen)
+                                  onChosen (fc.getResult());
+                          });
+}
+} // namespace filemanager

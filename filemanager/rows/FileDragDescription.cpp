@@ -1,0 +1,57 @@
+#include "FileDragDescription.h"
+
+namespace filemanager
+{
+juce::var makeFileDragItem (const juce::String& blobPath, bool isFolder, const juce::String& name,
+                            juce::int64 sizeInBytes)
+{
+    auto* item = new juce::DynamicObject();   // owned by the var from here on
+    item->setProperty ("blobPath", blobPath);
+    item->setProperty ("isFolder", isFolder);
+    item->setProperty ("itemName", name);
+    item->setProperty ("sizeInBytes", isFolder ? juce::int64 { 0 } : sizeInBytes);
+    return juce::var (item);
+}
+
+juce::var makeFileDragDescription (const juce::Array<juce::var>& items, const std::string& sourceScope,
+                                   const std::string& sourceProjectId)
+{
+    auto* description = new juce::DynamicObject();   // owned by the var from here on
+    description->setProperty ("items", items);
+    description->setProperty ("sourceScope", juce::String::fromUTF8 (sourceScope.c_str()));
+    description->setProperty ("sourceProjectId", juce::String::fromUTF8 (sourceProjectId.c_str()));
+    description->setProperty ("itemCount", items.size());
+    return juce::var (description);
+}
+
+juce::Array<juce::var> readDragItems (const juce::var& description)
+{
+    if (! description.isObject())
+        return {};
+
+    const auto* items = description.getProperty ("items", {}).getArray();
+    if (items == nullptr || items->isEmpty())
+        return {};
+
+    for (const auto& item : *items)
+        if (! item.isObject())
+            return {};
+
+    return *items;
+}
+
+bool canDropInto (const juce::String& folderBlobPath, const juce::Array<juce::var>& items)
+{
+    for (const auto& item : items)
+    {
+        const auto path = item.getProperty ("blobPath", {}).toString();
+
+        if (path == folderBlobPath)
+            return false;
+
+        if (static_cast<bool> (item.getProperty ("isFolder", false)) && folderBlobPath.startsWith (path + "/"))
+            return false;
+    }
+    return true;
+}
+} // namespace filemanager

@@ -1,0 +1,445 @@
+#include "FileTreeItem.h"
+
+#include "DisplayText.h"
+#include "FileDragDescription.h"
+#include "FileSizeText.h"
+#include "RowIcons.h"
+
+using namespace filemanager;
+
+namespace
+{
+juce::Colour pick (bool dark, juce::uint32 darkColour, juce::uint32 lightColour)
+{
+    return juce::Colour (dark ? darkColour : lightColour);
+}
+
+juce::Font fontOfHeight (float height, int styleFlags = juce::Font::plain)
+{
+    return juce::Font (height, styleFlags);
+}
+} // namespace
+
+FileTreeItem::FileTreeItem (const juce::String& rowName, bool folder, const juce::String& path,
+                            FileRowOwner* rowOwner, juce::int64 size)
+    : name (rowName), isFolder (folder), blobPath (path), owner (rowOwner), sizeInBytes (size),
+      displayName (listing::cleanForDisplay (rowName))
+{
+}
+
+FileTreeItem::~FileTreeItem()
+{
+    if (owner != nullptr)
+    {
+        owner->untrackChangedItem (this);
+        if (isDropHighlighted)
+            owner->clearDropHighlight();
+    }
+}
+
+//==============================================================================
+void FileTreeItem::setChangeMark (int type, juce::int64 timeMs)
+{
+    changeType = type;
+    changeTime = timeMs;
+}
+
+bool FileTreeItem::hasRecentChange() const
+{
+    return hasRecentChange (now());
+}
+
+bool FileTreeItem::hasRecentChange (juce::int64 nowMs) const
+{
+    return changeType != 0 && nowMs - changeTime < changeMarkLifetimeMs;
+}
+
+void FileTreeItem::markAsRetry (const std::string& scope, const std::string& projectId)
+{
+    isRetry = true;
+    retryScope = scope;
+    retryProjectId = projectId;
+}
+
+juce::int64 FileTreeItem::getTotalSizeBytes()
+{
+    if (cachedTotalSize >= 0)
+        return cachedTotalSize;
+
+    if (! isFolder)
+        return cachedTotalSize = sizeInBytes;
+
+    juce::int64 total = 0;
+    for (int i = 0; i < getNumSubItems(); ++i)
+        if (auto* child = dynamic_cast<FileTreeItem*> (getSubItem (i)))
+            total += child->getTotalSizeBytes();
+
+    return cachedTotalSize = total;
+}
+
+juce::String FileTreeItem::getDisplayName() const
+{
+    return displayName;
+}
+
+juce::int64 FileTreeItem::now() const
+{
+    return owner != nullptr ? owner->nowMs() : juce::Time::currentTimeMillis();
+}
+
+//==============================================================================
+bool FileTreeItem::mightContainSubItems()
+{
+    return isFolder && ! isSectionHeader && getNumSubItems() > 0;
+}
+
+int FileTreeItem::getItemHeight() const
+{
+    return owner != nullptr ? owner->getRowHeight() : 21;
+}
+
+juce::String FileTreeItem::getTooltip()
+{
+    if (isSectionHeader)
+        return {};
+    if (isRetry)
+        return "Click to retry loading files.";
+    if (blobPath.isNotEmpty() || isFolder)
+        return "Right-click for more options.";
+    return {};
+}
+
+void FileTreeItem::paintSectionCaption (juce::Graphics& g, int w, int h, bool dark)
+{
+    const auto fw = static_cast<float> (w), fh = static_cast<float> (h);
+
+    g.setColour (pick (dark, 0xff4a4a4a, 0xffc0c0c0));
+    g.drawLine (4.0f, 0.35f * fh, fw / 2.0f - 39.0f, 0.35f * fh, 1.0f);
+    g.drawLine (fw / 2.0f + 39.0f, 0.35f * fh, fw - 4.0f, 0.35f * fh, 1.0f);
+
+    g.setColour (pick (dark, 0xff999999, 0xff888888));
+    g.setFont (fontOfHeight (0.6f * fh, juce::Font::bold));
+    g.drawText (getDisplayName(), 0, 0, w, static_cast<int> (0.75f * fh), juce::Justification::centred, true);
+}
+
+void FileTreeItem::paintItem (juce::Graphics& g, int w, int h)
+{
+    const bool dark = owner != nullptr && owner->isDarkMode();
+    const auto fh = static_cast<float> (h);
+
+    if (isSectionHeader)
+    {
+        paintSectionCaption (g, w, h, dark);
+        return;
+    }
+
+    if (isFolder && isDropHighlighted)
+    {
+        g.fillAll (pick (dark, 0xff2a5070, 0xffb8d8f0));
+        g.setColour (pick (dark, 0xff5ec4d4, 0xff4a90d9));
+        g.drawRect (0, 0, w, h, 2);
+    }
+    else if (isSelected())
+    {
+        g.fillAll (pick (dark, 0xff3d4a54, 0xffadd8e6));
+    }
+
+    const int s = juce::jmax (h - 4, 12);
+    const auto icon = isFolder ? (getNumSubItems() > 0 ? RowIcons::getFolderWithContents() : RowIcons::getEmptyFolder())
+                               : RowIcons::getFile (dark);
+    if (icon.isValid())
+        g.drawImageWithin (icon, 2, (h - s) / 2, s, s, juce::RectanglePlacement::centred);
+
+    int x = s + 8;
+
+    if (hasRecentChange())
+    {
+        g.setColour (changeType == 1 ? pick (dark, 0xff4caf50, 0xff2e7d32) : pick (dark, 0xffff9800, 0xffe65100));
+        g.fillEllipse (static_cast<float> (x), fh / 2.0f - 3.0f, 6.0f, 6.0f);
+        x += 10;
+    }
+
+    if (isRetry)
+    {
+        g.setColour (pick (dark, 0xffcc8844, 0xffaa5500));
+        g.setFont (fontOfHeight (0.65f * fh, juce::Font::italic));
+        g.drawText (getDisplayName(), x, 0, juce::jmax (0, w - 4 - x), h, juce::Justification::centredLeft, true);
+        return;
+    }
+
+    const auto textColour = pick (dark, 0xfff0f0f0, 0xff000000);
+    const auto sizeColour = pick (dark, 0xffb0b0b0, 0xff808080);
+    const auto nameFont = fontOfHeight (0.7f * fh);
+    const auto text = getDisplayName();
+
+    if (isFolder && owner != nullptr)
+    {
+        g.setColour (textColour);
+        g.setFont (nameFont);
+        const int nameWidth = nameFont.getStringWidth (text);
+        g.drawText (text, x, 0, nameWidth + 4, h, juce::Justification::centredLeft, false);
+
+        int after = x + nameWidth + 6;
+
+        if (owner->hasActiveQuickShare (blobPath))
+        {
+            const auto remaining = owner->getQuickShareTimeRemaining (blobPath);
+            const auto badge = remaining.isEmpty() ? juce::String ("(QuickShared)") : "(QuickShared " + remaining + ")";
+            const auto badgeFont = fontOfHeight (0.6f * fh, juce::Font::bold);
+            const int badgeWidth = badgeFont.getStringWidth (badge);
+
+            g.setColour (pick (dark, 0xff5ec4d4, 0xff0088a0));
+            g.setFont (badgeFont);
+            g.drawText (badge, after, 0, badgeWidth + 4, h, juce::Justification::centredLeft, false);
+            after = x + nameWidth + badgeWidth + 12;
+        }
+
+        auto sizeText = owner->getStorageText (this);
+        if (sizeText.isNotEmpty())
+            sizeText = "(" + sizeText + ")";
+        else if (const auto total = getTotalSizeBytes(); total > 0)
+            sizeText = "(" + formatFileSize (total) + ")";
+
+        if (sizeText.isNotEmpty())
+        {
+            g.setColour (sizeColour);
+            g.setFont (fontOfHeight (0.6f * fh));
+            g.drawText (sizeText, after, 0, juce::jmax (0, w - after), h, juce::Justification::centredLeft, false);
+        }
+        return;
+    }
+
+    g.setColour (textColour);
+    g.setFont (nameFont);
+    g.drawText (text, x, 0, juce::jmax (0, w - x - 80), h, juce::Justification::centredLeft, true);
+
+    if (sizeInBytes > 0)
+    {
+        g.setColour (sizeColour);
+        g.drawText (formatFileSize (sizeInBytes), w - 75, 0, 70, h, juce::Justification::centredRight, false);
+    }
+}
+
+//==============================================================================
+void FileTreeItem::itemClicked (const juce::MouseEvent& e)
+{
+    if (isSectionHeader || owner == nullptr)
+        return;
+
+    if (isRetry)
+    {
+        if (retryScope == "project" && ! retryProjectId.empty())
+            owner->populateProjectFiles (retryProjectId);
+        else if (retryScope == "shared")
+            owner->populateFileTreeFromAzure ("shared");
+        else
+            owner->populateFileTreeFromAzure ("personal");
+        return;
+    }
+
+    if (! e.mods.isRightButtonDown())
+    {
+        if (isFolder && getNumSubItems() > 0)
+        {
+            const int indent = getOwnerView() != nullptr ? getOwnerView()->getIndentSize() : 20;
+            if (e.x <= indent + 8 + juce::jmax (getItemHeight() - 4, 12))
+                setOpen (! isOpen());
+        }
+        return;
+    }
+
+    if (blobPath.isNotEmpty() || isFolder)
+        showMenu();
+}
+
+std::vector<RowMenuEntry> FileTreeItem::buildMenu()
+{
+    if (owner == nullptr || isSectionHeader || isRetry || (blobPath.isEmpty() && ! isFolder))
+        return {};
+
+    RowMenuFacts facts;
+    facts.isFolder = isFolder;
+    facts.isViewer = owner->isViewerRole (this);
+    facts.isScopeRoot = owner->isContainerRoot (this);
+    facts.isProjectFolder = owner->isProjectRootItem (this);
+    facts.hasActiveQuickShare = isFolder && owner->hasActiveQuickShare (blobPath);
+    facts.scope = owner->getScopeForItem (this);
+    facts.projectSortMode = owner->getProjectSortMode();
+    return buildRowMenu (facts);
+}
+
+RowCommand FileTreeItem::makeCommand (RowCommandId id)
+{
+    RowCommand command;
+    command.id = id;
+    command.blobPath = blobPath;
+    command.isFolder = isFolder;
+    command.name = name;
+    if (owner != nullptr)
+    {
+        command.scope = owner->getScopeForItem (this);
+        command.projectId = owner->getProjectIdForItem (this);
+        command.isScopeRoot = owner->isContainerRoot (this);
+    }
+    return command;
+}
+
+void FileTreeItem::showMenu()
+{
+    const auto entries = buildMenu();
+    if (entries.empty())
+        return;
+
+    // The callback holds copies and the page's alive flag, never this row.
+    const auto template_ = makeCommand (RowCommandId::download);
+    toPopupMenu (entries).showMenuAsync (juce::PopupMenu::Options(),
+                                         [alive = owner->getAliveFlag(), pageOwner = owner, template_] (int result)
+                                         {
+                                             if (! alive->load() || ! isRowCommandId (result))
+                                                 return;
+                                             auto command = template_;
+                                             command.id = static_cast<RowCommandId> (result);
+                                             pageOwner->runRowCommand (command);
+                                         });
+}
+
+//==============================================================================
+bool FileTreeItem::isDraggableRow()
+{
+    // Rows without a blob path (scope roots, project folders, placeholders)
+    // would name a whole scope or project as a source: they are not dragged.
+    return owner != nullptr && ! isSectionHeader && ! isRetry && blobPath.isNotEmpty()
+        && ! owner->isViewerRole (this);
+}
+
+juce::var FileTreeItem::getDragSourceDescription()
+{
+    if (! isDraggableRow())
+        return {};
+
+    juce::Array<juce::var> items;
+    std::string scope, projectId;
+
+    if (auto* view = getOwnerView(); view != nullptr && view->getNumSelectedItems() > 1)
+    {
+        bool first = true;
+        for (int i = 0; i < view->getNumSelectedItems(); ++i)
+        {
+            auto* row = dynamic_cast<FileTreeItem*> (view->getSelectedItem (i));
+            if (row == nullptr || ! row->isDraggableRow())
+                continue;
+
+            const auto rowScope = owner->getScopeForItem (row);
+            const auto rowProject = owner->getProjectIdForItem (row);
+            if (first)
+            {
+                scope = rowScope;
+                projectId = rowProject;
+                first = false;
+            }
+            else if (rowScope != scope || rowProject != projectId)
+            {
+                return {};
+            }
+            items.add (makeFileDragItem (row->blobPath, row->isFolder, row->name, row->sizeInBytes));
+        }
+    }
+
+    if (items.isEmpty())
+    {
+        scope = owner->getScopeForItem (this);
+        projectId = owner->getProjectIdForItem (this);
+        items.add (makeFileDragItem (blobPath, isFolder, name, sizeInBytes));
+    }
+
+    return makeFileDragDescription (items, scope, projectId);
+}
+
+bool FileTreeItem::isInterestedInDragSource (const juce::DragAndDropTarget::SourceDetails& details)
+{
+    if (! isFolder || isSectionHeader)
+        return false;
+
+    const auto items = readDragItems (details.description);
+    if (items.isEmpty() || ! canDropInto (blobPath, items))
+        return false;
+
+    if (owner != nullptr)
+        owner->setDropHighlightItem (this);
+    return true;
+}
+
+void FileTreeItem::itemDropped (const juce::DragAndDropTarget::SourceDetails& details, int)
+{
+    dropDescription (details.description);
+}
+
+void FileTreeItem::dropDescription (const juce::var& description)
+{
+    if (owner == nullptr)
+        return;
+
+    owner->clearDropHighlight();
+
+    const auto items = readDragItems (description);
+    if (owner->isViewerRole (this) || items.isEmpty())
+        return;
+
+    // Rows without a blob path never start a drag; a description naming one
+    // would move a whole scope, so it is refused here as well.
+    for (const auto& item : items)
+        if (item.getProperty ("blobPath", {}).toString().isEmpty())
+            return;
+
+    auto sourceScope = description.getProperty ("sourceScope", {}).toString().toStdString();
+    const auto sourceProjectId = description.getProperty ("sourceProjectId", {}).toString().toStdString();
+    const auto destinationScope = owner->getScopeForItem (this);
+    const auto destinationProjectId = owner->getProjectIdForItem (this);
+
+    if (sourceScope.empty())
+        sourceScope = destinationScope;
+
+    if (! sourceProjectId.empty() && ! destinationProjectId.empty() && sourceProjectId != destinationProjectId)
+    {
+        owner->getDialogs().showMessage (DialogService::Icon::warning, "Not Supported",
+                                         "Moving or copying between different projects is not yet supported.");
+        return;
+    }
+
+    RowCommand command;
+    command.destinationFolder = blobPath;
+    command.sourceScope = sourceScope;
+    command.destinationScope = destinationScope;
+    command.projectId = sourceProjectId.empty() ? destinationProjectId : sourceProjectId;
+    command.scope = sourceScope;
+
+    juce::String message;
+    const bool single = items.size() == 1;
+    if (single)
+    {
+        const auto& item = items.getReference (0);
+        command.blobPath = item.getProperty ("blobPath", {}).toString();
+        command.isFolder = item.getProperty ("isFolder", false);
+        command.name = item.getProperty ("itemName", {}).toString();
+        message = "What would you like to do with '" + command.name + "'?";
+    }
+    else
+    {
+        command.items = items;
+        message = "What would you like to do with " + juce::String (items.size()) + " items?";
+    }
+
+    enum { moveChoice = 1, copyChoice = 2 };
+    owner->getDialogs().askChoice (DialogService::Icon::question, "Move or Copy?", message,
+                                   { { "Move", moveChoice }, { "Copy", copyChoice }, { "Cancel", 0 } },
+                                   [alive = owner->getAliveFlag(), pageOwner = owner, command, single] (int choice) mutable
+                                   {
+                                       if (! alive->load() || (choice != moveChoice && choice != copyChoice))
+                                           return;
+                                       if (single)
+                                           command.id = choice == moveChoice ? RowCommandId::moveItem : RowCommandId::copyItem;
+                                       else
+                                           command.id = choice == moveChoice ? RowCommandId::batchMoveItems : RowCommandId::batchCopyItems;
+                                       pageOwner->runRowCommand (command);
+                                   });
+}

@@ -1,0 +1,329 @@
+#include "FakeRowOwner.h"
+#include "FileManagerView.h"
+#include "LogReader.h"
+#include "MessagePump.h"
+#include "StandinClient.h"
+#include "ScopeRootTexts.h"
+#include "TempDragCleanup.h"
+#include "TempFolder.h"
+
+#include <BackendBaseUrl.h>
+#include <BlockBlobClient.h>
+
+#include <gtest/gtest.h>
+
+using namespace filemanager;
+using testsupport::pumpUntil;
+
+namespace
+{
+std::vector<std::string> rowNames (juce::TreeViewItem* parent)
+{
+    std::vector<std::string> names;
+    for (int i = 0; i < parent->getNumSubItems(); ++i)
+        names.push_back (static_cast<FileTreeItem*> (parent->getSubItem (i))->name.toStdString());
+    return names;
+}
+
+FileTreeItem* childNamed (juce::TreeViewItem* parent, const std::string& name)
+{
+    for (int i = 0; i < parent->getNumSubItems(); ++i)
+        if (auto* row = static_cast<FileTreeItem*> (parent->getSubItem (i)); row->name.toStdString() == name)
+            return row;
+    return nullptr;
+}
+
+/** True once the root shows something other than its loading placeholder. */
+bool settled (FileTreeItem* root, const juce::String& loadingText)
+{
+    return root->getNumSubItems() > 0 && static_cast<FileTreeItem*> (root->getSubItem (0))->name != loadingText;
+}
+
+juce::MouseEvent leftClick()
+{
+    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), {}, juce::ModifierKeys(), 0.0f, 0.0f,
+                             0.0f, 0.0f, 0.0f, nullptr, nullptr, juce::Time(), {}, juce::Time(), 1, false);
+}
+} // namespace
+
+class FilePage : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (StandinClient::backendUrl().empty())
+            GTEST_SKIP() << "needs the stand-ins (run through ctest)";
+
+        standins.reset();
+        backend::setBaseUrlForTesting (StandinClient::backendUrl());
+        token = standins.issueToken ("google", R"({"email":"seed.user@example.test"})");
+        ASSERT_FALSE (token.empty());
+    }
+
+    void TearDown() override
+    {
+        pages.clear();
+        backend::setBaseUrlForTesting ({});
+    }
+
+    void upload (const std::string& path, int bytes, const std::string& scope = "personal")
+    {
+        const auto grant = standins.grant ("google", token, scope, "write", path);
+        auto client = storage::BlockBlobClient::fromUrl (grant.sasUrl);
+        ASSERT_TRUE (client.ok()) << path;
+
+        const auto file = temp.root.getChildFile ("upload.bin");
+        ASSERT_TRUE (temp.root.createDirectory());
+        juce::MemoryBlock data (static_cast<size_t> (bytes), true);
+        ASSERT_TRUE (file.replaceWithData (data.getData(), data.getSize()));
+        ASSERT_TRUE (client.get().uploadFromFile (file, {}).ok()) << path;
+    }
+
+    FileManagerView& openPage()
+    {
+        PageEnvironment environment;
+        environment.clock = [this] { return clockMs.load(); };
+        environment.tempRoot = temp.root;
+        environment.appDataRoot = appData.root;
+        auto dialogs = std::make_unique<ScriptedDialogs>();
+        pages.push_back (std::make_unique<FileManagerView> (environment, std::move (dialogs)));
+        return *pages.back();
+    }
+
+    FileManagerView& signedInPage()
+    {
+        auto& page = openPage();
+        page.setOAuthCredentials ("google", token, "u1", "seed.user@example.test");
+        EXPECT_TRUE (waitForPersonal (page));
+        return page;
+    }
+
+    static bool waitForPersonal (FileManagerView& page)
+    {
+        auto* root = page.getRows().personalRootItem;
+        return pumpUntil ([&] { return settled (root, ScopeRootTexts::forScope ("personal").loading); });
+    }
+
+    StandinClient standins;
+    std::string token;
+    testsupport::TempFolder temp, appData;
+    std::atomic<juce::int64> clockMs { juce::Time::currentTimeMillis() };
+    std::vector<std::unique_ptr<FileManagerView>> pages;
+};
+
+TEST_F (FilePage, SeededTreeAppearsSortedWithSizes)
+{
+    upload ("b.wav", 10);
+    upload ("A/x.wav", 2048);
+    upload ("a.txt", 5);
+    upload ("Zeta", 1);
+
+    auto& page = signedInPage();
+    auto* root = page.getRows().personalRootItem;
+
+    EXPECT_EQ (rowNames (root), (std::vector<std::string> { "A", "Zeta", "a.txt", "b.wav" }));
+    auto* folder = childNamed (root, "A");
+    ASSERT_NE (folder, nullptr);
+    EXPECT_TRUE (folder->isFolder);
+    ASSERT_EQ (rowNames (folder), std::vector<std::string> { "x.wav" });
+    EXPECT_EQ (static_cast<FileTreeItem*> (folder->getSubItem (0))->sizeInBytes, 2048);
+    EXPECT_EQ (childNamed (root, "b.wav")->sizeInBytes, 10);
+    EXPECT_EQ (root->getTotalSizeBytes(), 2064);
+    EXPECT_EQ (page.getStatusText(), "Signed in: seed.user@example.test");
+    EXPECT_EQ (childNamed (root, "a.txt")->changeType, 0) << "the first listing marks nothing";
+}
+
+TEST_F (FilePage, SecondListingMarksNewAndModifiedRows)
+{
+    upload ("keep.wav", 10);
+    upload ("grow.wav", 10);
+    auto& page = signedInPage();
+
+    upload ("sub/new.wav", 3);
+    upload ("grow.wav", 20);
+    page.populateFileTreeFromAzure ("personal");
+    auto* root = page.getRows().personalRootItem;
+    ASSERT_TRUE (pumpUntil ([&] { return childNamed (root, "sub") != nullptr; }));
+
+    EXPECT_EQ (childNamed (root, "keep.wav")->changeType, 0);
+    EXPECT_EQ (childNamed (root, "grow.wav")->changeType, 2);
+    EXPECT_EQ (childNamed (root, "sub")->changeType, 1) << "a folder takes its children's strongest mark";
+    EXPECT_EQ (childNamed (childNamed (root, "sub"), "new.wav")->changeType, 1);
+}
+
+TEST_F (FilePage, DeniedGrantGivesARetryRowWhoseClickReloads)
+{
+    upload ("one.wav", 1);
+    auto& page = signedInPage();
+    auto* root = page.getRows().personalRootItem;
+
+    page.clearSasCache();
+    standins.addFault (R"({"path":"/api/storage/sas","count":1,"status":403,"body":{"error":"denied"}})");
+    page.populateFileTreeFromAzure ("personal");
+    ASSERT_TRUE (waitForPersonal (page));
+
+    ASSERT_EQ (root->getNumSubItems(), 1);
+    auto* retry = static_cast<FileTreeItem*> (root->getSubItem (0));
+    EXPECT_TRUE (retry->isRetry);
+    EXPECT_EQ (retry->name, ScopeRootTexts::forScope ("personal").grantError);
+    EXPECT_EQ (page.getStatusText(), "Authentication error");
+
+    retry->itemClicked (leftClick());
+    ASSERT_TRUE (pumpUntil ([&] { return childNamed (root, "one.wav") != nullptr; }));
+}
+
+TEST_F (FilePage, FailedListingShowsTheRetryRowNeverNoFiles)
+{
+    upload ("one.wav", 1);
+    auto& page = signedInPage();
+
+    page.clearSasCache();
+    standins.configure (R"({"sasLifetimeSeconds":-60})");   // grants the emulator refuses
+    page.populateFileTreeFromAzure ("personal");
+    auto* root = page.getRows().personalRootItem;
+    ASSERT_TRUE (waitForPersonal (page));
+
+    ASSERT_EQ (root->getNumSubItems(), 1);
+    auto* row = static_cast<FileTreeItem*> (root->getSubItem (0));
+    EXPECT_TRUE (row->isRetry);
+    EXPECT_NE (row->name, ScopeRootTexts::forScope ("personal").empty);
+}
+
+TEST_F (FilePage, BroadcastFromOnePageReloadsAnother)
+{
+    auto& sender = signedInPage();
+    auto& receiver = signedInPage();
+
+    upload ("fresh.wav", 4);
+    FileManagerView::broadcastScopeChanged ("personal", "", &sender);
+
+    ASSERT_TRUE (pumpUntil ([&] { return childNamed (receiver.getRows().personalRootItem, "fresh.wav") != nullptr; }));
+    EXPECT_EQ (childNamed (sender.getRows().personalRootItem, "fresh.wav"), nullptr) << "the sender is not asked";
+}
+
+TEST_F (FilePage, StatusLineRevertsAfterTenSeconds)
+{
+    auto& page = signedInPage();
+    page.setStatusText ("Uploading...");
+    clockMs += 9999;
+    page.timerCallback();
+    EXPECT_EQ (page.getStatusText(), "Uploading...");
+    clockMs += 1;
+    page.timerCallback();
+    EXPECT_EQ (page.getStatusText(), "Signed in: seed.user@example.test");
+}
+
+TEST_F (FilePage, LogoutDropsThePreviousUsersRowsAndSecrets)
+{
+    upload ("private.wav", 1);
+    testsupport::LogReader log;
+    auto& page = signedInPage();
+    ASSERT_NE (childNamed (page.getRows().personalRootItem, "private.wav"), nullptr);
+
+    juce::Button* logout = nullptr;
+    for (auto* child : page.getChildren())
+        if (auto* button = dynamic_cast<juce::TextButton*> (child); button != nullptr && button->getButtonText() == "Logout")
+            logout = button;
+    ASSERT_NE (logout, nullptr);
+    logout->onClick();
+
+    EXPECT_EQ (page.getRows().personalRootItem->getNumSubItems(), 0);
+    EXPECT_EQ (page.getRows().sharedRootItem->getNumSubItems(), 0);
+
+    const auto text = log.text();
+    EXPECT_EQ (text.find (token), std::string::npos);
+    EXPECT_EQ (text.find ("sig="), std::string::npos);
+}
+
+TEST_F (FilePage, ConstructionAgesOutTheDragFolder)
+{
+    const auto folder = TempDragCleanup::dragFolderIn (temp.root);
+    const auto old = folder.getChildFile ("old.wav");
+    const auto recent = folder.getChildFile ("recent.wav");
+    ASSERT_TRUE (folder.createDirectory());
+    ASSERT_TRUE (old.replaceWithText ("x"));
+    ASSERT_TRUE (recent.replaceWithText ("x"));
+    ASSERT_TRUE (old.setLastModificationTime (juce::Time (clockMs.load() - 8 * juce::int64 { 86400000 })));
+    openPage();
+    EXPECT_FALSE (old.exists());
+    EXPECT_TRUE (recent.exists());
+}
+
+TEST_F (FilePage, ScreenshotsOfTheSignedInPage)
+{
+    upload ("Drums/kick.wav", 48000);
+    upload ("Drums/snare.wav", 36000);
+    upload ("Mixes/final mix.wav", 5 * 1024 * 1024);
+    upload ("notes.txt", 900);
+    upload ("vocals take 3.wav", 2 * 1024 * 1024);
+    upload ("Shared beat.wav", 700000, "shared");
+
+    auto& page = signedInPage();
+    ASSERT_TRUE (pumpUntil ([&] { return settled (page.getRows().sharedRootItem, ScopeRootTexts::forScope ("shared").loading); }));
+    page.setSize (600, 500);
+
+    const auto folder = juce::File (QM_FILEPAGE_SCREENSHOTS);
+    ASSERT_TRUE (folder.createDirectory());
+
+    for (const bool dark : { false, true })
+    {
+        page.setDarkMode (dark);
+        const auto image = page.createComponentSnapshot (page.getLocalBounds());
+        const auto file = folder.getChildFile (dark ? "files-page-dark.png" : "files-page-light.png");
+        file.deleteFile();
+        juce::FileOutputStream out (file);
+        ASSERT_TRUE (out.openedOk());
+        ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, out));
+    }
+}
+
+TEST_F (FilePage, ProjectRootsListAndFindTheirRowAgainAfterARebuild)
+{
+    const auto created = standins.post ("/api/projects/create",
+        R"({"oauthProvider":"google","oauthToken":")" + token + R"(","name":"Band"})");
+    ASSERT_TRUE (created.status == 200 || created.status == 201) << created.body;
+    const auto projectId = created.json()["project"]["id"].toString().toStdString();
+    ASSERT_FALSE (projectId.empty());
+
+    const auto grant = standins.post ("/api/storage/sas",
+        R"({"oauthProvider":"google","oauthToken":")" + token + R"(","scope":"project","permissions":"write","projectId":")"
+            + projectId + R"(","blobPath":"stems/bass.wav"})");
+    ASSERT_EQ (grant.status, 200) << grant.body;
+    auto client = storage::BlockBlobClient::fromUrl (grant.json()["sasUrl"].toString().toStdString());
+    ASSERT_TRUE (client.ok());
+    ASSERT_TRUE (temp.root.createDirectory());
+    const auto file = temp.root.getChildFile ("bass.bin");
+    ASSERT_TRUE (file.replaceWithText ("0123456789"));
+    ASSERT_TRUE (client.get().uploadFromFile (file, {}).ok());
+
+    auto& page = signedInPage();
+    const auto projectRow = [&]() -> FileTreeItem*
+    {
+        auto* entry = page.getRows().findProject (projectId);
+        return entry != nullptr ? entry->folderItem : nullptr;
+    };
+    ASSERT_TRUE (pumpUntil ([&] { return projectRow() != nullptr && childNamed (projectRow(), "stems") != nullptr; }));
+    EXPECT_EQ (page.getScopeForItem (childNamed (projectRow(), "stems")), "project");
+    EXPECT_EQ (page.getProjectIdForItem (childNamed (projectRow(), "stems")), projectId);
+    EXPECT_TRUE (page.getStorageText (projectRow()).endsWith ("Owner"));
+
+    // The grant is refused while the project folders are rebuilt under it:
+    // the error lands on the new row of the same project.
+    page.clearSasCache();
+    standins.addFault (R"({"path":"/api/storage/sas","count":1,"status":403,"delayMs":800,"body":{"error":"denied"}})");
+    page.populateProjectFiles (projectId);
+    auto* before = projectRow();
+    page.getRows().setProjects ({ { projectId, "Band", "owner", 0.0 } });
+    ASSERT_NE (projectRow(), nullptr);
+
+    const auto grantError = ScopeRootTexts::forScope ("project").grantError;
+    ASSERT_TRUE (pumpUntil ([&] { return projectRow()->getNumSubItems() == 1
+                                         && static_cast<FileTreeItem*> (projectRow()->getSubItem (0))->name == grantError; }));
+    auto* retry = static_cast<FileTreeItem*> (projectRow()->getSubItem (0));
+    EXPECT_TRUE (retry->isRetry);
+    EXPECT_EQ (retry->retryProjectId, projectId);
+    juce::ignoreUnused (before);   // deleted by the rebuild: never touched again
+
+    retry->itemClicked (leftClick());
+    ASSERT_TRUE (pumpUntil ([&] { return childNamed (projectRow(), "stems") != nullptr; }));
+}

@@ -1,0 +1,291 @@
+#include "FakeRowOwner.h"
+#include "FileDragDescription.h"
+#include "FileSizeText.h"
+#include "RowIcons.h"
+#include "RowMenu.h"
+
+#include <gtest/gtest.h>
+
+using namespace filemanager;
+
+namespace
+{
+std::vector<std::string> texts (const std::vector<RowMenuEntry>& menu)
+{
+    std::vector<std::string> out;
+    for (const auto& entry : menu)
+    {
+        if (! entry.subMenu.empty())
+        {
+            out.push_back ("[" + entry.subMenuTitle.toStdString() + "]");
+            for (const auto& sub : entry.subMenu)
+                out.push_back ((sub.ticked ? "*" : "") + sub.text.toStdString());
+        }
+        else
+        {
+            out.push_back (entry.isSeparator() ? "--" : entry.text.toStdString());
+        }
+    }
+    return out;
+}
+
+FileTreeItem* addRow (FileTreeItem& parent, const char* name, bool folder, const char* path, FileRowOwner* owner,
+                      juce::int64 size = 0)
+{
+    auto* row = new FileTreeItem (name, folder, path, owner, size);
+    parent.addSubItem (row);
+    return row;
+}
+} // namespace
+
+TEST (FileSizeText, UnitsAndOneDecimal)
+{
+    struct Case { juce::int64 bytes; const char* text; };
+    for (const auto c : { Case { 0, "0 B" }, Case { 1023, "1023 B" }, Case { 1024, "1.0 KB" }, Case { 1536, "1.5 KB" },
+                          Case { 1048576, "1.0 MB" }, Case { 1073741824, "1.0 GB" }, Case { 5368709120, "5.0 GB" } })
+        EXPECT_EQ (formatFileSize (c.bytes), c.text) << c.bytes;
+}
+
+TEST (RowMenu, EntriesFollowTheRowKindAndRole)
+{
+    struct Case
+    {
+        const char* what;
+        bool folder, viewer, scopeRoot, project, quickShared;
+        const char* scope;
+        int sortMode;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] {
+        { "personal file", false, false, false, false, false, "personal", 0,
+          { "Download...", "--", "Rename file...", "Delete file..." } },
+        { "viewer's file", false, true, false, false, false, "project", 0, { "Download..." } },
+        { "viewer's folder", true, true, false, true, false, "project", 0, {} },
+        { "personal root", true, false, true, false, false, "personal", 0,
+          { "Create subfolder...", "Upload files to this folder..." } },
+        { "QuickShare root", true, false, true, false, false, "shared", 0,
+          { "Create subfolder...", "Upload files to this folder...", "--", "QuickShare (Read Only)...",
+            "QuickShare (Read & Write)..." } },
+        { "shared folder with a link", true, false, false, false, true, "shared", 0,
+          { "Create subfolder...", "Upload files to this folder...", "--", "QuickShare (Read Only)...",
+            "QuickShare (Read & Write)...", "Cancel QuickShare...", "--", "Rename folder...", "Delete folder..." } },
+        { "project folder", true, false, false, true, false, "project", 2,
+          { "Create subfolder...", "Upload files to this folder...", "--", "Rename project...", "Delete project...",
+            "--", "[Sort projects]", "Newest First", "Name A-Z", "*Name Z-A" } },
+    };
+
+    for (const auto& c : cases)
+    {
+        RowMenuFacts facts;
+        facts.isFolder = c.folder;
+        facts.isViewer = c.viewer;
+        facts.isScopeRoot = c.scopeRoot;
+        facts.isProjectFolder = c.project;
+        facts.hasActiveQuickShare = c.quickShared;
+        facts.scope = c.scope;
+        facts.projectSortMode = c.sortMode;
+        EXPECT_EQ (texts (buildRowMenu (facts)), c.expected) << c.what;
+    }
+}
+
+TEST (RowMenu, DeleteIdsTellProjectsFromFolders)
+{
+    RowMenuFacts facts;
+    facts.isFolder = true;
+    facts.scope = "personal";
+    const auto folder = buildRowMenu (facts);
+    facts.isProjectFolder = true;
+    facts.scope = "project";
+    const auto project = buildRowMenu (facts);
+    EXPECT_EQ (project[4].id, static_cast<int> (RowCommandId::deleteProject));
+    EXPECT_EQ (folder[4].id, static_cast<int> (RowCommandId::deleteFolder));
+}
+
+//==============================================================================
+struct RowTree : ::testing::Test
+{
+    FakeRowOwner owner;
+    juce::TreeView view;
+    FileTreeItem root { "Storage", true, {}, &owner, 0 };
+    FileTreeItem* personal = addRow (root, "Personal", true, "", &owner);
+    FileTreeItem* shared = addRow (root, "QuickShare", true, "", &owner);
+    FileTreeItem* docs = addRow (*personal, "docs", true, "docs", &owner);
+    FileTreeItem* inner = addRow (*docs, "inner", true, "docs/inner", &owner);
+    FileTreeItem* a = addRow (*docs, "a.wav", false, "docs/a.wav", &owner, 100);
+    FileTreeItem* b = addRow (*personal, "b.wav", false, "b.wav", &owner, 2048);
+    FileTreeItem* s = addRow (*shared, "s.wav", false, "s.wav", &owner, 7);
+
+    RowTree()
+    {
+        owner.scopes[shared] = owner.scopes[s] = "shared";
+        owner.scopeRoots = { personal, shared };
+        view.setRootItem (&root);
+        view.setMultiSelectEnabled (true);
+        root.setOpen (true);
+        personal->setOpen (true);
+        shared->setOpen (true);
+        docs->setOpen (true);
+    }
+
+    ~RowTree() override { view.setRootItem (nullptr); }
+};
+
+TEST_F (RowTree, TotalsAreSummedOnceAndKeptUntilReset)
+{
+    EXPECT_EQ (personal->getTotalSizeBytes(), 2148);
+    addRow (*personal, "late.wav", false, "late.wav", &owner, 1000);
+    EXPECT_EQ (personal->getTotalSizeBytes(), 2148) << "memoised";
+    personal->resetCachedTotalSize();
+    EXPECT_EQ (personal->getTotalSizeBytes(), 3148);
+}
+
+TEST_F (RowTree, ChangeMarkFadesAfterSixtySeconds)
+{
+    a->setChangeMark (1, owner.now - 59999);
+    EXPECT_TRUE (a->hasRecentChange());
+    a->setChangeMark (1, owner.now - 60000);
+    EXPECT_FALSE (a->hasRecentChange());
+}
+
+TEST_F (RowTree, EmptyFolderHasNoOpenControlAndRowsLeaveTheChangedSet)
+{
+    EXPECT_FALSE (inner->mightContainSubItems());
+    EXPECT_TRUE (docs->mightContainSubItems());
+
+    auto* gone = b;
+    personal->removeSubItem (b->getIndexInParent(), true);
+    EXPECT_EQ (owner.untracked.count (gone), 1u);
+}
+
+TEST_F (RowTree, RetryRowsReloadTheirScope)
+{
+    struct Case { const char* scope; const char* project; const char* expected; };
+    for (const auto c : { Case { "shared", "", "shared" }, Case { "personal", "", "personal" },
+                          Case { "project", "p1", "project:p1" }, Case { "project", "", "personal" } })
+    {
+        auto* retry = addRow (*personal, "Error", false, "", &owner);
+        retry->markAsRetry (c.scope, c.project);
+        owner.reloads.clear();
+        retry->itemClicked (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), {},
+                                              juce::ModifierKeys(), 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, nullptr, nullptr,
+                                              juce::Time(), {}, juce::Time(), 1, false));
+        ASSERT_EQ (owner.reloads.size(), 1u) << c.scope;
+        EXPECT_EQ (owner.reloads[0], c.expected);
+    }
+}
+
+TEST_F (RowTree, OneRowDragsItself)
+{
+    a->setSelected (true, true);
+    const auto description = a->getDragSourceDescription();
+    ASSERT_TRUE (description.isObject());
+    EXPECT_EQ ((int) description["itemCount"], 1);
+    EXPECT_EQ (description["sourceScope"].toString(), "personal");
+    const auto item = description["items"][0];
+    EXPECT_EQ (item["blobPath"].toString(), "docs/a.wav");
+    EXPECT_EQ ((juce::int64) item["sizeInBytes"], 100);
+    EXPECT_EQ (item["itemName"].toString(), "a.wav");
+}
+
+TEST_F (RowTree, SelectionsDragTogetherOnlyWithinOneScope)
+{
+    a->setSelected (true, true);
+    b->setSelected (true, false);
+    const auto two = a->getDragSourceDescription();
+    ASSERT_TRUE (two.isObject());
+    EXPECT_EQ ((int) two["itemCount"], 2);
+
+    s->setSelected (true, false);
+    EXPECT_TRUE (a->getDragSourceDescription().isVoid()) << "personal and shared rows are never dragged together";
+}
+
+TEST_F (RowTree, RowsWithoutPathCaptionsRetriesAndViewersStartNoDrag)
+{
+    auto* retry = addRow (*personal, "Error", false, "", &owner);
+    retry->markAsRetry ("personal", "");
+    owner.viewerRows.insert (b);
+
+    for (auto* row : { personal, shared, retry, b })
+        EXPECT_TRUE (row->getDragSourceDescription().isVoid()) << row->name;
+
+    FileTreeItem orphan ("x", false, "x", nullptr, 1);
+    EXPECT_TRUE (orphan.getDragSourceDescription().isVoid());
+}
+
+TEST_F (RowTree, FoldersRefuseThemselvesAndTheirDescendants)
+{
+    const auto dragOf = [] (const char* path, bool folder)
+    {
+        return makeFileDragDescription ({ makeFileDragItem (path, folder, "n", 0) }, "personal", "");
+    };
+    const auto interested = [] (FileTreeItem* row, const juce::var& description)
+    {
+        return row->isInterestedInDragSource ({ description, nullptr, {} });
+    };
+
+    EXPECT_FALSE (interested (docs, dragOf ("docs", true)));
+    EXPECT_FALSE (interested (inner, dragOf ("docs", true)));
+    EXPECT_TRUE (interested (personal, dragOf ("docs/inner", true)));
+    EXPECT_EQ (owner.highlighted, personal);
+    EXPECT_FALSE (interested (b, dragOf ("docs/a.wav", false))) << "files take no drops";
+    EXPECT_FALSE (interested (docs, juce::var ("not an object")));
+    EXPECT_FALSE (interested (docs, makeFileDragDescription ({ juce::var (3) }, "personal", "")));
+}
+
+TEST_F (RowTree, DropAsksMoveOrCopyAndHandsOnTheAnswer)
+{
+    owner.dialogs.answers = { 2 };
+    docs->dropDescription (makeFileDragDescription ({ makeFileDragItem ("b.wav", false, "b.wav", 2048) }, "personal", ""));
+
+    ASSERT_EQ (owner.dialogs.asked.size(), 1u);
+    EXPECT_EQ (owner.dialogs.asked[0].title, "Move or Copy?");
+    EXPECT_EQ (owner.dialogs.asked[0].message, "What would you like to do with 'b.wav'?");
+    ASSERT_EQ (owner.commands.size(), 1u);
+    EXPECT_EQ (owner.commands[0].id, RowCommandId::copyItem);
+    EXPECT_EQ (owner.commands[0].blobPath, "b.wav");
+    EXPECT_EQ (owner.commands[0].destinationFolder, "docs");
+
+    owner.dialogs.answers = { 1 };
+    docs->dropDescription (makeFileDragDescription ({ makeFileDragItem ("b.wav", false, "b", 1),
+                                                      makeFileDragItem ("docs/a.wav", false, "a", 1) }, "personal", ""));
+    EXPECT_EQ (owner.dialogs.asked.back().message, "What would you like to do with 2 items?");
+    EXPECT_EQ (owner.commands.back().id, RowCommandId::batchMoveItems);
+
+    owner.dialogs.answers = { 0 };
+    docs->dropDescription (makeFileDragDescription ({ makeFileDragItem ("b.wav", false, "b", 1) }, "personal", ""));
+    EXPECT_EQ (owner.commands.size(), 2u) << "cancel does nothing";
+}
+
+TEST_F (RowTree, DropsAcrossProjectsAndAfterThePageWentAreRefused)
+{
+    owner.projects[docs] = "p2";
+    docs->dropDescription (makeFileDragDescription ({ makeFileDragItem ("x", false, "x", 1) }, "project", "p1"));
+    ASSERT_EQ (owner.dialogs.asked.size(), 1u);
+    EXPECT_EQ (owner.dialogs.asked[0].title, "Not Supported");
+    EXPECT_TRUE (owner.commands.empty());
+
+    owner.alive->store (false);
+    owner.dialogs.answers = { 1 };
+    personal->dropDescription (makeFileDragDescription ({ makeFileDragItem ("x", false, "x", 1) }, "personal", ""));
+    EXPECT_TRUE (owner.commands.empty());
+
+    owner.alive->store (true);
+    personal->dropDescription (makeFileDragDescription ({ makeFileDragItem ("", true, "Personal", 0) }, "personal", ""));
+    EXPECT_TRUE (owner.commands.empty()) << "an item without a blob path names a whole scope";
+}
+
+TEST (RowIcons, DecodeOnceAndTheDarkFileIconIsInverted)
+{
+    const auto light = RowIcons::getFile (false);
+    const auto dark = RowIcons::getFile (true);
+    ASSERT_TRUE (light.isValid());
+    ASSERT_TRUE (dark.isValid());
+    EXPECT_TRUE (RowIcons::getFolderWithContents().isValid());
+    EXPECT_TRUE (RowIcons::getEmptyFolder().isValid());
+
+    const auto c = light.getPixelAt (light.getWidth() / 2, light.getHeight() / 2);
+    const auto d = dark.getPixelAt (dark.getWidth() / 2, dark.getHeight() / 2);
+    EXPECT_EQ (d.getRed(), 255 - c.getRed());
+    EXPECT_EQ (d.getAlpha(), c.getAlpha());
+    EXPECT_EQ (RowIcons::getFile (false).getPixelData(), light.getPixelData()) << "decoded once";
+}

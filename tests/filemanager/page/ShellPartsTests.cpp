@@ -1,0 +1,180 @@
+#include "LogReader.h"
+#include "RowCommandDispatcher.h"
+#include "StatusLine.h"
+#include "StorageText.h"
+#include "TempDragCleanup.h"
+#include "TempFolder.h"
+
+#include <gtest/gtest.h>
+
+using namespace filemanager;
+
+TEST (StatusExpiry, TheLatestTextStaysTenSecondsAfterItsOwnCall)
+{
+    StatusExpiry expiry;
+    EXPECT_FALSE (expiry.expiredAt (1'000'000)) << "nothing pending";
+
+    expiry.started (0);
+    expiry.started (5000);
+    EXPECT_FALSE (expiry.expiredAt (10000));
+    EXPECT_FALSE (expiry.expiredAt (14999));
+    EXPECT_TRUE (expiry.expiredAt (15000));
+    EXPECT_FALSE (expiry.expiredAt (16000)) << "reverts once";
+}
+
+TEST (ProgressState, ShowsAnimatesAndHides)
+{
+    ProgressState progress;
+    EXPECT_TRUE (progress.set (-1.0)) << "was hidden";
+    EXPECT_TRUE (progress.indeterminate);
+    EXPECT_EQ (progress.value, 0.0);
+
+    int ticks = 0;
+    while (progress.value <= 1.0 && ticks < 100)
+    {
+        const auto before = progress.value;
+        ASSERT_TRUE (progress.animate());
+        ++ticks;
+        if (progress.value < before)
+            break;   // started again at 0 after passing 1
+    }
+    EXPECT_EQ (progress.value, 0.0);
+    EXPECT_EQ (ticks, 34);
+
+    EXPECT_FALSE (progress.set (0.5)) << "already shown";
+    EXPECT_FALSE (progress.animate()) << "a determinate bar does not move";
+    EXPECT_TRUE (progress.hide());
+    EXPECT_FALSE (progress.hide());
+    EXPECT_EQ (progress.value, 0.0);
+}
+
+TEST (StorageText, AmountsAndProjectRoles)
+{
+    struct Case { double mb; const char* text; };
+    for (const auto c : { Case { 0, "0 MB" }, Case { 12.34, "12.3 MB" }, Case { 1023.996, "1024 MB" },
+                          Case { 1024, "1 GB" }, Case { 1536, "1.5 GB" } })
+        EXPECT_EQ (formatStorageAmount (c.mb), c.text) << c.mb;
+
+    EXPECT_EQ (formatProjectStorage (3.0, "viewer"), juce::String::fromUTF8 ("3 MB \xe2\x80\x93 Viewer"));
+}
+
+TEST (RowCommandDispatcher, UnbuiltCommandsSayTheyAreNotAvailable)
+{
+    std::vector<juce::String> reports;
+    RowCommandDispatcher dispatcher ([&] (const juce::String& text) { reports.push_back (text); });
+
+    RowCommand command;
+    command.id = RowCommandId::quickShareRead;
+    dispatcher.dispatch (command);
+    ASSERT_EQ (reports.size(), 1u);
+    EXPECT_EQ (reports[0], "QuickShare is not available in this build");
+
+    int handled = 0;
+    dispatcher.setHandler (RowCommandId::quickShareRead, [&] (const RowCommand&) { ++handled; });
+    dispatcher.dispatch (command);
+    EXPECT_EQ (handled, 1);
+    EXPECT_EQ (reports.size(), 1u);
+}
+
+//==============================================================================
+TEST (TempDragCleanup, DeletesOnlyOldOwnFilesAndFollowsNoLink)
+{
+    testsupport::TempFolder temp, outside;
+    const auto folder = TempDragCleanup::dragFolderIn (temp.root);
+    ASSERT_TRUE (folder.createDirectory());
+    ASSERT_TRUE (outside.root.createDirectory());
+
+    constexpr juce::int64 day = 86400000;
+    // Whole seconds: some file systems keep no finer modification times.
+    const juce::int64 now = juce::Time::currentTimeMillis() / 1000 * 1000;
+    const auto cutOff = now - 7 * day;
+
+    struct Case { const char* name; juce::int64 modified; bool survives; };
+    const std::vector<Case> files {
+        { "old.wav", cutOff - 1000, false },
+        { ".hidden-old.wav", cutOff - day, false },
+        { "at-cutoff.wav", cutOff, true },
+        { "recent.wav", now - day, true },
+    };
+    for (const auto& c : files)
+    {
+        const auto file = folder.getChildFile (c.name);
+        ASSERT_TRUE (file.replaceWithText ("x"));
+        ASSERT_TRUE (file.setLastModificationTime (juce::Time (c.modified)));
+    }
+
+    // A link to a folder outside, holding an old file: never followed.
+    const auto victim = outside.root.getChildFile ("keep.wav");
+    ASSERT_TRUE (victim.replaceWithText ("x"));
+    ASSERT_TRUE (victim.setLastModificationTime (juce::Time (cutOff - day)));
+    const auto link = folder.getChildFile ("link");
+    const bool haveLink = outside.root.createSymbolicLink (link, true);
+
+    // A link to an old file outside: not deleted, nor its target.
+    const auto linkedFile = folder.getChildFile ("linked.wav");
+    const bool haveFileLink = victim.createSymbolicLink (linkedFile, true);
+
+    const auto emptySub = folder.getChildFile ("empty");
+    ASSERT_TRUE (emptySub.createDirectory());
+    const auto fullSub = folder.getChildFile ("full");
+    ASSERT_TRUE (fullSub.createDirectory());
+    ASSERT_TRUE (fullSub.getChildFile ("old.wav").replaceWithText ("x"));
+    ASSERT_TRUE (fullSub.getChildFile ("old.wav").setLastModificationTime (juce::Time (cutOff - day)));
+
+    testsupport::LogReader log;
+    const auto result = TempDragCleanup::run (folder, 7, now);
+
+    for (const auto& c : files)
+        EXPECT_EQ (folder.getChildFile (c.name).existsAsFile(), c.survives) << c.name;
+
+    EXPECT_EQ (result.deleted, 2);
+    EXPECT_EQ (result.kept, 2);
+    EXPECT_TRUE (victim.existsAsFile());
+    if (haveLink)
+    {
+        EXPECT_TRUE (link.isSymbolicLink());
+    }
+    if (haveFileLink)
+    {
+        EXPECT_TRUE (linkedFile.isSymbolicLink());
+    }
+    EXPECT_FALSE (emptySub.exists());
+    EXPECT_TRUE (fullSub.getChildFile ("old.wav").existsAsFile()) << "subfolders are not searched";
+    EXPECT_TRUE (log.contains ("Temp drag cleanup: deleted 2 file(s) older than 7 day(s), kept 2 recent file(s)"))
+        << log.text();
+}
+
+TEST (TempDragCleanup, NothingWithoutTheFolderOrWhenTheFolderIsALink)
+{
+    testsupport::TempFolder temp, outside;
+    testsupport::LogReader log;
+    EXPECT_EQ (TempDragCleanup::run (TempDragCleanup::dragFolderIn (temp.root), 7, 0).deleted, 0);
+
+    ASSERT_TRUE (outside.root.createDirectory());
+    const auto old = outside.root.getChildFile ("old.wav");
+    ASSERT_TRUE (old.replaceWithText ("x"));
+    ASSERT_TRUE (old.setLastModificationTime (juce::Time (1000)));
+    ASSERT_TRUE (temp.root.createDirectory());
+    if (outside.root.createSymbolicLink (TempDragCleanup::dragFolderIn (temp.root), true))
+    {
+        TempDragCleanup::run (TempDragCleanup::dragFolderIn (temp.root), 7, juce::Time::currentTimeMillis());
+        EXPECT_TRUE (old.existsAsFile());
+    }
+
+    // Only a non-empty subfolder: nothing deleted, nothing logged.
+    testsupport::TempFolder third;
+    const auto folder = TempDragCleanup::dragFolderIn (third.root);
+    ASSERT_TRUE (folder.getChildFile ("sub").createDirectory());
+    ASSERT_TRUE (folder.getChildFile ("sub").getChildFile ("f").replaceWithText ("x"));
+    const auto result = TempDragCleanup::run (folder, 7, juce::Time::currentTimeMillis());
+    EXPECT_EQ (result.deleted + result.kept, 0);
+    EXPECT_FALSE (log.contains ("Temp drag cleanup"));
+}
+
+TEST (TempDragCleanup, OwnNamesAreSingleCleanSegments)
+{
+    for (const auto* name : { "take 1.wav", ".hidden", "Grüße.wav" })
+        EXPECT_TRUE (TempDragCleanup::isOwnFileName (juce::String::fromUTF8 (name))) << name;
+    for (const auto* name : { "", ".", "a..b", "a\\b", "tab\there" })
+        EXPECT_FALSE (TempDragCleanup::isOwnFileName (juce::String::fromUTF8 (name))) << name;
+}
