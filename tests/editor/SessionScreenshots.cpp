@@ -1,10 +1,10 @@
 // Pictures of the connecting display and of the signed-in frame in both
-// themes, taken off-screen and written as PNG files for the CI artifacts
-// (QM_SCREENSHOT_DIR, set by the build).
+// themes, taken off-screen and written as PNG files into the artifacts folder.
 
 #include "SessionTestSupport.h"
 
 #include "ProcessSession.h"
+#include "Screenshot.h"
 
 #include <gtest/gtest.h>
 
@@ -13,28 +13,10 @@ using namespace sessiontest;
 
 namespace
 {
-juce::File screenshotFolder()
-{
-   #ifdef QM_SCREENSHOT_DIR
-    return juce::File (QM_SCREENSHOT_DIR);
-   #else
-    return juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("quillmere-screenshots");
-   #endif
-}
-
 juce::Image snapshotToFile (juce::Component& component, const juce::String& name)
 {
-    const auto image = component.createComponentSnapshot (component.getLocalBounds(), true, 1.0f);
-
-    const auto folder = screenshotFolder();
-    folder.createDirectory();
-    const auto file = folder.getChildFile (name + ".png");
-    file.deleteFile();
-
-    juce::FileOutputStream out (file);
-    EXPECT_TRUE (out.openedOk()) << file.getFullPathName();
-    EXPECT_TRUE (juce::PNGImageFormat().writeImageToStream (image, out));
-    return image;
+    EXPECT_TRUE (testsupport::saveScreenshot (component, name).existsAsFile()) << name;
+    return component.createComponentSnapshot (component.getLocalBounds(), true, 1.0f);
 }
 } // namespace
 

@@ -4,9 +4,15 @@ namespace testsupport
 {
 juce::File artifactsFolder (const juce::String& kind)
 {
-    const auto configured = juce::SystemStats::getEnvironmentVariable ("QM_ARTIFACTS_DIR", {});
-    const auto base = configured.isNotEmpty() ? juce::File (configured)
-                                              : juce::File::getCurrentWorkingDirectory().getChildFile ("artifacts");
+    auto configured = juce::SystemStats::getEnvironmentVariable ("QM_ARTIFACTS_DIR", {});
+
+   #if JUCE_WINDOWS
+    // Under Wine the test command's Unix path is seen through the Z: drive.
+    if (configured.startsWithChar ('/'))
+        configured = "Z:" + configured;
+   #endif
+
+    const auto base = juce::File (configured.isNotEmpty() ? configured : juce::String (QM_DEFAULT_ARTIFACTS_DIR));
     auto folder = base.getChildFile (kind);
     folder.createDirectory();
     return folder;

@@ -5,8 +5,8 @@
 namespace testsupport
 {
 /** The folder for files a test leaves for people to look at, such as
-    screenshots: $QM_ARTIFACTS_DIR/<kind>, else artifacts/<kind> under the
-    working directory. Created when missing. */
+    screenshots: $QM_ARTIFACTS_DIR/<kind>, else artifacts/<kind> in the build
+    folder. Created when missing. */
 juce::File artifactsFolder (const juce::String& kind);
 
 /** Renders the component as it is now and writes it as <name>.png into

@@ -4,6 +4,7 @@
 #include "MessagePump.h"
 #include "StandinClient.h"
 #include "ScopeRootTexts.h"
+#include "Screenshot.h"
 #include "TempDragCleanup.h"
 #include "TempFolder.h"
 
@@ -262,18 +263,10 @@ TEST_F (FilePage, ScreenshotsOfTheSignedInPage)
     ASSERT_TRUE (pumpUntil ([&] { return settled (page.getRows().sharedRootItem, ScopeRootTexts::forScope ("shared").loading); }));
     page.setSize (600, 500);
 
-    const auto folder = juce::File (QM_FILEPAGE_SCREENSHOTS);
-    ASSERT_TRUE (folder.createDirectory());
-
     for (const bool dark : { false, true })
     {
         page.setDarkMode (dark);
-        const auto image = page.createComponentSnapshot (page.getLocalBounds());
-        const auto file = folder.getChildFile (dark ? "files-page-dark.png" : "files-page-light.png");
-        file.deleteFile();
-        juce::FileOutputStream out (file);
-        ASSERT_TRUE (out.openedOk());
-        ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, out));
+        EXPECT_TRUE (testsupport::saveScreenshot (page, dark ? "files-page-dark" : "files-page-light").existsAsFile());
     }
 }
 
