@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+/** The change mark of a row: what a listing found against the one before it. */
+enum class FileChangeType : int
+{
+    none = 0,
+    newFile = 1,
+    modified = 2
+};
+
+/** One folder or file of a parsed listing. Built on a worker thread, then
+    read-only; the message thread turns it into rows. */
+struct ParsedTreeNode
+{
+    std::string name;        ///< last path segment
+    std::string path;        ///< folder: its segments joined by "/"; file: the listed relative path
+    bool isFolder = false;   ///< true for folders and for the root
+    std::int64_t sizeBytes = 0;
+    FileChangeType changeType = FileChangeType::none;
+    std::vector<std::unique_ptr<ParsedTreeNode>> children;   ///< folders first, then files, each by name in byte order
+};
+
+/** The folder tree of one listing: a root folder with empty name and path.
+    Created on a worker thread and handed to the message thread in a
+    std::shared_ptr. */
+struct ParsedTreeResult
+{
+    ParsedTreeNode root;
+
+    /** Blobs under the prefix that the layout did not refuse, markers and a
+        blob named exactly like the prefix included. */
+    std::size_t keptEntries = 0;
+
+    ParsedTreeResult() { root.isFolder = true; }
+};

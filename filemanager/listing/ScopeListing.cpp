@@ -1,0 +1,242 @@
+#include "ScopeListing.h"
+#include "BlobLayout.h"
+#include "ScopeRootTexts.h"
+
+#include <LogRedaction.h>
+#include <Logger.h>
+
+namespace listing
+{
+namespace
+{
+// Runs a step that a grant callback, a pool job or a posted message calls:
+// no exception may leave it into the caller's frames.
+template <typename Fn>
+void guarded (const char* step, Fn&& fn) noexcept
+{
+    try
+    {
+        fn();
+    }
+    catch (const std::exception& e)
+    {
+        Logger::getInstance().error (std::string ("Scope listing: ") + step + " failed: " + redactForLog (capForLog (e.what())));
+    }
+    catch (...)
+    {
+        Logger::getInstance().error (std::string ("Scope listing: ") + step + " failed");
+    }
+}
+} // namespace
+
+ScopeListing::ScopeListing (std::shared_ptr<SasTokenManager> g, juce::ThreadPool& p)
+    : grants (std::move (g)), pool (p)
+{
+}
+
+ScopeListing::~ScopeListing()
+{
+    alive->store (false);
+}
+
+void ScopeListing::setCredentials (const std::string& newProvider, const std::string& newAccessToken)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    provider = newProvider;
+    accessToken = newAccessToken;
+}
+
+void ScopeListing::list (const ScopeKey& root, Callback onDone)
+{
+    start (root, false, std::move (onDone));
+}
+
+void ScopeListing::check (const ScopeKey& root, Callback onDone)
+{
+    start (root, root.isShared(), std::move (onDone));
+}
+
+void ScopeListing::clear()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    roots.clear();
+    firstSeqSinceClear = nextSeq;   // everything asked before is dropped when it arrives
+    provider.clear();
+    accessToken.clear();
+    if (grants != nullptr)
+        grants->clearAll();
+}
+
+//==============================================================================
+void ScopeListing::start (const ScopeKey& root, bool isCheck, Callback onDone)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    auto& state = roots[root];
+    const auto seq = nextSeq++;
+
+    if (isCheck && state.latestListSeq > state.lastAppliedSeq)
+    {
+        // A listing of the root is under way and newer than anything this
+        // check could compare with: it will replace the rows itself.
+        ListingOutput output;
+        output.result.root = root;
+        output.result.outcome = ScopeListingResult::Outcome::unchanged;
+        output.result.prefix = state.prefix;
+        post (std::move (output), 0, std::move (onDone));
+        return;
+    }
+
+    if (! isCheck)
+        state.latestListSeq = seq;
+
+    if (provider.empty() || accessToken.empty() || grants == nullptr)
+    {
+        onGrantError (root, seq, "not signed in", std::move (onDone));
+        return;
+    }
+
+    // The grant cache may answer inside this call; both callbacks may also
+    // come after this object is gone.
+    auto sharedDone = std::make_shared<Callback> (std::move (onDone));
+    grants->getSasToken (provider, accessToken, root.scope, "read", root.projectId,
+        [this, flag = alive, root, seq, isCheck, sharedDone] (const std::string& sasUrl, const std::string& prefix)
+        {
+            if (flag->load())
+                guarded ("the grant step", [&] { onGrant (root, seq, isCheck, sasUrl, prefix, *sharedDone); });
+        },
+        [this, flag = alive, root, seq, sharedDone] (const std::string& message)
+        {
+            if (flag->load())
+                guarded ("the grant error step", [&] { onGrantError (root, seq, message, *sharedDone); });
+        });
+}
+
+void ScopeListing::onGrant (const ScopeKey& root, std::uint64_t seq, bool isCheck,
+                            const std::string& sasUrl, const std::string& prefix, Callback onDone)
+{
+    if (! isCurrent (root, seq))
+        return logDropped (root);
+
+    const auto account = layout::storageAccountOf (sasUrl);
+    Logger::getInstance().info ("Got SAS token for scope=" + root.scope
+                                + (account.empty() ? std::string (", listing files...") : ", listing from: " + account));
+
+    auto& state = roots[root];
+    state.prefix = prefix;
+
+    ListingRequest request;
+    request.root = root;
+    request.sasUrl = sasUrl;
+    request.prefix = prefix;
+    request.isCheck = isCheck;
+    request.pageSize = listPageSize;
+    request.previousFiles = state.knownFiles;
+    request.previousSignature = state.signature;
+
+    pool.addJob ([this, flag = alive, request = std::move (request), seq, onDone = std::move (onDone)]
+    {
+        guarded ("the listing job", [&]   // worker thread: touches no member
+        {
+            auto output = runListing (request);
+            juce::MessageManager::callAsync ([this, flag, output = std::move (output), seq, onDone]() mutable
+            {
+                if (flag->load())
+                    guarded ("the result step", [&] { deliver (std::move (output), seq, onDone); });
+            });
+        });
+    });
+}
+
+void ScopeListing::onGrantError (const ScopeKey& root, std::uint64_t seq, const std::string& message, Callback onDone)
+{
+    if (! isCurrent (root, seq))
+        return logDropped (root);
+
+    const auto safeMessage = redactForLog (capForLog (message));
+    Logger::getInstance().error ("ERROR getting SAS token (scope=" + root.scope + "): " + safeMessage);
+
+    ListingOutput output;
+    output.result.root = root;
+    output.result.outcome = ScopeListingResult::Outcome::grantError;
+    output.result.prefix = roots[root].prefix;
+    output.result.retryText = ScopeRootTexts::forScope (root.scope).grantError;
+    output.result.errorMessage = safeMessage;
+    post (std::move (output), seq, std::move (onDone));
+}
+
+void ScopeListing::post (ListingOutput output, std::uint64_t seq, Callback onDone)
+{
+    // Always later, never inside the call that asked.
+    juce::MessageManager::callAsync ([this, flag = alive, output = std::move (output), seq, onDone = std::move (onDone)]() mutable
+    {
+        if (flag->load())
+            guarded ("the result step", [&] { deliver (std::move (output), seq, onDone); });
+    });
+}
+
+void ScopeListing::deliver (ListingOutput output, std::uint64_t seq, const Callback& onDone)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    auto& result = output.result;
+
+    if (seq != 0)   // 0: a check answered at once, which changes nothing
+    {
+        if (! isCurrent (result.root, seq))
+            return logDropped (result.root);
+
+        auto& state = roots[result.root];
+        state.lastAppliedSeq = seq;
+
+        if (result.outcome == ScopeListingResult::Outcome::listed)
+        {
+            state.knownFiles = std::move (output.files);
+            state.listingClient = result.listingClient;
+            if (output.signature != nullptr)
+                state.signature = std::move (output.signature);
+        }
+    }
+
+    if (onDone)
+        guarded ("the result's receiver", [&] { onDone (result); });
+}
+
+void ScopeListing::logDropped (const ScopeKey& root)
+{
+    Logger::getInstance().info ("Scope listing: dropped a result that a newer request replaced (scope=" + root.scope + ")");
+}
+
+bool ScopeListing::isCurrent (const ScopeKey& root, std::uint64_t seq) const
+{
+    if (seq < firstSeqSinceClear)
+        return false;
+    const auto it = roots.find (root);
+    if (it == roots.end())
+        return false;
+    return seq >= it->second.latestListSeq && seq > it->second.lastAppliedSeq;
+}
+
+//==============================================================================
+std::string ScopeListing::getPrefix (const ScopeKey& root) const
+{
+    const auto it = roots.find (root);
+    return it != roots.end() ? it->second.prefix : std::string();
+}
+
+std::shared_ptr<const AzureUpload> ScopeListing::getListingClient (const ScopeKey& root) const
+{
+    const auto it = roots.find (root);
+    return it != roots.end() ? it->second.listingClient : nullptr;
+}
+
+KnownFilesMap ScopeListing::getKnownFiles (const ScopeKey& root) const
+{
+    const auto it = roots.find (root);
+    return it != roots.end() && it->second.knownFiles != nullptr ? *it->second.knownFiles : KnownFilesMap();
+}
+
+std::string ScopeListing::getListingSignature (const ScopeKey& root) const
+{
+    const auto it = roots.find (root);
+    return it != roots.end() && it->second.signature != nullptr ? *it->second.signature : std::string();
+}
+} // namespace listing

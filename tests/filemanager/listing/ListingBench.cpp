@@ -1,0 +1,164 @@
+// The listing client's own cost on recorded listing pages, without the
+// blob service: for the figures of the Files page's tree with many blobs.
+//   listing_bench pages N        build N blobs' pages only (the baseline)
+//   listing_bench parse N        build them, then parse every page and build the tree
+//   listing_bench serve N        serve them from a loopback server and run the listing
+//                                job on them: every page, the tree, the known files and
+//                                the signature (as for the shared scope)
+// Prints the time of the measured part; whole-process figures come from outside.
+#include <AzureUpload.h>
+#include <BlobServiceFormats.h>
+#include <LoopbackHttpServer.h>
+#include <KnownFiles.h>
+#include <ListingJob.h>
+#include <TreeBuilder.h>
+
+#include <juce_core/juce_core.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace
+{
+constexpr int blobsPerPage = 5000;
+const std::string prefix = "users/4f1c2a9e-bench/";
+
+// A name like a user's sample library: up to four folder levels, some
+// non-ASCII, a few folder markers.
+std::string nameOf (int i)
+{
+    static const char* const kinds[] = { "Drums", "Bass", "Vox", "Synths", "Stems", "Gr\xc3\xbc\xc3\x9f" "e" };
+    std::string name = prefix + kinds[i % 6] + "/Project " + std::to_string (i / 1000) + "/";
+    if (i % 3 == 0)
+        name += "Take " + std::to_string ((i / 10) % 20) + "/";
+    if (i % 97 == 0)
+        return name;   // marker
+    return name + "sample_" + std::to_string (i) + (i % 2 == 0 ? ".wav" : ".aif");
+}
+
+std::vector<std::string> makePages (int count)
+{
+    std::vector<std::string> pages;
+    for (int start = 0; start < count; start += blobsPerPage)
+    {
+        std::string xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?><EnumerationResults ServiceEndpoint=\"http://127.0.0.1/devstoreaccount1\" "
+                          "ContainerName=\"quelby\"><Prefix>" + prefix + "</Prefix><MaxResults>5000</MaxResults><Blobs>";
+        for (int i = start; i < std::min (count, start + blobsPerPage); ++i)
+        {
+            xml += "<Blob><Name>" + nameOf (i) + "</Name><Properties><Creation-Time>Mon, 14 Dec 2026 01:00:00 GMT</Creation-Time>"
+                   "<Last-Modified>Mon, 14 Dec 2026 01:00:00 GMT</Last-Modified><Etag>0x8DC" + std::to_string (i)
+                 + "</Etag><Content-Length>" + std::to_string (i * 37 % 100000) + "</Content-Length>"
+                   "<Content-Type>application/octet-stream</Content-Type><BlobType>BlockBlob</BlobType>"
+                   "<AccessTier>Hot</AccessTier><LeaseStatus>unlocked</LeaseStatus><LeaseState>available</LeaseState>"
+                   "<ServerEncrypted>true</ServerEncrypted></Properties><OrMetadata /></Blob>";
+        }
+        xml += "</Blobs><NextMarker>";
+        if (start + blobsPerPage < count)
+            xml += "page" + std::to_string (pages.size() + 1);
+        xml += "</NextMarker></EnumerationResults>";
+        pages.push_back (std::move (xml));
+    }
+    return pages;
+}
+
+double secondsSince (std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+}
+
+int parseAndBuild (const std::vector<std::string>& pages)
+{
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<BlobInfo> blobs;
+    for (const auto& xml : pages)
+    {
+        auto page = storage::formats::parseListPage (xml);
+        if (! page)
+        {
+            std::fprintf (stderr, "parse failed: %s\n", page.getError().message.c_str());
+            return 1;
+        }
+        for (auto& item : page.get().items)
+            blobs.push_back ({ std::move (item.name), item.sizeBytes, item.lastModifiedMs });
+    }
+    const auto parsed = secondsSince (start);
+    const auto tree = listing::buildParsedTree (blobs, prefix);
+    const auto built = secondsSince (start);
+
+    // What the listing job adds on a second listing: the change marks against
+    // the first, the new known files, the signature (shared scope).
+    const auto previous = listing::buildKnownFilesMap (blobs, prefix);
+    const auto marksStart = std::chrono::steady_clock::now();
+    listing::computeFileChanges (tree->root, previous, blobs, prefix);
+    const auto marks = secondsSince (marksStart);
+    const auto known = listing::buildKnownFilesMap (blobs, prefix);
+    const auto knownDone = secondsSince (marksStart);
+    const auto signature = listing::listingSignature (blobs);
+    const auto signatureDone = secondsSince (marksStart);
+
+    std::printf ("blobs=%zu parse=%.3f s tree=%.3f s marks=%.3f s known=%.3f s signature=%.3f s\n", blobs.size(), parsed,
+                 built - parsed, marks, knownDone - marks, signatureDone - knownDone);
+    return tree->keptEntries == blobs.size() && known.size() < blobs.size() && ! signature.empty() ? 0 : 1;
+}
+
+// Serves the recorded pages as the blob service would, by their markers.
+struct RecordedService
+{
+    explicit RecordedService (const std::vector<std::string>& pages)
+        : server ([&pages] (const backendtests::LoopbackHttpServer::Request& r)
+          {
+              backendtests::LoopbackHttpServer::Reply reply;
+              std::size_t index = 0;
+              if (const auto at = r.path.find ("marker=page"); at != std::string::npos)
+                  index = (std::size_t) std::atoi (r.path.c_str() + at + 11);
+              reply.body = index < pages.size() ? pages[index] : std::string();
+              return reply;
+          })
+    {
+    }
+
+    std::string containerUrl() const { return server.getBaseUrl() + "/devstoreaccount1/quelby?sv=2021&sig=bench"; }
+
+    backendtests::LoopbackHttpServer server;
+};
+
+// The listing job as the page runs it.
+int serveAndList (const std::vector<std::string>& pages)
+{
+    const RecordedService service (pages);
+    listing::ListingRequest request;
+    request.root = ScopeKey::shared();   // the scope that also builds the signature
+    request.sasUrl = service.containerUrl();
+    request.prefix = prefix;
+
+    const auto start = std::chrono::steady_clock::now();
+    const auto output = listing::runListing (request);
+    if (output.result.outcome != ScopeListingResult::Outcome::listed)
+    {
+        std::fprintf (stderr, "listing failed: %s\n", output.result.errorMessage.c_str());
+        return 1;
+    }
+    std::printf ("blobs=%zu list+tree+known+signature=%.3f s\n", output.result.blobs->size(), secondsSince (start));
+    return 0;
+}
+
+} // namespace
+
+int main (int argc, char** argv)
+{
+    if (argc != 3)
+    {
+        std::fprintf (stderr, "usage: listing_bench pages|parse|serve N\n");
+        return 2;
+    }
+    const auto pages = makePages (std::atoi (argv[2]));
+    if (std::strcmp (argv[1], "pages") == 0)
+        return pages.empty() ? 1 : 0;
+    if (std::strcmp (argv[1], "parse") == 0)
+        return parseAndBuild (pages);
+    if (std::strcmp (argv[1], "serve") == 0)
+        return serveAndList (pages);
+    return 2;
+}
