@@ -23,8 +23,25 @@ bool isSpace (char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; 
 bool isBlank (unsigned char c) { return c == ' ' || (c >= 9 && c <= 13); }
 
 char lowerAscii (char c) { return c >= 'A' && c <= 'Z' ? static_cast<char> (c + ('a' - 'A')) : c; }
-bool isNameStart (char c) { return (lowerAscii (c) >= 'a' && lowerAscii (c) <= 'z') || c == '_' || c == ':'; }
-bool isNameChar (char c) { return isNameStart (c) || (c >= '0' && c <= '9') || c == '-' || c == '.'; }
+
+// Element and attribute names are ASCII: a letter, '_' or ':' first, then
+// digits, '-' and '.' too.
+enum NameClass : unsigned char { notInName, nameStart, nameChar };
+
+constexpr std::array<unsigned char, 256> nameClasses = []
+{
+    std::array<unsigned char, 256> classes {};
+    for (int c = 0; c < 256; ++c)
+    {
+        const bool start = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':';
+        const bool later = (c >= '0' && c <= '9') || c == '-' || c == '.';
+        classes[(std::size_t) c] = start ? nameStart : later ? nameChar : notInName;
+    }
+    return classes;
+}();
+
+bool isNameStart (char c) { return nameClasses[static_cast<unsigned char> (c)] == nameStart; }
+bool isNameChar (char c) { return nameClasses[static_cast<unsigned char> (c)] != notInName; }
 
 bool sameIgnoringCase (std::string_view a, std::string_view b)
 {
