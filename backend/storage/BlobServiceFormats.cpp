@@ -1,5 +1,5 @@
 #include "BlobServiceFormats.h"
-#include "BlobNames.h"
+#include "ListPageReader.h"
 #include "UntrustedXml.h"
 #include "UtcTime.h"
 
@@ -10,6 +10,8 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
+#include <tuple>
 
 namespace storage::formats
 {
@@ -22,19 +24,6 @@ std::string childText (const juce::XmlElement& parent, const char* name)
     return {};
 }
 
-// A name the service could not put into XML as it is comes percent-escaped
-// (percent escapes only: a '+' is a plus). Empty when the escapes are broken.
-std::optional<std::string> blobNameOf (const juce::XmlElement& blob, std::string& asWritten)
-{
-    auto* nameElement = blob.getChildByName ("Name");
-    if (nameElement == nullptr)
-        return std::nullopt;
-    asWritten = nameElement->getAllSubText().toStdString();
-    if (nameElement->getStringAttribute ("Encoded").equalsIgnoreCase ("true"))
-        return blobnames::percentDecoded (asWritten);
-    return asWritten;
-}
-
 // The service's error codes are short identifiers ("BlobNotFound"). The code
 // goes into log lines as it stands, so anything else is not kept.
 std::string errorCodeOrEmpty (const std::string& text)
@@ -45,6 +34,33 @@ std::string errorCodeOrEmpty (const std::string& text)
     return identifier ? text : std::string();
 }
 
+// The form the service writes, "Sun, 06 Nov 1994 08:49:37 GMT", read without
+// sscanf (a listing page holds 5000 of them): day, year, hour, minute, second.
+// Anything else is left to sscanf, which reads this form alike.
+std::optional<std::tuple<int, int, int, int, int>> exactHttpDate (const std::string& text)
+{
+    const auto pattern = std::string_view ("aaa, 00 aaa 0000 00:00:00 GMT");
+    if (text.size() != pattern.size())
+        return std::nullopt;
+    for (std::size_t i = 0; i < pattern.size(); ++i)
+    {
+        const auto c = static_cast<unsigned char> (text[i]);
+        const bool fits = pattern[i] == 'a' ? std::isalpha (c) != 0
+                        : pattern[i] == '0' ? std::isdigit (c) != 0
+                                            : text[i] == pattern[i];
+        if (! fits)
+            return std::nullopt;
+    }
+    const auto number = [&] (std::size_t at, std::size_t digits)
+    {
+        int value = 0;
+        for (std::size_t i = at; i < at + digits; ++i)
+            value = value * 10 + (text[i] - '0');
+        return value;
+    };
+    return std::make_tuple (number (5, 2), number (12, 4), number (17, 2), number (20, 2), number (23, 2));
+}
+
 std::string firstLine (const std::string& text)
 {
     return text.substr (0, text.find_first_of ("\r\n"));
@@ -53,43 +69,7 @@ std::string firstLine (const std::string& text)
 
 Result<BlobListPage> parseListPage (const std::string& xml)
 {
-    auto parsed = UntrustedXml::parse (xml);
-    if (parsed.root == nullptr || ! parsed.root->hasTagName ("EnumerationResults"))
-    {
-        BlobError e;
-        e.message = parsed.root == nullptr ? "the answer is refused: " + parsed.refusal
-                                           : std::string ("the answer is not a blob listing");
-        return e;
-    }
-
-    const auto& root = parsed.root;
-    BlobListPage page;
-    page.nextMarker = childText (*root, "NextMarker");
-
-    if (auto* blobs = root->getChildByName ("Blobs"))
-    {
-        for (auto* blob : blobs->getChildWithTagNameIterator ("Blob"))
-        {
-            std::string asWritten;
-            const auto name = blobNameOf (*blob, asWritten);
-            if (! name || blobnames::refusalOf (*name) != nullptr)
-            {
-                page.refusedNames.push_back (asWritten);
-                continue;
-            }
-
-            BlobItem item;
-            item.name = *name;
-            if (auto* properties = blob->getChildByName ("Properties"))
-            {
-                item.sizeBytes = std::strtoll (childText (*properties, "Content-Length").c_str(), nullptr, 10);
-                item.lastModifiedMs = parseHttpDate (childText (*properties, "Last-Modified")).value_or (0);
-                item.etag = childText (*properties, "Etag");
-            }
-            page.items.push_back (std::move (item));
-        }
-    }
-    return page;
+    return readListPage (xml);
 }
 
 std::optional<std::int64_t> parseHttpDate (const std::string& text)
@@ -99,9 +79,14 @@ std::optional<std::int64_t> parseHttpDate (const std::string& text)
     char weekday[4] {}, month[4] {}, zone[4] {};
     int day = 0, year = 0, hour = 0, minute = 0, second = 0;
 
-    if (std::sscanf (text.c_str(), "%3s, %d %3s %d %d:%d:%d %3s",
-                     weekday, &day, month, &year, &hour, &minute, &second, zone) != 8
-        || std::strcmp (zone, "GMT") != 0)
+    if (const auto exact = exactHttpDate (text))
+    {
+        std::memcpy (month, text.data() + 8, 3);
+        std::tie (day, year, hour, minute, second) = *exact;
+    }
+    else if (std::sscanf (text.c_str(), "%3s, %d %3s %d %d:%d:%d %3s",
+                          weekday, &day, month, &year, &hour, &minute, &second, zone) != 8
+             || std::strcmp (zone, "GMT") != 0)
         return std::nullopt;
 
     unsigned monthNumber = 0;

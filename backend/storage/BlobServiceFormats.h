@@ -14,7 +14,7 @@ namespace storage
 namespace formats
 {
     /** An "EnumerationResults" document. Fails (status 0) when the text is
-        not one, or is refused unread (see UntrustedXml). Entries whose names
+        not one, or is refused unread (see readListPage). Entries whose names
         may not reach a caller are left out and named in refusedNames; every
         name in items passes blobnames::refusalOf. */
     Result<BlobListPage> parseListPage (const std::string& xml);

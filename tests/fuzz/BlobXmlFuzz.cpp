@@ -2,8 +2,15 @@
 // crash the reader, no listed name may hold a NUL or a "." or ".." segment
 // (names become paths under a local folder), and an error's message is one
 // line.
+//
+// The listing reader is also held against the tree reader it replaced: what
+// that one refused, it refuses; where both read a page, the pages are equal.
+// It may refuse what the tree reader took (mismatched end tags, references to
+// NUL, surrogates or past U+10FFFF, overlong or surrogate UTF-8, a NUL byte,
+// anything after the document element, non-ASCII element names).
 
 #include "BlobServiceFormats.h"
+#include "../storage/DomListPageReference.h"
 #include "FuzzCheck.h"
 
 namespace
@@ -22,6 +29,20 @@ bool hasDotSegment (const std::string& name)
         start = slash + 1;
     }
 }
+
+bool samePages (const storage::BlobListPage& a, const storage::BlobListPage& b)
+{
+    if (a.items.size() != b.items.size() || a.nextMarker != b.nextMarker || a.refusedNames != b.refusedNames)
+        return false;
+    for (std::size_t i = 0; i < a.items.size(); ++i)
+    {
+        const auto& x = a.items[i];
+        const auto& y = b.items[i];
+        if (x.name != y.name || x.sizeBytes != y.sizeBytes || x.lastModifiedMs != y.lastModifiedMs || x.etag != y.etag)
+            return false;
+    }
+    return true;
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
@@ -37,6 +58,12 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
             fuzz::require (! hasDotSegment (item.name), "a listed name has no . or .. segment");
         }
     }
+
+    const auto byTree = storage::reference::parseListPageByDom (xml);
+    if (! byTree.ok())
+        fuzz::require (! page.ok(), "what the tree reader refused is refused");
+    else if (page.ok())
+        fuzz::require (samePages (page.get(), byTree.get()), "both readers read the same page");
 
     storage::HttpResponse response;
     response.status = 403;
