@@ -28,6 +28,7 @@ set(QM_CREDENTIAL_STORE_LOCK quillmere_credential_store)
 
 # One test executable per subsystem, discovered case by case. GUI: the GUI
 # framework runs for the whole test run (test_support_main's main).
+# Every program drains the module threads at its end (test_thread_drain).
 function(qm_add_test_executable name)
     cmake_parse_arguments(arg "GUI" "" "SOURCES;LIBRARIES;PROPERTIES" ${ARGN})
     if(arg_GUI)
@@ -36,7 +37,7 @@ function(qm_add_test_executable name)
         set(main GTest::gtest_main)
     endif()
     add_executable(${name} ${arg_SOURCES})
-    target_link_libraries(${name} PRIVATE ${arg_LIBRARIES} GTest::gtest ${main} qm_warnings)
+    target_link_libraries(${name} PRIVATE ${arg_LIBRARIES} GTest::gtest ${main} test_thread_drain qm_warnings)
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 DISCOVERY_MODE ${QM_GTEST_DISCOVERY_MODE}
                          PROPERTIES ${arg_PROPERTIES})
 endfunction()
