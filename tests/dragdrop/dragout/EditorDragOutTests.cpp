@@ -74,14 +74,23 @@ protected:
     FileManagerView* files = nullptr;
 };
 
+/** The line NativeDragDrop logs when it starts a posted drag, per platform. */
+#if JUCE_WINDOWS
+const std::string dragStartedMarker = "Async DoDragDrop: starting main-thread drag for: ";
+const juce::String dragStartedEnd = " (hwnd=";
+#else
+const std::string dragStartedMarker = "Async drag: starting drag for: ";
+const juce::String dragStartedEnd = " (window=";
+#endif
+
 /** The path the editor handed to the native drag, from its log line. */
 juce::File handedOverFile (const LogReader& log)
 {
-    const std::string marker = "Async drag: starting drag for: ";
-    for (const auto& line : log.linesContaining (marker))
+    for (const auto& line : log.linesContaining (dragStartedMarker))
     {
         const auto text = juce::String::fromUTF8 (line.c_str());
-        return juce::File (text.fromFirstOccurrenceOf (marker, false, false).upToLastOccurrenceOf (" (window=", false, false));
+        return juce::File (text.fromFirstOccurrenceOf (dragStartedMarker, false, false)
+                               .upToLastOccurrenceOf (dragStartedEnd, false, false));
     }
     return {};
 }
@@ -106,7 +115,7 @@ TEST_F (EditorDragOut, ARowLeavingTheWindowHandsTheHostItsFileInADragFolderOfIts
 
     // The native drag is posted; once it has run (or could not start
     // without a pressed button) the file it was given stays where it is.
-    ASSERT_TRUE (pumpUntil ([&] { return ! NativeDragDrop::isDragInProgress() && log.contains ("Async drag: starting drag for: "); }))
+    ASSERT_TRUE (pumpUntil ([&] { return ! NativeDragDrop::isDragInProgress() && log.contains (dragStartedMarker); }))
         << log.text();
     const auto file = handedOverFile (log);
     EXPECT_EQ (file.getFileName(), "kick.wav");
@@ -145,7 +154,7 @@ TEST_F (EditorDragOut, AFetchThatCannotFinishLeavesTheNotReadyStatus)
     EXPECT_TRUE (pumpUntil ([&] { return files->getStatusText() == dragout::DragOutService::notReadyStatusText; }))
         << files->getStatusText();
     EXPECT_TRUE (log.contains ("External drag: file not ready, cancelling drag (next attempt will be instant)"));
-    EXPECT_FALSE (log.contains ("Async drag: starting drag for: "));
+    EXPECT_FALSE (log.contains (dragStartedMarker));
     editor->dragOperationEnded (details);
 }
 
@@ -175,6 +184,6 @@ TEST_F (EditorDragOut, NothingStartsWhileANativeDragIsUnderWay)
     EXPECT_FALSE (log.contains ("External drag: blob="));
 
     EXPECT_TRUE (pumpUntil ([] { return ! NativeDragDrop::isDragInProgress(); }));
-    EXPECT_FALSE (log.contains ("kick.wav (window=")) << "only the other file's drag ran";
+    EXPECT_FALSE (log.contains ((juce::String ("kick.wav") + dragStartedEnd).toStdString())) << "only the other file's drag ran";
     editor->dragOperationEnded (details);
 }

@@ -68,7 +68,7 @@ TEST (TempDragCleanup, AgesOutTheFilesOfEachDragsOwnFolder)
         { "drag-1111111111111111", { { "old.wav", 9, false }, { "recent.wav", 2, true } }, true },
         { "drag-2222222222222222", { { "nested/", 0, true } }, true },   // subfolders of a drag folder are not searched
         { "drag-3333333333333333", {}, false },                          // empty: removed
-        { "drag-0123456789ABCDEF", { { "old.wav", 8, true } }, true },   // not a name the drag-out gives
+        { "drag-FEDCBA9876543210", { { "old.wav", 8, true } }, true },   // not a name the drag-out gives
         { "drag-123", { { "old.wav", 8, true } }, true },
         { "other", { { "old.wav", 8, true } }, true },
     };
