@@ -245,6 +245,7 @@ void DragCache::saveManifest()
     folder.createDirectory();
     folder.getChildFile (manifestFileName)
         .replaceWithText (juce::JSON::toString (juce::var (root.release())), false, false, "\r\n");
+    manifestStale = false;
 }
 
 //==============================================================================
@@ -304,8 +305,15 @@ juce::File DragCache::getCachedFile (const std::string& key)
     }
 
     it->second.lastAccessTimeMs = clock();
-    saveManifest();
+    manifestStale = true;
     return copy;
+}
+
+void DragCache::flushManifest()
+{
+    const std::scoped_lock lock (mutex);
+    if (manifestStale)
+        saveManifest();
 }
 
 std::string DragCache::getCachedEtag (const std::string& key)

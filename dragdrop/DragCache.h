@@ -56,8 +56,13 @@ public:
     void store (const std::string& key, const juce::File& file, const std::string& etag, juce::int64 sizeBytes);
 
     /** The cached copy of key, refreshing its access time; an empty File when
-        there is none (an entry whose copy has gone is dropped). */
+        there is none (an entry whose copy has gone is dropped). The new
+        access time reaches manifest.json with flushManifest or the next
+        change that writes it, so a hit costs no file write. */
     juce::File getCachedFile (const std::string& key);
+
+    /** Writes manifest.json when an access time changed since it was last written. */
+    void flushManifest();
 
     /** The recorded ETag of key, "" without an entry. */
     std::string getCachedEtag (const std::string& key);
@@ -118,6 +123,7 @@ private:
     std::map<std::string, DragCacheEntry> entries;
     juce::int64 maxBytes = defaultMaxBytes;
     bool persistOnLogout = false;
+    bool manifestStale = false;   // an access time is newer than manifest.json's
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DragCache)
 };

@@ -25,6 +25,7 @@ class FileManagerView;
 class OptionsView;
 class PageFrame;
 class ProjectListView;
+class SasTokenManager;
 namespace platform { class HostEventLoopLink; }
 namespace dragout { class DragOutService; }
 
@@ -274,6 +275,7 @@ private:
     // preDownloadGeneration), shared with the fetch threads so that they never
     // reach the editor. Made at the first drag; cancels its fetches when it goes.
     std::shared_ptr<dragout::DragOutService> dragOut;
+    std::weak_ptr<SasTokenManager> dragOutGrants;   // the page grant cache dragOut looks its grants up in
 
     // Host window
     Steinberg::IPlugFrame* plugFrame = nullptr;     // not reference-counted

@@ -8,32 +8,39 @@
 #include "DragOutService.h"
 #include "FileManagerView.h"
 #include "Logger.h"
+#include "NativeDragDrop.h"
+#include "SasTokenManager.h"
 
 namespace
 {
-dragout::FetchContext makeFetchContext()
+/** A fetch only uses a read grant the Files page has already cached and never
+    asks for one. The lookup holds the page's grant cache weakly: once the page
+    is gone every lookup finds none. */
+dragout::FetchContext makeFetchContext (std::weak_ptr<SasTokenManager> grants)
 {
     dragout::FetchContext context;
     context.dragFolder = dragout::DragOutService::defaultDragFolder();
     context.cache = std::shared_ptr<DragCache> (&DragCache::getInstance(), [] (DragCache*) {});
-
-    // A fetch only uses a read grant the file page has already cached and never
-    // asks for one. The page keeps no grant cache yet, so until it does every
-    // fetch finds none and the drag reports "not ready".
-    context.findReadGrant = [] (const std::string&, const std::string&, std::string&, std::string&) { return false; };
+    context.findReadGrant = [grants = std::move (grants)] (const std::string& scope, const std::string& projectId,
+                                                           std::string& sasUrl, std::string& prefix)
+    {
+        const auto manager = grants.lock();
+        return manager != nullptr && manager->tryGetCachedSasToken (scope, "read", sasUrl, prefix, projectId);
+    };
     return context;
 }
 
-/** The one place a host file drag starts. */
-void startExternalFileDrag (const juce::File& file, juce::Component* source, std::shared_ptr<std::atomic<bool>> alive)
+/** The editor's native window, or null without one. */
+void* nativeWindowOf (juce::Component& editor)
 {
-    // Posted, as JUCE does for its own external drags: the internal drag
-    // must have ended first.
-    juce::MessageManager::callAsync ([path = file.getFullPathName(), source, alive]
-    {
-        if (alive->load())
-            juce::DragAndDropContainer::performExternalDragDropOfFiles ({ path }, false, source);
-    });
+    auto* peer = editor.getTopLevelComponent()->getPeer();
+    return peer != nullptr ? peer->getNativeHandle() : nullptr;
+}
+
+/** The one place a host file drag starts. */
+void startExternalFileDrag (const juce::File& file, juce::Component& editor, std::shared_ptr<std::atomic<bool>> alive)
+{
+    NativeDragDrop::startAsyncFileDrag (file.getFullPathName().toStdString(), nativeWindowOf (editor), std::move (alive));
 }
 
 const char* yesNo (bool value) { return value ? "yes" : "no"; }
@@ -45,8 +52,13 @@ void LoginDialogJUCE::dragOperationStarted (const juce::DragAndDropTarget::Sourc
     if (! request || fileManagerView == nullptr)
         return;
 
-    if (dragOut == nullptr)
-        dragOut = std::make_shared<dragout::DragOutService> (makeFetchContext());
+    // A new page (after a logout and sign-in) brings its own grant cache.
+    const auto grants = fileManagerView->getSasTokenManager();
+    if (dragOut == nullptr || dragOutGrants.lock() != grants)
+    {
+        dragOut = std::make_shared<dragout::DragOutService> (makeFetchContext (grants));
+        dragOutGrants = grants;
+    }
 
     dragOut->begin (*request);
 }
@@ -54,6 +66,9 @@ void LoginDialogJUCE::dragOperationStarted (const juce::DragAndDropTarget::Sourc
 bool LoginDialogJUCE::shouldDropFilesWhenDraggedExternally (const juce::DragAndDropTarget::SourceDetails& details,
                                                             juce::StringArray&, bool& canMoveFiles)
 {
+    if (NativeDragDrop::isDragInProgress())
+        return false;
+
     Logger::getInstance().info ("shouldDropFilesWhenDraggedExternally called");
 
     const auto request = dragout::DragOutRequest::fromDescription (details.description, userId.toStdString());
@@ -66,13 +81,18 @@ bool LoginDialogJUCE::shouldDropFilesWhenDraggedExternally (const juce::DragAndD
     if (file.existsAsFile())
     {
         canMoveFiles = false;
-        startExternalFileDrag (file, this, aliveFlag);
+        startExternalFileDrag (file, *this, aliveFlag);
     }
     else
     {
-        // The file page shows DragOutService::notReadyStatusText once it has a
-        // status setter; the next drag of the row is served from the cache.
         Logger::getInstance().warn ("External drag: file not ready, cancelling drag (next attempt will be instant)");
+
+        // Posted: the status line is written once JUCE's own drag has unwound.
+        juce::MessageManager::callAsync ([this, alive = aliveFlag]
+        {
+            if (alive->load() && fileManagerView != nullptr)
+                fileManagerView->setStatusText (dragout::DragOutService::notReadyStatusText);
+        });
     }
 
     // JUCE's own drag of the file list never runs: the drag above replaces it.
@@ -86,4 +106,7 @@ void LoginDialogJUCE::dragOperationEnded (const juce::DragAndDropTarget::SourceD
                                 + ", onDesktop: " + yesNo (isOnDesktop()));
     if (dragOut != nullptr)
         dragOut->end();
+
+    if (fileManagerView != nullptr)
+        fileManagerView->clearDropHighlight();
 }

@@ -4,12 +4,26 @@
 #include "AccountView.h"
 #include "FileManagerView.h"
 #include "OptionsView.h"
+#include "PageEnvironment.h"
+#include "PluginSettings.h"
 #include "ProjectListView.h"
 #include "ThemeColours.h"
 
 namespace
 {
 constexpr int tabBarDepth = 30;
+
+/** The Files page's surroundings: the process's defaults with the plug-in's
+    settings (row height, read on every layout, and the drag folder's clean-up). */
+filemanager::PageEnvironment filesPageEnvironment (const juce::File& appDataFolder)
+{
+    auto environment = filemanager::PageEnvironment::standard();
+    environment.appDataRoot = appDataFolder;
+    environment.rowHeight = [] { return PluginSettings::rowHeight; };
+    environment.autoCleanupEnabled = PluginSettings::autoCleanupEnabled;
+    environment.autoCleanupDays = PluginSettings::autoCleanupDays;
+    return environment;
+}
 } // namespace
 
 PageFrame::PageFrame (std::shared_ptr<BackendClient> backendClient, bool dark, const juce::File& appDataFolder)
@@ -19,7 +33,7 @@ PageFrame::PageFrame (std::shared_ptr<BackendClient> backendClient, bool dark, c
     tabs = std::make_unique<juce::TabbedComponent> (juce::TabbedButtonBar::TabsAtTop);
     tabs->setTabBarDepth (tabBarDepth);
 
-    auto files = std::make_unique<FileManagerView> (appDataFolder);
+    auto files = std::make_unique<FileManagerView> (filesPageEnvironment (appDataFolder));
     files->setDarkMode (dark);
 
     auto projects = std::make_unique<ProjectListView> (backendClient);

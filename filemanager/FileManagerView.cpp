@@ -51,7 +51,7 @@ FileManagerView::FileManagerView (PageEnvironment env, std::unique_ptr<DialogSer
         TempDragCleanup::run (TempDragCleanup::dragFolderIn (environment.tempRoot), environment.autoCleanupDays,
                               environment.clock());
 
-    DragCache::getInstance();
+    (environment.dragCache != nullptr ? *environment.dragCache : DragCache::getInstance()).evictIfNeeded();
 
     backendClient = std::make_shared<BackendClient>();
     sasTokenManager = std::make_shared<SasTokenManager> (backendClient);

@@ -157,6 +157,9 @@ public:
     filemanager::ScopeRows& getRows() noexcept { return *rows; }
     FileTreeItem* getDropHighlightItem() const noexcept { return dropHighlightItem; }
 
+    /** The page's storage-grant cache; the drag-out looks its read grants up in it. */
+    std::shared_ptr<SasTokenManager> getSasTokenManager() const { return sasTokenManager; }
+
     /** The scopes' listings: prefixes, listing clients and known files. */
     listing::ScopeListing& getListing() noexcept { return *listing; }
 

@@ -4,11 +4,14 @@
 
 #include <functional>
 
+class DragCache;
+
 namespace filemanager
 {
 /** What the Files page reads of its surroundings, so that tests can give
     their own: the wall clock, the temporary and application-data folders, the
-    row height and the clean-up settings of the temporary drag folder. */
+    row height, the clean-up settings of the temporary drag folder and the
+    drag cache. */
 struct PageEnvironment
 {
     /** Milliseconds since 1970. */
@@ -26,6 +29,10 @@ struct PageEnvironment
 
     bool autoCleanupEnabled = true;
     int autoCleanupDays = 7;
+
+    /** The drag cache the page trims to its limit when it is built; null
+        stands for the process's one (DragCache::getInstance). */
+    DragCache* dragCache = nullptr;
 
     /** The process's defaults. */
     static PageEnvironment standard();

@@ -32,6 +32,60 @@ bool TempDragCleanup::isOwnFileName (const juce::String& name)
     return true;
 }
 
+bool TempDragCleanup::isPerDragFolderName (const juce::String& name)
+{
+    return name.length() == 21 && name.startsWith ("drag-")
+        && name.substring (5).containsOnly ("0123456789abcdef");
+}
+
+namespace
+{
+/** Ages out one own file: kept, deleted or skipped. */
+void ageOut (const juce::File& file, juce::int64 cutOff, TempDragCleanup::Result& result)
+{
+    if (! file.existsAsFile() || ! TempDragCleanup::isOwnFileName (file.getFileName()))
+    {
+        ++result.skipped;
+        return;
+    }
+
+    const auto modified = file.getLastModificationTime().toMilliseconds();
+    if (modified <= 0)
+    {
+        ++result.skipped;   // unreadable: left for a later page
+        return;
+    }
+
+    if (modified >= cutOff)
+        ++result.kept;
+    else if (file.deleteFile())
+        ++result.deleted;
+    else
+        ++result.skipped;
+}
+
+bool isEmptyFolder (const juce::File& folder)
+{
+    return folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*") == 0;
+}
+
+/** The files of one drag's folder: only files directly inside it, never a
+    link or a subfolder; the folder goes once it is empty. */
+void ageOutPerDragFolder (const juce::File& folder, juce::int64 cutOff, TempDragCleanup::Result& result)
+{
+    for (const auto& entry : folder.findChildFiles (juce::File::findFilesAndDirectories, false, "*"))
+    {
+        if (isLink (entry) || entry.isDirectory())
+            ++result.skipped;
+        else
+            ageOut (entry, cutOff, result);
+    }
+
+    if (isEmptyFolder (folder) && folder.deleteFile())
+        ++result.foldersRemoved;
+}
+} // namespace
+
 TempDragCleanup::Result TempDragCleanup::run (const juce::File& dragFolder, int days, juce::int64 nowMs)
 {
     Result result;
@@ -51,31 +105,14 @@ TempDragCleanup::Result TempDragCleanup::run (const juce::File& dragFolder, int 
 
         if (entry.isDirectory())
         {
-            const bool empty = entry.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*") == 0;
-            if (empty && entry.deleteFile())
+            if (isPerDragFolderName (entry.getFileName()))
+                ageOutPerDragFolder (entry, cutOff, result);
+            else if (isEmptyFolder (entry) && entry.deleteFile())
                 ++result.foldersRemoved;
             continue;
         }
 
-        if (! entry.existsAsFile() || ! isOwnFileName (entry.getFileName()))
-        {
-            ++result.skipped;
-            continue;
-        }
-
-        const auto modified = entry.getLastModificationTime().toMilliseconds();
-        if (modified <= 0)
-        {
-            ++result.skipped;   // unreadable: left for a later page
-            continue;
-        }
-
-        if (modified >= cutOff)
-            ++result.kept;
-        else if (entry.deleteFile())
-            ++result.deleted;
-        else
-            ++result.skipped;
+        ageOut (entry, cutOff, result);
     }
 
     if (result.deleted > 0 || result.kept > 0)

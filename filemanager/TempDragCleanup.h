@@ -8,11 +8,13 @@ namespace filemanager
     drag folder ("quelby_drag" in the temporary folder), once per page built.
 
     Only the plug-in's own files go: regular files lying directly in the drag
-    folder, whose names are names the drag-out writes (one path segment, no
-    "..", no backslash, no control character). Links and junctions are never
-    followed or deleted, whether they are the drag folder itself or lie in
-    it; an entry whose times cannot be read is left alone; subfolders are
-    never searched, and only the empty ones are removed. */
+    folder or directly in one of its per-drag folders ("drag-" and sixteen
+    lower-case hex digits), whose names are names the drag-out writes (one
+    path segment, no "..", no backslash, no control character). Links and
+    junctions are never followed or deleted, whether they are the drag folder
+    itself or lie in it or in a per-drag folder; an entry whose times cannot be
+    read is left alone; no other subfolder is ever searched. A per-drag folder
+    left empty is removed, as is any other empty subfolder. */
 struct TempDragCleanup
 {
     struct Result
@@ -28,6 +30,9 @@ struct TempDragCleanup
 
     /** Whether a name is one the drag-out may have written. */
     static bool isOwnFileName (const juce::String& name);
+
+    /** Whether a folder name is one the drag-out gives a drag's own folder. */
+    static bool isPerDragFolderName (const juce::String& name);
 
     /** Deletes the own files last modified before now − days and the empty
         subfolders; logs the one summary line when any own file was seen. */

@@ -136,6 +136,7 @@ void fetchForDrag (const DragOutRequest& request, const FetchContext& context, c
         {
             Logger::getInstance().info ("dragOperationStarted: cache hit in " + millisSince (start) + "ms: " + describeFile (handOver));
             onReady (handOver);
+            context.cache->flushManifest();   // the hit's access time, after the host has its file
             return;
         }
     }

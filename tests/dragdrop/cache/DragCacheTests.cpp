@@ -309,3 +309,30 @@ TEST (DragCache, InvalidateDeletesTheCopy)
     EXPECT_EQ (disk.cache.getEntryCount(), 0);
     EXPECT_EQ (log.count ("DragCache: invalidated "), 1);
 }
+
+TEST (DragCache, AHitWritesNoFileAndTheFlushKeepsItsAccessTime)
+{
+    EmptyCache disk;
+    disk.storeAt (10, "k", 100);
+    const auto manifest = disk.folder.getChildFile ("manifest.json");
+    const auto accessTime = [&] { return (juce::int64) juce::JSON::parse (manifest.loadFileAsString())["entries"]["k"]["lastAccessTimeMs"]; };
+    ASSERT_EQ (accessTime(), 10);
+
+    disk.now = 50;
+    ASSERT_TRUE (disk.cache.getCachedFile ("k").existsAsFile());
+    EXPECT_EQ (accessTime(), 10) << "the hit itself leaves manifest.json alone";
+
+    disk.cache.flushManifest();
+    EXPECT_EQ (accessTime(), 50);
+
+    // Nothing new: a flush writes nothing.
+    ASSERT_TRUE (manifest.deleteFile());
+    disk.cache.flushManifest();
+    EXPECT_FALSE (manifest.exists());
+
+    // The access time also survives a reopen after any other write.
+    disk.now = 70;
+    ASSERT_TRUE (disk.cache.getCachedFile ("k").existsAsFile());
+    disk.storeAt (80, "other", 1);
+    EXPECT_EQ (accessTime(), 70);
+}

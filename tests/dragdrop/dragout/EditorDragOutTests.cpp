@@ -1,0 +1,189 @@
+// A file row dragged out of a signed-in editor: the drag's start fetches the
+// blob with the Files page's cached read grant, leaving the window hands the
+// host a file in a drag folder of its own; a fetch that cannot finish leaves
+// the page's status text; nothing starts while a native drag is under way.
+
+#include "SessionTestSupport.h"
+
+#include "BlockBlobClient.h"
+#include "DragOutService.h"
+#include "FileManagerView.h"
+#include "FileTreeItem.h"
+#include "NativeDragDrop.h"
+#include "ScopeRows.h"
+
+#include <gtest/gtest.h>
+
+using namespace editortest;
+using namespace sessiontest;
+
+namespace
+{
+class EditorDragOut : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        QM_REQUIRE_STANDINS();
+        standin.reset();
+        tokens = issueTokens (standin, "google");
+        roots.storeCredential (OAuthProvider::google, tokens);
+    }
+
+    void upload (const std::string& path, const juce::String& content)
+    {
+        const auto grant = standin.grant ("google", tokens.accessToken, "personal", "write", path);
+        auto client = storage::BlockBlobClient::fromUrl (grant.sasUrl);
+        ASSERT_TRUE (client.ok()) << path;
+        const auto file = roots.temp.root.getChildFile ("upload.bin");
+        ASSERT_TRUE (file.replaceWithText (content));
+        ASSERT_TRUE (client.get().uploadFromFile (file, {}).ok()) << path;
+    }
+
+    /** The signed-in editor's Files page once its personal root lists name. */
+    FileTreeItem* listedRow (LoginDialogJUCE& editor, const juce::String& name)
+    {
+        auto* tabs = tabsOf (editor);
+        if (! pumpUntil ([&] { return tabs->isVisible(); }))
+            return nullptr;
+
+        files = dynamic_cast<FileManagerView*> (tabs->getTabContentComponent (0));
+        if (files == nullptr)
+            return nullptr;
+
+        FileTreeItem* found = nullptr;
+        pumpUntil ([&]
+        {
+            auto* root = files->getRows().personalRootItem;
+            for (int i = 0; root != nullptr && i < root->getNumSubItems(); ++i)
+                if (auto* row = dynamic_cast<FileTreeItem*> (root->getSubItem (i)); row != nullptr && row->name == name)
+                    found = row;
+            return found != nullptr;
+        });
+        return found;
+    }
+
+    static juce::DragAndDropTarget::SourceDetails detailsOf (const juce::var& description)
+    {
+        return { description, nullptr, {} };
+    }
+
+    StandinClient standin;
+    TestRoots roots;
+    IssuedTokens tokens;
+    FileManagerView* files = nullptr;
+};
+
+/** The line NativeDragDrop logs when it starts a posted drag, per platform. */
+#if JUCE_WINDOWS
+const std::string dragStartedMarker = "Async DoDragDrop: starting main-thread drag for: ";
+const juce::String dragStartedEnd = " (hwnd=";
+#else
+const std::string dragStartedMarker = "Async drag: starting drag for: ";
+const juce::String dragStartedEnd = " (window=";
+#endif
+
+/** The path the editor handed to the native drag, from its log line. */
+juce::File handedOverFile (const LogReader& log)
+{
+    for (const auto& line : log.linesContaining (dragStartedMarker))
+    {
+        const auto text = juce::String::fromUTF8 (line.c_str());
+        return juce::File (text.fromFirstOccurrenceOf (dragStartedMarker, false, false)
+                               .upToLastOccurrenceOf (dragStartedEnd, false, false));
+    }
+    return {};
+}
+} // namespace
+
+TEST_F (EditorDragOut, ARowLeavingTheWindowHandsTheHostItsFileInADragFolderOfItsOwn)
+{
+    upload ("kick.wav", "kick drum");
+    LogReader log;
+    ViewRef editor (makeEditor (roots));
+    auto* row = listedRow (*editor, "kick.wav");
+    ASSERT_NE (row, nullptr);
+
+    const auto details = detailsOf (row->getDragSourceDescription());
+    editor->dragOperationStarted (details);
+
+    juce::StringArray offered;
+    bool canMove = true;
+    EXPECT_FALSE (editor->shouldDropFilesWhenDraggedExternally (details, offered, canMove));
+    EXPECT_FALSE (canMove);
+    EXPECT_TRUE (offered.isEmpty()) << "the editor's own drag replaces JUCE's";
+
+    // The native drag is posted; once it has run (or could not start
+    // without a pressed button) the file it was given stays where it is.
+    ASSERT_TRUE (pumpUntil ([&] { return ! NativeDragDrop::isDragInProgress() && log.contains (dragStartedMarker); }))
+        << log.text();
+    const auto file = handedOverFile (log);
+    EXPECT_EQ (file.getFileName(), "kick.wav");
+    EXPECT_EQ (file.loadFileAsString(), "kick drum");
+
+    const auto perDrag = file.getParentDirectory();
+    EXPECT_TRUE (perDrag.getFileName().startsWith ("drag-")) << perDrag.getFullPathName();
+    EXPECT_EQ (perDrag.getParentDirectory(), dragout::DragOutService::defaultDragFolder());
+
+    // Drag end: the state is cleared and the page's drop highlight with it.
+    files->setDropHighlightItem (files->getRows().personalRootItem);
+    editor->dragOperationEnded (details);
+    EXPECT_EQ (files->getDropHighlightItem(), nullptr);
+
+    perDrag.deleteRecursively();
+}
+
+TEST_F (EditorDragOut, AFetchThatCannotFinishLeavesTheNotReadyStatus)
+{
+    upload ("kick.wav", "kick drum");
+    LogReader log;
+    ViewRef editor (makeEditor (roots));
+    auto* row = listedRow (*editor, "kick.wav");
+    ASSERT_NE (row, nullptr);
+
+    // The same row's description, naming a blob that is not there.
+    auto description = row->getDragSourceDescription();
+    description["items"][0].getDynamicObject()->setProperty ("blobPath", "gone.wav");
+    const auto details = detailsOf (description);
+
+    editor->dragOperationStarted (details);
+    juce::StringArray offered;
+    bool canMove = true;
+    EXPECT_FALSE (editor->shouldDropFilesWhenDraggedExternally (details, offered, canMove));
+
+    EXPECT_TRUE (pumpUntil ([&] { return files->getStatusText() == dragout::DragOutService::notReadyStatusText; }))
+        << files->getStatusText();
+    EXPECT_TRUE (log.contains ("External drag: file not ready, cancelling drag (next attempt will be instant)"));
+    EXPECT_FALSE (log.contains (dragStartedMarker));
+    editor->dragOperationEnded (details);
+}
+
+TEST_F (EditorDragOut, NothingStartsWhileANativeDragIsUnderWay)
+{
+    upload ("kick.wav", "kick drum");
+    ViewRef editor (makeEditor (roots));
+    auto* row = listedRow (*editor, "kick.wav");
+    ASSERT_NE (row, nullptr);
+    const auto details = detailsOf (row->getDragSourceDescription());
+    editor->dragOperationStarted (details);
+
+    // A drag of another file, posted and not yet run.
+    const auto other = roots.temp.root.getChildFile ("other.wav");
+    ASSERT_TRUE (other.replaceWithText ("x"));
+    NativeDragDrop::startAsyncFileDrag (other.getFullPathName().toStdString(), nullptr,
+                                        std::make_shared<std::atomic<bool>> (true));
+    ASSERT_TRUE (NativeDragDrop::isDragInProgress());
+
+    LogReader log;
+    juce::StringArray offered;
+    bool canMove = true;
+    EXPECT_FALSE (editor->shouldDropFilesWhenDraggedExternally (details, offered, canMove));
+    EXPECT_TRUE (canMove) << "nothing changed";
+    EXPECT_FALSE (log.contains ("shouldDropFilesWhenDraggedExternally called"));
+
+    EXPECT_FALSE (log.contains ("External drag: blob="));
+
+    EXPECT_TRUE (pumpUntil ([] { return ! NativeDragDrop::isDragInProgress(); }));
+    EXPECT_FALSE (log.contains ((juce::String ("kick.wav") + dragStartedEnd).toStdString())) << "only the other file's drag ran";
+    editor->dragOperationEnded (details);
+}

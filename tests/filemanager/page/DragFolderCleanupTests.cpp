@@ -1,0 +1,138 @@
+// The clean-up of the drag folder's per-drag folders ("drag-" and sixteen hex
+// digits, one per drag out of the editor).
+
+#include "LogReader.h"
+#include "TempDragCleanup.h"
+#include "TempFolder.h"
+
+#include <gtest/gtest.h>
+
+using namespace filemanager;
+
+namespace
+{
+constexpr juce::int64 day = 86400000;
+
+struct Entry
+{
+    const char* name;        // a file, or a folder when it ends in '/'
+    juce::int64 ageDays;     // of a file: how long ago it was last modified
+    bool survives;
+};
+
+struct FolderCase
+{
+    const char* folder;
+    std::vector<Entry> entries;
+    bool folderSurvives;
+};
+
+void makeEntry (const juce::File& folder, const Entry& entry, juce::int64 now)
+{
+    const juce::String name (entry.name);
+    if (name.endsWithChar ('/'))
+    {
+        // A subfolder holding one old file.
+        const auto sub = folder.getChildFile (name.dropLastCharacters (1));
+        ASSERT_TRUE (sub.createDirectory());
+        ASSERT_TRUE (sub.getChildFile ("old.wav").replaceWithText ("x"));
+        ASSERT_TRUE (sub.getChildFile ("old.wav").setLastModificationTime (juce::Time (now - 30 * day)));
+        return;
+    }
+
+    const auto file = folder.getChildFile (name);
+    ASSERT_TRUE (file.replaceWithText ("x"));
+    ASSERT_TRUE (file.setLastModificationTime (juce::Time (now - entry.ageDays * day)));
+}
+
+bool entryExists (const juce::File& folder, const Entry& entry)
+{
+    const juce::String name (entry.name);
+    return name.endsWithChar ('/') ? folder.getChildFile (name.dropLastCharacters (1)).getChildFile ("old.wav").existsAsFile()
+                                   : folder.getChildFile (name).existsAsFile();
+}
+} // namespace
+
+TEST (TempDragCleanup, AgesOutTheFilesOfEachDragsOwnFolder)
+{
+    testsupport::TempFolder temp;
+    const auto dragFolder = TempDragCleanup::dragFolderIn (temp.root);
+    ASSERT_TRUE (dragFolder.createDirectory());
+
+    // Whole seconds: some file systems keep no finer modification times.
+    const juce::int64 now = juce::Time::currentTimeMillis() / 1000 * 1000;
+
+    const std::vector<FolderCase> cases {
+        { "drag-0123456789abcdef", { { "old.wav", 8, false } }, false },
+        { "drag-00000000000000a1", { { "recent.wav", 1, true } }, true },
+        { "drag-1111111111111111", { { "old.wav", 9, false }, { "recent.wav", 2, true } }, true },
+        { "drag-2222222222222222", { { "nested/", 0, true } }, true },   // subfolders of a drag folder are not searched
+        { "drag-3333333333333333", {}, false },                          // empty: removed
+        { "drag-FEDCBA9876543210", { { "old.wav", 8, true } }, true },   // not a name the drag-out gives
+        { "drag-123", { { "old.wav", 8, true } }, true },
+        { "other", { { "old.wav", 8, true } }, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto folder = dragFolder.getChildFile (c.folder);
+        ASSERT_TRUE (folder.createDirectory());
+        for (const auto& entry : c.entries)
+            makeEntry (folder, entry, now);
+    }
+
+    testsupport::LogReader log;
+    const auto result = TempDragCleanup::run (dragFolder, 7, now);
+
+    for (const auto& c : cases)
+    {
+        const auto folder = dragFolder.getChildFile (c.folder);
+        EXPECT_EQ (folder.isDirectory(), c.folderSurvives) << c.folder;
+        for (const auto& entry : c.entries)
+            EXPECT_EQ (entryExists (folder, entry), entry.survives) << c.folder << "/" << entry.name;
+    }
+
+    EXPECT_EQ (result.deleted, 2);
+    EXPECT_EQ (result.kept, 2);
+    EXPECT_EQ (result.foldersRemoved, 2);
+    EXPECT_TRUE (log.contains ("Temp drag cleanup: deleted 2 file(s) older than 7 day(s), kept 2 recent file(s)"))
+        << log.text();
+}
+
+TEST (TempDragCleanup, FollowsNoLinkInOrAsADragsFolder)
+{
+    testsupport::TempFolder temp, outside;
+    const auto dragFolder = TempDragCleanup::dragFolderIn (temp.root);
+    ASSERT_TRUE (dragFolder.createDirectory());
+    ASSERT_TRUE (outside.root.createDirectory());
+
+    const juce::int64 now = juce::Time::currentTimeMillis() / 1000 * 1000;
+    const auto victim = outside.root.getChildFile ("keep.wav");
+    ASSERT_TRUE (victim.replaceWithText ("x"));
+    ASSERT_TRUE (victim.setLastModificationTime (juce::Time (now - 30 * day)));
+
+    // A drag folder name that is a link to a folder outside, and a drag
+    // folder holding a link to an old file outside.
+    const auto linkedFolder = dragFolder.getChildFile ("drag-4444444444444444");
+    const bool haveFolderLink = outside.root.createSymbolicLink (linkedFolder, true);
+    const auto perDrag = dragFolder.getChildFile ("drag-5555555555555555");
+    ASSERT_TRUE (perDrag.createDirectory());
+    const auto linkedFile = perDrag.getChildFile ("take.wav");
+    const bool haveFileLink = victim.createSymbolicLink (linkedFile, true);
+    if (! haveFolderLink && ! haveFileLink)
+        GTEST_SKIP() << "no symbolic links here";
+
+    const auto result = TempDragCleanup::run (dragFolder, 7, now);
+
+    EXPECT_TRUE (victim.existsAsFile());
+    EXPECT_EQ (result.deleted, 0);
+    if (haveFolderLink)
+    {
+        EXPECT_TRUE (linkedFolder.isSymbolicLink());
+    }
+    if (haveFileLink)
+    {
+        EXPECT_TRUE (linkedFile.isSymbolicLink());
+        EXPECT_TRUE (perDrag.isDirectory()) << "a folder holding a link is not empty";
+    }
+}
