@@ -1,9 +1,11 @@
 // The editor and the native drop target on its window: registering it when
 // the editor joins the host's window, and the three callbacks it is given.
-// Dropped files take the editor's own file-drop path (filesDropped).
+// Dropped files take the editor's own file-drop path (filesDropped); the
+// drag over the window moves the Files page's drop highlight.
 
 #include "LoginDialogJUCE.h"
 
+#include "FileManagerView.h"
 #include "Logger.h"
 #include "NativeDragDrop.h"
 
@@ -48,12 +50,15 @@ void LoginDialogJUCE::onNativeFilesDropped (const std::vector<std::string>& path
 
 void LoginDialogJUCE::onNativeDragOver()
 {
-    // The Files page has no drop highlight to move yet.
+    // The page reads the mouse position itself.
+    if (fileManagerView != nullptr)
+        fileManagerView->updateDropHighlight();
 }
 
 void LoginDialogJUCE::onNativeDragExit()
 {
-    // The Files page has no drop highlight to clear yet.
+    if (fileManagerView != nullptr)
+        fileManagerView->clearDropHighlight();
 }
 
 void LoginDialogJUCE::stopNativeDragMonitor()

@@ -3,6 +3,7 @@
 #include "DragCache.h"
 #include "LogRedaction.h"
 #include "Logger.h"
+#include "PageUploadAdapter.h"
 #include "SasTokenManager.h"
 #include "StorageText.h"
 #include "StorageUsageTracker.h"
@@ -56,6 +57,12 @@ FileManagerView::FileManagerView (PageEnvironment env, std::unique_ptr<DialogSer
     backendClient = std::make_shared<BackendClient>();
     sasTokenManager = std::make_shared<SasTokenManager> (backendClient);
     usageTracker = std::make_shared<StorageUsageTracker> (backendClient);
+    uploadAdapter = std::make_unique<PageUploadAdapter> (*this);
+    uploadPipeline = std::make_unique<UploadPipeline> (*uploadAdapter, sasTokenManager, usageTracker);
+    commandDispatcher.setHandler (RowCommandId::uploadFiles, [this] (const RowCommand& command)
+    {
+        showUploadFilesDialog (command.blobPath, command.scope, command.projectId);
+    });
     Logger::getInstance().info ("FileManagerView: Backend API integration initialized");
     Logger::getInstance().info ("Backend URL: " + redactForLog (backendClient->getBaseUrl()));
 
@@ -116,6 +123,7 @@ FileManagerView::FileManagerView (PageEnvironment env, std::unique_ptr<DialogSer
 
 FileManagerView::~FileManagerView()
 {
+    uploadPipeline.reset();   // returns at once; running uploads finish without the page
     stopTimer();
     aliveFlag->store (false);
     changedItems.clear();
@@ -502,15 +510,80 @@ void FileManagerView::clearDropHighlight()
     }
 }
 
+juce::TreeViewItem* FileManagerView::rowUnderMouse()
+{
+    const auto local = fileTree.getLocalPoint (nullptr, environment.mousePosition());
+    return fileTree.getItemAt (local.y);
+}
+
 void FileManagerView::updateDropHighlight()
 {
-    const auto local = fileTree.getLocalPoint (nullptr, juce::Desktop::getMousePosition());
-    auto* row = dynamic_cast<FileTreeItem*> (fileTree.getItemAt (local.y));
+    auto* row = dynamic_cast<FileTreeItem*> (rowUnderMouse());
 
     if (row != nullptr && row->isFolder && ! row->isSectionHeader)
         setDropHighlightItem (row);
     else
         clearDropHighlight();
+}
+
+//==============================================================================
+bool FileManagerView::isInterestedInFileDrag (const juce::StringArray& files)
+{
+    return ! files.isEmpty() && ! accessToken.empty();
+}
+
+void FileManagerView::filesDropped (const juce::StringArray& files, int, int)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    setDropHighlightItem (nullptr);
+    if (files.isEmpty() || accessToken.empty() || uploadPipeline == nullptr)
+        return;
+
+    UploadPipeline::Target target;
+    auto* shown = rowUnderMouse();
+    if (shown == nullptr)
+        shown = fileTree.getItemOnRow (0);
+
+    if (auto* row = dynamic_cast<FileTreeItem*> (shown))
+    {
+        target.scope = getScopeForItem (row);
+        target.projectId = getProjectIdForItem (row);
+        if (row->isFolder)
+            target.folder = row->blobPath;
+    }
+
+    uploadPipeline->filesDropped (files, target);
+}
+
+void FileManagerView::handleDroppedFile (const std::string& localPath, const std::string& relativeBlobPath,
+                                         const juce::String& displayName, const std::string& scope,
+                                         const std::string& projectId, std::shared_ptr<BatchUploadTracker> tracker)
+{
+    if (uploadPipeline != nullptr)
+        uploadPipeline->handleDroppedFile (localPath, relativeBlobPath, displayName, scope, projectId, std::move (tracker));
+}
+
+void FileManagerView::showUploadFilesDialog (const juce::String& folderPath, const std::string& scope,
+                                             const std::string& projectId)
+{
+    dialogs->chooseFilesToOpen ("Select files to upload", lastUploadDirectory,
+                                [this, alive = aliveFlag, folderPath, scope, projectId] (const juce::Array<juce::File>& chosen)
+    {
+        if (! alive->load())
+            return;
+
+        for (const auto& file : chosen)
+        {
+            if (! file.existsAsFile())
+                continue;
+
+            const auto fileName = file.getFileName();
+            const auto blobPath = folderPath.isEmpty() ? fileName : folderPath + "/" + fileName;
+            handleDroppedFile (file.getFullPathName().toStdString(), blobPath.toStdString(), fileName, scope,
+                               projectId, nullptr);
+        }
+    });
 }
 
 void FileManagerView::trackChangedItem (FileTreeItem* row) { changedItems.track (row); }

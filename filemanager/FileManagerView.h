@@ -12,6 +12,7 @@
 #include "ScopeLoader.h"
 #include "ScopeRows.h"
 #include "StatusLine.h"
+#include "UploadPipeline.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -25,6 +26,7 @@
 
 class SasTokenManager;
 class StorageUsageTracker;
+namespace filemanager { class PageUploadAdapter; }
 
 /** The "Files" tab: one per editor window. Shows the signed-in user's storage
     as one tree (personal, QuickShare and project folders), a status line, a
@@ -33,11 +35,13 @@ class StorageUsageTracker;
 
     The page's work lives in small classes it owns: ScopeRows (the fixed rows
     and project folders), ScopeLoader (listing a scope into its root row),
-    ChangedRows, StatusExpiry and ProgressState, RowCommandDispatcher and the
-    DialogService. Owned by the editor's tab component. Message thread only,
+    ChangedRows, StatusExpiry and ProgressState, RowCommandDispatcher, the
+    DialogService, and the UploadPipeline (through PageUploadAdapter) that
+    takes dropped and chosen files. Owned by the editor's tab component. Message thread only,
     except liveInstances (its own lock) and the worker pool's jobs, which
     work on copies and report through posted messages guarded by aliveFlag. */
 class FileManagerView : public juce::Component,
+                        public juce::FileDragAndDropTarget,
                         public juce::Timer,
                         public filemanager::FileRowOwner
 {
@@ -146,6 +150,26 @@ public:
     filemanager::RowCommandDispatcher& getCommandDispatcher() noexcept { return commandDispatcher; }
 
     //==============================================================================
+    // File drops and uploads
+
+    /** True for a non-empty list while signed in. */
+    bool isInterestedInFileDrag (const juce::StringArray& files) override;
+
+    /** Uploads the files into the folder row under the mouse (x and y are not
+        used), else into the root of that row's scope, else into the first
+        shown row's scope. Returns at once. */
+    void filesDropped (const juce::StringArray& files, int x, int y) override;
+
+    /** One local file to relativeBlobPath inside the scope; tracker is null
+        for a single file. Returns at once. */
+    void handleDroppedFile (const std::string& localPath, const std::string& relativeBlobPath,
+                            const juce::String& displayName, const std::string& scope,
+                            const std::string& projectId, std::shared_ptr<BatchUploadTracker> tracker);
+
+    /** The chooser of the row menu's "Upload": each chosen file to the folder. */
+    void showUploadFilesDialog (const juce::String& folderPath, const std::string& scope, const std::string& projectId);
+
+    //==============================================================================
     // For tests and tools
 
     double getLimitMB() const noexcept { return limitMB; }
@@ -171,6 +195,9 @@ public:
     void visibilityChanged() override;
 
 private:
+    friend class filemanager::PageUploadAdapter;
+    juce::TreeViewItem* rowUnderMouse();
+
     void applyThemeColours();
     void handleLogoutButton();
     void forgetUserData();
@@ -217,6 +244,11 @@ private:
     /** QuickShare folder path to its active link; filled by the QuickShare commands. */
     std::map<std::string, BackendClient::QuickShareSummary> activeQuickShares;
     mutable std::mutex quickShareMutex;
+
+    // Uploads: the destructor resets the pipeline first (it does not wait for
+    // running transfers); the adapter outlives it.
+    std::unique_ptr<filemanager::PageUploadAdapter> uploadAdapter;
+    std::unique_ptr<UploadPipeline> uploadPipeline;
 
     // Last, so it goes first: its destructor drops the jobs not started and
     // waits for the running ones, which work on copies and never on the page.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
 
@@ -26,6 +26,9 @@ struct PageEnvironment
 
     /** The row height of the settings, read on every layout. */
     std::function<int()> rowHeight = [] { return 21; };
+
+    /** The mouse position on the screen, which picks the row a drop targets. */
+    std::function<juce::Point<int>()> mousePosition = [] { return juce::Desktop::getMousePosition(); };
 
     bool autoCleanupEnabled = true;
     int autoCleanupDays = 7;
