@@ -1,5 +1,7 @@
 #include "DialogService.h"
 
+#include <algorithm>
+
 namespace filemanager
 {
 namespace
@@ -21,20 +23,19 @@ JuceDialogService::JuceDialogService() = default;
 JuceDialogService::~JuceDialogService()
 {
     alive->store (false);
+
+    // Deleting a modal window cancels its modal state; its callback then
+    // finds the flag down.
+    for (auto& window : openWindows)
+        delete window.getComponent();
 }
 
-void JuceDialogService::showMessage (Icon icon, const juce::String& title, const juce::String& message)
+void JuceDialogService::open (juce::AlertWindow* window, std::function<void (int)> onResult)
 {
-    juce::AlertWindow::showMessageBoxAsync (toJuceIcon (icon), title, message);
-}
-
-void JuceDialogService::askChoice (Icon icon, const juce::String& title, const juce::String& message,
-                                   const std::vector<Button>& buttons, std::function<void (int)> onResult)
-{
-    auto* window = new juce::AlertWindow (title, message, toJuceIcon (icon));
-
-    for (const auto& button : buttons)
-        window->addButton (button.text, button.result);
+    openWindows.erase (std::remove_if (openWindows.begin(), openWindows.end(),
+                                       [] (const auto& w) { return w == nullptr; }),
+                       openWindows.end());
+    openWindows.emplace_back (window);
 
     // The window deletes itself when it closes (the last argument below).
     window->enterModalState (true,
@@ -45,6 +46,24 @@ void JuceDialogService::askChoice (Icon icon, const juce::String& title, const j
                                          onResult (result);
                                  }),
                              true);
+}
+
+void JuceDialogService::showMessage (Icon icon, const juce::String& title, const juce::String& message)
+{
+    auto* window = new juce::AlertWindow (title, message, toJuceIcon (icon));
+    window->addButton ("OK", 0, juce::KeyPress (juce::KeyPress::returnKey), juce::KeyPress (juce::KeyPress::escapeKey));
+    open (window, {});
+}
+
+void JuceDialogService::askChoice (Icon icon, const juce::String& title, const juce::String& message,
+                                   const std::vector<Button>& buttons, std::function<void (int)> onResult)
+{
+    auto* window = new juce::AlertWindow (title, message, toJuceIcon (icon));
+
+    for (const auto& button : buttons)
+        window->addButton (button.text, button.result);
+
+    open (window, std::move (onResult));
 }
 
 void JuceDialogService::chooseFilesToOpen (const juce::String& title, const juce::File& startFolder,

@@ -45,6 +45,8 @@ public:
 
 /** The JUCE windows: AlertWindow for messages and questions, FileChooser for
     the choosers. Callbacks that arrive after this object is gone are dropped. */
+/** Alert windows and file choosers of JUCE. The windows it opened and that
+    are still open close with it: none outlives the page that asked. */
 class JuceDialogService final : public DialogService
 {
 public:
@@ -62,6 +64,9 @@ public:
 private:
     std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>> (true);
     std::unique_ptr<juce::FileChooser> chooser;
+    std::vector<juce::Component::SafePointer<juce::AlertWindow>> openWindows;
+
+    void open (juce::AlertWindow* window, std::function<void (int)> onResult);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (JuceDialogService)
 };

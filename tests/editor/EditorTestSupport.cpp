@@ -12,25 +12,11 @@
 #include <cstdlib>
 #include <cstdio>
 
-#if ! JUCE_WINDOWS
- #include <X11/Xlib.h>
-#endif
 
 namespace editortest
 {
 namespace
 {
-#if ! JUCE_WINDOWS
-// Xlib's default handler ends the process on any protocol error. Without a
-// window manager (under Xvfb) the framework asks for properties by atoms that
-// only a window manager creates; hosts install a handler that lets such
-// errors pass, and so do the tests.
-int ignoreXError (Display*, XErrorEvent* error)
-{
-    std::fprintf (stderr, "X error ignored: code %d, request %d\n", error->error_code, error->request_code);
-    return 0;
-}
-#endif
 
 using testsupport::setEnvironment;
 
@@ -55,9 +41,6 @@ public:
         // reading, or deleting from, the keyring of whoever runs the tests, and
         // no bus is started on the test's display and left behind.
         setEnvironment ("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + folder.getChildFile ("no-bus").getFullPathName());
-
-        XInitThreads();
-        XSetErrorHandler (ignoreXError);
        #endif
 
         // The stand-in backend when the test runs with it; else port 9

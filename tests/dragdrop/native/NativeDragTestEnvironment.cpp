@@ -6,24 +6,10 @@
 
 #include <gtest/gtest.h>
 
-#if ! JUCE_WINDOWS
- #include <X11/Xlib.h>
-#endif
-
 namespace
 {
-#if ! JUCE_WINDOWS
-// Without a window manager (under Xvfb) the framework asks for properties by
-// atoms only a window manager creates; Xlib's default handler would end the
-// process on the error, a host's lets it pass, and so does this one.
-int ignoreXError (Display*, XErrorEvent*)
-{
-    return 0;
-}
-#endif
-
 /** The log in a folder of the process's own, so that parallel test
-    processes never read each other's lines; X errors let pass. */
+    processes never read each other's lines. */
 class NativeDragTestEnvironment final : public testing::Environment
 {
 public:
@@ -32,9 +18,6 @@ public:
         folder = juce::File::createTempFile ("quillmere-native-drag-tests");
         folder.createDirectory();
         testsupport::setEnvironment ("TEMP", folder.getFullPathName());
-       #if ! JUCE_WINDOWS
-        XSetErrorHandler (ignoreXError);
-       #endif
     }
 
     void TearDown() override { folder.deleteRecursively(); }
