@@ -10,7 +10,6 @@
 #include "RequestBodies.h"
 #include "UnixClock.h"
 
-#include <optional>
 
 namespace
 {
@@ -41,33 +40,19 @@ void GitHubOAuth::exchangeCodeForToken (const std::string& code, std::function<v
                                                { "redirect_uri", getRedirectUri() },
                                                { "grant_type", "authorization_code" } });
 
-    OAuthResult outcome;
-    std::optional<auth::AttachUserInfo> completion;
-    try
-    {
-        const auto answer = auth::httpPostJson (backend::serviceBaseUrl() + "/api/auth/token-exchange", body,
-                                                auth::providerRequestTimeoutMs, apiHeaders);
-        log.info ("GitHub token exchange response length: " + std::to_string (answer.size()));
+    auth::exchangeCodeThenFetchUser (
+        [&]
+        {
+            const auto answer = auth::httpPostJson (backend::serviceBaseUrl() + "/api/auth/token-exchange", body,
+                                                    auth::providerRequestTimeoutMs, apiHeaders);
+            log.info ("GitHub token exchange response length: " + std::to_string (answer.size()));
 
-        const auto parsed = auth::answers::readGitHubTokenAnswer (answer);
-        log.info ("GitHub token exchange parsed - success: " + auth::describeParsedTokenForLog (parsed));
-
-        if (! parsed.success)
-            outcome = parsed;
-        else
-            completion = auth::AttachUserInfo { parsed, callback };
-    }
-    catch (const std::exception& e)
-    {
-        outcome = auth::failedResult (std::string ("Token exchange failed: ") + e.what());
-    }
-
-    // The callback runs outside the handler, so an exception of its own is not
-    // taken for a failed exchange, and it runs once.
-    if (completion)
-        fetchUserInfo (completion->tokens.accessToken, *completion);
-    else
-        callback (outcome);
+            const auto parsed = auth::answers::readGitHubTokenAnswer (answer);
+            log.info ("GitHub token exchange parsed - success: " + auth::describeParsedTokenForLog (parsed));
+            return parsed;
+        },
+        std::move (callback),
+        [this] (const std::string& accessToken, auto completion) { fetchUserInfo (accessToken, std::move (completion)); });
 }
 
 void GitHubOAuth::fetchUserInfo (const std::string& accessToken, std::function<void (const OAuthResult&)> callback)

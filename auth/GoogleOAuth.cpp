@@ -11,7 +11,6 @@
 
 #include <juce_core/juce_core.h>
 
-#include <optional>
 
 namespace
 {
@@ -31,8 +30,6 @@ OAuthResult failure (std::string message)
 {
     return auth::failedResult (std::move (message));
 }
-
-using auth::AttachUserInfo;
 } // namespace
 
 GoogleOAuth::GoogleOAuth()
@@ -62,27 +59,10 @@ void GoogleOAuth::exchangeCodeForToken (const std::string& code, std::function<v
                                   { "redirect_uri", getRedirectUri() },
                                   { "grant_type", "authorization_code" } });
 
-    OAuthResult outcome;
-    std::optional<AttachUserInfo> completion;
-    try
-    {
-        const auto parsed = parseTokenResponse (auth::httpPostJson (getTokenExchangeUrl(), body, requestTimeoutMs));
-        if (! parsed.success)
-            outcome = parsed;
-        else
-            completion = AttachUserInfo { parsed, callback };
-    }
-    catch (const std::exception& e)
-    {
-        outcome = failure (std::string ("Token exchange failed: ") + e.what());
-    }
-
-    // The callback runs outside the handler, so an exception of its own is not
-    // taken for a failed exchange (and the callback runs once).
-    if (completion)
-        fetchUserInfo (completion->tokens.accessToken, *completion);
-    else
-        callback (outcome);
+    auth::exchangeCodeThenFetchUser (
+        [&] { return parseTokenResponse (auth::httpPostJson (getTokenExchangeUrl(), body, requestTimeoutMs)); },
+        std::move (callback),
+        [this] (const std::string& accessToken, auto completion) { fetchUserInfo (accessToken, std::move (completion)); });
 }
 
 void GoogleOAuth::refreshAccessToken (const std::string& refreshToken, std::function<void (const OAuthResult&)> callback)

@@ -7,7 +7,6 @@
 #include "RequestBodies.h"
 #include "UnixClock.h"
 
-#include <optional>
 
 namespace
 {
@@ -41,27 +40,10 @@ void MicrosoftOAuth::exchangeCodeForToken (const std::string& code, std::functio
                                                { "redirect_uri", getRedirectUri() },
                                                { "code_verifier", getCodeVerifier() } });
 
-    OAuthResult outcome;
-    std::optional<auth::AttachUserInfo> completion;
-    try
-    {
-        const auto parsed = postForTokens (body);
-        if (! parsed.success)
-            outcome = parsed;
-        else
-            completion = auth::AttachUserInfo { parsed, callback };
-    }
-    catch (const std::exception& e)
-    {
-        outcome = auth::failedResult (std::string ("Token exchange failed: ") + e.what());
-    }
-
-    // The callback runs outside the handler, so an exception of its own is not
-    // taken for a failed exchange, and it runs once.
-    if (completion)
-        fetchUserInfo (completion->tokens.accessToken, *completion);
-    else
-        callback (outcome);
+    auth::exchangeCodeThenFetchUser (
+        [&] { return postForTokens (body); },
+        std::move (callback),
+        [this] (const std::string& accessToken, auto completion) { fetchUserInfo (accessToken, std::move (completion)); });
 }
 
 void MicrosoftOAuth::refreshAccessToken (const std::string& refreshToken, std::function<void (const OAuthResult&)> callback)

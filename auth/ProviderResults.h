@@ -39,6 +39,35 @@ struct AttachUserInfo
     }
 };
 
+/** A code exchange that completes with the user's id and e-mail:
+    requestTokens runs first; its successful answer goes on to fetchUser with
+    the access token and the completion, any other answer to the callback. An
+    exception of requestTokens is the failure "Token exchange failed: " and its
+    text. The callback runs outside the handler, so an exception of its own is
+    not taken for a failed exchange, and it runs once. */
+inline void exchangeCodeThenFetchUser (const std::function<OAuthResult()>& requestTokens,
+                                       std::function<void (const OAuthResult&)> callback,
+                                       const std::function<void (const std::string&, std::function<void (const OAuthResult&)>)>& fetchUser)
+{
+    OAuthResult outcome;
+    bool exchanged = false;
+
+    try
+    {
+        outcome = requestTokens();
+        exchanged = outcome.success;
+    }
+    catch (const std::exception& e)
+    {
+        outcome = failedResult (std::string ("Token exchange failed: ") + e.what());
+    }
+
+    if (exchanged)
+        fetchUser (outcome.accessToken, AttachUserInfo { outcome, std::move (callback) });
+    else
+        callback (outcome);
+}
+
 /** "yes"/"no" and the token's length for a log line: never any of its characters. */
 inline std::string describeParsedTokenForLog (const OAuthResult& parsed)
 {
