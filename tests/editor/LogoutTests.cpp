@@ -16,24 +16,14 @@ using namespace sessiontest;
 
 namespace
 {
-class Logout : public testing::Test
+class Logout : public StandinSessionTest
 {
 protected:
-    void SetUp() override
-    {
-        QM_REQUIRE_STANDINS();
-        standin.reset();
-        getProcessSession() = {};
-    }
-
-    void TearDown() override { getProcessSession() = {}; }
-
     AccountView& accountPage (LoginDialogJUCE& editor)
     {
         return *dynamic_cast<AccountView*> (tabsOf (editor)->getTabContentComponent (2));
     }
 
-    StandinClient standin;
     TestRoots roots;
 };
 } // namespace

@@ -17,18 +17,9 @@ using namespace sessiontest;
 
 namespace
 {
-class SessionStart : public testing::Test
+class SessionStart : public StandinSessionTest
 {
 protected:
-    void SetUp() override
-    {
-        QM_REQUIRE_STANDINS();
-        standin.reset();
-        getProcessSession() = {};
-    }
-
-    void TearDown() override { getProcessSession() = {}; }
-
     /** A stored, valid Google credential of a stand-in user. */
     IssuedTokens signedInGoogleUser()
     {
@@ -43,7 +34,6 @@ protected:
         return dynamic_cast<Page*> (tabsOf (editor)->getTabContentComponent (index));
     }
 
-    StandinClient standin;
     TestRoots roots;
 };
 } // namespace

@@ -1,11 +1,14 @@
 #pragma once
 
 #include "EditorTestSupport.h"
+#include "ProcessSession.h"
 #include "SessionDialogs.h"
 #include "SessionEnvironment.h"
 #include "StandinClient.h"
 #include "TempFolder.h"
 #include "TokenStore.h"
+
+#include <gtest/gtest.h>
 
 #include <map>
 #include <memory>
@@ -89,4 +92,21 @@ bool showsSignInButtons (juce::Component& editor);
 #define QM_REQUIRE_STANDINS()                                                    \
     if (StandinClient::backendUrl().empty())                                     \
         GTEST_SKIP() << "needs the stand-ins (QM_BACKEND_URL)"
+
+/** A test against freshly reset stand-ins, with no process session before or
+    after it. */
+class StandinSessionTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        QM_REQUIRE_STANDINS();
+        standin.reset();
+        getProcessSession() = {};
+    }
+
+    void TearDown() override { getProcessSession() = {}; }
+
+    StandinClient standin;
+};
 } // namespace sessiontest
