@@ -53,6 +53,19 @@ TokenStorage::TokenStorage()
     Logger::getInstance().info ("TokenStorage initialized");
 }
 
+StoredToken auth::storedTokenOf (const OAuthResult& result, OAuthProvider provider, std::int64_t now)
+{
+    StoredToken token;
+    token.userId = result.userId;
+    token.email = result.email;
+    token.accessToken = result.accessToken;
+    token.refreshToken = result.refreshToken;
+    token.idToken = result.idToken;
+    token.expiresAt = addSeconds (now, result.expiresIn);
+    token.provider = provider;
+    return token;
+}
+
 bool TokenStorage::saveToken (const OAuthResult& result, OAuthProvider provider)
 {
     JUCE_ASSERT_MESSAGE_THREAD
@@ -60,14 +73,7 @@ bool TokenStorage::saveToken (const OAuthResult& result, OAuthProvider provider)
     if (! result.success)
         return false;
 
-    StoredToken token;
-    token.userId = result.userId;
-    token.email = result.email;
-    token.accessToken = result.accessToken;
-    token.refreshToken = result.refreshToken;
-    token.idToken = result.idToken;
-    token.expiresAt = addSeconds (auth::currentUnixSeconds(), result.expiresIn);
-    token.provider = provider;
+    const auto token = auth::storedTokenOf (result, provider, auth::currentUnixSeconds());
 
     const auto account = getAccountName (provider);
     const auto saved = writeCredential (account, serializeToken (token));

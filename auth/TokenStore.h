@@ -21,6 +21,10 @@ struct StoredToken
 
 namespace auth
 {
+/** The record a successful result is kept as: its tokens and user, expiring
+    expiresIn seconds after now (capped at the ends of the range). */
+StoredToken storedTokenOf (const OAuthResult& result, OAuthProvider provider, std::int64_t now);
+
 /** Where the session code keeps one StoredToken per provider. TokenStorage is
     the real one; tests use an in-memory store. Message thread only. */
 class TokenStore

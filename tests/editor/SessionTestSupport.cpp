@@ -13,15 +13,7 @@ bool MemoryTokenStore::saveToken (const OAuthResult& result, OAuthProvider provi
     if (! result.success)
         return false;
 
-    StoredToken token;
-    token.userId = result.userId;
-    token.email = result.email;
-    token.accessToken = result.accessToken;
-    token.refreshToken = result.refreshToken;
-    token.idToken = result.idToken;
-    token.expiresAt = auth::currentUnixSeconds() + result.expiresIn;
-    token.provider = provider;
-    records[provider] = token;
+    records[provider] = auth::storedTokenOf (result, provider, auth::currentUnixSeconds());
     return true;
 }
 

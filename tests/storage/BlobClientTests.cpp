@@ -48,19 +48,7 @@ protected:
 
     juce::File fileWith (const juce::String& name, std::int64_t bytes, int seed = 1)
     {
-        auto file = scratch.getChildFile (name);
-        file.deleteFile();   // the stream appends to what is there
-        juce::FileOutputStream out (file);
-        juce::Random random (seed);
-        juce::HeapBlock<char> chunk (1 << 20);
-        for (std::int64_t left = bytes; left > 0;)
-        {
-            const auto n = (int) std::min<std::int64_t> (left, 1 << 20);
-            random.fillBitsRandomly (chunk.getData(), (size_t) n);
-            out.write (chunk.getData(), (size_t) n);
-            left -= n;
-        }
-        return file;
+        return testsupport::writeRandomFile (scratch.getChildFile (name), bytes, seed);
     }
 
     void upload (const std::string& name, std::int64_t bytes)

@@ -1,5 +1,7 @@
 #include "TempFolder.h"
 
+#include <algorithm>
+
 namespace testsupport
 {
 TempFolder::TempFolder()
@@ -11,5 +13,22 @@ TempFolder::TempFolder()
 TempFolder::~TempFolder()
 {
     root.deleteRecursively();
+}
+juce::File writeRandomFile (const juce::File& file, std::int64_t bytes, std::int64_t seed)
+{
+    file.deleteFile();   // the stream appends to what is there
+    juce::FileOutputStream out (file);
+    juce::Random random (seed);
+    juce::HeapBlock<char> chunk (1 << 20);
+
+    for (std::int64_t left = bytes; left > 0;)
+    {
+        const auto n = (int) std::min<std::int64_t> (left, 1 << 20);
+        random.fillBitsRandomly (chunk.getData(), (size_t) n);
+        out.write (chunk.getData(), (size_t) n);
+        left -= n;
+    }
+
+    return file;
 }
 } // namespace testsupport

@@ -16,4 +16,7 @@ struct TempFolder
 
     JUCE_DECLARE_NON_COPYABLE (TempFolder)
 };
+/** Writes `bytes` pseudo-random bytes (the same for the same seed) into the
+    file, replacing what it held, a megabyte at a time; returns the file. */
+juce::File writeRandomFile (const juce::File& file, std::int64_t bytes, std::int64_t seed = 1);
 } // namespace testsupport

@@ -51,19 +51,7 @@ void UploadFixture::TearDown()
 
 juce::File UploadFixture::localFile (const juce::String& name, std::int64_t bytes)
 {
-    auto file = scratch.getChildFile (name);
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    juce::Random random (bytes);
-    juce::HeapBlock<char> chunk (1 << 20);
-    for (std::int64_t left = bytes; left > 0;)
-    {
-        const auto n = (int) std::min<std::int64_t> (left, 1 << 20);
-        random.fillBitsRandomly (chunk.getData(), (size_t) n);
-        out.write (chunk.getData(), (size_t) n);
-        left -= n;
-    }
-    return file;
+    return testsupport::writeRandomFile (scratch.getChildFile (name), bytes, bytes);
 }
 
 juce::File UploadFixture::localText (const juce::String& name, const juce::String& text)
