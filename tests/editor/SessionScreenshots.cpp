@@ -3,6 +3,7 @@
 
 #include "SessionTestSupport.h"
 
+#include "FileManagerView.h"
 #include "ProcessSession.h"
 #include "Screenshot.h"
 
@@ -47,6 +48,12 @@ TEST (SessionScreenshots, ConnectingDisplayAndSignedInFrameInEachTheme)
 
         auto* tabs = tabsOf (*editor);
         ASSERT_TRUE (pumpUntil ([&] { return tabs->isVisible(); }));
+
+        // The Files page's first listing ends with the signed-in status line.
+        auto* files = dynamic_cast<FileManagerView*> (tabs->getTabContentComponent (0));
+        ASSERT_NE (files, nullptr);
+        EXPECT_TRUE (pumpUntil ([&] { return files->getStatusText().startsWith ("Signed in"); }));
+
         const auto signedIn = snapshotToFile (*editor, "signed-in-" + theme);
         EXPECT_EQ (signedIn.getWidth(), editor->getWidth());
         EXPECT_NE (signedIn.getPixelAt (3, 3), connecting.getPixelAt (3, 3)) << "the tab bar covers the frame";
