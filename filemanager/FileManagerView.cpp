@@ -39,9 +39,9 @@ FileManagerView::FileManagerView (const juce::File& appDataFolder)
 {
 }
 
-FileManagerView::FileManagerView (PageEnvironment env, std::unique_ptr<DialogService> dialogService)
+FileManagerView::FileManagerView (PageEnvironment env, std::unique_ptr<ui::DialogService> dialogService)
     : environment (std::move (env)),
-      dialogs (dialogService != nullptr ? std::move (dialogService) : std::make_unique<JuceDialogService>()),
+      dialogs (dialogService != nullptr ? std::move (dialogService) : std::make_unique<ui::JuceDialogService>()),
       commandDispatcher ([this] (const juce::String& text) { setStatusText (text); })
 {
     JUCE_ASSERT_MESSAGE_THREAD

@@ -47,7 +47,7 @@ class FileManagerView : public juce::Component,
 {
 public:
     explicit FileManagerView (filemanager::PageEnvironment environment = filemanager::PageEnvironment::standard(),
-                              std::unique_ptr<filemanager::DialogService> dialogs = nullptr);
+                              std::unique_ptr<ui::DialogService> dialogs = nullptr);
 
     /** appDataFolder is where login_state.txt lives; tests pass a temporary one. */
     explicit FileManagerView (const juce::File& appDataFolder);
@@ -143,7 +143,7 @@ public:
     void trackChangedItem (FileTreeItem* row);
     void untrackChangedItem (FileTreeItem* row) override;
     void runRowCommand (const filemanager::RowCommand& command) override;
-    filemanager::DialogService& getDialogs() override { return *dialogs; }
+    ui::DialogService& getDialogs() override { return *dialogs; }
     std::shared_ptr<std::atomic<bool>> getAliveFlag() const override { return aliveFlag; }
 
     /** Where the rows' commands go; later features install their handlers here. */
@@ -207,7 +207,7 @@ private:
     FileTreeItem* findRoot (const ScopeKey& key);
 
     const filemanager::PageEnvironment environment;
-    std::unique_ptr<filemanager::DialogService> dialogs;
+    std::unique_ptr<ui::DialogService> dialogs;
     const std::shared_ptr<std::atomic<bool>> aliveFlag = std::make_shared<std::atomic<bool>> (true);
 
     std::string provider, accessToken, userId, email;

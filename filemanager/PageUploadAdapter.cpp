@@ -54,17 +54,17 @@ void PageUploadAdapter::hideProgress()
 void PageUploadAdapter::ask (const Question& question, std::function<void (int)> answer)
 {
     // Button i answers i; a dismissed dialog answers 0, as button 0 does.
-    std::vector<DialogService::Button> buttons;
+    std::vector<ui::DialogService::Button> buttons;
     for (int i = 0; i < question.buttons.size(); ++i)
         buttons.push_back ({ question.buttons[i], i });
 
-    page.getDialogs().askChoice (DialogService::Icon::question, question.title, question.message, buttons,
+    page.getDialogs().askChoice (ui::DialogService::Icon::question, question.title, question.message, buttons,
                                  std::move (answer));
 }
 
 void PageUploadAdapter::showMessage (MessageKind kind, const juce::String& title, const juce::String& text)
 {
-    page.getDialogs().showMessage (kind == MessageKind::warning ? DialogService::Icon::warning : DialogService::Icon::info,
+    page.getDialogs().showMessage (kind == MessageKind::warning ? ui::DialogService::Icon::warning : ui::DialogService::Icon::info,
                                    title, text);
 }
 

@@ -52,7 +52,7 @@ public:
     /** A menu choice or the answer to a drop's question. */
     virtual void runRowCommand (const RowCommand& command) = 0;
 
-    virtual DialogService& getDialogs() = 0;
+    virtual ui::DialogService& getDialogs() = 0;
 
     /** True while the page lives; callbacks hold a copy. */
     virtual std::shared_ptr<std::atomic<bool>> getAliveFlag() const = 0;

@@ -401,7 +401,7 @@ void FileTreeItem::dropDescription (const juce::var& description)
 
     if (! sourceProjectId.empty() && ! destinationProjectId.empty() && sourceProjectId != destinationProjectId)
     {
-        owner->getDialogs().showMessage (DialogService::Icon::warning, "Not Supported",
+        owner->getDialogs().showMessage (ui::DialogService::Icon::warning, "Not Supported",
                                          "Moving or copying between different projects is not yet supported.");
         return;
     }
@@ -430,7 +430,7 @@ void FileTreeItem::dropDescription (const juce::var& description)
     }
 
     enum { moveChoice = 1, copyChoice = 2 };
-    owner->getDialogs().askChoice (DialogService::Icon::question, "Move or Copy?", message,
+    owner->getDialogs().askChoice (ui::DialogService::Icon::question, "Move or Copy?", message,
                                    { { "Move", moveChoice }, { "Copy", copyChoice }, { "Cancel", 0 } },
                                    [alive = owner->getAliveFlag(), pageOwner = owner, command, single] (int choice) mutable
                                    {

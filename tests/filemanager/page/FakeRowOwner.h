@@ -3,13 +3,15 @@
 #include "FileRowOwner.h"
 #include "FileTreeItem.h"
 
+#include <gtest/gtest.h>
+
 #include <map>
 #include <set>
 #include <vector>
 
 /** Answers every question the dialogs ask with the next queued answer and
     records what was asked. */
-class ScriptedDialogs : public filemanager::DialogService
+class ScriptedDialogs : public ui::DialogService
 {
 public:
     struct Asked
@@ -50,6 +52,16 @@ public:
     {
         onChosen ({});
     }
+
+    FormId askForm (const Form& form, std::function<void (const FormAnswer&)>) override
+    {
+        ADD_FAILURE() << "no form is expected here: " << form.title;
+        return 0;
+    }
+
+    void closeForm (FormId) override {}
+    void openUrl (const juce::String& url) override { ADD_FAILURE() << "no link is expected here: " << url; }
+    void closeAll() override {}
 };
 
 /** A page stand-in for rows: scopes and projects by row, set by the test. */
@@ -86,6 +98,6 @@ public:
     void populateFileTreeFromAzure (const juce::String& scope) override { reloads.push_back (scope.toStdString()); }
     void populateProjectFiles (const std::string& id) override { reloads.push_back ("project:" + id); }
     void runRowCommand (const filemanager::RowCommand& command) override { commands.push_back (command); }
-    filemanager::DialogService& getDialogs() override { return dialogs; }
+    ui::DialogService& getDialogs() override { return dialogs; }
     std::shared_ptr<std::atomic<bool>> getAliveFlag() const override { return alive; }
 };

@@ -1,4 +1,3 @@
-#include "DialogService.h"
 #include "LogReader.h"
 #include "RowCommandDispatcher.h"
 #include "StatusLine.h"
@@ -178,23 +177,4 @@ TEST (TempDragCleanup, OwnNamesAreSingleCleanSegments)
         EXPECT_TRUE (TempDragCleanup::isOwnFileName (juce::String::fromUTF8 (name))) << name;
     for (const auto* name : { "", ".", "a..b", "a\\b", "tab\there" })
         EXPECT_FALSE (TempDragCleanup::isOwnFileName (juce::String::fromUTF8 (name))) << name;
-}
-
-TEST (JuceDialogService, WindowsItOpenedCloseWithItAndAnswerNothing)
-{
-    auto& modal = *juce::ModalComponentManager::getInstance();
-    const auto before = modal.getNumModalComponents();
-    int answers = 0;
-
-    {
-        filemanager::JuceDialogService dialogs;
-        dialogs.showMessage (filemanager::DialogService::Icon::info, "Upload Complete", "1 file uploaded");
-        dialogs.askChoice (filemanager::DialogService::Icon::question, "File Exists", "Replace it?",
-                           { { "Cancel", 0 }, { "Replace", 1 } }, [&answers] (int) { ++answers; });
-        EXPECT_EQ (modal.getNumModalComponents(), before + 2);
-    }
-
-    EXPECT_EQ (modal.getNumModalComponents(), before);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
-    EXPECT_EQ (answers, 0);
 }

@@ -25,7 +25,7 @@ namespace
 /** Answers questions with the queued answers, later on the message thread as
     a modal dialog would; records every question and message; the chooser
     returns chosenFiles. */
-class AnsweringDialogs final : public DialogService
+class AnsweringDialogs final : public ui::DialogService
 {
 public:
     struct Shown
@@ -73,6 +73,16 @@ public:
     {
         later ([onChosen] { onChosen ({}); });
     }
+
+    FormId askForm (const Form& form, std::function<void (const FormAnswer&)>) override
+    {
+        ADD_FAILURE() << "no form is expected here: " << form.title;
+        return 0;
+    }
+
+    void closeForm (FormId) override {}
+    void openUrl (const juce::String& url) override { ADD_FAILURE() << "no link is expected here: " << url; }
+    void closeAll() override {}
 
 private:
     void later (std::function<void()> answer)
@@ -270,7 +280,7 @@ TEST_F (PageUpload, AConflictAnsweredKeepBothThroughThePagesDialogsGivesANumbere
     ASSERT_TRUE (pumpUntil ([&] { return childNamed (personalRoot (page), "song (1).wav") != nullptr; }, std::chrono::seconds (30)));
     ASSERT_FALSE (opened.dialogs->shown.empty());
     EXPECT_EQ (opened.dialogs->shown.front().buttons, juce::StringArray ({ "Cancel", "Replace", "Keep Both" }));
-    EXPECT_EQ (opened.dialogs->shown.front().icon, DialogService::Icon::question);
+    EXPECT_EQ (opened.dialogs->shown.front().icon, ui::DialogService::Icon::question);
     EXPECT_TRUE (pumpUntil ([&] { return hasMessageTitled (*opened.dialogs, "Upload Successful"); }));
 }
 
