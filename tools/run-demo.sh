@@ -18,9 +18,12 @@ cmake -S . -B build/linux -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQM_SERVIC
     -DQM_DEMO_BROWSER="$root/build/linux/tools/demo/quillmere-demo-browser"
 cmake --build build/linux -j "$(nproc)" --target plugin quillmere-testhost quillmere-demo-browser
 
-# The demo build talks to the local stand-ins (fake backend, Azurite).
+# The demo build talks to the local stand-ins (fake backend, Azurite), whose
+# demo account starts with files, a QuickShare link, projects and an
+# invitation.
 tools/standins/start.sh
 trap 'tools/standins/stop.sh' EXIT
+node tools/standins/seed-demo.js
 
 export TEMP="${TEMP:-/tmp}"
 shots="$root/build/linux/artifacts/demo"
