@@ -59,7 +59,7 @@ if(CMAKE_CROSSCOMPILING)
     return()
 endif()
 
-foreach(name pkce_round_trip blob_sas_round_trip backend_rules)
+foreach(name pkce_round_trip blob_sas_round_trip backend_rules seed_demo)
     add_test(NAME standins_${name} COMMAND bash "${QM_STANDINS_TESTS_DIR}/${name}.sh")
     set_tests_properties(standins_${name} PROPERTIES TIMEOUT 120)
     qm_use_standins(standins_${name})
