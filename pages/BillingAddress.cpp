@@ -105,10 +105,14 @@ std::optional<Origin> originOf (const std::string& url)
     origin.port = defaultPort (origin.scheme);
     if (hasPort)
     {
-        if (portPart.empty() || portPart.size() > 5
+        // Digits only, no leading zero, within the port range: one spelling
+        // per port, so two addresses of one origin compare equal as text too.
+        if (portPart.empty() || portPart.size() > 5 || portPart.front() == '0'
             || ! std::all_of (portPart.begin(), portPart.end(), [] (unsigned char c) { return std::isdigit (c); }))
             return std::nullopt;
         origin.port = std::stoi (portPart);
+        if (origin.port > 65535)
+            return std::nullopt;
     }
 
     return origin;

@@ -1,5 +1,6 @@
 #include "OptionsView.h"
 
+#include "AppDataDirectory.h"
 #include "DragCache.h"
 #include "Logger.h"
 #include "OptionsChoices.h"

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "AliveFlag.h"
-#include "AppDataDirectory.h"
 #include "DialogService.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

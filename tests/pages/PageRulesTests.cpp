@@ -34,6 +34,8 @@ INSTANTIATE_TEST_SUITE_P (Pages, BillingAddress, testing::Values (
     AddressCase { product, "http://api.quillmere.app/portal", false },
     AddressCase { product, "https://api.quillmere.app:8443/portal", false },
     AddressCase { product, "https://api.quillmere.app:/portal", false },
+    AddressCase { product, "https://api.quillmere.app:0443/portal", false },
+    AddressCase { product, "https://api.quillmere.app:65979/portal", false },
     AddressCase { product, "https://checkout.evil.example/pay", false },
     AddressCase { product, "https://api.quillmere.app.evil.example/pay", false },
     AddressCase { product, "https://evil.example/api.quillmere.app", false },
