@@ -32,9 +32,7 @@ void setButtonColours (juce::TextButton& button, juce::uint32 background, juce::
 } // namespace
 
 AccountView::AccountView (const PageServices& services)
-    : backendClient (services.backend),
-      dialogs (services.dialogs),
-      deletion (services.backend, services.dialogs, credentials, aliveFlag),
+    : deletion (services.backend, services.dialogs, credentials, aliveFlag),
       planCheckout (services.backend, services.dialogs, credentials, aliveFlag)
 {
     JUCE_ASSERT_MESSAGE_THREAD

@@ -27,7 +27,8 @@ struct PageServices;
 class AccountView : public juce::Component
 {
 public:
-    /** Keeps the services' backend client and dialog service. */
+    /** The deletion and the plan button keep the services' backend client
+        and dialog service. */
     explicit AccountView (const PageServices& services);
     ~AccountView() override;
 
@@ -78,8 +79,6 @@ public:
 private:
     void applyThemeColours();
 
-    std::shared_ptr<BackendClient> backendClient;
-    std::shared_ptr<ui::DialogService> dialogs;
     const AliveFlag aliveFlag = makeAliveFlag();
 
     AccountCredentials credentials;
