@@ -154,10 +154,16 @@ TEST (PluginSettings, AFailedWriteIsLoggedAsAnErrorAndKeepsTheValuesInMemory)
         const char* logged;
     };
 
-    for (const auto c : { Case { "folder is a file", [] (const juce::File& folder) { folder.replaceWithText ("x"); },
-                                 "[ERROR] Failed to save plugin settings: cannot create " },
-                          Case { "file is a folder", [] (const juce::File& folder) { folder.getChildFile ("plugin_settings.txt").getChildFile ("x").create(); },
-                                 "[ERROR] Failed to save plugin settings: cannot write " } })
+    std::vector<Case> cases { { "folder is a file", [] (const juce::File& folder) { folder.replaceWithText ("x"); },
+                                "[ERROR] Failed to save plugin settings: cannot create " } };
+   #if ! JUCE_WINDOWS
+    // Wine's ReplaceFile puts the file in place of a folder, so only here
+    // can the replacement itself be made to fail.
+    cases.push_back ({ "file is a folder", [] (const juce::File& folder) { folder.getChildFile ("plugin_settings.txt").getChildFile ("x").create(); },
+                       "[ERROR] Failed to save plugin settings: cannot write " });
+   #endif
+
+    for (const auto& c : cases)
     {
         TempFolder temp;
         const auto folder = temp.root.getChildFile ("quillmere");
