@@ -4,6 +4,11 @@ option(QM_BUILD_TESTS "Build the tests and the test host" ON)
 # loopback stand-ins. A shipped build leaves it empty and uses the fixed URLs.
 set(QM_SERVICE_OVERRIDE_URL "" CACHE STRING "Base URL of local stand-ins (tests and demo builds only)")
 
+# Where the update notices send the user for a newer version (the About page's
+# notice and the session's "Update Required" box). Compiled into
+# PluginVersion.h beside the version; no user setting changes it.
+set(QM_DOWNLOAD_PAGE_URL "https://quillmere.app/download" CACHE STRING "Download page of newer plug-in versions")
+
 # The SDK wants exactly one of these.
 add_compile_definitions($<IF:$<CONFIG:Debug>,DEVELOPMENT=1,RELEASE=1>)
 

@@ -2,9 +2,11 @@
 
 #include "AboutView.h"
 #include "AccountView.h"
+#include "DragCache.h"
 #include "FileManagerView.h"
 #include "OptionsView.h"
 #include "PageEnvironment.h"
+#include "PageServices.h"
 #include "PluginSettings.h"
 #include "ProjectListView.h"
 #include "ThemeColours.h"
@@ -39,13 +41,15 @@ PageFrame::PageFrame (std::shared_ptr<BackendClient> backendClient, bool dark, c
     auto projects = std::make_unique<ProjectListView> (backendClient);
     projects->setDarkMode (dark);
 
-    auto account = std::make_unique<AccountView> (backendClient);
+    const auto services = PageServices::over (backendClient);
+
+    auto account = std::make_unique<AccountView> (services);
     account->setTheme (dark);
 
-    auto options = std::make_unique<OptionsView> (appDataFolder);
+    auto options = std::make_unique<OptionsView> (services, DragCache::getInstance(), appDataFolder);
     options->setTheme (dark);
 
-    auto about = std::make_unique<AboutView>();
+    auto about = std::make_unique<AboutView> (services);
     about->setTheme (dark);
 
     // From here on the tab component owns each page.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BackendRecords.h"
+#include "PluginVersion.h"
 
 #include <juce_core/juce_core.h>
 
@@ -24,5 +25,5 @@ juce::String updateRequiredMessage (const std::string& pluginVersion, const std:
 juce::String verificationMessage (bool verificationSent, const juce::String& email);
 
 /** The page the update notice opens. */
-constexpr const char* downloadPageUrl = "https://quillmere.app/download";
+constexpr const char* downloadPageUrl = quillmere::downloadPageUrl;
 } // namespace sessiontexts

@@ -1,18 +1,30 @@
 #pragma once
 
+#include "DialogService.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <memory>
 #include <string>
+#include <vector>
 
-/** The "About" tab: what the plug-in is and its version line, which turns
-    into an update notice once the editor learns of a newer version.
+struct PageServices;
 
-    Owned by the editor's tab component; message thread only. */
+/** The "About" tab: a scrolling page of fixed texts (what the plug-in does,
+    its plans, credits, what account deletion means, feedback and support)
+    and the version line, which turns into an update notice once the editor
+    learns of a newer version. The notice opens the download page the build
+    names; the feedback link opens the maker's issue tracker. Both go through
+    the editor's dialog service.
+
+    It makes no requests and has no asynchronous work. Owned by the editor's
+    tab component; message thread only. */
 class AboutView : public juce::Component
 {
 public:
-    AboutView();
-    ~AboutView() override = default;
+    /** Keeps the services' dialog service, for the two links. */
+    explicit AboutView (const PageServices& services);
+    ~AboutView() override;
 
     void setTheme (bool dark);
 
@@ -23,16 +35,39 @@ public:
     juce::String getVersionLine() const { return versionLabel.getText(); }
     juce::Colour getVersionLineColour() const { return versionLabel.findColour (juce::Label::textColourId); }
 
+    /** The viewport and the component it scrolls, for tests. */
+    const juce::Viewport& getViewport() const noexcept { return viewport; }
+    const juce::Component& getContent() const noexcept { return content; }
+
+    /** Height of a label's text wrapped at width (less the label's own
+        border), plus 4 pixels of air. */
+    static int paragraphHeight (const juce::Label& label, int width);
+
     void paint (juce::Graphics&) override;
     void resized() override;
+    void mouseUp (const juce::MouseEvent&) override;
 
 private:
-    void applyThemeColours();
+    struct Section
+    {
+        std::unique_ptr<juce::Label> heading, paragraph;
+    };
 
+    void layoutContent();
+    void applyThemeColours();
+    void openDownloadPage();
+
+    std::shared_ptr<ui::DialogService> dialogs;
     std::string latestVersion;
     bool darkMode = false;
 
-    juce::Label titleLabel, versionLabel;
+    juce::Viewport viewport;
+    juce::Component content;   // owned here; the viewport only shows it
+
+    juce::Label titleLabel, taglineLabel;
+    std::vector<Section> sections;
+    juce::HyperlinkButton feedbackLink;
+    juce::Label supportLabel, versionLabel;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AboutView)
 };

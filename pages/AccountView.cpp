@@ -1,13 +1,21 @@
 #include "AccountView.h"
 
+#include "DisplayText.h"
+#include "PageServices.h"
 #include "ProjectListView.h"
 
 namespace
 {
-juce::String withFirstCharacterUpper (const std::string& text)
+constexpr juce::uint32 invitationsColour = 0xff4dabf7;
+
+juce::String shown (const std::string& serverText)
 {
-    const auto s = juce::String::fromUTF8 (text.c_str());
-    return s.substring (0, 1).toUpperCase() + s.substring (1);
+    return juce::String::fromUTF8 (listing::cleanForDisplay (serverText).c_str());
+}
+
+juce::String withFirstCharacterUpper (const juce::String& text)
+{
+    return text.substring (0, 1).toUpperCase() + text.substring (1);
 }
 
 void setUpLabel (juce::Label& label, float height, bool bold, juce::Justification justification)
@@ -15,10 +23,17 @@ void setUpLabel (juce::Label& label, float height, bool bold, juce::Justificatio
     label.setFont (juce::Font (height, bold ? juce::Font::bold : juce::Font::plain));
     label.setJustificationType (justification);
 }
+
+void setButtonColours (juce::TextButton& button, juce::uint32 background, juce::uint32 text)
+{
+    button.setColour (juce::TextButton::buttonColourId, juce::Colour (background));
+    button.setColour (juce::TextButton::textColourOffId, juce::Colour (text));
+}
 } // namespace
 
-AccountView::AccountView (std::shared_ptr<BackendClient> client)
-    : backendClient (std::move (client))
+AccountView::AccountView (const PageServices& services)
+    : deletion (services.backend, services.dialogs, credentials, aliveFlag),
+      planCheckout (services.backend, services.dialogs, credentials, aliveFlag)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
@@ -39,7 +54,18 @@ AccountView::AccountView (std::shared_ptr<BackendClient> client)
         if (onLogout)
             onLogout();
     };
+    deleteButton.onClick = [this] { confirmDeleteAccount(); };
+    planButton.onClick = [this] { showPlanOptions(); };
     addAndMakeVisible (logoutButton);
+    addAndMakeVisible (deleteButton);
+
+    deletion.onDeleted = [this]
+    {
+        if (onAccountDeleted)
+            onAccountDeleted();
+        else if (onLogout)
+            onLogout();
+    };
 
     applyThemeColours();
 }
@@ -61,8 +87,8 @@ void AccountView::setCredentials (const std::string& newProvider, const std::str
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    provider = newProvider;
-    accessToken = token;
+    credentials.provider = newProvider;
+    credentials.accessToken = token;
 }
 
 void AccountView::setUserInfo (const std::string& mail, const std::string& providerName, const std::string& uid)
@@ -73,9 +99,9 @@ void AccountView::setUserInfo (const std::string& mail, const std::string& provi
     displayedProvider = providerName;
     userId = uid;
 
-    userLabel.setText (juce::String::fromUTF8 (email.c_str()) + " (" + withFirstCharacterUpper (displayedProvider) + ")",
+    userLabel.setText (shown (email) + " (" + withFirstCharacterUpper (shown (displayedProvider)) + ")",
                        juce::dontSendNotification);
-    idLabel.setText ("ID: " + juce::String::fromUTF8 (userId.c_str()), juce::dontSendNotification);
+    idLabel.setText ("ID: " + shown (userId), juce::dontSendNotification);
 }
 
 void AccountView::setStorageUsage (double used, double total)
@@ -96,7 +122,8 @@ void AccountView::setPlanInfo (const std::string& newTier, int projects, int inv
     projectCount = projects;
     pendingInvitations = invitations;
 
-    planLabel.setText (withFirstCharacterUpper (tier) + " Plan", juce::dontSendNotification);
+    planLabel.setText (withFirstCharacterUpper (shown (tier)) + " Plan", juce::dontSendNotification);
+    planButton.setButtonText (tier == "free" ? "Upgrade" : "Manage Subscription");
 
     if (pendingInvitations <= 0)
         invitationsLabel.setText ({}, juce::dontSendNotification);
@@ -104,7 +131,7 @@ void AccountView::setPlanInfo (const std::string& newTier, int projects, int inv
         invitationsLabel.setText (juce::String (pendingInvitations) + " pending invitation" + (pendingInvitations > 1 ? "s" : ""),
                                   juce::dontSendNotification);
 
-    invitationsLabel.setColour (juce::Label::textColourId, juce::Colour (0xff4dabf7));
+    invitationsLabel.setColour (juce::Label::textColourId, juce::Colour (invitationsColour));
     repaint();
 }
 
@@ -112,10 +139,23 @@ void AccountView::setStorageRegion (const std::string& region)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
+    // Only fixed texts reach the screen: the region is compared, never shown.
     const char* text = region == "us"     ? "Data region: US (Virginia)"
                      : region == "asia"   ? "Data region: Asia (Singapore)"
                                           : "Data region: EU (Ireland)";
     regionLabel.setText (text, juce::dontSendNotification);
+}
+
+void AccountView::confirmDeleteAccount()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    deletion.start();
+}
+
+void AccountView::showPlanOptions()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    planCheckout.showPlanOptions (tier);
 }
 
 void AccountView::applyThemeColours()
@@ -128,15 +168,38 @@ void AccountView::applyThemeColours()
     for (auto* label : { &userLabel, &idLabel, &storageLabel, &regionLabel })
         label->setColour (juce::Label::textColourId, secondary);
 
-    logoutButton.setColour (juce::TextButton::buttonColourId, juce::Colour (darkMode ? 0xff3a3a3a : 0xffe8e8e8));
-    logoutButton.setColour (juce::TextButton::textColourOffId, juce::Colour (darkMode ? 0xffffffff : 0xff000000));
+    for (auto* button : { &logoutButton, &planButton })
+        setButtonColours (*button, darkMode ? 0xff3a3a3a : 0xffe8e8e8, darkMode ? 0xffffffff : 0xff000000);
+    setButtonColours (deleteButton, darkMode ? 0xff5a2020 : 0xffffdddd, darkMode ? 0xffff6b6b : 0xff8b0000);
 
     repaint();
+}
+
+juce::Rectangle<int> AccountView::getUsageBarBounds() const
+{
+    const auto line = storageLabel.getBounds();
+    return { line.getX(), line.getBottom() + 2, line.getWidth(), 14 };
 }
 
 void AccountView::paint (juce::Graphics& g)
 {
     g.fillAll (juce::Colour (darkMode ? 0xff1e1e1e : 0xffffffff));
+
+    const auto bar = getUsageBarBounds().toFloat();
+    constexpr float radius = 4.0f;
+    g.setColour (juce::Colour (darkMode ? 0xff3a3a3a : 0xffe0e0e0));
+    g.fillRoundedRectangle (bar, radius);
+
+    const auto share = totalMB > 0.0 ? juce::jmin (1.0, usedMB / totalMB) : 0.0;
+    if (share <= 0.0)
+        return;
+
+    const auto fill = share >= 1.0 ? 0xffff4444u : share >= 0.8 ? 0xffffaa33u : 0xff44bb44u;
+
+    // A sliver of a large quota still shows as a visible stub.
+    const auto width = juce::jmax (8, static_cast<int> (bar.getWidth() * share));
+    g.setColour (juce::Colour (fill));
+    g.fillRoundedRectangle (bar.withWidth (static_cast<float> (width)), radius);
 }
 
 void AccountView::resized()
@@ -158,4 +221,6 @@ void AccountView::resized()
 
     auto bottom = getLocalBounds().removeFromBottom (160).reduced (20, 10);
     logoutButton.setBounds (bottom.removeFromTop (36));
+    bottom.removeFromTop (8);
+    deleteButton.setBounds (bottom.removeFromTop (36));
 }

@@ -1,23 +1,35 @@
 #pragma once
 
+#include "AccountCredentials.h"
+#include "AccountDeletion.h"
+#include "AliveFlag.h"
+#include "PlanCheckout.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
 
-class BackendClient;
+struct PageServices;
 
 /** The "Account" tab: who is signed in, the data region, the plan, pending
-    invitations and storage use, and the Logout button. The page fetches
-    nothing itself; the editor pushes everything in through the setters.
+    invitations and storage use with its bar, Logout and Delete Account. The
+    page fetches nothing itself; the editor pushes everything in through the
+    setters. Its only requests are the deletion's and the plan button's,
+    through the editor's backend client, and it asks every question through
+    the editor's dialog service.
+
+    Text from the server (address, id, tier) is shown through the display
+    cleaner, so control and bidi characters cannot disguise it.
 
     Owned by the editor's tab component; message thread only. */
 class AccountView : public juce::Component
 {
 public:
-    explicit AccountView (std::shared_ptr<BackendClient> client);
+    /** The deletion and the plan button keep the services' backend client
+        and dialog service. */
+    explicit AccountView (const PageServices& services);
     ~AccountView() override;
 
     void setTheme (bool dark);
@@ -37,12 +49,29 @@ public:
         dismissed the confirmation. */
     std::function<void()> onAccountDeleted;
 
-    juce::String getUserLine() const       { return userLabel.getText(); }
-    juce::String getIdLine() const         { return idLabel.getText(); }
-    juce::String getPlanLine() const       { return planLabel.getText(); }
-    juce::String getStorageLine() const    { return storageLabel.getText(); }
-    juce::String getRegionLine() const     { return regionLabel.getText(); }
+    /** The Delete Account button's handler: the two questions, then the request. */
+    void confirmDeleteAccount();
+
+    /** The plan button's handler: plan choice and checkout, or the billing portal. */
+    void showPlanOptions();
+
+    //==============================================================================
+    juce::String getUserLine() const        { return userLabel.getText(); }
+    juce::String getIdLine() const          { return idLabel.getText(); }
+    juce::String getPlanLine() const        { return planLabel.getText(); }
+    juce::String getStorageLine() const     { return storageLabel.getText(); }
+    juce::String getRegionLine() const      { return regionLabel.getText(); }
     juce::String getInvitationsLine() const { return invitationsLabel.getText(); }
+    AccountDeletion::Step getDeletionStep() const noexcept { return deletion.getStep(); }
+
+    /** The plan button is built and kept in step with the tier, but the page
+        does not show it: it is not a child and has no place in the layout.
+        Placed, it would take the full width of the bottom block above
+        Logout. */
+    const juce::TextButton& getPlanButton() const noexcept { return planButton; }
+
+    /** The usage bar's rectangle, below the storage line. */
+    juce::Rectangle<int> getUsageBarBounds() const;
 
     void paint (juce::Graphics&) override;
     void resized() override;
@@ -50,17 +79,22 @@ public:
 private:
     void applyThemeColours();
 
-    std::shared_ptr<BackendClient> backendClient;
-    std::shared_ptr<std::atomic<bool>> aliveFlag = std::make_shared<std::atomic<bool>> (true);
+    const AliveFlag aliveFlag = makeAliveFlag();
 
-    std::string provider, accessToken, email, displayedProvider, userId;
+    AccountCredentials credentials;
+    std::string email, displayedProvider, userId;
     std::string tier = "free";
     int projectCount = 0, pendingInvitations = 0;
     double usedMB = 0.0, totalMB = 200.0;
     bool darkMode = false;
 
     juce::Label titleLabel, userLabel, idLabel, planLabel, storageLabel, regionLabel, invitationsLabel;
-    juce::TextButton logoutButton { "Logout" };
+    juce::TextButton logoutButton { "Logout" }, deleteButton { "Delete Account" };
+    juce::TextButton planButton { "Manage Subscription" };
+
+    // Both read the credentials above and share the page's alive flag.
+    AccountDeletion deletion;
+    PlanCheckout planCheckout;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AccountView)
 };

@@ -1,7 +1,13 @@
 #include "OptionsView.h"
 
+#include "AppDataDirectory.h"
+#include "DragCache.h"
 #include "Logger.h"
+#include "OptionsChoices.h"
+#include "PageServices.h"
 #include "PluginSettings.h"
+
+using Icon = ui::DialogService::Icon;
 
 namespace
 {
@@ -12,45 +18,139 @@ juce::String sizeText()
 {
     return juce::String (PluginSettings::windowWidth) + "x" + juce::String (PluginSettings::windowHeight);
 }
+
+void log (const juce::String& text)
+{
+    Logger::getInstance().info (text.toStdString());
+}
+
+void setUpLabel (juce::Label& label, const juce::String& text, float height)
+{
+    label.setText (text, juce::dontSendNotification);
+    label.setFont (juce::Font (height));
+}
+
+void fillBox (juce::ComboBox& box, const juce::StringArray& items, int selectedId)
+{
+    box.addItemList (items, 1);
+    box.setSelectedId (selectedId, juce::dontSendNotification);
+}
 } // namespace
 
-OptionsView::OptionsView (const juce::File& folder)
-    : settingsFolder (folder)
+OptionsView::OptionsView (const PageServices& services)
+    : OptionsView (services, DragCache::getInstance(), getAppDataDirectory())
+{
+}
+
+OptionsView::OptionsView (const PageServices& services, DragCache& dragCache, const juce::File& folder)
+    : dialogs (services.dialogs), cache (dragCache), settingsFolder (folder)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
     if (! pluginSettingsLoaded)
         loadPluginSettings (settingsFolder);
 
-    titleLabel.setText ("Options", juce::dontSendNotification);
+    setUpLabel (titleLabel, "Options", 20.0f);
     titleLabel.setFont (juce::Font (20.0f, juce::Font::bold));
     titleLabel.setJustificationType (juce::Justification::centred);
-
-    subtitleLabel.setText ("Preferences and accessibility settings", juce::dontSendNotification);
-    subtitleLabel.setFont (juce::Font (13.0f));
+    setUpLabel (subtitleLabel, "Preferences and accessibility settings", 13.0f);
     subtitleLabel.setJustificationType (juce::Justification::centred);
 
-    windowSizeLabel.setText ("Window size:", juce::dontSendNotification);
-    windowSizeLabel.setFont (juce::Font (13.0f));
-    windowSizeStatus.setFont (juce::Font (12.0f));
+    setUpLabel (rowHeightLabel, "File list row height:", 13.0f);
+    fillBox (rowHeightBox, { "Small", "Medium (default)", "Large", "Extra Large" },
+             OptionsChoices::rowHeightItemFor (PluginSettings::rowHeight));
 
+    setUpLabel (windowSizeLabel, "Window size:", 13.0f);
+    setUpLabel (windowSizeStatus, {}, 12.0f);
+
+    setUpLabel (cacheInfoLabel, {}, 13.0f);
+    setUpLabel (cacheSizeLabel, "Maximum cache size:", 13.0f);
+    fillBox (cacheSizeBox, { "100 MB", "250 MB", "500 MB", "1 GB", "2 GB" },
+             OptionsChoices::cacheSizeItemFor (cache.getMaxCacheBytes()));
+    keepCacheToggle.setToggleState (cache.getPersistOnLogout(), juce::dontSendNotification);
+
+    autoDeleteToggle.setToggleState (PluginSettings::autoCleanupEnabled, juce::dontSendNotification);
+    setUpLabel (cleanupDaysLabel, "Delete files older than:", 13.0f);
+    fillBox (cleanupDaysBox, { "1 day", "3 days", "7 days (default)", "14 days", "30 days" },
+             OptionsChoices::cleanupDaysItemFor (PluginSettings::autoCleanupDays));
+    cleanupDaysLabel.setEnabled (PluginSettings::autoCleanupEnabled);
+    cleanupDaysBox.setEnabled (PluginSettings::autoCleanupEnabled);
+
+    // Handlers only after every state above is set, so none runs now.
+    rowHeightBox.onChange = [this] { changeRowHeight(); };
+    saveSizeButton.onClick = [this] { saveWindowSize(); };
     resetSizeButton.onClick = [this] { resetWindowSize(); };
+    cacheSizeBox.onChange = [this] { changeCacheLimit(); };
+    keepCacheToggle.onClick = [this] { changeKeepCache(); };
+    clearCacheButton.onClick = [this] { clearCache(); };
+    autoDeleteToggle.onClick = [this] { changeAutoDelete(); };
+    cleanupDaysBox.onChange = [this] { changeCleanupDays(); };
 
-    for (auto* child : std::initializer_list<juce::Component*> { &titleLabel, &subtitleLabel, &windowSizeLabel,
-                                                                 &resetSizeButton, &windowSizeStatus })
+    const std::initializer_list<std::pair<juce::Component*, const char*>> children {
+        { &titleLabel, "title" }, { &subtitleLabel, "subtitle" },
+        { &rowHeightLabel, "rowHeightLabel" }, { &rowHeightBox, "rowHeight" },
+        { &windowSizeLabel, "windowSizeLabel" }, { &saveSizeButton, "saveSize" }, { &resetSizeButton, "resetSize" },
+        { &windowSizeStatus, "windowSizeStatus" },
+        { &cacheInfoLabel, "cacheInfo" }, { &cacheSizeLabel, "cacheSizeLabel" }, { &cacheSizeBox, "cacheSize" },
+        { &keepCacheToggle, "keepCache" }, { &clearCacheButton, "clearCache" },
+        { &autoDeleteToggle, "autoDelete" }, { &cleanupDaysLabel, "cleanupDaysLabel" }, { &cleanupDaysBox, "cleanupDays" } };
+
+    for (const auto& [child, id] : children)
+    {
+        child->setComponentID (id);
         addAndMakeVisible (child);
+    }
 
+    refreshCacheInfo();
     setTheme (false);
+}
+
+OptionsView::~OptionsView()
+{
+    alive->store (false);
+}
+
+//==============================================================================
+void OptionsView::save()
+{
+    // A failed write is logged where it happens; the new values still hold
+    // for this process.
+    savePluginSettings (settingsFolder);
+}
+
+void OptionsView::changeRowHeight()
+{
+    PluginSettings::rowHeight = OptionsChoices::rowHeightForItem (rowHeightBox.getSelectedId());
+    save();
+    log ("Row height changed to " + juce::String (PluginSettings::rowHeight) + " px");
+
+    if (onLayoutChanged)
+        onLayoutChanged();
+}
+
+void OptionsView::saveWindowSize()
+{
+    // The editor window's size as it is; the range is checked when the file
+    // is read, so a size below the minimum is written but never applied.
+    if (auto* window = getTopLevelComponent())
+    {
+        PluginSettings::windowWidth = window->getWidth();
+        PluginSettings::windowHeight = window->getHeight();
+    }
+    save();
+
+    windowSizeStatus.setText ("Saved (" + sizeText() + ")", juce::dontSendNotification);
+    log ("Window size saved: " + sizeText());
 }
 
 void OptionsView::resetWindowSize()
 {
     PluginSettings::windowWidth = defaultWindowWidth;
     PluginSettings::windowHeight = defaultWindowHeight;
-    savePluginSettings (settingsFolder);
+    save();
 
     windowSizeStatus.setText ("Reset (" + sizeText() + ")", juce::dontSendNotification);
-    Logger::getInstance().info ("Window size reset to default: " + sizeText().toStdString());
+    log ("Window size reset to default: " + sizeText());
 
     if (onResetToDefault)
         onResetToDefault();
@@ -58,26 +158,131 @@ void OptionsView::resetWindowSize()
         onLayoutChanged();
 }
 
+void OptionsView::changeCacheLimit()
+{
+    const auto limit = OptionsChoices::cacheBytesForItem (cacheSizeBox.getSelectedId());
+    cache.setMaxCacheBytes (limit);
+    refreshCacheInfo();
+    log ("Cache limit changed to " + juce::String (limit / 1048576) + " MB");
+}
+
+void OptionsView::changeKeepCache()
+{
+    const auto keep = keepCacheToggle.getToggleState();
+    cache.setPersistOnLogout (keep);
+    log (juce::String ("Cache persist across logout: ") + (keep ? "true" : "false"));
+}
+
+void OptionsView::clearCache()
+{
+    const auto count = cache.getEntryCount();
+    if (count == 0)
+    {
+        dialogs->showMessage (Icon::info, "Cache Empty", "The drag cache is already empty.");
+        return;
+    }
+
+    dialogs->askChoice (Icon::question, "Clear Cache", "Delete all " + juce::String (count) + " cached file(s)?",
+                        { { "Clear", 1 }, { "Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey) } },
+                        ifAlive (alive, [this] (int result)
+                        {
+                            if (result != 1)
+                                return;
+                            cache.clearAll();
+                            refreshCacheInfo();
+                        }));
+}
+
+void OptionsView::changeAutoDelete()
+{
+    PluginSettings::autoCleanupEnabled = autoDeleteToggle.getToggleState();
+    cleanupDaysLabel.setEnabled (PluginSettings::autoCleanupEnabled);
+    cleanupDaysBox.setEnabled (PluginSettings::autoCleanupEnabled);
+    save();
+    log (juce::String ("Auto-cleanup temp files: ") + (PluginSettings::autoCleanupEnabled ? "enabled" : "disabled"));
+}
+
+void OptionsView::changeCleanupDays()
+{
+    PluginSettings::autoCleanupDays = OptionsChoices::cleanupDaysForItem (cleanupDaysBox.getSelectedId());
+    save();
+    log ("Auto-cleanup days changed to " + juce::String (PluginSettings::autoCleanupDays));
+}
+
+void OptionsView::refreshCacheInfo()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    cacheInfoLabel.setText (OptionsChoices::cacheInfoText (cache.getTotalBytes(), cache.getEntryCount()),
+                            juce::dontSendNotification);
+}
+
+//==============================================================================
 void OptionsView::setTheme (bool dark)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
     darkMode = dark;
+    const auto colour = [dark] (juce::uint32 darkValue, juce::uint32 lightValue) { return juce::Colour (dark ? darkValue : lightValue); };
 
-    titleLabel.setColour (juce::Label::textColourId, juce::Colour (dark ? 0xffffffff : 0xff000000));
-    for (auto* label : { &subtitleLabel, &windowSizeLabel, &windowSizeStatus })
-        label->setColour (juce::Label::textColourId, juce::Colour (dark ? 0xffd3d3d3 : 0xff555555));
+    titleLabel.setColour (juce::Label::textColourId, colour (0xffffffff, 0xff000000));
+    for (auto* label : { &subtitleLabel, &rowHeightLabel, &windowSizeLabel, &windowSizeStatus,
+                         &cacheInfoLabel, &cacheSizeLabel, &cleanupDaysLabel })
+        label->setColour (juce::Label::textColourId, colour (0xffd3d3d3, 0xff555555));
 
-    resetSizeButton.setColour (juce::TextButton::buttonColourId, juce::Colour (dark ? 0xff3a4048 : 0xffe8e8e8));
-    resetSizeButton.setColour (juce::TextButton::buttonOnColourId, juce::Colour (dark ? 0xff4a5058 : 0xffd8d8d8));
-    resetSizeButton.setColour (juce::TextButton::textColourOffId, juce::Colour (dark ? 0xfff0f0f0 : 0xff333333));
+    for (auto* toggle : { &keepCacheToggle, &autoDeleteToggle })
+    {
+        toggle->setColour (juce::ToggleButton::textColourId, colour (0xffd3d3d3, 0xff555555));
+        toggle->setColour (juce::ToggleButton::tickColourId, colour (0xff5ec4d4, 0xff4a90d9));
+    }
+
+    for (auto* button : { &saveSizeButton, &resetSizeButton, &clearCacheButton })
+    {
+        button->setColour (juce::TextButton::buttonColourId, colour (0xff3a4048, 0xffe8e8e8));
+        button->setColour (juce::TextButton::buttonOnColourId, colour (0xff4a5058, 0xffd8d8d8));
+        button->setColour (juce::TextButton::textColourOffId, colour (0xfff0f0f0, 0xff333333));
+    }
+
+    for (auto* box : { &rowHeightBox, &cacheSizeBox, &cleanupDaysBox })
+    {
+        box->setColour (juce::ComboBox::backgroundColourId, colour (0xff3a4048, 0xfff5f5f5));
+        box->setColour (juce::ComboBox::textColourId, colour (0xfff0f0f0, 0xff333333));
+        box->setColour (juce::ComboBox::outlineColourId, colour (0xff555555, 0xffcccccc));
+    }
 
     repaint();
+}
+
+void OptionsView::visibilityChanged()
+{
+    if (isVisible())
+        refreshCacheInfo();
 }
 
 void OptionsView::paint (juce::Graphics& g)
 {
     g.fillAll (juce::Colour (darkMode ? 0xff1e1e1e : 0xffffffff));
+
+    const juce::Font font (12.0f, juce::Font::bold);
+    g.setFont (font);
+    const auto width = getWidth();
+    const auto middle = width / 2;
+
+    for (const auto& heading : headings)
+    {
+        if (heading.y <= 0)
+            continue;
+
+        juce::GlyphArrangement glyphs;
+        glyphs.addLineOfText (font, heading.title, 0.0f, 0.0f);
+        const auto halfTitle = static_cast<int> (std::ceil (glyphs.getBoundingBox (0, -1, true).getWidth())) / 2;
+
+        g.setColour (juce::Colour (darkMode ? 0xff4a4a4a : 0xffc0c0c0));
+        g.drawHorizontalLine (heading.y, 20.0f, static_cast<float> (middle - halfTitle - 6));
+        g.drawHorizontalLine (heading.y, static_cast<float> (middle + halfTitle + 6), static_cast<float> (width - 20));
+
+        g.setColour (juce::Colour (darkMode ? 0xff999999 : 0xff888888));
+        g.drawText (heading.title, 20, heading.y - 7, width - 40, 14, juce::Justification::centred);
+    }
 }
 
 void OptionsView::resized()
@@ -85,7 +290,24 @@ void OptionsView::resized()
     const auto w = getWidth();
     titleLabel.setBounds (20, 20, w - 40, 28);
     subtitleLabel.setBounds (20, 56, w - 40, 20);
+
+    headings[0].y = 88;
+    rowHeightLabel.setBounds (20, 108, 150, 26);
+    rowHeightBox.setBounds (178, 108, 160, 26);
     windowSizeLabel.setBounds (20, 144, 100, 26);
+    saveSizeButton.setBounds (128, 144, 130, 26);
     resetSizeButton.setBounds (266, 144, 120, 26);
     windowSizeStatus.setBounds (128, 174, w - 148, 18);
+
+    headings[1].y = 210;
+    cacheInfoLabel.setBounds (20, 230, w - 40, 18);
+    cacheSizeLabel.setBounds (20, 258, 150, 26);
+    cacheSizeBox.setBounds (178, 258, 120, 26);
+    keepCacheToggle.setBounds (20, 294, w - 40, 24);
+    clearCacheButton.setBounds (20, 328, 120, 30);
+
+    headings[2].y = 376;
+    autoDeleteToggle.setBounds (20, 396, w - 40, 24);
+    cleanupDaysLabel.setBounds (20, 430, 150, 26);
+    cleanupDaysBox.setBounds (178, 430, 160, 26);
 }

@@ -1,26 +1,43 @@
 #pragma once
 
-#include "AppDataDirectory.h"
+#include "AliveFlag.h"
+#include "DialogService.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
 #include <functional>
+#include <memory>
 
-/** The "Options" tab. Its first instance in a process reads
-    plugin_settings.txt into PluginSettings; the page stores values and calls
-    the editor back, and never resizes anything itself.
+class DragCache;
+struct PageServices;
 
-    This page offers the window-size reset; the row height, cache and clean-up
-    controls join it later. Owned by the editor's tab component; message thread
-    only. */
+/** The "Options" tab: file-list row height, the saved window size, the drag
+    cache's limit, whether it survives logout and emptying it, and the
+    clean-up of the temporary drag folder. Its first instance in a process
+    reads plugin_settings.txt into PluginSettings; the page stores values and
+    calls the editor back, and never resizes anything itself.
+
+    Controls carry component ids ("rowHeight", "saveSize", "resetSize",
+    "cacheSize", "keepCache", "clearCache", "autoDelete", "cleanupDays",
+    "cacheInfo", "windowSizeStatus") so tests can find them.
+
+    Owned by the editor's tab component; message thread only. The clear-cache
+    question answered after the page went does nothing. */
 class OptionsView : public juce::Component
 {
 public:
-    /** settingsFolder holds plugin_settings.txt; tests pass a temporary one. */
-    explicit OptionsView (const juce::File& settingsFolder = getAppDataDirectory());
-    ~OptionsView() override = default;
+    /** Keeps the services' dialog service. cache is the drag cache whose
+        settings the page edits; settingsFolder holds plugin_settings.txt.
+        Tests pass their own. */
+    explicit OptionsView (const PageServices& services);
+    OptionsView (const PageServices& services, DragCache& cache, const juce::File& settingsFolder);
+    ~OptionsView() override;
 
     void setTheme (bool dark);
+
+    /** Sets the line with the drag cache's size and number of files. */
+    void refreshCacheInfo();
 
     /** Called after the row height changed and after a reset to the defaults;
         the editor then lays the file tree out again and applies the saved
@@ -30,20 +47,43 @@ public:
     /** Called by "Reset to Default" before onLayoutChanged. */
     std::function<void()> onResetToDefault;
 
-    /** The window-size line under the buttons, empty until a button was used. */
-    juce::String getWindowSizeStatus() const { return windowSizeStatus.getText(); }
-
+    void visibilityChanged() override;
     void paint (juce::Graphics&) override;
     void resized() override;
 
 private:
-    void resetWindowSize();
+    struct Heading
+    {
+        juce::String title;
+        int y = 0;
+    };
 
+    void changeRowHeight();
+    void saveWindowSize();
+    void resetWindowSize();
+    void changeCacheLimit();
+    void changeKeepCache();
+    void clearCache();
+    void changeAutoDelete();
+    void changeCleanupDays();
+    void save();
+
+    std::shared_ptr<ui::DialogService> dialogs;
+    DragCache& cache;
     const juce::File settingsFolder;
+    const AliveFlag alive = makeAliveFlag();
     bool darkMode = false;
 
-    juce::Label titleLabel, subtitleLabel, windowSizeLabel, windowSizeStatus;
-    juce::TextButton resetSizeButton { "Reset to Default" };
+    std::array<Heading, 3> headings { { { "Appearance" }, { "Cache Management" }, { "Temp File Cleanup" } } };
+
+    juce::Label titleLabel, subtitleLabel;
+    juce::Label rowHeightLabel, windowSizeLabel, windowSizeStatus;
+    juce::Label cacheInfoLabel, cacheSizeLabel, cleanupDaysLabel;
+    juce::ComboBox rowHeightBox, cacheSizeBox, cleanupDaysBox;
+    juce::TextButton saveSizeButton { "Save Current Size" }, resetSizeButton { "Reset to Default" };
+    juce::TextButton clearCacheButton { "Clear Cache" };
+    juce::ToggleButton keepCacheToggle { "Keep cache after logout" };
+    juce::ToggleButton autoDeleteToggle { "Auto-delete drag temp files on startup" };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OptionsView)
 };

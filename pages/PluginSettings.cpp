@@ -73,14 +73,23 @@ void loadPluginSettings (const juce::File& folder)
                                 + "/" + std::to_string (PluginSettings::autoCleanupDays) + "d");
 }
 
-void savePluginSettings()
+bool savePluginSettings()
 {
-    savePluginSettings (getAppDataDirectory());
+    return savePluginSettings (getAppDataDirectory());
 }
 
-void savePluginSettings (const juce::File& folder)
+bool savePluginSettings (const juce::File& folder)
 {
-    folder.createDirectory();
+    const auto file = folder.getChildFile (PluginSettings::fileName);
+
+    // The page goes on with the values in memory either way; the log line is
+    // what tells a user why the next start came up with other ones.
+    if (const auto created = folder.createDirectory(); created.failed())
+    {
+        Logger::getInstance().error ("Failed to save plugin settings: cannot create " + folder.getFullPathName().toStdString()
+                                     + " (" + created.getErrorMessage().toStdString() + ")");
+        return false;
+    }
 
     juce::String text;
     text << "rowHeight:" << PluginSettings::rowHeight << "\n"
@@ -89,5 +98,12 @@ void savePluginSettings (const juce::File& folder)
          << "autoCleanupEnabled:" << (PluginSettings::autoCleanupEnabled ? 1 : 0) << "\n"
          << "autoCleanupDays:" << PluginSettings::autoCleanupDays << "\n";
 
-    folder.getChildFile (PluginSettings::fileName).replaceWithText (text, false, false, "\r\n");
+    // replaceWithText writes a temporary file beside the target and then
+    // swaps it in, so a failure halfway leaves the previous file readable.
+    if (! file.replaceWithText (text, false, false, "\r\n"))
+    {
+        Logger::getInstance().error ("Failed to save plugin settings: cannot write " + file.getFullPathName().toStdString());
+        return false;
+    }
+    return true;
 }

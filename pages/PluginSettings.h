@@ -28,7 +28,8 @@ inline bool pluginSettingsLoaded = false;
 void loadPluginSettings();
 void loadPluginSettings (const juce::File& folder);
 
-/** Writes all five values, creating the folder when missing. A failed write
-    is not reported; the values in memory stay as they are. */
-void savePluginSettings();
-void savePluginSettings (const juce::File& folder);
+/** Writes all five values, creating the folder when missing. The values in
+    memory stay as they are whatever happens; a folder that cannot be made or
+    a file that cannot be replaced is logged as an error and gives false. */
+bool savePluginSettings();
+bool savePluginSettings (const juce::File& folder);

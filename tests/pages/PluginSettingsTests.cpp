@@ -1,5 +1,6 @@
 #include "PluginSettings.h"
 
+#include "LogReader.h"
 #include "TestSupport.h"
 
 namespace
@@ -125,13 +126,56 @@ TEST (PluginSettings, SaveWritesAllFiveLinesWithCrLfAndReadsBack)
     const auto folder = temp.root.getChildFile ("quillmere");
     Values { 32, 800, 600, false, 14 }.apply();
 
-    savePluginSettings (folder);
+    EXPECT_TRUE (savePluginSettings (folder));
 
     EXPECT_EQ (folder.getChildFile ("plugin_settings.txt").loadFileAsString(),
                "rowHeight:32\r\nwindowWidth:800\r\nwindowHeight:600\r\nautoCleanupEnabled:0\r\nautoCleanupDays:14\r\n");
 
-    Values{}.apply();
-    loadPluginSettings (folder);
-    EXPECT_EQ (Values::current(), (Values { 32, 800, 600, false, 14 }));
+    // Every value at either end of its range survives the trip; the file is
+    // replaced whole each time.
+    for (const auto edge : { Values { 14, 300, 300, true, 1 }, Values { 48, 3000, 3000, false, 30 }, Values { 32, 800, 600, false, 14 } })
+    {
+        edge.apply();
+        EXPECT_TRUE (savePluginSettings (folder));
+        Values{}.apply();
+        loadPluginSettings (folder);
+        EXPECT_EQ (Values::current(), edge);
+    }
+    saved.apply();
+}
+
+TEST (PluginSettings, AFailedWriteIsLoggedAsAnErrorAndKeepsTheValuesInMemory)
+{
+    const auto saved = Values::current();
+    struct Case
+    {
+        const char* name;
+        void (*prepare) (const juce::File& folder);
+        const char* logged;
+    };
+
+    std::vector<Case> cases { { "folder is a file", [] (const juce::File& folder) { folder.replaceWithText ("x"); },
+                                "[ERROR] Failed to save plugin settings: cannot create " } };
+   #if ! JUCE_WINDOWS
+    // Wine's ReplaceFile puts the file in place of a folder, so only here
+    // can the replacement itself be made to fail.
+    cases.push_back ({ "file is a folder", [] (const juce::File& folder) { folder.getChildFile ("plugin_settings.txt").getChildFile ("x").create(); },
+                       "[ERROR] Failed to save plugin settings: cannot write " });
+   #endif
+
+    for (const auto& c : cases)
+    {
+        TempFolder temp;
+        const auto folder = temp.root.getChildFile ("quillmere");
+        ASSERT_TRUE (temp.root.createDirectory());
+        c.prepare (folder);
+        Values { 26, 900, 800, false, 3 }.apply();
+        const testsupport::LogReader log;
+
+        EXPECT_FALSE (savePluginSettings (folder)) << c.name;
+
+        EXPECT_TRUE (log.contains (c.logged)) << c.name;
+        EXPECT_EQ (Values::current(), (Values { 26, 900, 800, false, 3 })) << c.name;
+    }
     saved.apply();
 }

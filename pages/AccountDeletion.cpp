@@ -1,0 +1,127 @@
+#include "AccountDeletion.h"
+
+#include "BackendClient.h"
+#include "Logger.h"
+#include "TypedConfirmation.h"
+
+using Icon = ui::DialogService::Icon;
+
+namespace
+{
+constexpr const char* wordFieldName = "confirmText";
+} // namespace
+
+AccountDeletion::AccountDeletion (std::shared_ptr<BackendClient> client, std::shared_ptr<ui::DialogService> dialogService,
+                                  const AccountCredentials& accountCredentials, AliveFlag ownerAlive)
+    : backend (std::move (client)), dialogs (std::move (dialogService)), credentials (accountCredentials),
+      alive (std::move (ownerAlive))
+{
+}
+
+void AccountDeletion::start()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (step != Step::idle || dialogs == nullptr)
+        return;
+
+    step = Step::askingFirst;
+    dialogs->askChoice (Icon::warning, "Delete Account",
+                        "This will permanently delete your account, all your files, and all data.\n\n"
+                        "This action CANNOT be undone.\n\n"
+                        "Are you sure?",
+                        { { "Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey) }, { "Delete Everything", 1 } },
+                        ifAlive (alive, [this] (int result)
+                        {
+                            if (result == 1)
+                                askForWord();
+                            else
+                                step = Step::idle;
+                        }));
+}
+
+void AccountDeletion::askForWord()
+{
+    step = Step::askingForWord;
+
+    ui::DialogService::Form form;
+    form.icon = Icon::warning;
+    form.title = "Final Confirmation";
+    form.message = "Type DELETE to confirm account deletion:";
+    form.textFields = { { wordFieldName, {}, "Type DELETE", true } };
+    form.buttons = { { "Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey) },
+                     { "Confirm Delete", 1, juce::KeyPress (juce::KeyPress::returnKey) } };
+
+    dialogs->askForm (form, ifAlive (alive, [this] (const ui::DialogService::FormAnswer& answer)
+    {
+        if (answer.result == 1)
+            checkWord (answer.text (wordFieldName));
+        else
+            step = Step::idle;
+    }));
+}
+
+void AccountDeletion::checkWord (const juce::String& typed)
+{
+    if (! pages::isTypedDeleteConfirmation (typed))
+    {
+        step = Step::idle;
+        dialogs->showMessage (Icon::warning, "Cancelled", "You did not type DELETE correctly. Account was NOT deleted.");
+        return;
+    }
+
+    sendRequest();
+}
+
+void AccountDeletion::sendRequest()
+{
+    if (backend == nullptr)
+    {
+        step = Step::idle;
+        return;
+    }
+
+    step = Step::requestSent;
+
+    // A failure is reported even when the page has gone, as long as the
+    // editor's dialogs are still there to show it: the user asked for the
+    // deletion and must learn that it did not happen.
+    std::weak_ptr<ui::DialogService> failureDialogs = dialogs;
+    auto flag = alive;
+    const auto reportFailure = [failureDialogs, flag, this]
+    {
+        if (flag->load())
+            step = Step::idle;
+        if (auto shown = failureDialogs.lock())
+            shown->showMessage (Icon::warning, "Delete Failed", "Could not delete account. Please try again later.");
+    };
+
+    backend->deleteAccount (credentials.provider, credentials.accessToken,
+                            [flag, reportFailure, this] (bool success, const std::string&)
+                            {
+                                // The answer said 2xx but not that the account is
+                                // gone: nothing was deleted, so nothing may be
+                                // cleared locally either.
+                                if (! success)
+                                {
+                                    Logger::getInstance().error ("Account deletion answered without success");
+                                    reportFailure();
+                                    return;
+                                }
+                                postIfAlive (flag, [this] { showDeleted(); });
+                            },
+                            [reportFailure] (int, const std::string&) { reportFailure(); });
+}
+
+void AccountDeletion::showDeleted()
+{
+    step = Step::showingDeleted;
+    dialogs->askChoice (Icon::info, "Account Deleted", "Your account and all data have been permanently deleted.",
+                        { { "OK", 1, juce::KeyPress (juce::KeyPress::returnKey) } },
+                        ifAlive (alive, [this] (int)
+                        {
+                            step = Step::idle;
+                            if (onDeleted)
+                                onDeleted();
+                        }));
+}

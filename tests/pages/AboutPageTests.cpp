@@ -1,0 +1,116 @@
+#include "AboutView.h"
+#include "HeldDialogs.h"
+#include "PluginVersion.h"
+
+#include "TestSupport.h"
+
+namespace
+{
+juce::MouseEvent clickOn (juce::Component& component)
+{
+    const auto now = juce::Time::getCurrentTime();
+    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), {}, juce::ModifierKeys(), 0.0f, 0.0f, 0.0f,
+                             0.0f, 0.0f, &component, &component, now, {}, now, 1, false);
+}
+
+juce::Component* childWithText (const juce::Component& parent, const juce::String& text)
+{
+    for (auto* child : parent.getChildren())
+    {
+        if (auto* label = dynamic_cast<juce::Label*> (child); label != nullptr && label->getText() == text)
+            return child;
+        if (auto* button = dynamic_cast<juce::Button*> (child); button != nullptr && button->getButtonText() == text)
+            return child;
+    }
+    return nullptr;
+}
+
+/** Whether the viewport shows its vertical and its horizontal scroll bar. */
+std::pair<bool, bool> shownScrollBars (const juce::Viewport& viewport)
+{
+    std::pair<bool, bool> shown { false, false };
+    for (auto* child : viewport.getChildren())
+        if (auto* bar = dynamic_cast<juce::ScrollBar*> (child); bar != nullptr && bar->isVisible())
+            (bar->isVertical() ? shown.first : shown.second) = true;
+    return shown;
+}
+
+class AboutPage : public testing::Test
+{
+protected:
+    std::shared_ptr<HeldDialogs> dialogs = std::make_shared<HeldDialogs>();
+    AboutView page { servicesWith (dialogs) };
+};
+} // namespace
+
+TEST_F (AboutPage, UpdateNoticeJoinsTheVersionLineAndKeepsItsColourAcrossThemes)
+{
+    EXPECT_EQ (page.getVersionLine(), "Version 0.7.6.1");
+    EXPECT_EQ (page.getVersionLineColour().getARGB(), 0xff555555u);
+
+    page.setUpdateAvailable ("0.8.0");
+    EXPECT_EQ (page.getVersionLine(), "Version 0.7.6.1  |  Update available: v0.8.0");
+    EXPECT_EQ (page.getVersionLineColour().getARGB(), 0xff2196f3u);
+
+    page.setTheme (true);
+    EXPECT_EQ (page.getVersionLineColour().getARGB(), 0xff2196f3u);
+    page.setUpdateAvailable ("0.9.1");
+    EXPECT_EQ (page.getVersionLine(), "Version 0.7.6.1  |  Update available: v0.9.1");
+}
+
+TEST_F (AboutPage, TheVersionLineOpensTheBuildsDownloadPageOnlyWithAnUpdateNotice)
+{
+    page.setSize (500, 670);
+    auto* versionLine = childWithText (page.getContent(), page.getVersionLine());
+    ASSERT_NE (versionLine, nullptr);
+
+    page.mouseUp (clickOn (*versionLine));
+    EXPECT_TRUE (dialogs->openedUrls.empty());
+
+    page.setUpdateAvailable ("0.8.0");
+    page.mouseUp (clickOn (*versionLine));
+    EXPECT_EQ (dialogs->openedUrls, (std::vector<juce::String> { quillmere::downloadPageUrl }));
+    EXPECT_EQ (juce::String (quillmere::downloadPageUrl), "https://quillmere.app/download");
+
+    auto* feedback = dynamic_cast<juce::Button*> (childWithText (page.getContent(), "Send Feedback (GitHub)"));
+    ASSERT_NE (feedback, nullptr);
+    feedback->onClick();
+    ASSERT_EQ (dialogs->openedUrls.size(), 2u);
+    EXPECT_TRUE (dialogs->openedUrls[1].startsWith ("https://"));
+}
+
+TEST_F (AboutPage, ContentIsMeasuredScrollsVerticallyOnlyAndNeedsMoreThan40Pixels)
+{
+    page.setSize (40, 600);
+    EXPECT_EQ (page.getContent().getHeight(), 0);   // nothing laid out
+
+    page.setSize (500, 300);
+    const auto& content = page.getContent();
+    EXPECT_EQ (content.getWidth(), 500);
+    EXPECT_GT (content.getHeight(), 300);
+    EXPECT_EQ (shownScrollBars (page.getViewport()), std::make_pair (true, false));
+
+    // Narrower pages wrap the paragraphs onto more lines, so the content grows.
+    const auto wideHeight = content.getHeight();
+    page.setSize (260, 300);
+    EXPECT_GT (content.getHeight(), wideHeight);
+    EXPECT_EQ (shownScrollBars (page.getViewport()), std::make_pair (true, false));
+
+    // Every wrapped text fits inside its label once wrapped there, and the
+    // next item starts below it.
+    int previousBottom = 0;
+    for (auto* child : content.getChildren())
+    {
+        if (auto* label = dynamic_cast<juce::Label*> (child); label != nullptr && label->getMinimumHorizontalScale() == 1.0f)
+        {
+            const auto area = label->getBorderSize().subtractedFrom (label->getLocalBounds());
+            juce::GlyphArrangement wrapped;
+            wrapped.addJustifiedText (label->getFont(), label->getText(), 0.0f, 0.0f, static_cast<float> (area.getWidth()),
+                                      juce::Justification::left);
+            EXPECT_LE (wrapped.getBoundingBox (0, -1, true).getHeight(), static_cast<float> (area.getHeight())) << label->getText();
+        }
+        EXPECT_GE (child->getY(), previousBottom);
+        previousBottom = child->getBottom();
+    }
+    EXPECT_EQ (content.getHeight(), previousBottom + 12);   // a margin under the version line
+}

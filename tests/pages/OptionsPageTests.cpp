@@ -1,0 +1,223 @@
+#include "DragCache.h"
+#include "HeldDialogs.h"
+#include "LogReader.h"
+#include "MessagePump.h"
+#include "OptionsView.h"
+#include "SettingsGuard.h"
+
+#include "TestSupport.h"
+
+namespace
+{
+constexpr juce::int64 mebibyte = 1048576;
+
+/** An Options page over a drag cache and a settings folder of its own. */
+class OptionsPage : public testing::Test
+{
+public:
+    OptionsPage()
+    {
+        pluginSettingsLoaded = true;   // the file is read only where a test says so
+    }
+
+    OptionsView& openPage()
+    {
+        page = std::make_unique<OptionsView> (servicesWith (dialogs), cache, settingsFolder());
+        return *page;
+    }
+
+    juce::File settingsFolder() const { return temp.root.getChildFile ("quillmere"); }
+    juce::String settingsText() const { return settingsFolder().getChildFile ("plugin_settings.txt").loadFileAsString(); }
+
+    template <typename Control>
+    Control& control (const juce::String& id)
+    {
+        auto* found = dynamic_cast<Control*> (page->findChildWithID (id));
+        EXPECT_NE (found, nullptr) << id;
+        return *found;
+    }
+
+    void cacheFile (const std::string& name, int bytes)
+    {
+        const auto file = temp.root.getChildFile ("source").getChildFile (juce::String (name));
+        ASSERT_TRUE (file.getParentDirectory().createDirectory());
+        ASSERT_TRUE (file.replaceWithData (juce::MemoryBlock (static_cast<size_t> (bytes), true).getData(), static_cast<size_t> (bytes)));
+        cache.store (DragCache::makeKey ("u1", "personal", "", name), file, "etag-" + name, bytes);
+    }
+
+    SettingsGuard settings;
+    testsupport::TempFolder temp;
+    DragCache cache { temp.root.getChildFile ("cache") };
+    std::shared_ptr<HeldDialogs> dialogs = std::make_shared<HeldDialogs>();
+    std::unique_ptr<OptionsView> page;
+};
+
+struct StoredCase
+{
+    int rowHeight, days;
+    juce::int64 cacheBytes;
+    bool keepCache, autoCleanup;
+    int rowItem, daysItem, cacheItem;
+};
+} // namespace
+
+TEST_F (OptionsPage, ControlsShowTheStoredValuesAndNoHandlerRunsWhileBuilding)
+{
+    for (const auto c : { StoredCase { 40, 10, 600 * mebibyte, true, false, 4, 4, 4 },
+                          StoredCase { 18, 2, 100 * mebibyte, false, true, 1, 2, 1 },
+                          StoredCase { 21, 7, 500 * mebibyte, false, true, 2, 3, 3 } })
+    {
+        PluginSettings::rowHeight = c.rowHeight;
+        PluginSettings::autoCleanupDays = c.days;
+        PluginSettings::autoCleanupEnabled = c.autoCleanup;
+        cache.setMaxCacheBytes (c.cacheBytes);
+        cache.setPersistOnLogout (c.keepCache);
+
+        int calls = 0;
+        openPage();
+        page->onLayoutChanged = [&] { ++calls; };
+
+        EXPECT_EQ (control<juce::ComboBox> ("rowHeight").getSelectedId(), c.rowItem) << c.rowHeight;
+        EXPECT_EQ (control<juce::ComboBox> ("cleanupDays").getSelectedId(), c.daysItem) << c.days;
+        EXPECT_EQ (control<juce::ComboBox> ("cacheSize").getSelectedId(), c.cacheItem) << c.cacheBytes;
+        EXPECT_EQ (control<juce::ToggleButton> ("keepCache").getToggleState(), c.keepCache);
+        EXPECT_EQ (control<juce::ToggleButton> ("autoDelete").getToggleState(), c.autoCleanup);
+        EXPECT_EQ (control<juce::ComboBox> ("cleanupDays").isEnabled(), c.autoCleanup);
+
+        // Nothing was written or changed by showing the values.
+        EXPECT_FALSE (settingsFolder().getChildFile ("plugin_settings.txt").exists());
+        EXPECT_EQ (PluginSettings::rowHeight, c.rowHeight);
+        EXPECT_EQ (cache.getMaxCacheBytes(), c.cacheBytes);
+        EXPECT_EQ (calls, 0);
+    }
+}
+
+TEST_F (OptionsPage, EachControlStoresItsValueLogsItAndCallsBackOnlyForTheRowHeight)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void (OptionsPage&)> use;
+        std::function<bool()> stored;
+        const char* fileLine;   // nullptr: plugin_settings.txt is not written
+        const char* logLine;
+        int layoutCalls;
+    };
+
+    const std::vector<Case> cases {
+        { "row height", [] (OptionsPage& t) { t.control<juce::ComboBox> ("rowHeight").setSelectedId (4); },
+          [] { return PluginSettings::rowHeight == 32; }, "rowHeight:32\r\n", "Row height changed to 32 px", 1 },
+        { "clean-up days", [] (OptionsPage& t) { t.control<juce::ComboBox> ("cleanupDays").setSelectedId (5); },
+          [] { return PluginSettings::autoCleanupDays == 30; }, "autoCleanupDays:30\r\n", "Auto-cleanup days changed to 30", 0 },
+        { "auto-delete", [] (OptionsPage& t) { t.control<juce::ToggleButton> ("autoDelete").triggerClick(); },
+          [this] { return ! PluginSettings::autoCleanupEnabled && ! control<juce::ComboBox> ("cleanupDays").isEnabled(); },
+          "autoCleanupEnabled:0\r\n", "Auto-cleanup temp files: disabled", 0 },
+        { "cache size", [] (OptionsPage& t) { t.control<juce::ComboBox> ("cacheSize").setSelectedId (5); },
+          [this] { return cache.getMaxCacheBytes() == 2147483648LL; }, nullptr, "Cache limit changed to 2048 MB", 0 },
+        { "keep cache", [] (OptionsPage& t) { t.control<juce::ToggleButton> ("keepCache").triggerClick(); },
+          [this] { return cache.getPersistOnLogout(); }, nullptr, "Cache persist across logout: true", 0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        settingsFolder().deleteRecursively();
+        PluginSettings::autoCleanupEnabled = true;
+        cache.setPersistOnLogout (false);
+        openPage();
+        int layoutCalls = 0;
+        page->onLayoutChanged = [&] { ++layoutCalls; };
+        const testsupport::LogReader log;
+
+        c.use (*this);
+        testsupport::pumpUntil ([&] { return c.stored(); }, std::chrono::seconds (2));   // clicks arrive asynchronously
+
+        EXPECT_TRUE (c.stored()) << c.name;
+        if (c.fileLine != nullptr)
+            EXPECT_TRUE (settingsText().contains (c.fileLine)) << c.name << ": " << settingsText();
+        else
+            EXPECT_FALSE (settingsFolder().getChildFile ("plugin_settings.txt").exists()) << c.name;
+        EXPECT_TRUE (log.contains (c.logLine)) << c.name;
+        EXPECT_EQ (layoutCalls, c.layoutCalls) << c.name;
+    }
+}
+
+TEST_F (OptionsPage, SaveCurrentSizeTakesTheWindowsSizeUncheckedAndResetCallsResetBeforeLayout)
+{
+    openPage();
+    juce::Component window;
+    window.addAndMakeVisible (*page);
+
+    for (const auto size : { juce::Point<int> (640, 480), juce::Point<int> (280, 700) })
+    {
+        window.setSize (size.x, size.y);
+        control<juce::Button> ("saveSize").onClick();
+        const auto text = juce::String (size.x) + "x" + juce::String (size.y);
+        EXPECT_EQ (control<juce::Label> ("windowSizeStatus").getText(), "Saved (" + text + ")");
+        EXPECT_EQ (PluginSettings::windowWidth, size.x);
+        EXPECT_TRUE (settingsText().contains ("windowWidth:" + juce::String (size.x) + "\r\nwindowHeight:" + juce::String (size.y)));
+    }
+
+    std::vector<std::string> calls;
+    page->onResetToDefault = [&] { calls.push_back ("reset " + std::to_string (PluginSettings::windowWidth)); };
+    page->onLayoutChanged = [&] { calls.push_back ("layout"); };
+    control<juce::Button> ("resetSize").onClick();
+
+    EXPECT_EQ (calls, (std::vector<std::string> { "reset 500", "layout" }));
+    EXPECT_EQ (PluginSettings::windowHeight, 700);
+    EXPECT_EQ (control<juce::Label> ("windowSizeStatus").getText(), "Reset (500x700)");
+    EXPECT_TRUE (settingsText().contains ("windowWidth:500\r\nwindowHeight:700\r\n"));
+    window.removeChildComponent (page.get());
+}
+
+TEST_F (OptionsPage, ClearCacheAsksFirstAndAnEmptyCacheSaysSo)
+{
+    openPage();
+    control<juce::Button> ("clearCache").onClick();
+    ASSERT_EQ (dialogs->requests.size(), 1u);
+    EXPECT_EQ (dialogs->requests[0].title, "Cache Empty");
+    EXPECT_EQ (dialogs->requests[0].message, "The drag cache is already empty.");
+
+    cacheFile ("kick.wav", 1536);
+    cacheFile ("snare.wav", 1048576);
+    page->setVisible (false);
+    page->setVisible (true);   // showing the page reads the cache again
+    EXPECT_EQ (control<juce::Label> ("cacheInfo").getText(), "Current cache: 1.0 MB (2 files)");
+
+    control<juce::Button> ("clearCache").onClick();
+    ASSERT_NE (dialogs->find ("Clear Cache"), nullptr);
+    EXPECT_EQ (dialogs->find ("Clear Cache")->message, "Delete all 2 cached file(s)?");
+    dialogs->answer ("Clear Cache", 0);
+    EXPECT_EQ (cache.getEntryCount(), 2);
+
+    control<juce::Button> ("clearCache").onClick();
+    dialogs->answer ("Clear Cache", 1);
+    EXPECT_EQ (cache.getEntryCount(), 0);
+    EXPECT_EQ (control<juce::Label> ("cacheInfo").getText(), "Current cache: 0.0 KB (0 files)");
+}
+
+TEST_F (OptionsPage, ClearCacheAnsweredAfterThePageWentDoesNothing)
+{
+    cacheFile ("kick.wav", 1536);
+    openPage();
+    control<juce::Button> ("clearCache").onClick();
+    page.reset();
+
+    dialogs->answer ("Clear Cache", 1);
+    EXPECT_EQ (cache.getEntryCount(), 1);
+}
+
+TEST_F (OptionsPage, OnlyTheFirstPageOfAProcessReadsTheSettingsFile)
+{
+    testsupport::TempFolder first, second;
+    ASSERT_TRUE (first.root.createDirectory() && second.root.createDirectory());
+    ASSERT_TRUE (first.root.getChildFile ("plugin_settings.txt").replaceWithText ("rowHeight:40\n"));
+    ASSERT_TRUE (second.root.getChildFile ("plugin_settings.txt").replaceWithText ("rowHeight:30\n"));
+
+    pluginSettingsLoaded = false;
+    { OptionsView firstPage (servicesWith (dialogs), cache, first.root); }
+    EXPECT_EQ (PluginSettings::rowHeight, 40);
+
+    OptionsView secondPage (servicesWith (dialogs), cache, second.root);
+    EXPECT_EQ (PluginSettings::rowHeight, 40);
+    EXPECT_EQ (dynamic_cast<juce::ComboBox*> (secondPage.findChildWithID ("rowHeight"))->getSelectedId(), 4);
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "PluginSettings.h"
+
+/** Puts the process's plug-in settings back as they were when the test ends. */
+struct SettingsGuard
+{
+    ~SettingsGuard()
+    {
+        PluginSettings::rowHeight = rowHeight;
+        PluginSettings::windowWidth = windowWidth;
+        PluginSettings::windowHeight = windowHeight;
+        PluginSettings::autoCleanupEnabled = autoCleanupEnabled;
+        PluginSettings::autoCleanupDays = autoCleanupDays;
+        pluginSettingsLoaded = loaded;
+    }
+
+    const int rowHeight = PluginSettings::rowHeight;
+    const int windowWidth = PluginSettings::windowWidth;
+    const int windowHeight = PluginSettings::windowHeight;
+    const bool autoCleanupEnabled = PluginSettings::autoCleanupEnabled;
+    const int autoCleanupDays = PluginSettings::autoCleanupDays;
+    const bool loaded = pluginSettingsLoaded;
+};
