@@ -36,7 +36,7 @@ PageFrame::PageFrame (std::shared_ptr<BackendClient> backendClient, bool dark, c
     auto files = std::make_unique<FileManagerView> (filesPageEnvironment (appDataFolder));
     files->setDarkMode (dark);
 
-    auto projects = std::make_unique<ProjectListView> (backendClient);
+    auto projects = std::make_unique<ProjectListView> (PageServices::over (backendClient), appDataFolder);
     projects->setDarkMode (dark);
 
     auto account = std::make_unique<AccountView> (backendClient);
