@@ -470,3 +470,55 @@ TEST_F (ProjectStandinTest, AnswersAndResultsAfterThePageWentDoNothing)
     EXPECT_EQ (requestCount ("/api/projects/create"), 1);   // the fixture's own
     EXPECT_EQ (dialogs->shown.size(), 2u);                  // no details, no box
 }
+
+//==============================================================================
+namespace
+{
+juce::AlertWindow* topAlertWindow()
+{
+    auto& modal = *juce::ModalComponentManager::getInstance();
+    return modal.getNumModalComponents() > 0 ? dynamic_cast<juce::AlertWindow*> (modal.getModalComponent (0)) : nullptr;
+}
+
+MemberListComponent* memberListIn (juce::Component* window)
+{
+    for (auto* child : window != nullptr ? window->getChildren() : juce::Array<juce::Component*>())
+        if (auto* list = dynamic_cast<MemberListComponent*> (child))
+            return list;
+    return nullptr;
+}
+} // namespace
+
+TEST_F (ProjectStandinTest, InRealWindowsTheLoadedDetailsReplaceTheLoadingOnes)
+{
+    const auto owner = signIn ("own", "owner@example.test");
+    const auto projectId = createProject (owner, "Band");
+    invite (owner, projectId, "pending@example.test", "viewer");
+
+    auto windows = std::make_shared<ui::JuceDialogService>();
+    PageServices services;
+    services.backend = std::make_shared<BackendClient>();
+    services.dialogs = windows;
+    ProjectListView realPage (services, appData.root);
+    realPage.setCredentials ("google", owner.token, "u", owner.email);
+
+    standins.addFault (R"({"path":"/api/projects/members","delayMs":300})");
+    realPage.showProjectDetails (*projectOf (owner, projectId));
+
+    juce::Component::SafePointer<juce::AlertWindow> loading (topAlertWindow());
+    ASSERT_NE (loading.getComponent(), nullptr);
+    EXPECT_EQ (loading->getName(), "Band");
+    ASSERT_NE (memberListIn (loading), nullptr);
+    EXPECT_EQ (memberListIn (loading)->getMembersText(), "Loading members...");
+
+    ASSERT_TRUE (pumpUntil ([&] { return loading == nullptr && memberListIn (topAlertWindow()) != nullptr; }));
+    auto* loaded = topAlertWindow();
+    EXPECT_EQ (memberListIn (loaded)->getMembersText(),
+               "owner@example.test - owner\npending@example.test - viewer, pending");
+    EXPECT_NE (loaded->getTextEditor ("inviteEmail"), nullptr);
+    EXPECT_NE (loaded->getComboBoxComponent ("inviteRole"), nullptr);
+    EXPECT_EQ (windows->getNumOpenWindows(), 1);
+
+    windows->closeAll();
+    EXPECT_EQ (topAlertWindow(), nullptr);
+}
