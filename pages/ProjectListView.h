@@ -28,7 +28,7 @@
 
     Owned by the editor's tab component; message thread only. Backend results
     and dialog answers that come after the page went do nothing (its alive
-    flag); dialogs still open then stay open and answer into nothing. */
+    flag); its dialogs' windows close with the dialog service that opened them. */
 class ProjectListView : public juce::Component,
                         public juce::ListBoxModel,
                         private pages::ProjectDialogsHost
