@@ -38,10 +38,10 @@ PageFrame::PageFrame (std::shared_ptr<BackendClient> backendClient, bool dark, c
     auto files = std::make_unique<FileManagerView> (filesPageEnvironment (appDataFolder));
     files->setDarkMode (dark);
 
-    auto projects = std::make_unique<ProjectListView> (backendClient);
-    projects->setDarkMode (dark);
-
     const auto services = PageServices::over (backendClient);
+
+    auto projects = std::make_unique<ProjectListView> (services, appDataFolder);
+    projects->setDarkMode (dark);
 
     auto account = std::make_unique<AccountView> (services);
     account->setTheme (dark);

@@ -95,7 +95,8 @@ TEST (FileManagerView, PagesJoinAndLeaveTheProcessRegistry)
 //==============================================================================
 TEST (ProjectListView, StorageUsageTakesTheTotalFirst)
 {
-    ProjectListView page (nullptr);
+    TempFolder appData;
+    ProjectListView page ({}, appData.root);
     page.setStorageUsage (200.0, 12.3);
     EXPECT_EQ (page.getStorageText(), "Storage: 12.3 / 200.0 MB");
 }
@@ -115,7 +116,8 @@ TEST (ProjectListView, StorageFiguresInMegabytesAndGigabytes)
 
 TEST (ProjectListView, ProjectsAreSortedByCodePointAndTheEmptyNoticeFollowsTheList)
 {
-    ProjectListView page (nullptr);
+    TempFolder appData;
+    ProjectListView page ({}, appData.root);
     EXPECT_TRUE (page.isShowingEmptyNotice());
 
     std::vector<BackendClient::ProjectSummary> projects (3);

@@ -1,0 +1,70 @@
+#include "ProjectDeletion.h"
+
+namespace pages
+{
+namespace
+{
+constexpr int confirmResult = 1;
+} // namespace
+
+ProjectDeletion::ProjectDeletion (ProjectDialogsContext c)
+    : context (std::move (c))
+{
+}
+
+bool ProjectDeletion::confirms (const juce::String& typed)
+{
+    return typed.trim().toUpperCase() == "DELETE";
+}
+
+void ProjectDeletion::start (const BackendClient::ProjectSummary& project)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    const auto message = "This will permanently delete project \"" + shown (project.name)
+                         + "\", all its files, and remove all collaborators.\n\n"
+                           "This action CANNOT be undone.\n\nAre you sure?";
+
+    context.dialogs->askChoice (ui::DialogService::Icon::warning, "Delete Project", message,
+                                { { "Cancel", 0 }, { "Delete Everything", confirmResult } },
+                                ifAlive (context.alive, [this, projectId = project.id] (int result)
+                                {
+                                    if (result == confirmResult)
+                                        askToType (projectId);
+                                }));
+}
+
+void ProjectDeletion::askToType (const std::string& projectId)
+{
+    ui::DialogService::Form form;
+    form.icon = ui::DialogService::Icon::warning;
+    form.title = "Final Confirmation";
+    form.message = "Type DELETE to confirm project deletion:";
+    form.textFields.push_back ({ "confirmText", {}, "Type DELETE", true });
+    form.buttons = { { "Cancel", 0 },
+                     { "Confirm Delete", confirmResult, juce::KeyPress (juce::KeyPress::returnKey) } };
+
+    context.dialogs->askForm (form, ifAlive (context.alive, [this, projectId] (const ui::DialogService::FormAnswer& answer)
+    {
+        if (answer.result != confirmResult)
+            return;
+
+        if (! confirms (answer.text ("confirmText")))
+        {
+            context.dialogs->showMessage (ui::DialogService::Icon::warning, "Cancelled",
+                                          "You did not type DELETE correctly. Project was NOT deleted.");
+            return;
+        }
+
+        send (projectId);
+    }));
+}
+
+void ProjectDeletion::send (const std::string& projectId)
+{
+    const auto credentials = context.host.getCredentials();
+    context.backend->deleteProject (credentials.provider, credentials.accessToken, projectId,
+                                    succeededOrBox (context, "Delete Failed", [&host = context.host] { host.projectsChanged(); }),
+                                    errorBox (context, "Delete Failed"));
+}
+} // namespace pages

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "ProjectDialogsHost.h"
+
+namespace pages
+{
+/** Deleting a project from its details dialog: a first confirmation, then a
+    second one that wants the word DELETE typed, then the request. Anything
+    but the word cancels with a message that nothing was deleted.
+    Message thread only; owned by the project details dialog. */
+class ProjectDeletion
+{
+public:
+    explicit ProjectDeletion (ProjectDialogsContext context);
+
+    /** Opens the first confirmation; returns at once. */
+    void start (const BackendClient::ProjectSummary& project);
+
+    /** True when the typed text, trimmed and upper-cased, is "DELETE". */
+    static bool confirms (const juce::String& typed);
+
+private:
+    void askToType (const std::string& projectId);
+    void send (const std::string& projectId);
+
+    ProjectDialogsContext context;
+
+    JUCE_DECLARE_NON_COPYABLE (ProjectDeletion)
+};
+} // namespace pages

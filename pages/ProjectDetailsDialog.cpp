@@ -1,0 +1,123 @@
+#include "ProjectDetailsDialog.h"
+
+#include "MemberListComponent.h"
+
+#include <utility>
+
+namespace pages
+{
+ProjectDetailsDialog::ProjectDetailsDialog (ProjectDialogsContext c)
+    : context (c),
+      manageMembersDialog (c),
+      deletion (c)
+{
+}
+
+juce::String ProjectDetailsDialog::memberLines (const std::vector<BackendClient::MemberSummary>& members)
+{
+    juce::StringArray lines;
+    for (const auto& m : members)
+        lines.add (shown (m.email) + " - " + shown (m.role) + (m.status == "pending" ? ", pending" : ""));
+    return lines.joinIntoString ("\n");
+}
+
+void ProjectDetailsDialog::show (const BackendClient::ProjectSummary& project)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    showDialog (project, {}, false);
+
+    const auto credentials = context.host.getCredentials();
+    context.backend->listMembers (credentials.provider, credentials.accessToken, project.id,
+        postedWhileAlive<std::vector<BackendClient::MemberSummary>> (context.alive,
+            [this, project] (const std::vector<BackendClient::MemberSummary>& members)
+            {
+                closeLoadingDialog();
+                showDialog (project, members, true);
+            }),
+        postedWhileAlive<BackendClient::ErrorResponse> (context.alive,
+            [this] (const BackendClient::ErrorResponse& error)
+            {
+                closeLoadingDialog();
+                context.dialogs->showMessage (ui::DialogService::Icon::warning, "Error",
+                                              "Failed to load members: " + shown (error.message));
+            }));
+}
+
+void ProjectDetailsDialog::closeLoadingDialog()
+{
+    // Closing a form the user already closed does nothing.
+    if (loadingForm != 0)
+        context.dialogs->closeForm (std::exchange (loadingForm, 0));
+}
+
+void ProjectDetailsDialog::showDialog (const BackendClient::ProjectSummary& project,
+                                      const std::vector<BackendClient::MemberSummary>& members, bool membersLoaded)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    ui::DialogService::Form form;
+    form.title = shown (project.name);
+    form.message = "Storage: " + context.host.getStorageFigure() + "\nYour role: " + shown (project.role);
+
+    if (! membersLoaded)
+    {
+        form.extra = std::make_shared<MemberListComponent> ("Loading members...", 1);
+        form.buttons = { { "Close", close } };
+        loadingForm = context.dialogs->askForm (form, [] (const ui::DialogService::FormAnswer&) {});
+        return;
+    }
+
+    loadingForm = 0;
+    form.extra = std::make_shared<MemberListComponent> (memberLines (members), static_cast<int> (members.size()));
+
+    if (project.role == "owner")
+    {
+        form.textFields.push_back ({ "inviteEmail", {}, "Email to invite" });
+        form.choiceFields.push_back ({ "inviteRole", { "Editor", "Viewer" }, 0, "Role" });
+        form.buttons.push_back ({ "Invite", invite });
+        if (members.size() > 1)
+            form.buttons.push_back ({ "Manage Members...", manageMembers });
+        form.buttons.push_back ({ "Delete Project", deleteProject });
+    }
+
+    form.buttons.push_back ({ "Close", close });
+
+    context.dialogs->askForm (form, ifAlive (context.alive, [this, project, members] (const ui::DialogService::FormAnswer& answer)
+    {
+        switch (answer.result)
+        {
+            case invite:         sendInvitation (project, answer); break;
+            case deleteProject:  deletion.start (project); break;
+            case manageMembers:  manageMembersDialog.show (project, members); break;
+            default:             break;
+        }
+    }));
+}
+
+void ProjectDetailsDialog::sendInvitation (const BackendClient::ProjectSummary& project,
+                                          const ui::DialogService::FormAnswer& answer)
+{
+    const auto address = answer.text ("inviteEmail").trim();
+
+    if (address.isEmpty())
+    {
+        context.dialogs->askChoice (ui::DialogService::Icon::warning, "Email Required",
+                                    "Please enter an email address to invite.",
+                                    { { "OK", 0, juce::KeyPress (juce::KeyPress::returnKey) } },
+                                    ifAlive (context.alive, [this, project] (int) { context.host.showProjectDetails (project); }));
+        return;
+    }
+
+    const auto role = answer.choice ("inviteRole") == 1 ? "viewer" : "editor";
+    const auto credentials = context.host.getCredentials();
+    context.backend->inviteMember (credentials.provider, credentials.accessToken, project.id, address.toStdString(), role,
+                                   postedWhileAlive<BackendClient::MemberSummary> (context.alive,
+                                       [this] (const BackendClient::MemberSummary&)
+                                       {
+                                           context.dialogs->showMessage (ui::DialogService::Icon::info, "Invited", "Invitation sent!");
+                                           context.host.projectsChanged();
+                                       }),
+                                   errorBox (context, "Invite Failed"));
+}
+} // namespace pages

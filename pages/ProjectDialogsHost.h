@@ -1,0 +1,80 @@
+#pragma once
+
+#include "AliveFlag.h"
+#include "BackendClient.h"
+#include "DialogService.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+#include <string>
+
+namespace pages
+{
+/** What the Projects page's dialogs need of the page that opens them: the
+    session's credentials at the moment of each request, the storage line the
+    rows show, what to do after a change went through, and reopening a
+    project's details.
+
+    Called on the message thread, and only while the page's alive flag is up:
+    every dialog answer and backend result tests it first. */
+class ProjectDialogsHost
+{
+public:
+    virtual ~ProjectDialogsHost() = default;
+
+    struct Credentials
+    {
+        std::string provider;
+        std::string accessToken;
+    };
+    virtual Credentials getCredentials() const = 0;
+
+    /** The account's storage figure, as the project rows show it. */
+    virtual juce::String getStorageFigure() const = 0;
+
+    /** A change to the user's projects went through: reload the page's lists
+        and tell the editor, which reloads the Files page's project folders. */
+    virtual void projectsChanged() = 0;
+
+    /** Opens the project's details again, its members fetched anew. */
+    virtual void showProjectDetails (const BackendClient::ProjectSummary& project) = 0;
+};
+
+/** The page, its backend client, its dialog service and its alive flag, as
+    each dialog of the page holds them. The page outlives every dialog object
+    it owns; callbacks that may come later reach the host only through the
+    alive flag. */
+struct ProjectDialogsContext
+{
+    ProjectDialogsHost& host;
+    std::shared_ptr<BackendClient> backend;
+    std::shared_ptr<ui::DialogService> dialogs;
+    AliveFlag alive;
+};
+
+/** A backend callback that hands its value to fn once more through the
+    message loop; fn runs only if the page is alive at both turns. */
+template <typename Value, typename Fn>
+std::function<void (const Value&)> postedWhileAlive (const AliveFlag& alive, Fn fn)
+{
+    return ifAlive (alive, [alive, fn = std::move (fn)] (const Value& value)
+    {
+        postIfAlive (alive, [fn, value] { fn (value); });
+    });
+}
+
+/** The backend's error under title in a warning box, while the page lives.
+    The message is server text: it is cleaned for display first. */
+BackendClient::ErrorCallback errorBox (const ProjectDialogsContext& context, const juce::String& title);
+
+/** The answer of a request that reports "success": done runs when it is
+    true; false is a failure the user sees under title, like an error, since
+    the backend then made no change it vouches for. */
+BackendClient::FlagCallback succeededOrBox (const ProjectDialogsContext& context, const juce::String& title,
+                                            std::function<void()> done);
+
+/** Server text (a project name, an address, a role) as a dialog or a row
+    may show it: without control or bidi characters. */
+juce::String shown (const std::string& serverText);
+} // namespace pages

@@ -1,0 +1,149 @@
+#include "ProjectListSortLine.h"
+
+#include "LogRedaction.h"
+#include "Logger.h"
+
+#include <string_view>
+#include <vector>
+
+namespace pages::projectlistsort
+{
+namespace
+{
+// The white space juce::String::trim() removes from 8-bit text.
+bool isSpace (char c) noexcept
+{
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+std::string_view trimmed (std::string_view text) noexcept
+{
+    while (! text.empty() && isSpace (text.front()))
+        text.remove_prefix (1);
+    while (! text.empty() && isSpace (text.back()))
+        text.remove_suffix (1);
+    return text;
+}
+
+bool isBlank (std::string_view line) noexcept
+{
+    return trimmed (line).empty();
+}
+
+bool startsWithPrefix (std::string_view line) noexcept
+{
+    return line.substr (0, std::string_view (prefix).size()) == prefix;
+}
+
+/** Lines end at CRLF, LF or a lone CR; the separators are dropped. */
+std::vector<std::string_view> splitLines (std::string_view text)
+{
+    std::vector<std::string_view> lines;
+    std::size_t start = 0;
+
+    for (std::size_t i = 0; i < text.size(); ++i)
+    {
+        if (text[i] != '\r' && text[i] != '\n')
+            continue;
+
+        lines.push_back (text.substr (start, i - start));
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+            ++i;
+        start = i + 1;
+    }
+
+    if (start < text.size())
+        lines.push_back (text.substr (start));
+
+    return lines;
+}
+} // namespace
+
+bool readAscending (const std::string& fileText)
+{
+    bool ascending = true;
+
+    for (const auto line : splitLines (trimmed (fileText)))
+        if (startsWithPrefix (line))
+            ascending = trimmed (line.substr (std::string_view (prefix).size())) != "desc";
+
+    return ascending;
+}
+
+std::string withOrder (const std::string& fileText, bool ascending)
+{
+    // Every line that is (or, indented, looks like) this page's line goes:
+    // the one written below replaces them all. An indented one is dropped too,
+    // so that writing twice gives the same file as writing once.
+    std::vector<std::string_view> kept;
+    for (const auto line : splitLines (fileText))
+        if (! startsWithPrefix (trimmed (line)))
+            kept.push_back (line);
+
+    std::size_t first = 0, last = kept.size();
+    while (first < last && isBlank (kept[first]))
+        ++first;
+    while (last > first && isBlank (kept[last - 1]))
+        --last;
+
+    std::string text;
+    text.reserve (fileText.size() + 32);
+
+    for (auto i = first; i < last; ++i)
+        text.append (kept[i]).append ("\r\n");
+
+    text.append (prefix).append (ascending ? "asc" : "desc").append ("\r\n");
+    return text;
+}
+
+bool loadAscending (const juce::File& prefsFile)
+{
+    juce::MemoryBlock bytes;
+    if (! prefsFile.existsAsFile() || ! prefsFile.loadFileAsData (bytes))
+        return true;
+
+    return readAscending (std::string (static_cast<const char*> (bytes.getData()), bytes.getSize()));
+}
+
+bool save (const juce::File& prefsFile, bool ascending)
+{
+    const auto fail = [&prefsFile] (const char* what)
+    {
+        Logger::getInstance().error ("Failed to save the project list order: " + std::string (what) + " "
+                                     + capForLog (prefsFile.getFullPathName().toStdString()));
+        return false;
+    };
+
+    std::string existing;
+    if (prefsFile.existsAsFile())
+    {
+        juce::MemoryBlock bytes;
+        if (! prefsFile.loadFileAsData (bytes))
+            return fail ("could not read");   // rewriting now would lose the Files page's lines
+        existing.assign (static_cast<const char*> (bytes.getData()), bytes.getSize());
+    }
+
+    const auto folder = prefsFile.getParentDirectory();
+    if (! folder.isDirectory() && ! folder.createDirectory().wasOk())
+        return fail ("could not create the folder of");
+
+    const auto text = withOrder (existing, ascending);
+
+    // The whole file is written beside the old one and then moved over it, so
+    // a write that stops halfway never leaves the Files page's lines cut off.
+    juce::TemporaryFile temporary (prefsFile, juce::TemporaryFile::useHiddenFile);
+    {
+        juce::FileOutputStream out (temporary.getFile());
+        if (! out.openedOk() || ! out.write (text.data(), text.size()))
+            return fail ("could not write");
+        out.flush();
+        if (out.getStatus().failed())
+            return fail ("could not write");
+    }
+
+    if (! temporary.overwriteTargetFileWithTemporary())
+        return fail ("could not replace");
+
+    return true;
+}
+} // namespace pages::projectlistsort
