@@ -19,62 +19,16 @@ using namespace editortest;
 
 namespace
 {
-/** A provider whose sign-in waits until the test answers it, and whose refresh
-    answers from a queue. */
-class ScriptedProvider final : public OAuthManager
-{
-public:
-    explicit ScriptedProvider (OAuthProvider t) : type (t) {}
-
-    void authenticate (std::function<void (const OAuthResult&)> callback) override
-    {
-        ++authenticateCalls;
-        pending = std::move (callback);
-    }
-
-    void refreshAccessToken (const std::string& refreshToken, std::function<void (const OAuthResult&)> callback) override
-    {
-        refreshTokensSeen.push_back (refreshToken);
-        OAuthResult next;
-        next.errorMessage = "no answer scripted";
-        if (! refreshAnswers.empty())
-        {
-            next = refreshAnswers.front();
-            refreshAnswers.erase (refreshAnswers.begin());
-        }
-        callback (next);
-    }
-
-    bool isTokenValid (const std::string&, std::int64_t) const override { return true; }
-    OAuthProvider getProviderType() const override { return type; }
-    std::string getProviderName() const override { return "Scripted"; }
-
-    void answer (const OAuthResult& result) { auto callback = std::exchange (pending, {}); callback (result); }
-
-    OAuthProvider type;
-    int authenticateCalls = 0;
-    std::function<void (const OAuthResult&)> pending;
-    std::vector<OAuthResult> refreshAnswers;
-    std::vector<std::string> refreshTokensSeen;
-};
+using sessiontest::ScriptedProvider;
 
 OAuthResult failure (const std::string& text)
 {
-    OAuthResult result;
-    result.errorMessage = text;
-    return result;
+    return sessiontest::failedWith (text);
 }
 
 OAuthResult signedIn (const std::string& token)
 {
-    OAuthResult result;
-    result.success = true;
-    result.userId = "user-7";
-    result.email = "seven@example.com";
-    result.accessToken = token;
-    result.refreshToken = "refresh-7";
-    result.expiresIn = 3600;
-    return result;
+    return sessiontest::signedInAs (token);
 }
 
 /** An expired Google record with a refresh token, the only one in the store. */
@@ -108,7 +62,7 @@ struct ScriptedEditor
     IconTextButton& button (const char* name) { return *dynamic_cast<IconTextButton*> (childNamed (*editor, name)); }
     juce::String statusText()
     {
-        for (auto* label : childrenOfType<juce::Label> (*editor))
+        for (auto* label : childrenOfType<juce::Label> (signInScreenOf (*editor)))
             if (label->isVisible() && label->getText().containsAnyOf ("0123456789.") && label->getText() != "Quillmere")
                 return label->getText();
         return {};
