@@ -182,15 +182,15 @@ private:
     void applyTheme();
     void toggleTheme();
 
-    // The sign-in screen's buttons, handed to the session. Its other steps
-    // keep their names where they run: restoreSession, onSignInClicked,
-    // handleOAuthResult, saveTokenToStore, resetLoginUi, timerCallback,
-    // attemptTokenRefresh, handleTokenRefreshResult, onSessionReady,
-    // saveProcessSession, showConnectingState, onBackendInitSuccess,
-    // onBackendInitFailure, onEmailNotVerified, switchToFileManagerView,
-    // showBackendError, performLogout and performAccountDeletionCleanup in
-    // SessionController; showUpdateRequiredDialog, showEmailVerificationDialog
-    // and onVerificationDialogResult in SessionGates.
+    // The sign-in screen's buttons and the pages' logout, handed to the
+    // session. Its other steps keep their names where they run: in
+    // SessionController (handleOAuthResult, attemptTokenRefresh,
+    // onSessionReady, saveProcessSession, showConnectingState,
+    // onBackendInitSuccess, onBackendInitFailure, showUpdateRequiredDialog,
+    // onEmailNotVerified, showEmailVerificationDialog, switchToFileManagerView,
+    // showBackendError), RestoreRefresh (handleTokenRefreshResult),
+    // UserInitialisation (initializeBackendUser), StoredCredential
+    // (saveTokenToStore) and SessionGates (onVerificationDialogResult).
     void onSignInClicked (OAuthProvider provider);
     void resetLoginUi();
     void performLogout();

@@ -4,16 +4,15 @@
 #include "LogRedaction.h"
 #include "Logger.h"
 #include "PluginVersion.h"
-#include "RefreshOnUnauthorised.h"
-#include "RefreshedTokens.h"
+#include "RestoreRefresh.h"
 #include "SessionFiles.h"
 #include "SessionGates.h"
 #include "SessionTexts.h"
 #include "SignInRules.h"
+#include "StoredCredential.h"
 #include "TokenStorage.h"
+#include "UserInitialisation.h"
 #include "VersionCompare.h"
-
-#include <cstdio>
 
 namespace
 {
@@ -39,29 +38,7 @@ std::string providerNameOf (OAuthProvider provider)
 {
     return TokenStorage::providerToString (provider);
 }
-
-std::string fixedSix (double value)
-{
-    char text[64];
-    std::snprintf (text, sizeof (text), "%.6f", value);
-    return text;
-}
 } // namespace
-
-const char* toString (SessionState state) noexcept
-{
-    switch (state)
-    {
-        case SessionState::signedOut:        return "signedOut";
-        case SessionState::signingIn:        return "signingIn";
-        case SessionState::failureCountdown: return "failureCountdown";
-        case SessionState::restoring:        return "restoring";
-        case SessionState::connecting:       return "connecting";
-        case SessionState::gated:            return "gated";
-        case SessionState::signedIn:         return "signedIn";
-    }
-    return "?";
-}
 
 //==============================================================================
 SessionController::SessionController (SessionEnvironment env, SharedOAuthManagers providers,
@@ -69,13 +46,9 @@ SessionController::SessionController (SessionEnvironment env, SharedOAuthManager
                                       const auth::RestoredSession& restored)
     : environment (std::move (env)),
       clock (environment.clock != nullptr ? environment.clock : SessionClock::messageLoop()),
-      tokenStorage (environment.credentialStore),
       backend (std::move (backendPort)),
-      googleOAuth (std::move (providers.googleOAuth)),
-      githubOAuth (std::move (providers.githubOAuth)),
-      discordOAuth (std::move (providers.discordOAuth)),
-      microsoftOAuth (std::move (providers.microsoftOAuth)),
       view (sessionView),
+      tokenStorage (std::make_unique<StoredCredential> (environment.credentialStore, std::move (providers), clock)),
       gates (std::make_unique<SessionGates> (environment.dialogs, backend, clock))
 {
     JUCE_ASSERT_MESSAGE_THREAD
@@ -94,6 +67,11 @@ SessionController::~SessionController()
 {
     JUCE_ASSERT_MESSAGE_THREAD
     aliveFlag->store (false);
+
+    // The steps under way go first: their callbacks reach into this.
+    initialisation.reset();
+    restoreRefresh.reset();
+    gates.reset();
 }
 
 auth::RestoredSession SessionController::restoreSession (const SessionEnvironment& env)
@@ -125,23 +103,6 @@ void SessionController::start()
         view.setTicking (true);
 }
 
-bool SessionController::isLoggedIn() const noexcept
-{
-    switch (state)
-    {
-        case SessionState::restoring:
-        case SessionState::connecting:
-        case SessionState::gated:
-        case SessionState::signedIn:
-            return true;
-        case SessionState::signedOut:
-        case SessionState::signingIn:
-        case SessionState::failureCountdown:
-            break;
-    }
-    return false;
-}
-
 //==============================================================================
 void SessionController::onSignInClicked (OAuthProvider provider)
 {
@@ -157,7 +118,7 @@ void SessionController::onSignInClicked (OAuthProvider provider)
     signingInWith = provider;
     enter (SessionState::signingIn);
 
-    const auto manager = providerObjectFor (provider);
+    const auto manager = tokenStorage->providerFor (provider);
     if (manager == nullptr)
         return;
 
@@ -191,7 +152,7 @@ void SessionController::handleOAuthResult (const OAuthResult& result, OAuthProvi
         log.info ("Access token received, expires in " + std::to_string (result.expiresIn) + " seconds");
 
         user = { providerNameOf (provider), result.accessToken, result.userId, result.email };
-        saveTokenToStore (result, provider);
+        tokenStorage->saveTokenToStore (result, provider);
         onSessionReady();
         return;
     }
@@ -204,13 +165,6 @@ void SessionController::handleOAuthResult (const OAuthResult& result, OAuthProvi
     returnToLoginShown = returnToLoginSeconds;
     enter (SessionState::failureCountdown);
     view.setTicking (true);
-}
-
-void SessionController::saveTokenToStore (const OAuthResult& result, OAuthProvider provider)
-{
-    const auto saved = tokenStorage->saveToken (result, provider);
-    Logger::getInstance().info ("Saved token to Keychain for " + providerNameOf (provider) + ": "
-                                + (saved ? "success" : "failed"));
 }
 
 void SessionController::resetLoginUi()
@@ -267,20 +221,6 @@ void SessionController::timerCallback()
 }
 
 //==============================================================================
-std::shared_ptr<OAuthManager> SessionController::providerObjectFor (OAuthProvider provider) const
-{
-    switch (provider)
-    {
-        case OAuthProvider::microsoft: return microsoftOAuth;
-        case OAuthProvider::github:    return githubOAuth;
-        case OAuthProvider::discord:   return discordOAuth;
-        case OAuthProvider::google:
-        case OAuthProvider::apple:
-        case OAuthProvider::facebook:  break;
-    }
-    return googleOAuth;
-}
-
 void SessionController::postFirstMessage()
 {
     // The session never starts inside the editor's constructor, only once the
@@ -303,102 +243,38 @@ void SessionController::attemptTokenRefresh()
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    Logger::getInstance().info ("Attempting token refresh for provider: " + providerNameOf (pendingRefreshProvider)
-                                + " (attempt " + std::to_string (refreshRetryCount + 1) + "/"
-                                + std::to_string (signin::maxRefreshAttempts) + ")");
-
-    restoreStep = RestoreStep::refreshing;
-    enter (SessionState::restoring);
-
-    const auto manager = providerObjectFor (pendingRefreshProvider);
-    const auto provider = pendingRefreshProvider;
     pendingRefresh = false;
 
-    if (manager == nullptr)
-        return;
+    RestoreRefresh::Hooks hooks;
+    hooks.onAttempt = [this] { restoreStep = RestoreStep::refreshing; refreshDisplay(); };
+    hooks.onWaiting = [this] { restoreStep = RestoreStep::waitingToRetry; refreshDisplay(); };
+    hooks.onRefreshed = [this] (const OAuthResult& kept) { onTokenRefreshed (kept); };
+    hooks.onGaveUp = [this] (bool deleted, const std::string& error) { giveUpTokenRefresh (deleted, error); };
 
-    manager->refreshAccessToken (pendingRefreshToken, ifAlive (aliveFlag, [this, provider] (const OAuthResult& result)
-    {
-        clock->post (ifAlive (aliveFlag, [this, provider, result] { handleTokenRefreshResult (result, provider); }));
-    }));
+    restoreRefresh = std::make_unique<RestoreRefresh> (*tokenStorage, clock, pendingRefreshProvider, pendingRefreshToken,
+                                                       refreshRetryDelayMs, std::move (hooks));
+    restoreRefresh->attemptTokenRefresh();
 }
 
-void SessionController::handleTokenRefreshResult (const OAuthResult& refreshed, OAuthProvider provider)
+void SessionController::onTokenRefreshed (const OAuthResult& kept)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    // The refresh's own user, where it names one; else the stored record's.
+    user.accessToken = kept.accessToken;
+    if (! kept.email.empty())
+        user.email = kept.email;
+    if (! kept.userId.empty())
+        user.userId = kept.userId;
 
-    if (state != SessionState::restoring || restoreStep != RestoreStep::refreshing)
-        return;
-
-    auto& log = Logger::getInstance();
-
-    if (refreshed.success)
-    {
-        log.info ("Token refresh successful! New token expires in " + std::to_string (refreshed.expiresIn) + " seconds");
-        refreshRetryCount = 0;
-
-        // What the provider does not send again (the refresh token, the user)
-        // is kept from the stored record, so the next expiry can be refreshed.
-        const auto stored = tokenStorage->loadToken (provider);
-        const auto result = stored.has_value() ? auth::mergeRefreshedTokens (*stored, refreshed) : refreshed;
-        saveTokenToStore (result, provider);
-
-        user.accessToken = result.accessToken;
-        if (! refreshed.email.empty())
-            user.email = refreshed.email;
-        if (! refreshed.userId.empty())
-            user.userId = refreshed.userId;
-
-        onSessionReady();
-        return;
-    }
-
-    log.error ("Token refresh failed: " + refreshed.errorMessage);
-
-    const auto decision = signin::decideAfterRefreshFailure (refreshed, refreshRetryCount, refreshRetryDelayMs);
-
-    switch (decision.kind)
-    {
-        case signin::RefreshDecision::Kind::retry:
-            ++refreshRetryCount;
-            log.info ("Transient error, retrying in " + std::to_string (decision.delayMs) + "ms (attempt "
-                      + std::to_string (refreshRetryCount + 1) + "/" + std::to_string (signin::maxRefreshAttempts) + ")");
-            restoreStep = RestoreStep::waitingToRetry;
-            refreshDisplay();
-
-            clock->callAfter (decision.delayMs, ifAlive (aliveFlag, [this]
-            {
-                if (state == SessionState::restoring && restoreStep == RestoreStep::waitingToRetry)
-                    attemptTokenRefresh();
-            }));
-            return;
-
-        case signin::RefreshDecision::Kind::giveUpPermanent:
-            log.info ("Permanent auth error, showing login screen");
-            giveUpTokenRefresh (provider, true, refreshed.errorMessage);
-            return;
-
-        case signin::RefreshDecision::Kind::giveUpExhausted:
-            log.info ("Max retries exhausted, showing login screen");
-            giveUpTokenRefresh (provider, signin::isRefusedForGood (refreshed), refreshed.errorMessage);
-            return;
-    }
+    clock->post (ifAlive (aliveFlag, [this] { restoreRefresh.reset(); }));
+    onSessionReady();
 }
 
-void SessionController::giveUpTokenRefresh (OAuthProvider provider, bool refusedForGood, const std::string& error)
+void SessionController::giveUpTokenRefresh (bool credentialDeleted, const std::string& error)
 {
-    refreshRetryCount = 0;
+    clock->post (ifAlive (aliveFlag, [this] { restoreRefresh.reset(); }));
 
-    // Only a refusal of the provider ends the credential. A start without
-    // network must not sign the user out for good: the next editor tries again.
-    if (refusedForGood)
-        tokenStorage->deleteToken (provider);
-    else
-        Logger::getInstance().info ("Kept the stored credential for provider: " + providerNameOf (provider)
-                                    + " (the refresh may succeed later)");
-
-    clearUser();
-    showSignedOut (refusedForGood ? juce::String() : sessiontexts::restoreFailedText (error));
+    user = {};
+    showSignedOut (credentialDeleted ? juce::String() : sessiontexts::restoreFailedText (error));
     view.setTicking (true);
 }
 
@@ -407,18 +283,25 @@ void SessionController::onSessionReady()
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    auto& log = Logger::getInstance();
-    log.info ("Switching to file manager view");
+    Logger::getInstance().info ("Switching to file manager view");
 
-    ++sessionStart;
     saveProcessSession();
     showConnectingState();
     view.wireViewsAfterLogin (user);
 
-    log.info ("Calling backend /api/user/initialize...");
-    log.info ("Provider: " + user.provider + ", User ID: " + user.userId + ", Email: " + user.email);
+    UserInitialisation::Hooks hooks;
+    hooks.onTokenRenewed = [this] (const std::string& token)
+    {
+        user.accessToken = token;
+        saveProcessSession();
+        view.wireViewsAfterLogin (user);
+    };
+    hooks.onAnswered = [this] (const backend::InitializeResponse& response) { onBackendInitSuccess (response); };
+    hooks.onFailed = [this] (const backend::ErrorResponse& error, bool refusedForGood) { onBackendInitFailure (error, refusedForGood); };
 
-    initializeBackendUser();
+    // A new start drops whatever the one before still waits for.
+    initialisation = std::make_unique<UserInitialisation> (*backend, *tokenStorage, user, std::move (hooks));
+    initialisation->initializeBackendUser();
 }
 
 void SessionController::saveProcessSession()
@@ -432,7 +315,7 @@ void SessionController::saveProcessSession()
 
     // The stored record knows when this token runs out, so that a later
     // editor can judge it as it would judge the record.
-    const auto stored = tokenStorage->loadToken (providerIndexFromName (user.provider));
+    const auto stored = tokenStorage->load (providerIndexFromName (user.provider));
     session.expiresAt = stored.has_value() && stored->accessToken == session.accessToken ? stored->expiresAt : 0;
 
     Logger::getInstance().info ("Process session saved for: " + session.email);
@@ -455,97 +338,22 @@ void SessionController::showConnectingState()
     view.setTicking (true);
 }
 
-void SessionController::initializeBackendUser()
-{
-    const auto thisStart = sessionStart;
-    const auto firstToken = user.accessToken;
-
-    // Whether a final 401 means the credential can never work again: so
-    // unless the one refresh failed for a reason that may pass.
-    auto refusedForGood = std::make_shared<bool> (true);
-
-    auto attempt = [this, alive = aliveFlag, thisStart, firstToken] (const std::string& token,
-                                                                    std::function<void (const backend::ErrorResponse&)> onError)
-    {
-        if (! alive->load() || thisStart != sessionStart)
-            return;
-
-        // A retry carries the refreshed token: later editors and the
-        // Projects page's own requests use that one.
-        if (token != firstToken)
-        {
-            Logger::getInstance().info ("Retrying backend /api/user/initialize with the refreshed token");
-            saveProcessSession();
-            view.wireViewsAfterLogin (user);
-        }
-
-        backend->initializeUser (user.provider, token, user.email,
-                                 ifAlive (alive, [this, thisStart] (const backend::InitializeResponse& response)
-                                 {
-                                     if (thisStart == sessionStart && state == SessionState::connecting)
-                                         onBackendInitSuccess (response);
-                                 }),
-                                 ifAlive (alive, std::move (onError)));
-    };
-
-    auto refresh = [this, alive = aliveFlag, refusedForGood] (std::function<void (const std::string&)> done)
-    {
-        if (! alive->load())
-            return;
-
-        Logger::getInstance().info ("Backend refused the access token (401), refreshing it once");
-        renewStoredToken ([refusedForGood, done = std::move (done)] (const std::string& token, bool refused)
-        {
-            if (token.empty())
-                *refusedForGood = refused;
-            done (token);
-        });
-    };
-
-    backend::runWithOneRefresh (firstToken, std::move (attempt), std::move (refresh),
-                                ifAlive (aliveFlag, [this, thisStart, refusedForGood] (const backend::ErrorResponse& error)
-                                {
-                                    if (thisStart == sessionStart && state == SessionState::connecting)
-                                        onBackendInitFailure (error, *refusedForGood);
-                                }));
-}
-
-void SessionController::renewStoredToken (std::function<void (const std::string&, bool)> onDone)
-{
-    const auto provider = providerIndexFromName (user.provider);
-    const auto stored = tokenStorage->loadToken (provider);
-    const auto manager = providerObjectFor (provider);
-
-    // Nothing can renew a credential without a refresh token.
-    if (! stored.has_value() || stored->refreshToken.empty() || manager == nullptr)
-    {
-        onDone ({}, true);
-        return;
-    }
-
-    manager->refreshAccessToken (stored->refreshToken,
-                                 ifAlive (aliveFlag, [this, provider, record = *stored, onDone] (const OAuthResult& refreshed)
-    {
-        clock->post (ifAlive (aliveFlag, [this, provider, record, onDone, refreshed]
-        {
-            if (! refreshed.success)
-            {
-                onDone ({}, signin::isRefusedForGood (refreshed));
-                return;
-            }
-
-            const auto result = auth::mergeRefreshedTokens (record, refreshed);
-            saveTokenToStore (result, provider);
-            user.accessToken = result.accessToken;
-            onDone (result.accessToken, false);
-        }));
-    }));
-}
-
 void SessionController::refreshTokenForFileView (std::function<void (const std::string&)> callback)
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    renewStoredToken ([callback = std::move (callback)] (const std::string& token, bool) { callback (token); });
+
+    const auto provider = providerIndexFromName (user.provider);
+    tokenStorage->refreshStored (provider, ifAlive (aliveFlag, [this, provider, callback = std::move (callback)] (const OAuthResult& refreshed)
+    {
+        if (! refreshed.success)
+        {
+            callback ({});
+            return;
+        }
+
+        user.accessToken = tokenStorage->keepRefreshed (refreshed, provider).accessToken;
+        callback (user.accessToken);
+    }));
 }
 
 //==============================================================================
@@ -553,13 +361,10 @@ void SessionController::onBackendInitSuccess (const backend::InitializeResponse&
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    auto& log = Logger::getInstance();
-    log.info ("Backend initialization SUCCESS!");
-    log.info ("User ID: " + capForLog (response.userId) + ", Status: " + capForLog (response.status)
-              + ", Verified: " + (response.verified ? "yes" : "no"));
+    if (state != SessionState::connecting)
+        return;
 
-    if (response.quota.has_value())
-        log.info ("Quota: " + fixedSix (response.quota->used) + " MB used of " + fixedSix (response.quota->total) + " MB total");
+    auto& log = Logger::getInstance();
 
     if (! response.minPluginVersion.empty() && version::isVersionBelow (pluginVersion, response.minPluginVersion))
     {
@@ -581,9 +386,9 @@ void SessionController::showUpdateRequiredDialog (const std::string& minimumVers
 {
     enter (SessionState::gated);
 
-    gates->showUpdateRequiredDialog (minimumVersion, ifAlive (aliveFlag, [this, thisStart = sessionStart]
+    gates->showUpdateRequiredDialog (minimumVersion, ifAlive (aliveFlag, [this]
     {
-        if (thisStart == sessionStart && state == SessionState::gated)
+        if (state == SessionState::gated)
             performLogout();
     }));
 }
@@ -592,10 +397,9 @@ void SessionController::onEmailNotVerified (const backend::InitializeResponse& r
 {
     enter (SessionState::gated);
 
-    clock->post (ifAlive (aliveFlag, [this, thisStart = sessionStart, sent = response.verificationSent,
-                                      responseUserId = response.userId]
+    clock->post (ifAlive (aliveFlag, [this, sent = response.verificationSent, responseUserId = response.userId]
     {
-        if (thisStart == sessionStart && state == SessionState::gated)
+        if (state == SessionState::gated)
             showEmailVerificationDialog (sent, responseUserId);
     }));
 }
@@ -605,9 +409,9 @@ void SessionController::showEmailVerificationDialog (bool verificationSent, cons
     // Whatever the user does in it, the session ends: they sign in again
     // once the address is verified.
     gates->showEmailVerificationDialog (user, verificationSent, responseUserId,
-                                        ifAlive (aliveFlag, [this, thisStart = sessionStart]
+                                        ifAlive (aliveFlag, [this]
                                         {
-                                            if (thisStart == sessionStart && state == SessionState::gated)
+                                            if (state == SessionState::gated)
                                                 performLogout();
                                         }));
 }
@@ -624,8 +428,8 @@ void SessionController::switchToFileManagerView (const backend::InitializeRespon
 
 void SessionController::onBackendInitFailure (const backend::ErrorResponse& error, bool credentialRefusedForGood)
 {
-    Logger::getInstance().error ("Backend initialization FAILED: " + capForLog (error.message) + " (status: "
-                                 + std::to_string (error.statusCode) + ")");
+    if (state != SessionState::connecting)
+        return;
 
     // Refused even after the one refresh: the credential can never work
     // again, unless that refresh failed only for now (no network, a server
@@ -639,9 +443,9 @@ void SessionController::onBackendInitFailure (const backend::ErrorResponse& erro
                                         + " (its refresh may succeed later)");
     }
 
-    clock->post (ifAlive (aliveFlag, [this, thisStart = sessionStart, error]
+    clock->post (ifAlive (aliveFlag, [this, error]
     {
-        if (thisStart == sessionStart && state == SessionState::connecting)
+        if (state == SessionState::connecting)
             showBackendError (error);
     }));
 }
@@ -651,7 +455,7 @@ void SessionController::forgetRefusedCredential()
     if (user.provider.empty())
         return;
 
-    tokenStorage->deleteToken (providerIndexFromName (user.provider));
+    tokenStorage->forget (providerIndexFromName (user.provider));
 
     auto& session = environment.processSession();
     if (session.accessToken == user.accessToken)
@@ -702,11 +506,12 @@ void SessionController::endSession (bool accountDeleted)
     // Only the session's provider: other providers' records stay.
     if (! user.provider.empty())
     {
-        tokenStorage->deleteToken (providerIndexFromName (user.provider));
+        tokenStorage->forget (providerIndexFromName (user.provider));
         log.info ("Cleared Keychain token for provider: " + user.provider);
     }
 
-    clearUser();
+    user = {};
+    initialisation.reset();
     returnToLoginCountdown = 0;
     returnToLoginMessage.clear();
 
@@ -730,11 +535,6 @@ void SessionController::showSignedOut (juce::String text)
 {
     errorText = std::move (text);
     enter (SessionState::signedOut);
-}
-
-void SessionController::clearUser()
-{
-    user = {};
 }
 
 void SessionController::refreshDisplay()
@@ -775,7 +575,8 @@ SignInDisplay SessionController::displayFor (SessionState current) const
             shown.tone = Tone::progress;
             shown.placement = Placement::fixedLine;
             if (restoreStep == RestoreStep::refreshing)
-                shown.status = refreshRetryCount == 0 ? "Restoring session..." : "Retrying session restore...";
+                shown.status = restoreRefresh == nullptr || restoreRefresh->getRefreshRetryCount() == 0
+                                   ? "Restoring session..." : "Retrying session restore...";
             else if (restoreStep == RestoreStep::waitingToRetry)
                 shown.status = "Retrying...";
             break;

@@ -14,7 +14,10 @@
 #include <memory>
 #include <string>
 
+class RestoreRefresh;
 class SessionGates;
+class StoredCredential;
+class UserInitialisation;
 
 /** The sign-in and the session of one editor, as one state (SessionState)
     and its transitions: the provider buttons and a sign-in's result, the
@@ -63,7 +66,7 @@ public:
     void timerCallback();
 
     /** Tests only: the wait before the second restore attempt (2000 ms);
-        the third waits twice as long. */
+        the third waits twice as long. Set before the first message runs. */
     void setRefreshRetryDelayForTesting (int firstDelayMs) { refreshRetryDelayMs = firstDelayMs; }
 
     //==============================================================================
@@ -82,7 +85,7 @@ public:
 
     /** A session is under way: restored, connecting, gated or signed in. The
         layout gives the editor to the tabs then. */
-    bool isLoggedIn() const noexcept;
+    bool isLoggedIn() const noexcept { return isUnderWay (state); }
 
     /** Dropped files are taken only while the pages show the current user:
         before that the Files page may still hold nobody, or the user of the
@@ -95,20 +98,17 @@ public:
 private:
     // Sign-in
     void handleOAuthResult (const OAuthResult& result, OAuthProvider provider);
-    void saveTokenToStore (const OAuthResult& result, OAuthProvider provider);
 
     // Restore
     void postFirstMessage();
     void attemptTokenRefresh();
-    void handleTokenRefreshResult (const OAuthResult& result, OAuthProvider provider);
-    void giveUpTokenRefresh (OAuthProvider provider, bool refusedForGood, const std::string& error);
-    std::shared_ptr<OAuthManager> providerObjectFor (OAuthProvider provider) const;
+    void onTokenRefreshed (const OAuthResult& kept);
+    void giveUpTokenRefresh (bool credentialDeleted, const std::string& error);
 
     // Session start
     void onSessionReady();
     void saveProcessSession();
     void showConnectingState();
-    void initializeBackendUser();
     void onBackendInitSuccess (const backend::InitializeResponse& response);
     void onBackendInitFailure (const backend::ErrorResponse& error, bool credentialRefusedForGood);
     void showUpdateRequiredDialog (const std::string& minimumVersion);
@@ -118,11 +118,6 @@ private:
     void showBackendError (const backend::ErrorResponse& error);
     void forgetRefusedCredential();
 
-    /** The stored record's refresh, merged, saved and made this session's
-        token; onDone gets the token ("" on failure) and whether the
-        credential was refused for good. */
-    void renewStoredToken (std::function<void (const std::string&, bool refusedForGood)> onDone);
-
     // Logout
     void endSession (bool accountDeleted);
 
@@ -131,15 +126,13 @@ private:
     void showSignedOut (juce::String errorText = {});
     void refreshDisplay();
     SignInDisplay displayFor (SessionState current) const;
-    void clearUser();
 
     //==============================================================================
     SessionEnvironment environment;
     const std::shared_ptr<SessionClock> clock;
-    const std::shared_ptr<auth::TokenStore> tokenStorage;
     const std::shared_ptr<SessionBackend> backend;
-    std::shared_ptr<OAuthManager> googleOAuth, githubOAuth, discordOAuth, microsoftOAuth;
     SessionView& view;
+    std::unique_ptr<StoredCredential> tokenStorage;
     std::unique_ptr<SessionGates> gates;
 
     SessionState state = SessionState::signedOut;
@@ -160,16 +153,16 @@ private:
     enum class RestoreStep { firstMessage, refreshing, waitingToRetry };
     RestoreStep restoreStep = RestoreStep::firstMessage;
 
-    // The restore's refresh
+    // The restore's refresh, set up by the restore; runs from the first message.
     bool pendingRefresh = false;
     OAuthProvider pendingRefreshProvider = OAuthProvider::google;
     std::string pendingRefreshToken;
-    int refreshRetryCount = 0;
     int refreshRetryDelayMs = 2000;
+    std::unique_ptr<RestoreRefresh> restoreRefresh;
 
-    // Answers that belong to an earlier session start are dropped: each start
-    // is numbered.
-    int sessionStart = 0;
+    // The backend's initialisation of this session start; a new start drops
+    // the answers of the one before.
+    std::unique_ptr<UserInitialisation> initialisation;
 
     const AliveFlag aliveFlag = makeAliveFlag();
 

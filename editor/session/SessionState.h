@@ -26,6 +26,10 @@ enum class SessionState
 /** "signedOut", "signingIn", ...: for log lines and test output. */
 const char* toString (SessionState state) noexcept;
 
+/** A session is under way: restoring, connecting, gated or signed in. The
+    tabs then have the editor's area, and the sign-in buttons are hidden. */
+bool isUnderWay (SessionState state) noexcept;
+
 /** The user a session is for, as the backend and the pages are given it. */
 struct SessionUser
 {

@@ -272,6 +272,37 @@ TEST (SignInFlow, APermanentRefreshErrorGivesUpAtOnceAndDeletesTheCredential)
     EXPECT_TRUE (editor->isTimerRunning());
 }
 
+TEST (SignInFlow, ARestoreThatFailsOfflineThreeTimesKeepsTheCredentialAndSaysWhy)
+{
+    getProcessSession() = {};
+    sessiontest::TestRoots roots;
+    storeExpiredGoogleCredential (*roots.store);
+
+    auto google = std::make_shared<ScriptedProvider> (OAuthProvider::google);
+    const auto offline = failure ("Token refresh failed: HTTP POST failed");
+    google->refreshAnswers = { offline, offline, offline };
+
+    LogReader log;
+    ViewRef editor (makeScriptedEditor (google, roots));
+    editor->setRefreshRetryDelayForTesting (20);
+
+    ASSERT_TRUE (pumpUntil ([&] { return childNamed (*editor, "googleLoginButton")->isVisible(); }));
+    EXPECT_EQ (google->refreshTokensSeen.size(), 3u);
+    EXPECT_EQ (log.count ("Max retries exhausted, showing login screen"), 1);
+    EXPECT_TRUE (roots.store->loadToken (OAuthProvider::google).has_value()) << "an offline start keeps the sign-in";
+    EXPECT_EQ (sessiontest::visibleStatus (*editor), "Session restore failed: Token refresh failed: HTTP POST failed");
+    EXPECT_FALSE (editor->isLoggedIn());
+    EXPECT_TRUE (editor->isTimerRunning());
+
+    // The next editor tries again with the kept credential.
+    google->refreshAnswers = { failure ("The refresh token is not valid") };
+    google->refreshAnswers.front().refusedForGood = true;
+    ViewRef next (makeScriptedEditor (google, roots));
+    ASSERT_TRUE (pumpUntil ([&] { return google->refreshTokensSeen.size() == 4; }));
+    ASSERT_TRUE (pumpUntil ([&] { return childNamed (*next, "googleLoginButton")->isVisible(); }));
+    EXPECT_FALSE (roots.store->loadToken (OAuthProvider::google).has_value()) << "a refusal of the provider ends it";
+}
+
 //==============================================================================
 TEST (SignInRules, RefreshDecisionsFollowTheAttemptsAndTheKindOfError)
 {
@@ -291,5 +322,14 @@ TEST (SignInRules, RefreshDecisionsFollowTheAttemptsAndTheKindOfError)
         const auto decision = signin::decideAfterRefreshFailure (c.error, c.failedSoFar);
         EXPECT_EQ (decision.kind, c.kind) << c.error << " after " << c.failedSoFar;
         EXPECT_EQ (decision.delayMs, c.delayMs) << c.error << " after " << c.failedSoFar;
+
+        // A result decides the same from its text, and gives up at once when
+        // the provider refused it.
+        auto failed = sessiontest::failedWith (c.error);
+        EXPECT_EQ (signin::decideAfterRefreshFailure (failed, c.failedSoFar).kind, c.kind) << c.error;
+        EXPECT_EQ (signin::isRefusedForGood (failed), c.kind == Kind::giveUpPermanent) << c.error;
+        failed.refusedForGood = true;
+        EXPECT_EQ (signin::decideAfterRefreshFailure (failed, c.failedSoFar).kind, Kind::giveUpPermanent) << c.error;
+        EXPECT_TRUE (signin::isRefusedForGood (failed));
     }
 }
