@@ -38,9 +38,11 @@ OAuthResult DiscordOAuth::postForTokens (std::string body, const char* stepName)
         body += "&" + auth::formRequestBody ({ { "client_secret", clientSecret } });
 
     const auto url = auth::providerBaseUrl (auth::ProviderSite::discordWeb) + "/api/oauth2/token";
-    const auto answer = auth::httpPostForm (url, body, auth::providerRequestTimeoutMs, apiHeaders);
-    Logger::getInstance().info (std::string ("Discord ") + stepName + " response length: " + std::to_string (answer.size()));
-    return auth::answers::readFormTokenAnswer (answer, tokenRules);
+    const auto answer = auth::httpPostFormAnswer (url, body, auth::providerRequestTimeoutMs, apiHeaders);
+    Logger::getInstance().info (std::string ("Discord ") + stepName + " response length: " + std::to_string (answer.body.size()));
+    auto result = auth::answers::readFormTokenAnswer (answer.body, tokenRules);
+    result.refusedForGood = ! result.success && auth::answers::refusesGrant (answer.status, answer.body);
+    return result;
 }
 
 void DiscordOAuth::completeWithUser (const std::optional<OAuthResult>& parsed, const OAuthResult& failure,

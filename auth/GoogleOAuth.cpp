@@ -3,6 +3,7 @@
 #include "BackendBaseUrl.h"
 #include "LogRedaction.h"
 #include "Logger.h"
+#include "ProviderAnswers.h"
 #include "ProviderHosts.h"
 #include "ProviderHttp.h"
 #include "ProviderResults.h"
@@ -76,7 +77,9 @@ void GoogleOAuth::refreshAccessToken (const std::string& refreshToken, std::func
     OAuthResult outcome;
     try
     {
-        outcome = parseTokenResponse (auth::httpPostJson (getTokenExchangeUrl(), body, requestTimeoutMs));
+        const auto answer = auth::httpPostJsonAnswer (getTokenExchangeUrl(), body, requestTimeoutMs);
+        outcome = parseTokenResponse (answer.body);
+        outcome.refusedForGood = ! outcome.success && auth::answers::refusesGrant (answer.status, answer.body);
     }
     catch (const std::exception& e)
     {

@@ -22,8 +22,10 @@ std::string tokenEndpoint()
 
 OAuthResult postForTokens (const std::string& body)
 {
-    return auth::answers::readFormTokenAnswer (auth::httpPostForm (tokenEndpoint(), body, auth::providerRequestTimeoutMs),
-                                               tokenRules);
+    const auto answer = auth::httpPostFormAnswer (tokenEndpoint(), body, auth::providerRequestTimeoutMs);
+    auto result = auth::answers::readFormTokenAnswer (answer.body, tokenRules);
+    result.refusedForGood = ! result.success && auth::answers::refusesGrant (answer.status, answer.body);
+    return result;
 }
 } // namespace
 

@@ -184,4 +184,13 @@ std::string chooseGitHubEmail (const std::string& emailsBody, const std::string&
     }
     return login;
 }
+
+bool refusesGrant (int status, const std::string& body)
+{
+    if (status == 400 || status == 401)
+        return true;
+
+    const auto json = readableJson (body);
+    return json.isObject() && textOf (json, "error") == "invalid_grant";
+}
 } // namespace auth::answers

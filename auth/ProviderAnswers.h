@@ -53,4 +53,10 @@ GitHubUser readGitHubUser (const std::string& body);
     primary and verified; the login when there is none, when that element's
     address is empty, or when the answer is not a list. */
 std::string chooseGitHubEmail (const std::string& emailsBody, const std::string& login);
+
+/** Whether a token endpoint's answer refuses the grant for good: status 400
+    or 401 (the answers OAuth gives a bad grant or client), or an "error" of
+    "invalid_grant" whatever the status. Every other answer may pass with
+    time, a 429 or 5xx above all. */
+bool refusesGrant (int status, const std::string& body);
 } // namespace auth::answers

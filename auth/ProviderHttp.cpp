@@ -21,8 +21,8 @@ std::vector<std::string> withExtras (std::vector<std::string> headers, const std
     return headers;
 }
 
-std::string post (const char* kind, const std::string& url, const std::vector<std::string>& headers,
-                  const std::string& body, int timeoutMs)
+HttpAnswer post (const char* kind, const std::string& url, const std::vector<std::string>& headers,
+                 const std::string& body, int timeoutMs)
 {
     auto& log = Logger::getInstance();
     log.info (std::string ("HTTP POST (") + kind + ") to: " + redactForLog (url));
@@ -35,7 +35,7 @@ std::string post (const char* kind, const std::string& url, const std::vector<st
     }
 
     log.info (std::string ("HTTP POST (") + kind + ") response " + describe (answer));
-    return answer.body;
+    return { answer.status, answer.body };
 }
 } // namespace
 
@@ -61,16 +61,28 @@ std::string httpGet (const std::string& url, const std::string& authorization, i
     return answer.body;
 }
 
+HttpAnswer httpPostJsonAnswer (const std::string& url, const std::string& body, int timeoutMs,
+                               const std::vector<std::string>& extraHeaders)
+{
+    return post ("JSON", url, withExtras ({ "Content-Type: application/json" }, extraHeaders), body, timeoutMs);
+}
+
+HttpAnswer httpPostFormAnswer (const std::string& url, const std::string& body, int timeoutMs,
+                               const std::vector<std::string>& extraHeaders)
+{
+    return post ("form", url, withExtras ({ "Content-Type: application/x-www-form-urlencoded" }, extraHeaders),
+                 body, timeoutMs);
+}
+
 std::string httpPostJson (const std::string& url, const std::string& body, int timeoutMs,
                           const std::vector<std::string>& extraHeaders)
 {
-    return post ("JSON", url, withExtras ({ "Content-Type: application/json" }, extraHeaders), body, timeoutMs);
+    return httpPostJsonAnswer (url, body, timeoutMs, extraHeaders).body;
 }
 
 std::string httpPostForm (const std::string& url, const std::string& body, int timeoutMs,
                           const std::vector<std::string>& extraHeaders)
 {
-    return post ("form", url, withExtras ({ "Content-Type: application/x-www-form-urlencoded" }, extraHeaders),
-                 body, timeoutMs);
+    return httpPostFormAnswer (url, body, timeoutMs, extraHeaders).body;
 }
 } // namespace auth

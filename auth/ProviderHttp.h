@@ -20,6 +20,13 @@ namespace auth
 std::string httpGet (const std::string& url, const std::string& authorization, int timeoutMs,
                      const std::vector<std::string>& extraHeaders = {});
 
+/** A token endpoint's answer: its status and body. */
+struct HttpAnswer
+{
+    int status = 0;
+    std::string body;
+};
+
 /** Posts body as "Content-Type: application/json". */
 std::string httpPostJson (const std::string& url, const std::string& body, int timeoutMs,
                           const std::vector<std::string>& extraHeaders = {});
@@ -27,4 +34,11 @@ std::string httpPostJson (const std::string& url, const std::string& body, int t
 /** Posts body as "Content-Type: application/x-www-form-urlencoded". */
 std::string httpPostForm (const std::string& url, const std::string& body, int timeoutMs,
                           const std::vector<std::string>& extraHeaders = {});
+
+/** The same two requests with the answer's status kept: a token request
+    tells a refusal of the grant from a failure that may pass by it. */
+HttpAnswer httpPostJsonAnswer (const std::string& url, const std::string& body, int timeoutMs,
+                               const std::vector<std::string>& extraHeaders = {});
+HttpAnswer httpPostFormAnswer (const std::string& url, const std::string& body, int timeoutMs,
+                               const std::vector<std::string>& extraHeaders = {});
 } // namespace auth

@@ -1,21 +1,26 @@
-// The editor's construction, its pages and its destruction. The host-window
-// side is in LoginDialogJUCEPlugView.cpp, painting and layout in
-// LoginDialogJUCELayout.cpp.
+// The editor as the composition root: what it builds and owns, in the order
+// its constructor builds it, and what the session's controller has it do to
+// the sign-in screen and the pages. The host-window side (the view, sizing,
+// painting and the drop target) is in LoginDialogJUCEPlugView.cpp.
 
 #include "LoginDialogJUCE.h"
 
+#include "AboutView.h"
 #include "AccountView.h"
 #include "BackendClient.h"
+#include "DragCache.h"
 #include "FileManagerView.h"
+#include "LogRedaction.h"
 #include "Logger.h"
+#include "OptionsView.h"
 #include "PageFrame.h"
 #include "PluginSettings.h"
 #include "PluginVersion.h"
 #include "ProjectListView.h"
-#include "ProcessSession.h"
-#include "SessionRestore.h"
+#include "SessionBackend.h"
+#include "ThemeColours.h"
 #include "ThemeState.h"
-#include "UnixClock.h"
+#include "VersionCompare.h"
 #include "ViewEmbedding.h"
 
 namespace
@@ -35,12 +40,7 @@ LoginDialogJUCE::LoginDialogJUCE (const SharedOAuthManagers& sharedProviders)
 }
 
 LoginDialogJUCE::LoginDialogJUCE (const SharedOAuthManagers& sharedProviders, SessionEnvironment environment)
-    : sessionEnvironment (std::move (environment)),
-      googleOAuth (sharedProviders.googleOAuth),
-      githubOAuth (sharedProviders.githubOAuth),
-      discordOAuth (sharedProviders.discordOAuth),
-      microsoftOAuth (sharedProviders.microsoftOAuth),
-      tokenStorage (sessionEnvironment.credentialStore)
+    : sessionEnvironment (std::move (environment))
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
@@ -48,39 +48,36 @@ LoginDialogJUCE::LoginDialogJUCE (const SharedOAuthManagers& sharedProviders, Se
     log.info ("LoginDialogJUCE constructor called (version " QM_PLUGIN_VERSION ")");
     isInitialised = true;
 
-    const auto sessionRestored = restoreSession();
+    if (sessionEnvironment.clock == nullptr)
+        sessionEnvironment.clock = SessionClock::messageLoop();
+
+    const auto restored = restoreSession();
 
     // Before the options page has read the settings file (in the first editor
     // of a process) this is the default size; attached() applies the saved one.
     setSize (PluginSettings::windowWidth, PluginSettings::windowHeight);
 
-    if (sessionRestored)
-    {
-        log.info ("User has valid Keychain session, skipping login screen");
-        isLoggedIn = true;
-    }
-    else
-    {
-        log.info ("Login expired or not found, showing login screen");
-    }
-
-    useSharedOrFallbackProviders();
+    auto providers = sharedProviders;
+    useSharedOrFallbackProviders (providers);
     startBackendClient();
+
+    session = std::make_unique<SessionController> (sessionEnvironment, providers, SessionBackend::over (backendClient),
+                                                   static_cast<SessionView&> (*this), restored);
 
     isDarkTheme = ThemeStateFile (sessionEnvironment.appDataFolder).readIsDark();
 
     buildThemeToggle();
+    showSignInScreen();
     applyTheme();
-    showSignInScreen (sessionRestored);
-    wireSignInButtons();
     buildPages();
 
     log.info ("LoginDialogJUCE constructor finished - size: " + std::to_string (getWidth()) + "x"
-              + std::to_string (getHeight()) + ", logged in: " + yesNo (sessionRestored)
-              + ", pendingRefresh: " + yesNo (pendingRefresh));
+              + std::to_string (getHeight()) + ", logged in: " + yesNo (restored.restored)
+              + ", pendingRefresh: " + yesNo (restored.pendingRefresh));
 
-    if (sessionRestored)
-        postFirstMessage();
+    // The first display; with a restored session, the one posted message that
+    // refreshes the token or starts the session.
+    session->start();
 }
 
 LoginDialogJUCE::~LoginDialogJUCE()
@@ -91,6 +88,14 @@ LoginDialogJUCE::~LoginDialogJUCE()
 
     stopTimer();
     aliveFlag->store (false);
+
+    // No box of this editor may stay: a modal one would swallow the clicks
+    // of the next editor the host opens. Their callbacks never run.
+    if (pageServices.dialogs != nullptr)
+        pageServices.dialogs->closeAll();
+
+    // Nothing the session started reaches the editor from here on.
+    session.reset();
     stopNativeDragMonitor();
 
     // The tab component deletes the pages, the last tab first.
@@ -101,7 +106,6 @@ LoginDialogJUCE::~LoginDialogJUCE()
     optionsView = nullptr;
     pageFrame.reset();
 
-    signInScreen.detachLookAndFeel();
     themeToggleButton.setLookAndFeel (nullptr);
 
     // Still on the host's window when the host released without removed():
@@ -112,30 +116,14 @@ LoginDialogJUCE::~LoginDialogJUCE()
 }
 
 //==============================================================================
-bool LoginDialogJUCE::restoreSession()
+auth::RestoredSession LoginDialogJUCE::restoreSession()
 {
-    const auto session = auth::restoreSession (getProcessSession(), *tokenStorage, auth::currentUnixSeconds);
-
-    email = juce::String (session.email);
-    provider = juce::String (session.provider);
-    userId = juce::String (session.userId);
-    accessToken = juce::String (session.accessToken);
-    pendingRefresh = session.pendingRefresh;
-    pendingRefreshProvider = session.pendingRefreshProvider;
-    pendingRefreshToken = session.pendingRefreshToken;
-
-    return session.restored;
+    return SessionController::restoreSession (sessionEnvironment);
 }
 
-void LoginDialogJUCE::useSharedOrFallbackProviders()
+void LoginDialogJUCE::useSharedOrFallbackProviders (SharedOAuthManagers& providers)
 {
-    SharedOAuthManagers providers { googleOAuth, githubOAuth, discordOAuth, microsoftOAuth };
     auth::createFallbackProviders (providers);
-
-    googleOAuth = providers.googleOAuth;
-    githubOAuth = providers.githubOAuth;
-    discordOAuth = providers.discordOAuth;
-    microsoftOAuth = providers.microsoftOAuth;
 }
 
 void LoginDialogJUCE::startBackendClient()
@@ -143,6 +131,13 @@ void LoginDialogJUCE::startBackendClient()
     backendClient = std::make_shared<BackendClient>();
     backendClient->warmUp();
     Logger::getInstance().info ("Backend API client initialized (warm-up ping sent)");
+
+    // One client, one grant cache, one usage tracker and one dialog service
+    // for the editor and every page. Tests hand in dialogs they answer.
+    pageServices = PageServices::over (backendClient);
+    if (sessionEnvironment.dialogs != nullptr)
+        pageServices.dialogs = sessionEnvironment.dialogs;
+    sessionEnvironment.dialogs = pageServices.dialogs;
 }
 
 void LoginDialogJUCE::buildThemeToggle()
@@ -153,22 +148,24 @@ void LoginDialogJUCE::buildThemeToggle()
     themeToggleButton.onClick = [this] { toggleTheme(); };
 }
 
-void LoginDialogJUCE::showSignInScreen (bool sessionRestored)
+void LoginDialogJUCE::showSignInScreen()
 {
-    // With a restored session only the toggle shows: the posted session start
-    // decides what shows next.
-    signInScreen.addTo (*this, sessionRestored);
+    signInScreen.onProviderClicked = [this] (OAuthProvider provider) { onSignInClicked (provider); };
+    signInScreen.onTryAgain = [this] { resetLoginUi(); };
+    signInScreen.onAppleClicked = [this]
+    {
+        pageServices.dialogs->showMessage (ui::DialogService::Icon::info, "Sign in with Apple",
+                                           "Apple sign-in is coming soon.");
+    };
+
+    // What shows first is the session's to say (start()).
+    addChildComponent (signInScreen);
     addAndMakeVisible (themeToggleButton);
-
-    resetLoginUi();
-
-    if (! sessionRestored)
-        startTimer (1000);
 }
 
 void LoginDialogJUCE::buildPages()
 {
-    pageFrame = std::make_unique<PageFrame> (backendClient, isDarkTheme, sessionEnvironment.appDataFolder);
+    pageFrame = std::make_unique<PageFrame> (pageServices, isDarkTheme, sessionEnvironment.appDataFolder);
     fileManagerView = pageFrame->fileManagerView;
     projectListView = pageFrame->projectListView;
     accountView = pageFrame->accountView;
@@ -184,6 +181,205 @@ void LoginDialogJUCE::buildPages()
     addChildComponent (pageFrame->tabs.get());
 }
 
+//==============================================================================
+void LoginDialogJUCE::applyTheme()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    roundedLookAndFeel.darkMode = isDarkTheme;
+    toggleLookAndFeel.darkMode = isDarkTheme;
+
+    signInScreen.applyTheme (isDarkTheme);
+    applyThemeToggleColours (themeToggleButton, isDarkTheme);
+
+    // The toggle draws the moon while on (dark) and the sun while off.
+    themeToggleButton.setToggleState (isDarkTheme, juce::dontSendNotification);
+    themeToggleButton.repaint();
+
+    repaint();
+}
+
+void LoginDialogJUCE::toggleTheme()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    isDarkTheme = ! isDarkTheme;
+
+    // A failed write only loses the choice for the next editor.
+    ThemeStateFile (sessionEnvironment.appDataFolder).write (isDarkTheme);
+
+    applyTheme();
+
+    if (pageFrame != nullptr)
+        pageFrame->applyTheme (isDarkTheme);
+}
+
+//==============================================================================
+void LoginDialogJUCE::onSignInClicked (OAuthProvider provider) { session->onSignInClicked (provider); }
+void LoginDialogJUCE::resetLoginUi()                           { session->resetLoginUi(); }
+void LoginDialogJUCE::performLogout()                          { session->performLogout(); }
+void LoginDialogJUCE::performAccountDeletionCleanup()          { session->performAccountDeletionCleanup(); }
+void LoginDialogJUCE::timerCallback()                          { session->timerCallback(); }
+
+void LoginDialogJUCE::refreshTokenForFileView (std::function<void (const std::string&)> callback)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    session->refreshTokenForFileView (std::move (callback));
+}
+
+void LoginDialogJUCE::setRefreshRetryDelayForTesting (int firstDelayMs)
+{
+    session->setRefreshRetryDelayForTesting (firstDelayMs);
+}
+
+bool LoginDialogJUCE::isLoggedIn() const noexcept
+{
+    return session != nullptr && session->isLoggedIn();
+}
+
+SessionState LoginDialogJUCE::getSessionState() const noexcept
+{
+    return session != nullptr ? session->getState() : SessionState::signedOut;
+}
+
+//==============================================================================
+// SessionView
+
+void LoginDialogJUCE::showSignInDisplay (const SignInDisplay& display)
+{
+    signInScreen.show (display);
+
+    // Between the sign-in screen and the tabs the whole layout changes.
+    if (isLoggedIn() != laidOutLoggedIn)
+        resized();
+}
+
+void LoginDialogJUCE::setTicking (bool on)
+{
+    if (on)
+        startTimer (1000);
+    else
+        stopTimer();
+}
+
+void LoginDialogJUCE::wireViewsAfterLogin (const SessionUser& user)
+{
+    if (fileManagerView == nullptr)
+        return;
+
+    fileManagerView->onTokenRefreshRequested = [this, alive = aliveFlag] (std::function<void (const std::string&)> done)
+    {
+        if (alive->load())
+            refreshTokenForFileView (std::move (done));
+        else
+            done ({});
+    };
+
+    if (projectListView != nullptr)
+    {
+        projectListView->setCredentials (user.provider, user.accessToken, user.userId, user.email);
+        projectListView->onProjectsChanged = [this] { reloadFileViewProjects(); };
+        fileManagerView->onProjectsLoaded = ifAlive (aliveFlag, [this] (const std::vector<backend::ProjectSummary>& projects)
+        {
+            forwardProjectsToProjectList (projects);
+        });
+    }
+
+    // The Files page gets the credentials, and starts listing with them, only
+    // once the version and verification gates have let the session through
+    // (switchToFileManagerView).
+}
+
+void LoginDialogJUCE::switchToFileManagerView (const SessionUser& user, const backend::InitializeResponse& response,
+                                               const std::string& latestPluginVersion)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    const auto limitMB = response.quota.has_value() ? response.quota->total : 200.0;
+    const auto usedMB = response.quota.has_value() ? response.quota->used : 0.0;
+
+    if (fileManagerView != nullptr)
+    {
+        fileManagerView->setOAuthCredentials (user.provider, user.accessToken, user.userId, user.email);
+        fileManagerView->setStorageQuota (limitMB, usedMB);
+        fileManagerView->updateSignedInStatus();
+        fileManagerView->populateFileTreeFromAzure ("both");
+        fileManagerView->loadProjects();
+    }
+
+    if (aboutView != nullptr && ! latestPluginVersion.empty() && version::isVersionBelow (QM_PLUGIN_VERSION, latestPluginVersion))
+        aboutView->setUpdateAvailable (latestPluginVersion);
+
+    if (projectListView != nullptr)
+    {
+        projectListView->setStorageUsage (limitMB, usedMB);
+        prefetchInvitations (user);
+    }
+
+    if (accountView != nullptr)
+    {
+        accountView->setCredentials (user.provider, user.accessToken);
+        accountView->setUserInfo (user.email, user.provider, user.userId);
+        accountView->setStorageUsage (usedMB, limitMB);
+        accountView->setPlanInfo (response.tier, response.projectCount, response.pendingInvitations);
+        accountView->setStorageRegion (response.storageRegion);
+    }
+
+    if (optionsView != nullptr)
+    {
+        optionsView->onLayoutChanged = [this] { applySavedWindowSize(); };
+        optionsView->onResetToDefault = [this] { resetFileViewFolderStates(); };
+    }
+
+    if (pageFrame != nullptr)
+    {
+        pageFrame->tabs->setVisible (true);
+        setBoundsFromHostSize (PluginSettings::windowWidth, PluginSettings::windowHeight);
+        askHostToResize (PluginSettings::windowWidth, PluginSettings::windowHeight);
+    }
+
+    Logger::getInstance().info ("Switched to file manager view");
+}
+
+void LoginDialogJUCE::hidePages()
+{
+    if (pageFrame != nullptr)
+        pageFrame->tabs->setVisible (false);
+}
+
+void LoginDialogJUCE::forgetUserLocalState (bool accountDeleted)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    // Every logout and the account deletion come through here, before the
+    // session forgets its user: whatever the previous user left in this
+    // editor goes now.
+    if (fileManagerView != nullptr)
+    {
+        fileManagerView->clearSasCache();
+        fileManagerView->forgetSignedInUser();
+    }
+
+    // After an account deletion the drag cache is already empty: its logout
+    // step would write its empty manifest back into the folder just deleted.
+    if (! accountDeleted)
+        sessionEnvironment.dragCache().onLogout();
+}
+
+//==============================================================================
+void LoginDialogJUCE::prefetchInvitations (const SessionUser& user)
+{
+    backendClient->listInvitations (user.provider, user.accessToken,
+                                    [alive = aliveFlag, projects = projectListView] (const std::vector<backend::InvitationSummary>& invitations)
+                                    {
+                                        postIfAlive (alive, [projects, invitations] { projects->setInvitations (invitations); });
+                                    },
+                                    [] (const backend::ErrorResponse& error)
+                                    {
+                                        Logger::getInstance().error ("Pre-fetch invitations failed: " + capForLog (error.message));
+                                    });
+}
+
 void LoginDialogJUCE::forwardStorageQuota (double limitMB, double usedMB)
 {
     if (pageFrame != nullptr)
@@ -192,7 +388,7 @@ void LoginDialogJUCE::forwardStorageQuota (double limitMB, double usedMB)
 
 void LoginDialogJUCE::forwardProjectsToProjectList (const std::vector<backend::ProjectSummary>& projects)
 {
-    if (aliveFlag->load() && projectListView != nullptr)
+    if (projectListView != nullptr)
         projectListView->setProjects (projects);
 }
 

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "BackendRecords.h"
-#include "OAuthProvider.h"
+#include "PageServices.h"
 #include "RoundedLookAndFeel.h"
+#include "SessionController.h"
 #include "SessionEnvironment.h"
+#include "SessionView.h"
 #include "SharedOAuthManagers.h"
 #include "SignInScreen.h"
 #include "ToggleLookAndFeel.h"
-#include "TokenStorage.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -43,14 +43,21 @@ namespace dragout { class DragOutService; }
     services: the sign-in providers, the process session, the logger and the
     plug-in settings.
 
-    The editor is where the pieces meet: the sign-in screen (SignInScreen),
-    the tabbed pages (PageFrame), the session and the host window. Its methods
-    wire them together; the work itself is in those classes. */
+    It is the composition root: it builds and owns the sign-in screen
+    (SignInScreen), the session's controller (SessionController, which holds
+    the sign-in and session as one state and runs their steps: the sign-in,
+    the restore's refresh, the session start and its gates, logout), the
+    services it hands its pages (PageServices: the one backend client and the
+    one dialog service) and the tabbed pages (PageFrame). Its own work is the
+    host's view (LoginDialogJUCEPlugView.cpp: attaching, sizing, painting,
+    the drop target) and carrying out what the controller decides for the
+    screen and the pages (SessionView). */
 class LoginDialogJUCE : public juce::Component,
                         public juce::DragAndDropContainer,
                         public Steinberg::IPlugView,
                         public juce::Timer,
-                        public juce::FileDragAndDropTarget
+                        public juce::FileDragAndDropTarget,
+                        private SessionView
 {
 public:
     using ToggleLookAndFeel = ::ToggleLookAndFeel;
@@ -60,12 +67,13 @@ public:
     static LoginDialogJUCE* getOrCreate (const SharedOAuthManagers& sharedProviders);
 
     /** Any of the providers may be null; the editor then makes its own. The
-        session keeps and removes the current user's files and credentials and
-        asks through alert windows (SessionEnvironment::forThisUser). */
+        session keeps and removes the current user's files and credentials
+        (SessionEnvironment::forThisUser) and asks through the editor's own
+        dialog service. */
     explicit LoginDialogJUCE (const SharedOAuthManagers& sharedProviders);
 
-    /** The same with the folders, credential store, drag cache and dialogs
-        given: tests hand in temporary ones. */
+    /** The same with the folders, credential store, drag cache, dialogs and
+        clock given: tests hand in temporary ones. */
     LoginDialogJUCE (const SharedOAuthManagers& sharedProviders, SessionEnvironment environment);
 
     //==============================================================================
@@ -110,6 +118,14 @@ public:
     void setRefreshRetryDelayForTesting (int firstDelayMs);
 
     //==============================================================================
+    /** A session is under way (restored, connecting, gated or signed in): the
+        tabs have the editor's area. */
+    bool isLoggedIn() const noexcept;
+
+    /** The session's state, for tests and the log. */
+    SessionState getSessionState() const noexcept;
+
+    //==============================================================================
     // juce::Component
 
     void visibilityChanged() override;
@@ -119,7 +135,8 @@ public:
     void resized() override;
 
     //==============================================================================
-    // juce::FileDragAndDropTarget
+    // juce::FileDragAndDropTarget: files go to the Files page only while it
+    // shows the current user (SessionController::takesDrops).
 
     bool isInterestedInFileDrag (const juce::StringArray& files) override;
     void fileDragEnter (const juce::StringArray&, int, int) override {}
@@ -138,7 +155,8 @@ public:
     void dragOperationEnded (const juce::DragAndDropTarget::SourceDetails&) override;
 
     //==============================================================================
-    // juce::Timer: the editor's one-second tick of the sign-in screen.
+    // juce::Timer: the editor's one-second tick, which drives the session's
+    // countdowns (SessionController::timerCallback).
 
     void timerCallback() override;
 
@@ -153,60 +171,42 @@ protected:
 
 private:
     // Construction steps, in the order the constructor runs them.
-    bool restoreSession();
-    void useSharedOrFallbackProviders();
+    auth::RestoredSession restoreSession();
+    void useSharedOrFallbackProviders (SharedOAuthManagers& providers);
     void startBackendClient();
     void buildThemeToggle();
-    void showSignInScreen (bool sessionRestored);
+    void showSignInScreen();
     void buildPages();
 
     // Theme
     void applyTheme();
     void toggleTheme();
 
-    // Sign-in screen and sign-in
-    void wireSignInButtons();
+    // The sign-in screen's buttons and the pages' logout, handed to the
+    // session. Its other steps keep their names where they run: in
+    // SessionController (handleOAuthResult, attemptTokenRefresh,
+    // onSessionReady, saveProcessSession, showConnectingState,
+    // onBackendInitSuccess, onBackendInitFailure, showUpdateRequiredDialog,
+    // onEmailNotVerified, showEmailVerificationDialog, switchToFileManagerView,
+    // showBackendError), RestoreRefresh (handleTokenRefreshResult),
+    // UserInitialisation (initializeBackendUser), StoredCredential
+    // (saveTokenToStore) and SessionGates (onVerificationDialogResult).
+    void onSignInClicked (OAuthProvider provider);
     void resetLoginUi();
-    void setProviderButtonsEnabled (bool enabled);
-    void onSignInClicked (const std::string& displayName, OAuthProvider providerType,
-                          std::shared_ptr<OAuthManager> manager, IconTextButton& button);
-    void handleOAuthResult (const OAuthResult& result, const std::string& displayName,
-                            const std::string& providerName, OAuthProvider providerType);
-    void saveTokenToStore (const OAuthResult& result, OAuthProvider providerType);
-
-    // Token refresh of a restored session
-    std::shared_ptr<OAuthManager> providerObjectFor (OAuthProvider providerType) const;
-    void attemptTokenRefresh();
-    void handleTokenRefreshResult (const OAuthResult& refreshed, OAuthProvider providerType);
-    void giveUpTokenRefresh (OAuthProvider providerType);
-    void layOutRestoringStatus();
-
-    // Session start (LoginDialogJUCESession.cpp)
-    void postFirstMessage();
-    void saveProcessSession();
-    void onSessionReady();
-    void showConnectingState();
-    void wireViewsAfterLogin();
-    void initializeBackendUser();
-    void onBackendInitSuccess (const backend::InitializeResponse& response);
-    void onBackendInitFailure (const backend::ErrorResponse& error);
-    void showUpdateRequiredDialog (const std::string& minimumVersion);
-    void onEmailNotVerified (const backend::InitializeResponse& response);
-    void showEmailVerificationDialog (bool verificationSent, const std::string& responseUserId);
-    void onVerificationDialogResult (int result, const std::string& responseUserId);
-    void showVerificationEmailResult (const SessionDialogs::Box& box);
-    void switchToFileManagerView (const backend::InitializeResponse& response);
-    void prefetchInvitations();
-    void showBackendError (const backend::ErrorResponse& error);
-    void forgetRefusedCredential();
-    void endConnectingDisplay();
-
-    // Logout and account deletion (LoginDialogJUCELogout.cpp)
     void performLogout();
     void performAccountDeletionCleanup();
-    void endSession (bool dragCacheLogoutStep);
+
+    // SessionView: what the session makes the editor do.
+    void showSignInDisplay (const SignInDisplay& display) override;
+    void setTicking (bool on) override;
+    void wireViewsAfterLogin (const SessionUser& user) override;
+    void switchToFileManagerView (const SessionUser& user, const backend::InitializeResponse& response,
+                                  const std::string& latestPluginVersion) override;
+    void hidePages() override;
+    void forgetUserLocalState (bool accountDeleted) override;
 
     // Pages
+    void prefetchInvitations (const SessionUser& user);
     void forwardStorageQuota (double limitMB, double usedMB);
     void forwardProjectsToProjectList (const std::vector<backend::ProjectSummary>& projects);
     void reloadFileViewProjects();
@@ -214,8 +214,9 @@ private:
 
     // Host window
     void setBoundsFromHostSize (int width, int height);
+    void askHostToResize (int width, int height);
 
-    // Native drag and drop on the editor's window (LoginDialogJUCENativeDrop.cpp)
+    // Native drag and drop on the editor's window
     void installNativeDropTarget();
     void onNativeFilesDropped (const std::vector<std::string>& paths);
     void onNativeDragOver();
@@ -230,8 +231,7 @@ private:
     FileManagerUtils::RoundedLookAndFeel roundedLookAndFeel { 14.0f, false };
     ToggleLookAndFeel toggleLookAndFeel { 14.0f, false };
 
-    // Sign-in screen: the title, the provider buttons with their icons, the
-    // status and tips lines, "Try again". The theme toggle shows on every screen.
+    // The sign-in screen; the theme toggle shows on every screen.
     SignInScreen signInScreen { roundedLookAndFeel };
     juce::TextButton themeToggleButton;
 
@@ -247,23 +247,17 @@ private:
     AboutView* aboutView = nullptr;
     OptionsView* optionsView = nullptr;
 
-    // Services
-    std::shared_ptr<OAuthManager> googleOAuth, githubOAuth, discordOAuth, microsoftOAuth;
+    // Services: the one backend client (backendClient) with the grant cache,
+    // usage tracker and dialog service every page is handed. The dialog
+    // service closes every box it opened when the editor goes, so none
+    // outlives it and swallows the clicks of a later editor.
+    PageServices pageServices;
     std::shared_ptr<BackendClient> backendClient;
 
-    // Session
-    bool isLoggedIn = false;
-    int returnToLoginCountdown = 0;
-    int connectingCountdown = 0;
-    juce::String returnToLoginMessage, email, provider, userId, accessToken;
-    std::shared_ptr<auth::TokenStore> tokenStorage;
-    bool pendingRefresh = false;
-    OAuthProvider pendingRefreshProvider = OAuthProvider::google;
-    std::string pendingRefreshToken;
-    int refreshRetryCount = 0;
-    int refreshRetryDelayMs = 2000;
-    std::string latestPluginVersion;
-    bool backendErrorShowing = false;   // the status line holds a failed initialisation's text
+    // The sign-in and the session. Made once the providers and the backend
+    // client are there; gone first in the destructor.
+    std::unique_ptr<SessionController> session;
+    bool laidOutLoggedIn = false;   // the layout last given: tabs (true) or the sign-in screen
 
     // Life cycle
     bool isInitialised = false;

@@ -48,7 +48,7 @@ const char* yesNo (bool value) { return value ? "yes" : "no"; }
 
 void LoginDialogJUCE::dragOperationStarted (const juce::DragAndDropTarget::SourceDetails& details)
 {
-    const auto request = dragout::DragOutRequest::fromDescription (details.description, userId.toStdString());
+    const auto request = dragout::DragOutRequest::fromDescription (details.description, session->getUser().userId);
     if (! request || fileManagerView == nullptr)
         return;
 
@@ -71,7 +71,7 @@ bool LoginDialogJUCE::shouldDropFilesWhenDraggedExternally (const juce::DragAndD
 
     Logger::getInstance().info ("shouldDropFilesWhenDraggedExternally called");
 
-    const auto request = dragout::DragOutRequest::fromDescription (details.description, userId.toStdString());
+    const auto request = dragout::DragOutRequest::fromDescription (details.description, session->getUser().userId);
     if (! request)
         return false;
 

@@ -1,5 +1,9 @@
-// The editor as the host's IPlugView: reference count, attaching to and
-// detaching from the host's window, and the size negotiation with the host.
+// The editor as the host's view: the IPlugView (reference count, attaching
+// to and detaching from the host's window, the size negotiation with the
+// host), its painting and layout, and the files dropped on it, through the
+// framework or the native drop target on its window. Dropped files go to the
+// Files page, which picks the folder and uploads them, only while the session
+// takes drops (the page shows the current user).
 //
 // One unit crosses the boundary: the host window's pixels. The saved window
 // size, getSize, onSize and every resizeView request are in that unit; only
@@ -13,9 +17,12 @@
 #include "FileManagerView.h"
 #include "Guarded.h"
 #include "Logger.h"
+#include "NativeDragDrop.h"
+#include "PageFrame.h"
 #include "PluginSettings.h"
 #include "ViewEmbedding.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -25,9 +32,18 @@ using MyCompany::VstPlugin::guarded;
 
 namespace
 {
+constexpr int themeToggleSize = 28;
+
 std::string sizeText (int width, int height)
 {
     return std::to_string (width) + "x" + std::to_string (height);
+}
+
+const char* yesNo (bool value) noexcept { return value ? "yes" : "no"; }
+
+std::string windowNumber (void* window)
+{
+    return std::to_string (reinterpret_cast<std::uintptr_t> (window));
 }
 } // namespace
 
@@ -121,12 +137,7 @@ tresult PLUGIN_API LoginDialogJUCE::attached (void* parent, FIDString type)
         }
 
         setBoundsFromHostSize (width, height);
-
-        if (plugFrame != nullptr)
-        {
-            ViewRect hostRect (0, 0, width, height);
-            plugFrame->resizeView (this, &hostRect);
-        }
+        askHostToResize (width, height);
 
         log.info ("Component size after setBounds: " + sizeText (getWidth(), getHeight()));
 
@@ -233,12 +244,7 @@ void LoginDialogJUCE::applySavedWindowSize()
         return;
 
     setBoundsFromHostSize (width, height);
-
-    if (plugFrame != nullptr)
-    {
-        ViewRect hostRect (0, 0, width, height);
-        plugFrame->resizeView (this, &hostRect);
-    }
+    askHostToResize (width, height);
 }
 
 void LoginDialogJUCE::setBoundsFromHostSize (int width, int height)
@@ -258,7 +264,142 @@ void LoginDialogJUCE::setBoundsFromHostSize (int width, int height)
     }
 }
 
+void LoginDialogJUCE::askHostToResize (int width, int height)
+{
+    if (plugFrame == nullptr)
+        return;
+
+    ViewRect hostRect (0, 0, width, height);
+    plugFrame->resizeView (this, &hostRect);
+}
+
 void LoginDialogJUCE::convertToLogicalSize (int& width, int& height)
 {
     toLogicalSize (getPeer(), width, height);
+}
+
+//==============================================================================
+void LoginDialogJUCE::paint (juce::Graphics& g)
+{
+    if (! firstPaintLogged)
+    {
+        const auto bounds = getLocalBounds();
+        Logger::getInstance().info ("LoginDialogJUCE::paint (first) - bounds: " + std::to_string (bounds.getX()) + ","
+                                    + std::to_string (bounds.getY()) + " " + sizeText (bounds.getWidth(), bounds.getHeight()));
+        firstPaintLogged = true;
+    }
+
+    if (! isInitialised)
+    {
+        g.fillAll (juce::Colours::white);
+        return;
+    }
+
+    g.fillAll (juce::Colour (isDarkTheme ? 0xFF2B2F33 : 0xFFD3D3D3));
+    g.setColour (juce::Colour (isDarkTheme ? 0xFF4A4F55 : 0xFF555555));
+    g.drawRect (getLocalBounds(), 1);
+}
+
+void LoginDialogJUCE::resized()
+{
+    if (! isInitialised)
+        return;
+
+    laidOutLoggedIn = isLoggedIn();
+    Logger::getInstance().info ("LoginDialogJUCE::resized called - bounds: " + sizeText (getWidth(), getHeight())
+                                + ", isLoggedIn: " + yesNo (laidOutLoggedIn));
+
+    // Kept in front so that it stays above the tabs.
+    themeToggleButton.setBounds (getWidth() - 40, 1, themeToggleSize, themeToggleSize);
+    themeToggleButton.toFront (false);
+
+    // The screen lays its widgets out for what it shows; while a session is
+    // under way the tabs have the editor's area.
+    signInScreen.setBounds (getLocalBounds());
+    if (laidOutLoggedIn && pageFrame != nullptr)
+        pageFrame->tabs->setBounds (getLocalBounds());
+}
+
+void LoginDialogJUCE::visibilityChanged()
+{
+    Logger::getInstance().info (std::string ("LoginDialogJUCE::visibilityChanged \xe2\x80\x94 isVisible: ")
+                                + (isVisible() ? "true" : "false") + ", peer: " + yesNo (getPeer() != nullptr)
+                                + ", onDesktop: " + yesNo (isOnDesktop()));
+}
+
+void LoginDialogJUCE::parentHierarchyChanged()
+{
+    Logger::getInstance().info (std::string ("LoginDialogJUCE::parentHierarchyChanged \xe2\x80\x94 parent: ")
+                                + (getParentComponent() != nullptr ? "yes" : "none") + ", peer: "
+                                + yesNo (getPeer() != nullptr) + ", onDesktop: " + yesNo (isOnDesktop()));
+}
+
+void LoginDialogJUCE::userTriedToCloseWindow()
+{
+    Logger::getInstance().info ("LoginDialogJUCE::userTriedToCloseWindow called \xe2\x80\x94 ignoring");
+}
+
+//==============================================================================
+bool LoginDialogJUCE::isInterestedInFileDrag (const juce::StringArray& files)
+{
+    const auto interested = session != nullptr && session->takesDrops() && fileManagerView != nullptr && ! files.isEmpty();
+    Logger::getInstance().info ("isInterestedInFileDrag: " + std::to_string (files.size()) + " files, interested="
+                                + (interested ? "yes" : "no"));
+    return interested;
+}
+
+void LoginDialogJUCE::filesDropped (const juce::StringArray& files, int x, int y)
+{
+    Logger::getInstance().info ("filesDropped: " + std::to_string (files.size()) + " files at " + std::to_string (x)
+                                + "," + std::to_string (y));
+
+    if (fileManagerView != nullptr && session != nullptr && session->takesDrops())
+        fileManagerView->filesDropped (files, x, y);
+}
+
+void LoginDialogJUCE::installNativeDropTarget()
+{
+    auto* peer = getPeer();
+    auto* window = peer != nullptr ? peer->getNativeHandle() : nullptr;
+    if (window == nullptr)
+        return;
+
+    Logger::getInstance().info ("Windows drag-drop: registering hwnd=" + windowNumber (window)
+                                + ", parent=" + windowNumber (parentHwnd));
+
+    // The registration ends with the window, which goes before the editor;
+    // the flag guards a call that would come later all the same.
+    NativeDragDrop::installDropTarget (
+        window,
+        ifAlive (aliveFlag, [this] (const std::vector<std::string>& paths) { onNativeFilesDropped (paths); }),
+        ifAlive (aliveFlag, [this] { onNativeDragOver(); }),
+        ifAlive (aliveFlag, [this] { onNativeDragExit(); }),
+        [this, alive = aliveFlag] { return alive->load() && session != nullptr && session->takesDrops(); });
+}
+
+void LoginDialogJUCE::onNativeFilesDropped (const std::vector<std::string>& paths)
+{
+    juce::StringArray files;
+    for (const auto& path : paths)
+        files.add (juce::String::fromUTF8 (path.c_str()));
+
+    filesDropped (files, 0, 0);
+}
+
+void LoginDialogJUCE::onNativeDragOver()
+{
+    // The page reads the mouse position itself.
+    if (fileManagerView != nullptr)
+        fileManagerView->updateDropHighlight();
+}
+
+void LoginDialogJUCE::onNativeDragExit()
+{
+    if (fileManagerView != nullptr)
+        fileManagerView->clearDropHighlight();
+}
+
+void LoginDialogJUCE::stopNativeDragMonitor()
+{
+    NativeDragDrop::stopWindowMonitor (aliveFlag);
 }

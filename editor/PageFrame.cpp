@@ -28,7 +28,7 @@ filemanager::PageEnvironment filesPageEnvironment (const juce::File& appDataFold
 }
 } // namespace
 
-PageFrame::PageFrame (std::shared_ptr<BackendClient> backendClient, bool dark, const juce::File& appDataFolder)
+PageFrame::PageFrame (const PageServices& services, bool dark, const juce::File& appDataFolder)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
@@ -37,8 +37,6 @@ PageFrame::PageFrame (std::shared_ptr<BackendClient> backendClient, bool dark, c
 
     auto files = std::make_unique<FileManagerView> (filesPageEnvironment (appDataFolder));
     files->setDarkMode (dark);
-
-    const auto services = PageServices::over (backendClient);
 
     auto projects = std::make_unique<ProjectListView> (services, appDataFolder);
     projects->setDarkMode (dark);

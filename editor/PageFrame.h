@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PageServices.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
@@ -20,9 +22,9 @@ class ProjectListView;
 class PageFrame
 {
 public:
-    /** backendClient is shared with the Projects and Account pages;
-        appDataFolder is where the Files and Options pages keep their files. */
-    PageFrame (std::shared_ptr<BackendClient> backendClient, bool dark, const juce::File& appDataFolder);
+    /** services are the editor's one set, shared by every page;
+        appDataFolder is where the pages keep their files. */
+    PageFrame (const PageServices& services, bool dark, const juce::File& appDataFolder);
 
     /** Deletes the pages, the last tab first. */
     ~PageFrame();

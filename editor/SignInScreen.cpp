@@ -10,12 +10,40 @@ constexpr int iconSize = 18;
 
 // The Microsoft images are a mark followed by the word; the buttons show the mark.
 constexpr int microsoftMarkSize = 41;
+
+juce::Colour statusColour (SignInDisplay::Tone tone, bool dark)
+{
+    switch (tone)
+    {
+        case SignInDisplay::Tone::progress: return juce::Colour (dark ? 0xFFD3D3D3 : 0xFF555555);
+        case SignInDisplay::Tone::error:    return juce::Colour (dark ? 0xFFFF6B6B : 0xFFFF0000);
+        case SignInDisplay::Tone::failure:  break;
+    }
+    return juce::Colour (0xFF8B0000);
+}
 } // namespace
 
 SignInScreen::SignInScreen (FileManagerUtils::RoundedLookAndFeel& look) : buttonLook (look)
 {
+    // Clicks between the widgets fall through to the editor.
+    setInterceptsMouseClicks (false, true);
     buildWidgets();
     loadProviderIcons();
+    show (shown);
+}
+
+SignInScreen::~SignInScreen()
+{
+    appleSignInButton.setLookAndFeel (nullptr);
+    tryAgainButton.setLookAndFeel (nullptr);
+}
+
+std::array<SignInScreen::ProviderButton, 4> SignInScreen::providerButtons()
+{
+    return { { { discordLoginButton, OAuthProvider::discord, "Sign in with Discord" },
+               { githubLoginButton, OAuthProvider::github, "Sign in with GitHub" },
+               { googleLoginButton, OAuthProvider::google, "Sign in with Google" },
+               { microsoftLoginButton, OAuthProvider::microsoft, "Sign in with Microsoft" } } };
 }
 
 void SignInScreen::buildWidgets()
@@ -29,77 +57,76 @@ void SignInScreen::buildWidgets()
 
     appleSignInButton.setButtonText ("Sign in with Apple");
     appleSignInButton.setLookAndFeel (&buttonLook);
+    appleSignInButton.onClick = [this] { if (onAppleClicked) onAppleClicked(); };
 
-    discordLoginButton.text = "Sign in with Discord";
-    githubLoginButton.text = "Sign in with GitHub";
-    googleLoginButton.text = "Sign in with Google";
-    microsoftLoginButton.text = "Sign in with Microsoft";
+    for (auto& entry : providerButtons())
+    {
+        entry.button.text = entry.text;
+        entry.button.onClick = [this, provider = entry.provider] { if (onProviderClicked) onProviderClicked (provider); };
+    }
 
     statusLabel.setJustificationType (juce::Justification::centred);
-    statusLabel.setColour (juce::Label::textColourId, juce::Colour (0xFF8B0000));
-    statusLabel.setVisible (false);
-
     tipsLabel.setJustificationType (juce::Justification::centred);
     tipsLabel.setFont (juce::Font (13.5f));
-    tipsLabel.setVisible (false);
-    tipIndex = 0;
 
     tryAgainButton.setButtonText ("Try again");
     tryAgainButton.setLookAndFeel (&buttonLook);
-    tryAgainButton.setVisible (false);
-}
-
-void SignInScreen::detachLookAndFeel()
-{
-    appleSignInButton.setLookAndFeel (nullptr);
-    tryAgainButton.setLookAndFeel (nullptr);
-}
-
-void SignInScreen::addTo (juce::Component& parent, bool sessionRestored)
-{
-    JUCE_ASSERT_MESSAGE_THREAD
-
-    if (sessionRestored)
-    {
-        hideAll();
-        for (auto* widget : allWidgets())
-            parent.addChildComponent (widget);
-        return;
-    }
+    tryAgainButton.onClick = [this] { if (onTryAgain) onTryAgain(); };
 
     for (auto* widget : std::initializer_list<juce::Component*> {
-             &titleLabel, &subtitleLabel, &discordLoginButton, &githubLoginButton, &googleLoginButton,
-             &microsoftLoginButton, &statusLabel, &tryAgainButton })
-        parent.addAndMakeVisible (widget);
-
-    parent.addAndMakeVisible (appleSignInButton);
-    appleSignInButton.setVisible (false);
-    parent.addChildComponent (tipsLabel);
-}
-
-std::array<juce::Component*, 10> SignInScreen::allWidgets()
-{
-    return { &titleLabel, &subtitleLabel, &appleSignInButton, &discordLoginButton, &githubLoginButton,
-             &googleLoginButton, &microsoftLoginButton, &statusLabel, &tipsLabel, &tryAgainButton };
-}
-
-void SignInScreen::hideAll()
-{
-    for (auto* widget : allWidgets())
-        widget->setVisible (false);
-}
-
-void SignInScreen::setProviderColumnVisible (bool visible)
-{
-    for (auto* widget : std::initializer_list<juce::Component*> {
-             &titleLabel, &subtitleLabel, &discordLoginButton, &githubLoginButton, &googleLoginButton, &microsoftLoginButton })
-        widget->setVisible (visible);
+             &titleLabel, &subtitleLabel, &appleSignInButton, &discordLoginButton, &githubLoginButton,
+             &googleLoginButton, &microsoftLoginButton, &statusLabel, &tipsLabel, &tryAgainButton })
+        addChildComponent (widget);
 }
 
 //==============================================================================
-void SignInScreen::applyTheme (bool dark)
+void SignInScreen::show (const SignInDisplay& display)
 {
     JUCE_ASSERT_MESSAGE_THREAD
+
+    shown = display;
+
+    for (auto* widget : std::initializer_list<juce::Component*> { &titleLabel, &subtitleLabel })
+        widget->setVisible (display.providerColumn);
+
+    for (auto& entry : providerButtons())
+    {
+        auto& button = entry.button;
+        button.setVisible (display.providerColumn);
+        button.setEnabled (display.buttonsEnabled);
+
+        const juce::String text = display.signingInWith == entry.provider ? "Signing in..." : entry.text;
+        if (button.text != text)
+        {
+            button.text = text;
+            button.repaint();
+        }
+    }
+
+    statusLabel.setText (display.status, juce::dontSendNotification);
+    statusLabel.setVisible (display.status.isNotEmpty());
+    colourStatus();
+
+    tipsLabel.setText (display.tip, juce::dontSendNotification);
+    tipsLabel.setVisible (display.tip.isNotEmpty());
+
+    tryAgainButton.setVisible (display.tryAgain);
+
+    setVisible (display.providerColumn || display.status.isNotEmpty() || display.tip.isNotEmpty() || display.tryAgain);
+    resized();
+}
+
+void SignInScreen::colourStatus()
+{
+    statusLabel.setColour (juce::Label::textColourId, statusColour (shown.tone, dark));
+}
+
+//==============================================================================
+void SignInScreen::applyTheme (bool isDark)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    dark = isDark;
 
     for (auto* button : std::initializer_list<juce::Button*> {
              &appleSignInButton, &discordLoginButton, &githubLoginButton, &googleLoginButton,
@@ -109,8 +136,9 @@ void SignInScreen::applyTheme (bool dark)
     titleLabel.setColour (juce::Label::textColourId, ThemeColours::titleText (dark));
     subtitleLabel.setColour (juce::Label::textColourId, ThemeColours::subtitleText (dark));
     tipsLabel.setColour (juce::Label::textColourId, ThemeColours::tipsText (dark));
+    colourStatus();
 
-    applyProviderIcons (dark);
+    applyProviderIcons();
 }
 
 void SignInScreen::loadProviderIcons()
@@ -126,7 +154,7 @@ void SignInScreen::loadProviderIcons()
     }
 }
 
-void SignInScreen::applyProviderIcons (bool dark)
+void SignInScreen::applyProviderIcons()
 {
     const auto setIcon = [] (IconTextButton& button, const juce::Image& image)
     {
@@ -137,7 +165,7 @@ void SignInScreen::applyProviderIcons (bool dark)
         button.repaint();
     };
 
-    const auto pick = [this, dark] (ProviderIcon light, ProviderIcon darkIcon) -> const juce::Image&
+    const auto pick = [this] (ProviderIcon light, ProviderIcon darkIcon) -> const juce::Image&
     {
         return providerIcons[static_cast<size_t> (dark ? darkIcon : light)];
     };
@@ -149,43 +177,30 @@ void SignInScreen::applyProviderIcons (bool dark)
 }
 
 //==============================================================================
-void SignInScreen::showIdleState()
+void SignInScreen::resized()
 {
-    statusLabel.setVisible (false);
-    tryAgainButton.setVisible (false);
-    setProviderButtonsEnabled (true);
-}
-
-void SignInScreen::setProviderButtonsEnabled (bool enabled)
-{
-    const std::pair<IconTextButton*, const char*> buttons[] {
-        { &discordLoginButton, "Sign in with Discord" },
-        { &googleLoginButton, "Sign in with Google" },
-        { &githubLoginButton, "Sign in with GitHub" },
-        { &microsoftLoginButton, "Sign in with Microsoft" } };
-
-    for (const auto& [button, text] : buttons)
+    if (shown.providerColumn)
     {
-        button->setEnabled (enabled);
-        if (enabled)
-        {
-            button->text = text;
-            button->repaint();
-        }
+        layOutColumn (getLocalBounds());
+        return;
     }
+
+    // A line that waits alone (connecting, restoring), with the tips below it.
+    const juce::Rectangle<int> line ((getWidth() - signInColumnWidth) / 2, getHeight() / 3, signInColumnWidth, 40);
+    statusLabel.setBounds (line);
+    tipsLabel.setBounds (line.translated (0, 50).withHeight (40));
 }
 
-//==============================================================================
-void SignInScreen::layOut (juce::Rectangle<int> area)
+void SignInScreen::layOutColumn (juce::Rectangle<int> area)
 {
-    IconTextButton* const providerButtons[] { &discordLoginButton, &githubLoginButton, &googleLoginButton };
+    IconTextButton* const upperButtons[] { &discordLoginButton, &githubLoginButton, &googleLoginButton };
 
     auto columnHeight = 85;
     if (statusLabel.isVisible())
         columnHeight += 45;
     if (tryAgainButton.isVisible())
         columnHeight += 42;
-    for (auto* button : providerButtons)
+    for (auto* button : upperButtons)
         if (button->isVisible())
             columnHeight += 48;
     if (microsoftLoginButton.isVisible())
@@ -212,7 +227,7 @@ void SignInScreen::layOut (juce::Rectangle<int> area)
         column.removeFromTop (10);
     }
 
-    for (auto* button : providerButtons)
+    for (auto* button : upperButtons)
     {
         if (button->isVisible())
         {

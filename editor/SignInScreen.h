@@ -2,51 +2,61 @@
 
 #include "IconTextButton.h"
 #include "RoundedLookAndFeel.h"
+#include "SignInDisplay.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
+#include <functional>
 
-/** The sign-in screen's widgets: the title, the four provider buttons (and the
-    Apple button, which is never shown), the status and tips lines and "Try
-    again". They are children of the editor itself, so that the screen and the
-    theme toggle share one component; this class builds them, colours them for
-    a theme, gives the provider buttons their logos and lays the column out.
+/** The sign-in screen: the title, the four provider buttons (and the Apple
+    button, which is never shown), the status and tips lines and "Try again".
+    It owns these widgets and their layout; show() is the one way in, with
+    everything the screen is to show, and nothing else sets them. It hides
+    itself while it shows nothing (a restore, the pages).
 
-    The buttons that use buttonLook must be detached from it (detachLookAndFeel)
-    before it goes. Message thread only. */
-class SignInScreen
+    It fills its parent: the column sits a third of the free height down and
+    is centred across; a status line that waits alone sits on the fixed line
+    a third of the way down. The buttons that use buttonLook are detached
+    from it when the screen goes, so buttonLook must outlive the screen.
+    Message thread only. */
+class SignInScreen final : public juce::Component
 {
 public:
     explicit SignInScreen (FileManagerUtils::RoundedLookAndFeel& buttonLook);
+    ~SignInScreen() override;
 
-    /** Adds every widget to parent. With a restored session they all start
-        hidden: what shows next is decided by the posted session start. */
-    void addTo (juce::Component& parent, bool sessionRestored);
+    void show (const SignInDisplay& display);
 
     /** Colours the widgets and picks the provider logos for the theme. */
     void applyTheme (bool dark);
 
-    /** Enabled buttons get their "Sign in with ..." texts back. */
-    void setProviderButtonsEnabled (bool enabled);
+    /** A click on a provider button, on "Try again", on the Apple button. */
+    std::function<void (OAuthProvider)> onProviderClicked;
+    std::function<void()> onTryAgain;
+    std::function<void()> onAppleClicked;
 
-    /** The idle state: no status line, no "Try again", buttons enabled. */
-    void showIdleState();
+    void resized() override;
 
-    /** Shows or hides the title, the subtitle and the four provider buttons:
-        the column a restore hides while it runs. */
-    void setProviderColumnVisible (bool visible);
+private:
+    struct ProviderButton
+    {
+        IconTextButton& button;
+        OAuthProvider provider;
+        const char* text;
+    };
 
-    /** Hides every widget of the screen, as when the pages take over. */
-    void hideAll();
+    std::array<ProviderButton, 4> providerButtons();
+    void buildWidgets();
+    void loadProviderIcons();
+    void applyProviderIcons();
+    void colourStatus();
+    void layOutColumn (juce::Rectangle<int> area);
 
-    /** The column sits a third of the free height down and is centred across;
-        with too little room it starts above or left of the area. */
-    void layOut (juce::Rectangle<int> area);
+    FileManagerUtils::RoundedLookAndFeel& buttonLook;
+    SignInDisplay shown;
+    bool dark = false;
 
-    void detachLookAndFeel();
-
-    //==============================================================================
     juce::Label titleLabel, subtitleLabel;
     juce::TextButton appleSignInButton;
     IconTextButton discordLoginButton { "discordLoginButton" };
@@ -54,20 +64,11 @@ public:
     IconTextButton googleLoginButton { "googleLoginButton" };
     IconTextButton microsoftLoginButton { "microsoftLoginButton" };
     juce::Label statusLabel, tipsLabel;
-    int tipIndex = 0;
     juce::TextButton tryAgainButton;
 
     /** Discord light and dark, GitHub light and dark, Google, Microsoft light
         and dark; an image that failed to decode stays null. */
     std::array<juce::Image, 7> providerIcons;
-
-private:
-    std::array<juce::Component*, 10> allWidgets();
-    void buildWidgets();
-    void loadProviderIcons();
-    void applyProviderIcons (bool dark);
-
-    FileManagerUtils::RoundedLookAndFeel& buttonLook;
 
     JUCE_DECLARE_NON_COPYABLE (SignInScreen)
 };

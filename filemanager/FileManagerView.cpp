@@ -417,11 +417,7 @@ void FileManagerView::handleLogoutButton()
 
     Logger::getInstance().info ("Logout button clicked");
 
-    provider.clear();
-    accessToken.clear();
-    userId.clear();
-    email.clear();
-    forgetUserData();
+    forgetSignedInUser();
 
     const auto loginState = environment.appDataRoot.getChildFile ("login_state.txt");
     if (loginState.existsAsFile())
@@ -432,6 +428,17 @@ void FileManagerView::handleLogoutButton()
 
     if (onLogout)
         onLogout();
+}
+
+void FileManagerView::forgetSignedInUser()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    provider.clear();
+    accessToken.clear();
+    userId.clear();
+    email.clear();
+    forgetUserData();
 }
 
 void FileManagerView::forgetUserData()

@@ -84,6 +84,11 @@ public:
     /** Empties the page's storage-grant cache. */
     void clearSasCache();
 
+    /** Forgets the signed-in user: the credentials, the rows, the grants and
+        the listings under way. The Logout button does it, and the editor on
+        every other logout, so nothing of one user reaches the next. */
+    void forgetSignedInUser();
+
     /** The signature of the project list last applied; emptying it makes the
         next list rebuild the project folders in full. */
     std::string projectListSignature;

@@ -5,6 +5,7 @@
 #include "JuceEnvironment.h"
 #include "ModuleThreads.h"
 #include "SharedOAuthManagers.h"
+#include "SignInScreen.h"
 
 #include <gtest/gtest.h>
 
@@ -96,26 +97,44 @@ LoginDialogJUCE* makeEditor()
     return LoginDialogJUCE::getOrCreate (getSharedOAuthManagers());
 }
 
-juce::Component* childNamed (juce::Component& parent, const juce::String& name)
+juce::Component& signInScreenOf (juce::Component& editor)
 {
-    for (auto* child : parent.getChildren())
+    const auto screens = childrenOfType<SignInScreen> (editor);
+    return screens.size() == 1 ? *screens.front() : editor;
+}
+
+namespace
+{
+/** The editor's children, then its sign-in screen's. */
+std::vector<juce::Component*> screenWidgets (juce::Component& editor)
+{
+    std::vector<juce::Component*> widgets (editor.getChildren().begin(), editor.getChildren().end());
+    if (auto& screen = signInScreenOf (editor); &screen != &editor)
+        widgets.insert (widgets.end(), screen.getChildren().begin(), screen.getChildren().end());
+    return widgets;
+}
+} // namespace
+
+juce::Component* childNamed (juce::Component& editor, const juce::String& name)
+{
+    for (auto* child : screenWidgets (editor))
         if (child->getName() == name)
             return child;
     return nullptr;
 }
 
-juce::Label* labelWithText (juce::Component& parent, const juce::String& text)
+juce::Label* labelWithText (juce::Component& editor, const juce::String& text)
 {
-    for (auto* label : childrenOfType<juce::Label> (parent))
-        if (label->getText() == text)
+    for (auto* child : screenWidgets (editor))
+        if (auto* label = dynamic_cast<juce::Label*> (child); label != nullptr && label->getText() == text)
             return label;
     return nullptr;
 }
 
-juce::TextButton* buttonWithText (juce::Component& parent, const juce::String& text)
+juce::TextButton* buttonWithText (juce::Component& editor, const juce::String& text)
 {
-    for (auto* button : childrenOfType<juce::TextButton> (parent))
-        if (button->getButtonText() == text)
+    for (auto* child : screenWidgets (editor))
+        if (auto* button = dynamic_cast<juce::TextButton*> (child); button != nullptr && button->getButtonText() == text)
             return button;
     return nullptr;
 }

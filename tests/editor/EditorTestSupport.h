@@ -51,9 +51,15 @@ std::vector<ComponentType*> childrenOfType (juce::Component& parent)
     return found;
 }
 
-juce::Component* childNamed (juce::Component& parent, const juce::String& name);
-juce::Label* labelWithText (juce::Component& parent, const juce::String& text);
-juce::TextButton* buttonWithText (juce::Component& parent, const juce::String& text);
+/** The editor's sign-in screen, which holds the title, the provider
+    buttons, the status and tips lines and "Try again"; the editor itself
+    when it has none. */
+juce::Component& signInScreenOf (juce::Component& editor);
+
+/** Looked up among the editor's own children and its sign-in screen's. */
+juce::Component* childNamed (juce::Component& editor, const juce::String& name);
+juce::Label* labelWithText (juce::Component& editor, const juce::String& text);
+juce::TextButton* buttonWithText (juce::Component& editor, const juce::String& text);
 juce::TabbedComponent* tabsOf (juce::Component& editor);
 
 /** The toggle: the one text button that toggles its state on a click. */

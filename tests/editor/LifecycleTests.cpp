@@ -105,7 +105,7 @@ TEST (EditorLifecycle, SignedOutEditorShowsTheSignInScreenWithItsTimerRunning)
     EXPECT_TRUE (labelWithText (*editor, "Sign in to access your files")->isVisible());
 
     // The status line and the tips: the two labels without text.
-    for (auto* label : childrenOfType<juce::Label> (*editor))
+    for (auto* label : childrenOfType<juce::Label> (signInScreenOf (*editor)))
     {
         if (label->getText().isNotEmpty())
             continue;

@@ -107,3 +107,48 @@ TEST_F (Logout, AccountDeletionLeavesNothingBehindUnderTheRoots)
                                         "Logout triggered",
                                         "Logout complete - showing login screen" }));
 }
+
+TEST_F (Logout, TheNextUsersDropsWaitForTheirOwnPagesAndNothingOfThePreviousUserStays)
+{
+    // User A restores from the stored Google credential; user B then signs in
+    // with Discord in the same editor.
+    const auto userA = issueTokens (standin, "google");
+    roots.storeCredential (OAuthProvider::google, userA);
+    const auto userB = issueTokens (standin, "discord", R"({"id":"b-1","email":"b@example.com","username":"b"})");
+    auto discord = std::make_shared<ScriptedProvider> (OAuthProvider::discord);
+
+    auto providers = getSharedOAuthManagers();
+    providers.discordOAuth = discord;
+    ViewRef editor (new LoginDialogJUCE (providers, roots.environment()));
+    auto* tabs = tabsOf (*editor);
+    ASSERT_TRUE (pumpUntil ([&] { return tabs->isVisible(); }));
+    auto* files = dynamic_cast<FileManagerView*> (tabs->getTabContentComponent (0));
+    ASSERT_EQ (files->getSignedInText(), juce::String ("Signed in: " + userA.email));
+
+    // Logout from the Account page, not the Files page's own button.
+    accountPage (*editor).onLogout();
+    EXPECT_EQ (files->getSignedInText(), "Not signed in") << "the previous user's credentials left the Files page";
+
+    const auto dropped = roots.temp.root.getChildFile ("dropped while connecting.wav");
+    ASSERT_TRUE (dropped.replaceWithText ("audio"));
+    const juce::StringArray drop { dropped.getFullPathName() };
+
+    standin.addFault (R"({"path":"/api/user/initialize","count":1,"delayMs":2000})");
+    dynamic_cast<juce::Button*> (childNamed (*editor, "discordLoginButton"))->triggerClick();
+    ASSERT_TRUE (pumpUntil ([&] { return discord->pending != nullptr; }));
+    auto signedInB = signedInAs (userB.accessToken, userB.email);
+    signedInB.userId = "b-1";
+    discord->answer (signedInB);
+
+    ASSERT_TRUE (pumpUntil ([&] { return visibleStatus (*editor).startsWith ("Connecting to server..."); }));
+    EXPECT_FALSE (editor->isInterestedInFileDrag (drop)) << "no drop before the pages hold the new user";
+    editor->filesDropped (drop, 0, 0);
+
+    ASSERT_TRUE (pumpUntil ([&] { return tabs->isVisible(); }));
+    EXPECT_EQ (files->getSignedInText(), juce::String ("Signed in: " + userB.email));
+    EXPECT_TRUE (editor->isInterestedInFileDrag (drop));
+
+    testsupport::pumpFor (std::chrono::milliseconds (500));
+    for (const auto& request : standin.requestsTo ("/api/storage/sas"))
+        EXPECT_FALSE (request["body"].toString().contains ("dropped while connecting")) << "the early drop uploaded nothing";
+}

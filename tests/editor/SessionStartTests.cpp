@@ -219,3 +219,122 @@ TEST_F (SessionStart, ATokenThatExpiredIsRefreshedOnceAndTheInitialisationRetrie
     EXPECT_EQ (getProcessSession().accessToken, stored->accessToken) << "later editors adopt the working token";
     EXPECT_EQ (log.count ("Backend refused the access token (401), refreshing it once"), 1);
 }
+
+//==============================================================================
+namespace
+{
+/** The alert window with that title on the desktop, or null. */
+juce::AlertWindow* openAlert (const juce::String& title)
+{
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* alert = dynamic_cast<juce::AlertWindow*> (desktop.getComponent (i)); alert != nullptr && alert->getName() == title)
+            return alert;
+    return nullptr;
+}
+
+int openAlerts()
+{
+    int count = 0;
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        count += dynamic_cast<juce::AlertWindow*> (desktop.getComponent (i)) != nullptr ? 1 : 0;
+    return count;
+}
+
+struct BoxCase
+{
+    const char* title;
+    const char* settings;        // the stand-in backend's
+    const char* fault;           // a fault of one request, or null
+    const char* resendFrom;      // the box whose "Resend Email" leads to this one, or null
+};
+} // namespace
+
+TEST_F (SessionStart, TheSessionsBoxesCloseWithTheirEditorAndLeaveTheNextOneUsable)
+{
+    const BoxCase cases[] {
+        { "Update Required", "{}",
+          R"({"path":"/api/user/initialize","count":1,"status":200,"body":{"userId":"u-1","status":"active","verified":true,"tier":"free","minPluginVersion":"99"}})",
+          nullptr },
+        { "Email Verification Required", R"({"verified":false})", nullptr, nullptr },
+        { "Email Sent", R"({"verified":false})", nullptr, "Email Verification Required" },
+        { "Failed to Send", R"({"verified":false})", R"({"path":"/api/user/send-verification","count":1,"status":500,"body":{"message":"down"}})",
+          "Email Verification Required" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.title);
+        standin.reset();
+        getProcessSession() = {};
+        standin.configure (c.settings);
+        if (c.fault != nullptr)
+            standin.addFault (c.fault);
+
+        TestRoots caseRoots;
+        caseRoots.storeCredential (OAuthProvider::google, issueTokens (standin, "google"));
+
+        // The product's own dialogs: real, modal alert windows.
+        auto environment = caseRoots.environment();
+        environment.dialogs = nullptr;
+        ViewRef editor (new LoginDialogJUCE (getSharedOAuthManagers(), environment));
+
+        if (c.resendFrom != nullptr)
+        {
+            ASSERT_TRUE (pumpUntil ([&] { return openAlert (c.resendFrom) != nullptr; }));
+            openAlert (c.resendFrom)->triggerButtonClick ("Resend Email");
+        }
+
+        ASSERT_TRUE (pumpUntil ([&] { return openAlert (c.title) != nullptr; }));
+        EXPECT_GT (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
+
+        editor.releaseNow();
+
+        EXPECT_EQ (openAlerts(), 0) << "no box outlives its editor";
+        EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0)
+            << "a box left modal would swallow the next editor's clicks";
+
+        // The next editor's sign-in screen takes clicks.
+        getProcessSession() = {};
+        TestRoots nextRoots;
+        ViewRef next (makeEditor (nextRoots));
+        auto* google = childNamed (*next, "googleLoginButton");
+        ASSERT_NE (google, nullptr);
+        EXPECT_FALSE (google->isCurrentlyBlockedByAnotherModalComponent());
+    }
+    getProcessSession() = {};
+}
+
+TEST_F (SessionStart, ARefusedTokenWhoseRefreshFailedOnlyForNowKeepsItsCredential)
+{
+    const struct { const char* refreshFault; bool credentialKept; } cases[] {
+        { R"({"status":503,"body":{"error":"temporarily_unavailable"}})", true },
+        { R"({"drop":true})", true },
+        { R"({"status":400,"body":{"error":"invalid_grant","error_description":"Token has been expired or revoked."}})", false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.refreshFault);
+        standin.reset();
+        getProcessSession() = {};
+        TestRoots caseRoots;
+        caseRoots.storeCredential (OAuthProvider::google, issueTokens (standin, "google"));
+
+        standin.addFault (R"({"path":"/api/user/initialize","count":1,"status":401,"body":{"message":"expired"}})");
+        auto fault = juce::JSON::parse (c.refreshFault);
+        fault.getDynamicObject()->setProperty ("path", "/api/auth/token-exchange");
+        fault.getDynamicObject()->setProperty ("count", 1);
+        standin.addFault (juce::JSON::toString (fault, true).toStdString());
+
+        ViewRef editor (makeEditor (caseRoots));
+
+        ASSERT_TRUE (pumpUntil ([&] { return showsSignInButtons (*editor); }));
+        EXPECT_TRUE (visibleStatus (*editor).startsWith ("Authentication error: ")) << visibleStatus (*editor);
+        EXPECT_EQ (standin.requestsTo ("/api/auth/token-exchange").size(), 1);
+        EXPECT_EQ (caseRoots.store->loadToken (OAuthProvider::google).has_value(), c.credentialKept);
+        EXPECT_EQ (getProcessSession().valid, c.credentialKept);
+    }
+    getProcessSession() = {};
+}

@@ -8,46 +8,6 @@
 
 namespace sessiontest
 {
-bool MemoryTokenStore::saveToken (const OAuthResult& result, OAuthProvider provider)
-{
-    if (! result.success)
-        return false;
-
-    records[provider] = auth::storedTokenOf (result, provider, auth::currentUnixSeconds());
-    return true;
-}
-
-std::optional<StoredToken> MemoryTokenStore::loadToken (OAuthProvider provider)
-{
-    const auto found = records.find (provider);
-    return found != records.end() ? std::optional<StoredToken> (found->second) : std::nullopt;
-}
-
-bool MemoryTokenStore::deleteToken (OAuthProvider provider)
-{
-    records.erase (provider);
-    return true;
-}
-
-//==============================================================================
-void AnsweredDialogs::show (const Box& box, std::function<void (int)> onDismissed)
-{
-    shown.push_back ({ box, std::move (onDismissed) });
-}
-
-void AnsweredDialogs::openInBrowser (const std::string& url)
-{
-    opened.push_back (url);
-}
-
-void AnsweredDialogs::answerLast (int buttonIndex)
-{
-    ASSERT_FALSE (shown.empty());
-    auto callback = std::exchange (shown.back().onDismissed, {});
-    ASSERT_TRUE (callback) << "box already answered";
-    callback (buttonIndex);
-}
-
 //==============================================================================
 IssuedTokens issueTokens (StandinClient& standin, const std::string& provider, const std::string& userJson)
 {
@@ -101,7 +61,7 @@ LoginDialogJUCE* makeEditor (const TestRoots& roots)
 
 juce::String visibleStatus (juce::Component& editor)
 {
-    for (auto* label : editortest::childrenOfType<juce::Label> (editor))
+    for (auto* label : editortest::childrenOfType<juce::Label> (editortest::signInScreenOf (editor)))
         if (label->isVisible() && label->getText() != "Quillmere" && label->getText() != "Sign in to access your files")
             return label->getText();
     return {};

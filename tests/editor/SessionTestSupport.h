@@ -2,8 +2,8 @@
 
 #include "EditorTestSupport.h"
 #include "ProcessSession.h"
-#include "SessionDialogs.h"
 #include "SessionEnvironment.h"
+#include "SessionFakes.h"
 #include "StandinClient.h"
 #include "TempFolder.h"
 #include "TokenStore.h"
@@ -20,37 +20,6 @@
     test. */
 namespace sessiontest
 {
-/** Credentials kept in memory, per provider. */
-class MemoryTokenStore final : public auth::TokenStore
-{
-public:
-    bool saveToken (const OAuthResult& result, OAuthProvider provider) override;
-    std::optional<StoredToken> loadToken (OAuthProvider provider) override;
-    bool deleteToken (OAuthProvider provider) override;
-
-    std::map<OAuthProvider, StoredToken> records;
-};
-
-/** Records each box and each page opened; the test dismisses the boxes. */
-class AnsweredDialogs final : public SessionDialogs
-{
-public:
-    struct Shown
-    {
-        Box box;
-        std::function<void (int)> onDismissed;
-    };
-
-    void show (const Box& box, std::function<void (int)> onDismissed) override;
-    void openInBrowser (const std::string& url) override;
-
-    /** Dismisses the newest box with the button of that index. */
-    void answerLast (int buttonIndex);
-
-    std::vector<Shown> shown;
-    std::vector<std::string> opened;
-};
-
 /** A stand-in user's tokens, as a finished sign-in would have them. */
 struct IssuedTokens
 {

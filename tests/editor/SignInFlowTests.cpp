@@ -19,62 +19,16 @@ using namespace editortest;
 
 namespace
 {
-/** A provider whose sign-in waits until the test answers it, and whose refresh
-    answers from a queue. */
-class ScriptedProvider final : public OAuthManager
-{
-public:
-    explicit ScriptedProvider (OAuthProvider t) : type (t) {}
-
-    void authenticate (std::function<void (const OAuthResult&)> callback) override
-    {
-        ++authenticateCalls;
-        pending = std::move (callback);
-    }
-
-    void refreshAccessToken (const std::string& refreshToken, std::function<void (const OAuthResult&)> callback) override
-    {
-        refreshTokensSeen.push_back (refreshToken);
-        OAuthResult next;
-        next.errorMessage = "no answer scripted";
-        if (! refreshAnswers.empty())
-        {
-            next = refreshAnswers.front();
-            refreshAnswers.erase (refreshAnswers.begin());
-        }
-        callback (next);
-    }
-
-    bool isTokenValid (const std::string&, std::int64_t) const override { return true; }
-    OAuthProvider getProviderType() const override { return type; }
-    std::string getProviderName() const override { return "Scripted"; }
-
-    void answer (const OAuthResult& result) { auto callback = std::exchange (pending, {}); callback (result); }
-
-    OAuthProvider type;
-    int authenticateCalls = 0;
-    std::function<void (const OAuthResult&)> pending;
-    std::vector<OAuthResult> refreshAnswers;
-    std::vector<std::string> refreshTokensSeen;
-};
+using sessiontest::ScriptedProvider;
 
 OAuthResult failure (const std::string& text)
 {
-    OAuthResult result;
-    result.errorMessage = text;
-    return result;
+    return sessiontest::failedWith (text);
 }
 
 OAuthResult signedIn (const std::string& token)
 {
-    OAuthResult result;
-    result.success = true;
-    result.userId = "user-7";
-    result.email = "seven@example.com";
-    result.accessToken = token;
-    result.refreshToken = "refresh-7";
-    result.expiresIn = 3600;
-    return result;
+    return sessiontest::signedInAs (token);
 }
 
 /** An expired Google record with a refresh token, the only one in the store. */
@@ -108,7 +62,7 @@ struct ScriptedEditor
     IconTextButton& button (const char* name) { return *dynamic_cast<IconTextButton*> (childNamed (*editor, name)); }
     juce::String statusText()
     {
-        for (auto* label : childrenOfType<juce::Label> (*editor))
+        for (auto* label : childrenOfType<juce::Label> (signInScreenOf (*editor)))
             if (label->isVisible() && label->getText().containsAnyOf ("0123456789.") && label->getText() != "Quillmere")
                 return label->getText();
         return {};
@@ -318,6 +272,37 @@ TEST (SignInFlow, APermanentRefreshErrorGivesUpAtOnceAndDeletesTheCredential)
     EXPECT_TRUE (editor->isTimerRunning());
 }
 
+TEST (SignInFlow, ARestoreThatFailsOfflineThreeTimesKeepsTheCredentialAndSaysWhy)
+{
+    getProcessSession() = {};
+    sessiontest::TestRoots roots;
+    storeExpiredGoogleCredential (*roots.store);
+
+    auto google = std::make_shared<ScriptedProvider> (OAuthProvider::google);
+    const auto offline = failure ("Token refresh failed: HTTP POST failed");
+    google->refreshAnswers = { offline, offline, offline };
+
+    LogReader log;
+    ViewRef editor (makeScriptedEditor (google, roots));
+    editor->setRefreshRetryDelayForTesting (20);
+
+    ASSERT_TRUE (pumpUntil ([&] { return childNamed (*editor, "googleLoginButton")->isVisible(); }));
+    EXPECT_EQ (google->refreshTokensSeen.size(), 3u);
+    EXPECT_EQ (log.count ("Max retries exhausted, showing login screen"), 1);
+    EXPECT_TRUE (roots.store->loadToken (OAuthProvider::google).has_value()) << "an offline start keeps the sign-in";
+    EXPECT_EQ (sessiontest::visibleStatus (*editor), "Session restore failed: Token refresh failed: HTTP POST failed");
+    EXPECT_FALSE (editor->isLoggedIn());
+    EXPECT_TRUE (editor->isTimerRunning());
+
+    // The next editor tries again with the kept credential.
+    google->refreshAnswers = { failure ("The refresh token is not valid") };
+    google->refreshAnswers.front().refusedForGood = true;
+    ViewRef next (makeScriptedEditor (google, roots));
+    ASSERT_TRUE (pumpUntil ([&] { return google->refreshTokensSeen.size() == 4; }));
+    ASSERT_TRUE (pumpUntil ([&] { return childNamed (*next, "googleLoginButton")->isVisible(); }));
+    EXPECT_FALSE (roots.store->loadToken (OAuthProvider::google).has_value()) << "a refusal of the provider ends it";
+}
+
 //==============================================================================
 TEST (SignInRules, RefreshDecisionsFollowTheAttemptsAndTheKindOfError)
 {
@@ -337,5 +322,14 @@ TEST (SignInRules, RefreshDecisionsFollowTheAttemptsAndTheKindOfError)
         const auto decision = signin::decideAfterRefreshFailure (c.error, c.failedSoFar);
         EXPECT_EQ (decision.kind, c.kind) << c.error << " after " << c.failedSoFar;
         EXPECT_EQ (decision.delayMs, c.delayMs) << c.error << " after " << c.failedSoFar;
+
+        // A result decides the same from its text, and gives up at once when
+        // the provider refused it.
+        auto failed = sessiontest::failedWith (c.error);
+        EXPECT_EQ (signin::decideAfterRefreshFailure (failed, c.failedSoFar).kind, c.kind) << c.error;
+        EXPECT_EQ (signin::isRefusedForGood (failed), c.kind == Kind::giveUpPermanent) << c.error;
+        failed.refusedForGood = true;
+        EXPECT_EQ (signin::decideAfterRefreshFailure (failed, c.failedSoFar).kind, Kind::giveUpPermanent) << c.error;
+        EXPECT_TRUE (signin::isRefusedForGood (failed));
     }
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "OAuthResult.h"
+
 #include <string>
 
 /** What the sign-in screen decides from a provider's error text: whether a
@@ -30,6 +32,16 @@ struct RefreshDecision
     attempt comes after firstDelayMs, then twice that, until the attempts are
     used up. */
 RefreshDecision decideAfterRefreshFailure (const std::string& errorMessage, int failedSoFar, int firstDelayMs = 2000);
+
+/** The same for a failed refresh's result: a refusal of the provider
+    (OAuthResult::refusedForGood) gives up at once too. */
+RefreshDecision decideAfterRefreshFailure (const OAuthResult& failed, int failedSoFar, int firstDelayMs = 2000);
+
+/** A failed refresh after which the stored credential can never work again:
+    the provider refused it, or its text says so (isPermanentAuthError). Any
+    other failure (no answer, a time-out, a server error) may pass, and the
+    credential is kept. */
+bool isRefusedForGood (const OAuthResult& failed);
 } // namespace signin
 
 /** True when the text, ASCII-lower-cased, contains "invalid_grant", "401",

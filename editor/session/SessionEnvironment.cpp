@@ -10,6 +10,11 @@ DragCache& SessionEnvironment::dragCache() const
     return dragCacheOverride != nullptr ? *dragCacheOverride : DragCache::getInstance();
 }
 
+ProcessSession& SessionEnvironment::processSession() const
+{
+    return processSessionOverride != nullptr ? *processSessionOverride : getProcessSession();
+}
+
 SessionEnvironment SessionEnvironment::forThisUser()
 {
     SessionEnvironment environment;
@@ -18,6 +23,6 @@ SessionEnvironment SessionEnvironment::forThisUser()
     environment.logFile = juce::File::getCurrentWorkingDirectory()
                               .getChildFile (juce::String (Logger::getInstance().getLogFilePath()));
     environment.credentialStore = std::make_shared<TokenStorage>();
-    environment.dialogs = SessionDialogs::forThisUser();
+    environment.clock = SessionClock::messageLoop();
     return environment;
 }

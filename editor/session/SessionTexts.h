@@ -17,6 +17,10 @@ namespace sessiontexts
     other status (0 included) "Connection failed: ". */
 juce::String backendErrorText (const backend::ErrorResponse& error);
 
+/** The status line after a restore whose token refresh failed for a reason
+    that may pass: "Session restore failed: " and the refresh's error. */
+juce::String restoreFailedText (const std::string& errorMessage);
+
 /** The five upgrade tips, in the order they rotate. */
 const juce::StringArray& upsellTips();
 

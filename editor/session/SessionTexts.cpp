@@ -15,6 +15,11 @@ juce::String backendErrorText (const backend::ErrorResponse& error)
     return "Connection failed: " + message;
 }
 
+juce::String restoreFailedText (const std::string& errorMessage)
+{
+    return "Session restore failed: " + juce::String::fromUTF8 (errorMessage.c_str());
+}
+
 const juce::StringArray& upsellTips()
 {
     static const juce::StringArray tips {

@@ -42,6 +42,18 @@ RefreshDecision decideAfterRefreshFailure (const std::string& errorMessage, int 
 
     return { RefreshDecision::Kind::giveUpExhausted, 0 };
 }
+
+RefreshDecision decideAfterRefreshFailure (const OAuthResult& failed, int failedSoFar, int firstDelayMs)
+{
+    if (failed.refusedForGood)
+        return { RefreshDecision::Kind::giveUpPermanent, 0 };
+    return decideAfterRefreshFailure (failed.errorMessage, failedSoFar, firstDelayMs);
+}
+
+bool isRefusedForGood (const OAuthResult& failed)
+{
+    return failed.refusedForGood || isPermanentAuthError (failed.errorMessage);
+}
 } // namespace signin
 
 bool isPermanentAuthError (const std::string& error)

@@ -1,0 +1,170 @@
+#pragma once
+
+#include "AliveFlag.h"
+#include "OAuthResult.h"
+#include "SessionBackend.h"
+#include "SessionEnvironment.h"
+#include "SessionRestore.h"
+#include "SessionState.h"
+#include "SessionView.h"
+#include "SharedOAuthManagers.h"
+#include "SignInDisplay.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+class RestoreRefresh;
+class SessionGates;
+class StoredCredential;
+class UserInitialisation;
+
+/** The sign-in and the session of one editor, as one state (SessionState)
+    and its transitions: the provider buttons and a sign-in's result, the
+    countdown back to the buttons, the restore's token refresh with its
+    retries, the session start at the backend with its gates, the pages, and
+    logout and account deletion.
+
+    It owns no window and no timer. It shows through its SessionView, reads
+    time and defers work through the environment's clock, asks through its
+    dialog service, and talks to the providers, the credential store and the
+    backend through their interfaces; the editor's one-second timer calls
+    timerCallback. So every transition runs in a test without a window.
+
+    Message thread only. Work it started (provider callbacks, posted
+    messages, delays, backend answers, boxes) does nothing once it is gone. */
+class SessionController
+{
+public:
+    /** restored comes from restoreSession, run earlier in the editor's
+        constructor; the providers are all set. Shows nothing yet. */
+    SessionController (SessionEnvironment environment, SharedOAuthManagers providers,
+                       std::shared_ptr<SessionBackend> backend, SessionView& view,
+                       const auth::RestoredSession& restored);
+    ~SessionController();
+
+    /** The restore step: the process session or the first stored credential,
+        with its log lines. */
+    static auth::RestoredSession restoreSession (const SessionEnvironment& environment);
+
+    /** Shows the first display. Signed out: the buttons, with the timer
+        running. Restored: nothing, and one posted message that refreshes the
+        token or starts the session. */
+    void start();
+
+    //==============================================================================
+    // The sign-in screen
+
+    /** A provider button: that provider's interactive sign-in. */
+    void onSignInClicked (OAuthProvider provider);
+
+    /** "Try again": back to the idle buttons at once. */
+    void resetLoginUi();
+
+    /** One tick of the editor's one-second timer: the connecting and failure
+        countdowns, the tips, and the idle reset of the buttons. */
+    void timerCallback();
+
+    /** Tests only: the wait before the second restore attempt (2000 ms);
+        the third waits twice as long. Set before the first message runs. */
+    void setRefreshRetryDelayForTesting (int firstDelayMs) { refreshRetryDelayMs = firstDelayMs; }
+
+    //==============================================================================
+    // The session
+
+    /** A new access token from the stored refresh token, for a page whose
+        request was refused: callback gets it, or "" when there is none. The
+        stored record and this session take the new token. */
+    void refreshTokenForFileView (std::function<void (const std::string&)> callback);
+
+    void performLogout();
+    void performAccountDeletionCleanup();
+
+    //==============================================================================
+    SessionState getState() const noexcept { return state; }
+
+    /** A session is under way: restored, connecting, gated or signed in. The
+        layout gives the editor to the tabs then. */
+    bool isLoggedIn() const noexcept { return isUnderWay (state); }
+
+    /** Dropped files are taken only while the pages show the current user:
+        before that the Files page may still hold nobody, or the user of the
+        session before. */
+    bool takesDrops() const noexcept { return state == SessionState::signedIn; }
+
+    const SessionUser& getUser() const noexcept { return user; }
+    const SignInDisplay& getDisplay() const noexcept { return display; }
+
+private:
+    // Sign-in
+    void handleOAuthResult (const OAuthResult& result, OAuthProvider provider);
+
+    // Restore
+    void postFirstMessage();
+    void attemptTokenRefresh();
+    void onTokenRefreshed (const OAuthResult& kept);
+    void giveUpTokenRefresh (bool credentialDeleted, const std::string& error);
+
+    // Session start
+    void onSessionReady();
+    void saveProcessSession();
+    void showConnectingState();
+    void onBackendInitSuccess (const backend::InitializeResponse& response);
+    void onBackendInitFailure (const backend::ErrorResponse& error, bool credentialRefusedForGood);
+    void showUpdateRequiredDialog (const std::string& minimumVersion);
+    void onEmailNotVerified (const backend::InitializeResponse& response);
+    void showEmailVerificationDialog (bool verificationSent, const std::string& responseUserId);
+    void switchToFileManagerView (const backend::InitializeResponse& response);
+    void showBackendError (const backend::ErrorResponse& error);
+    void forgetRefusedCredential();
+
+    // Logout
+    void endSession (bool accountDeleted);
+
+    // State and display
+    void enter (SessionState next);
+    void showSignedOut (juce::String errorText = {});
+    void refreshDisplay();
+    SignInDisplay displayFor (SessionState current) const;
+
+    //==============================================================================
+    SessionEnvironment environment;
+    const std::shared_ptr<SessionClock> clock;
+    const std::shared_ptr<SessionBackend> backend;
+    SessionView& view;
+    std::unique_ptr<StoredCredential> tokenStorage;
+    std::unique_ptr<SessionGates> gates;
+
+    SessionState state = SessionState::signedOut;
+    SignInDisplay display;
+
+    // The session's user: filled by the restore, a sign-in or a refresh.
+    SessionUser user;
+    std::string latestPluginVersion;
+
+    // Data of the state: what the current state shows and counts.
+    OAuthProvider signingInWith = OAuthProvider::google;
+    int returnToLoginCountdown = 0, returnToLoginShown = 0;
+    juce::String returnToLoginMessage;
+    int connectingCountdown = 0;
+    int tipIndex = 0;
+    bool showsTips = false;
+    juce::String errorText;                   // signed out after a failure that stays on screen
+    enum class RestoreStep { firstMessage, refreshing, waitingToRetry };
+    RestoreStep restoreStep = RestoreStep::firstMessage;
+
+    // The restore's refresh, set up by the restore; runs from the first message.
+    bool pendingRefresh = false;
+    OAuthProvider pendingRefreshProvider = OAuthProvider::google;
+    std::string pendingRefreshToken;
+    int refreshRetryDelayMs = 2000;
+    std::unique_ptr<RestoreRefresh> restoreRefresh;
+
+    // The backend's initialisation of this session start; a new start drops
+    // the answers of the one before.
+    std::unique_ptr<UserInitialisation> initialisation;
+
+    const AliveFlag aliveFlag = makeAliveFlag();
+
+    JUCE_DECLARE_NON_COPYABLE (SessionController)
+};

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "DialogService.h"
+#include "ProcessSession.h"
+#include "SessionClock.h"
+#include "TokenStore.h"
+
+#include <juce_core/juce_core.h>
+
+#include <memory>
+
+class DragCache;
+
+/** What an editor's session keeps and removes on this machine, how it asks
+    the user and what time it reads: the application-data folder, the log
+    file, the credential store, the dialog service, the drag cache, the
+    process session and the clock. forThisUser gives the real ones; tests hand
+    an editor temporary folders, an in-memory store, dialogs they answer and a
+    clock they move, so that no test touches a real user's files. */
+struct SessionEnvironment
+{
+    juce::File appDataFolder;
+    juce::File logFile;
+    std::shared_ptr<auth::TokenStore> credentialStore;
+
+    /** Null: the editor's own (the one its pages ask through). */
+    std::shared_ptr<ui::DialogService> dialogs;
+
+    /** Null: the message loop's (SessionClock::messageLoop). */
+    std::shared_ptr<SessionClock> clock;
+
+    /** Null: the process's drag cache (DragCache::getInstance). Not owned. */
+    DragCache* dragCacheOverride = nullptr;
+
+    /** Null: the process's session (getProcessSession). Not owned. */
+    ProcessSession* processSessionOverride = nullptr;
+
+    DragCache& dragCache() const;
+    ProcessSession& processSession() const;
+
+    /** The product's application-data folder, the logger's file, the
+        credential manager, the process's drag cache and session and the
+        message loop's clock; the dialogs are left to the editor. */
+    static SessionEnvironment forThisUser();
+};

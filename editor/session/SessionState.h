@@ -1,0 +1,46 @@
+#pragma once
+
+#include <string>
+
+/** Where an editor's sign-in and session are: one value at a time.
+
+    signedOut         the sign-in buttons, idle (perhaps with an error line)
+    signingIn         a provider's sign-in was started from its button
+    failureCountdown  a sign-in failed: its text counts down to the buttons
+    restoring         a restored session before its start: the first message,
+                      a token refresh, or the wait before the next attempt
+    connecting        the backend is initialising the user
+    gated             the update notice or the e-mail verification holds it
+    signedIn          the pages show the user's data */
+enum class SessionState
+{
+    signedOut,
+    signingIn,
+    failureCountdown,
+    restoring,
+    connecting,
+    gated,
+    signedIn
+};
+
+/** "signedOut", "signingIn", ...: for log lines and test output. */
+const char* toString (SessionState state) noexcept;
+
+/** A session is under way: restoring, connecting, gated or signed in. The
+    tabs then have the editor's area, and the sign-in buttons are hidden. */
+bool isUnderWay (SessionState state) noexcept;
+
+/** The user a session is for, as the backend and the pages are given it. */
+struct SessionUser
+{
+    std::string provider;       // lower-case provider name
+    std::string accessToken;
+    std::string userId;
+    std::string email;
+
+    bool operator== (const SessionUser& other) const
+    {
+        return provider == other.provider && accessToken == other.accessToken
+            && userId == other.userId && email == other.email;
+    }
+};

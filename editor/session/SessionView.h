@@ -1,0 +1,46 @@
+#pragma once
+
+#include "BackendRecords.h"
+#include "SessionState.h"
+#include "SignInDisplay.h"
+
+#include <string>
+
+/** What the session controller makes the editor do: show the sign-in
+    screen's content, run or stop the editor's one-second timer, hand the
+    user to the pages and take them back. The editor implements it; the
+    session's transition tests record it.
+
+    Message thread only. The controller calls it only from its own entry
+    points, never from its constructor. */
+class SessionView
+{
+public:
+    virtual ~SessionView() = default;
+
+    virtual void showSignInDisplay (const SignInDisplay& display) = 0;
+
+    /** On: (re)starts the one-second timer, whose ticks call
+        SessionController::timerCallback. Off: stops it. */
+    virtual void setTicking (bool on) = 0;
+
+    /** A session starts (or its token was renewed before the pages showed):
+        the projects page gets the user, the pages' callbacks are installed.
+        The Files page gets nothing yet. */
+    virtual void wireViewsAfterLogin (const SessionUser& user) = 0;
+
+    /** The backend let the user through: the pages get the user, quota,
+        plan and region, and show, sized to the saved window size. */
+    virtual void switchToFileManagerView (const SessionUser& user, const backend::InitializeResponse& response,
+                                          const std::string& latestPluginVersion) = 0;
+
+    /** The sign-in screen takes over from the pages. */
+    virtual void hidePages() = 0;
+
+    /** Every logout and the account deletion run this before anything else
+        is cleared: what the previous user left in this editor goes (the
+        Files page's data and grants, the drag cache unless it is set to
+        survive logout; after an account deletion the drag cache is already
+        empty). */
+    virtual void forgetUserLocalState (bool accountDeleted) = 0;
+};

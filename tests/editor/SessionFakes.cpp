@@ -1,0 +1,204 @@
+#include "SessionFakes.h"
+
+#include "UnixClock.h"
+
+#include <gtest/gtest.h>
+
+namespace sessiontest
+{
+bool MemoryTokenStore::saveToken (const OAuthResult& result, OAuthProvider provider)
+{
+    if (! result.success)
+        return false;
+
+    records[provider] = auth::storedTokenOf (result, provider, auth::currentUnixSeconds());
+    return true;
+}
+
+std::optional<StoredToken> MemoryTokenStore::loadToken (OAuthProvider provider)
+{
+    const auto found = records.find (provider);
+    return found != records.end() ? std::optional<StoredToken> (found->second) : std::nullopt;
+}
+
+bool MemoryTokenStore::deleteToken (OAuthProvider provider)
+{
+    records.erase (provider);
+    return true;
+}
+
+//==============================================================================
+void AnsweredDialogs::showMessage (Icon icon, const juce::String& title, const juce::String& message)
+{
+    shown.push_back ({ { icon, title.toStdString(), message.toStdString(), { "OK" } }, { 0 }, {} });
+}
+
+void AnsweredDialogs::askChoice (Icon icon, const juce::String& title, const juce::String& message,
+                                 const std::vector<Button>& buttons, std::function<void (int)> onResult)
+{
+    Shown entry { { icon, title.toStdString(), message.toStdString(), {} }, {}, std::move (onResult) };
+    for (const auto& button : buttons)
+    {
+        entry.box.buttons.push_back (button.text.toStdString());
+        entry.results.push_back (button.result);
+    }
+    shown.push_back (std::move (entry));
+}
+
+ui::DialogService::FormId AnsweredDialogs::askForm (const Form& form, std::function<void (const FormAnswer&)> onAnswer)
+{
+    std::vector<Button> buttons (form.buttons.begin(), form.buttons.end());
+    askChoice (form.icon, form.title, form.message, buttons, [onAnswer] (int result)
+    {
+        FormAnswer answer;
+        answer.result = result;
+        if (onAnswer)
+            onAnswer (answer);
+    });
+    return static_cast<FormId> (shown.size());
+}
+
+void AnsweredDialogs::openUrl (const juce::String& url)
+{
+    opened.push_back (url.toStdString());
+}
+
+void AnsweredDialogs::closeAll()
+{
+    // Like the real service: nothing shown so far answers any more.
+    for (auto& entry : shown)
+        entry.onResult = {};
+}
+
+void AnsweredDialogs::answerLast (int buttonIndex)
+{
+    ASSERT_FALSE (shown.empty());
+    auto& last = shown.back();
+    auto callback = std::exchange (last.onResult, {});
+    ASSERT_TRUE (callback) << "box already answered";
+    ASSERT_LT (static_cast<size_t> (buttonIndex), last.results.size());
+    callback (last.results[static_cast<size_t> (buttonIndex)]);
+}
+
+//==============================================================================
+void ScriptedProvider::authenticate (std::function<void (const OAuthResult&)> callback)
+{
+    ++authenticateCalls;
+    pending = std::move (callback);
+}
+
+void ScriptedProvider::refreshAccessToken (const std::string& refreshToken, std::function<void (const OAuthResult&)> callback)
+{
+    refreshTokensSeen.push_back (refreshToken);
+    auto next = failedWith ("no answer scripted");
+    if (! refreshAnswers.empty())
+    {
+        next = refreshAnswers.front();
+        refreshAnswers.erase (refreshAnswers.begin());
+    }
+    callback (next);
+}
+
+void ScriptedProvider::answer (const OAuthResult& result)
+{
+    ASSERT_TRUE (pending) << "no sign-in waits";
+    auto callback = std::exchange (pending, {});
+    callback (result);
+}
+
+OAuthResult failedWith (const std::string& text, bool refusedForGood)
+{
+    OAuthResult result;
+    result.errorMessage = text;
+    result.refusedForGood = refusedForGood;
+    return result;
+}
+
+OAuthResult signedInAs (const std::string& token, const std::string& email)
+{
+    OAuthResult result;
+    result.success = true;
+    result.userId = "user-7";
+    result.email = email;
+    result.accessToken = token;
+    result.refreshToken = "refresh-7";
+    result.expiresIn = 3600;
+    return result;
+}
+
+//==============================================================================
+void ManualClock::callAfter (int delayMs, std::function<void()> fn)
+{
+    delayed.emplace (now + delayMs, std::move (fn));
+}
+
+void ManualClock::post (std::function<void()> fn)
+{
+    posted.push_back (std::move (fn));
+}
+
+void ManualClock::runPosted()
+{
+    while (! posted.empty())
+    {
+        auto next = std::move (posted.front());
+        posted.pop_front();
+        next();
+    }
+}
+
+void ManualClock::advance (int ms)
+{
+    now += ms;
+    while (! delayed.empty() && delayed.begin()->first <= now)
+    {
+        auto next = std::move (delayed.begin()->second);
+        delayed.erase (delayed.begin());
+        next();
+    }
+    runPosted();
+}
+
+//==============================================================================
+void ScriptedBackend::initializeUser (const std::string& provider, const std::string& token, const std::string& email,
+                                      std::function<void (const backend::InitializeResponse&)> onSuccess,
+                                      std::function<void (const backend::ErrorResponse&)> onError)
+{
+    tokensSeen.push_back (token);
+    waiting.push_back ({ provider, token, email, std::move (onSuccess), std::move (onError) });
+}
+
+void ScriptedBackend::sendVerificationEmail (const std::string&, const std::string&, const std::string&, const std::string&,
+                                             std::function<void (bool)> onSuccess,
+                                             std::function<void (const backend::ErrorResponse&)>)
+{
+    ++verificationEmails;
+    onSuccess (true);
+}
+
+void ScriptedBackend::succeed (const backend::InitializeResponse& response)
+{
+    ASSERT_FALSE (waiting.empty()) << "no initialisation waits";
+    auto next = std::move (waiting.front());
+    waiting.pop_front();
+    next.onSuccess (response);
+}
+
+void ScriptedBackend::fail (int status, const std::string& message)
+{
+    ASSERT_FALSE (waiting.empty()) << "no initialisation waits";
+    auto next = std::move (waiting.front());
+    waiting.pop_front();
+    next.onError ({ message, status });
+}
+
+backend::InitializeResponse verifiedUser()
+{
+    backend::InitializeResponse response;
+    response.userId = "backend-user";
+    response.status = "active";
+    response.verified = true;
+    response.tier = "free";
+    return response;
+}
+} // namespace sessiontest

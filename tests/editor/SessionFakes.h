@@ -1,0 +1,173 @@
+#pragma once
+
+#include "DialogService.h"
+#include "OAuthManager.h"
+#include "SessionBackend.h"
+#include "SessionClock.h"
+#include "SessionView.h"
+#include "TokenStore.h"
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+/** Stand-ins for what a session talks to, kept in memory and answered by the
+    test: no window, no network, no wait. */
+namespace sessiontest
+{
+/** Credentials kept in memory, per provider. */
+class MemoryTokenStore final : public auth::TokenStore
+{
+public:
+    bool saveToken (const OAuthResult& result, OAuthProvider provider) override;
+    std::optional<StoredToken> loadToken (OAuthProvider provider) override;
+    bool deleteToken (OAuthProvider provider) override;
+
+    std::map<OAuthProvider, StoredToken> records;
+};
+
+/** Records each box, question and page opened; the test answers them. */
+class AnsweredDialogs final : public ui::DialogService
+{
+public:
+    struct Box
+    {
+        Icon icon = Icon::none;
+        std::string title;
+        std::string message;
+        std::vector<std::string> buttons;
+    };
+
+    struct Shown
+    {
+        Box box;
+        std::vector<int> results;                   // each button's result
+        std::function<void (int)> onResult;
+    };
+
+    void showMessage (Icon icon, const juce::String& title, const juce::String& message) override;
+    void askChoice (Icon icon, const juce::String& title, const juce::String& message,
+                    const std::vector<Button>& buttons, std::function<void (int)> onResult) override;
+    FormId askForm (const Form& form, std::function<void (const FormAnswer&)> onAnswer) override;
+    void closeForm (FormId) override {}
+    void chooseFilesToOpen (const juce::String&, const juce::File&, std::function<void (const juce::Array<juce::File>&)>) override {}
+    void chooseFileToSave (const juce::String&, const juce::File&, std::function<void (const juce::File&)>) override {}
+    void openUrl (const juce::String& url) override;
+    void closeAll() override;
+
+    /** Answers the newest box with the button at that index. */
+    void answerLast (int buttonIndex);
+
+    std::vector<Shown> shown;
+    std::vector<std::string> opened;
+};
+
+/** A provider whose sign-in waits until the test answers it, and whose
+    refresh answers from a queue ("no answer scripted" when it is empty). */
+class ScriptedProvider final : public OAuthManager
+{
+public:
+    explicit ScriptedProvider (OAuthProvider t) : type (t) {}
+
+    void authenticate (std::function<void (const OAuthResult&)> callback) override;
+    void refreshAccessToken (const std::string& refreshToken, std::function<void (const OAuthResult&)> callback) override;
+    bool isTokenValid (const std::string&, std::int64_t) const override { return true; }
+    OAuthProvider getProviderType() const override { return type; }
+    std::string getProviderName() const override { return "Scripted"; }
+
+    void answer (const OAuthResult& result);
+
+    OAuthProvider type;
+    int authenticateCalls = 0;
+    std::function<void (const OAuthResult&)> pending;
+    std::vector<OAuthResult> refreshAnswers;
+    std::vector<std::string> refreshTokensSeen;
+};
+
+/** Results a provider gives. */
+OAuthResult failedWith (const std::string& text, bool refusedForGood = false);
+OAuthResult signedInAs (const std::string& token, const std::string& email = "seven@example.com");
+
+/** A clock the test moves: posted work runs on runPosted, delayed work once
+    advance has passed its time. */
+class ManualClock final : public SessionClock
+{
+public:
+    std::int64_t nowMs() override { return now; }
+    void callAfter (int delayMs, std::function<void()> fn) override;
+    void post (std::function<void()> fn) override;
+
+    /** Runs posted work, and what that posts, until none is left. */
+    void runPosted();
+
+    /** Moves time on and runs what fell due, then what that posted. */
+    void advance (int ms);
+
+    std::int64_t now = juce::Time::currentTimeMillis();
+    std::deque<std::function<void()>> posted;
+    std::multimap<std::int64_t, std::function<void()>> delayed;
+};
+
+/** The backend's two session calls, held until the test answers them. */
+class ScriptedBackend final : public SessionBackend
+{
+public:
+    struct Initialisation
+    {
+        std::string provider, token, email;
+        std::function<void (const backend::InitializeResponse&)> onSuccess;
+        std::function<void (const backend::ErrorResponse&)> onError;
+    };
+
+    void initializeUser (const std::string& provider, const std::string& token, const std::string& email,
+                         std::function<void (const backend::InitializeResponse&)> onSuccess,
+                         std::function<void (const backend::ErrorResponse&)> onError) override;
+    void sendVerificationEmail (const std::string& provider, const std::string& token,
+                                const std::string& userId, const std::string& email,
+                                std::function<void (bool)> onSuccess,
+                                std::function<void (const backend::ErrorResponse&)> onError) override;
+
+    /** Answers the oldest waiting initialisation. */
+    void succeed (const backend::InitializeResponse& response);
+    void fail (int status, const std::string& message = "refused");
+
+    std::deque<Initialisation> waiting;
+    std::vector<std::string> tokensSeen;
+    int verificationEmails = 0;
+};
+
+/** A verified user's answer. */
+backend::InitializeResponse verifiedUser();
+
+/** What the session made its view do. */
+class RecordingView final : public SessionView
+{
+public:
+    void showSignInDisplay (const SignInDisplay& display) override { shown = display; ++displays; }
+    void setTicking (bool on) override { ticking = on; }
+    void wireViewsAfterLogin (const SessionUser& user) override { wiredFor.push_back (user); }
+    void switchToFileManagerView (const SessionUser& user, const backend::InitializeResponse&, const std::string&) override
+    {
+        pagesShow = true;
+        pagesUser = user;
+    }
+    void hidePages() override { pagesShow = false; }
+    void forgetUserLocalState (bool accountDeleted) override
+    {
+        pagesUser = {};
+        forgotten.push_back (accountDeleted);
+    }
+
+    SignInDisplay shown;
+    int displays = 0;
+    bool ticking = false;
+    bool pagesShow = false;
+    SessionUser pagesUser;                     // the user the pages hold
+    std::vector<SessionUser> wiredFor;
+    std::vector<bool> forgotten;               // one entry per logout: whether the account was deleted
+};
+} // namespace sessiontest

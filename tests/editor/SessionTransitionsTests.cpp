@@ -1,0 +1,378 @@
+// The session's states and transitions, driven without a window, a network
+// or a real wait: the providers, the backend, the credential store, the
+// dialogs, the clock and the editor are stand-ins the test answers. Each row
+// of the table starts from one state, sends one event and checks where the
+// session ends and what it kept.
+
+#include "SessionController.h"
+#include "SessionFakes.h"
+#include "SessionTexts.h"
+#include "TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+using namespace sessiontest;
+
+namespace
+{
+/** The calling thread is the message thread, as for an editor: a message
+    manager without any window, display or loop. */
+class MessageThreadEnvironment final : public testing::Environment
+{
+public:
+    void SetUp() override { juce::MessageManager::getInstance(); }
+    void TearDown() override { juce::MessageManager::deleteInstance(); }
+};
+
+[[maybe_unused]] const auto* const messageThread = testing::AddGlobalTestEnvironment (new MessageThreadEnvironment());
+
+/** One session with everything it talks to. */
+struct Harness
+{
+    Harness()
+    {
+        environment.appDataFolder = temp.root.getChildFile ("app-data");
+        environment.logFile = temp.root.getChildFile ("quillmere.log");
+        environment.credentialStore = store;
+        environment.dialogs = dialogs;
+        environment.clock = clock;
+        environment.processSessionOverride = &processSession;
+    }
+
+    /** A stored Google credential: valid for an hour, or already expired. */
+    void storeGoogle (bool expired)
+    {
+        auto result = signedInAs (expired ? "old-token" : "stored-token");
+        result.expiresIn = expired ? 0 : 3600;
+        store->saveToken (result, OAuthProvider::google);
+    }
+
+    void start()
+    {
+        session = std::make_unique<SessionController> (environment,
+                                                       SharedOAuthManagers { google, github, discord, microsoft },
+                                                       backend, view, SessionController::restoreSession (environment));
+        session->setRefreshRetryDelayForTesting (100);
+        session->start();
+        clock->runPosted();
+    }
+
+    bool credentialKept() const { return store->records.count (OAuthProvider::google) != 0; }
+
+    void tick (int times = 1)
+    {
+        for (int i = 0; i < times; ++i)
+            session->timerCallback();
+    }
+
+    testsupport::TempFolder temp;
+    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
+    std::shared_ptr<MemoryTokenStore> store = std::make_shared<MemoryTokenStore>();
+    std::shared_ptr<AnsweredDialogs> dialogs = std::make_shared<AnsweredDialogs>();
+    std::shared_ptr<ScriptedBackend> backend = std::make_shared<ScriptedBackend>();
+    std::shared_ptr<ScriptedProvider> google = std::make_shared<ScriptedProvider> (OAuthProvider::google);
+    std::shared_ptr<ScriptedProvider> github = std::make_shared<ScriptedProvider> (OAuthProvider::github);
+    std::shared_ptr<ScriptedProvider> discord = std::make_shared<ScriptedProvider> (OAuthProvider::discord);
+    std::shared_ptr<ScriptedProvider> microsoft = std::make_shared<ScriptedProvider> (OAuthProvider::microsoft);
+    ProcessSession processSession;
+    RecordingView view;
+    SessionEnvironment environment;
+    std::unique_ptr<SessionController> session;
+};
+
+//==============================================================================
+// The states a row starts from, each reached the way a user reaches it.
+
+void signedOut (Harness& h)
+{
+    h.start();
+}
+
+void signingIn (Harness& h)
+{
+    h.start();
+    h.session->onSignInClicked (OAuthProvider::google);
+}
+
+void failureCountdown (Harness& h)
+{
+    signingIn (h);
+    h.google->answer (failedWith ("Authentication timed out. Please try again."));
+    h.clock->runPosted();
+}
+
+/** A restored, expired credential whose first refresh failed for a reason
+    that may pass: the wait before the second attempt. */
+void restoring (Harness& h)
+{
+    h.storeGoogle (true);
+    h.google->refreshAnswers = { failedWith ("Token refresh failed: HTTP POST failed") };
+    h.start();
+}
+
+void connecting (Harness& h)
+{
+    h.storeGoogle (false);
+    h.start();
+}
+
+void gated (Harness& h)
+{
+    connecting (h);
+    auto response = verifiedUser();
+    response.verified = false;
+    h.backend->succeed (response);
+    h.clock->runPosted();
+}
+
+void signedIn (Harness& h)
+{
+    connecting (h);
+    h.backend->succeed (verifiedUser());
+}
+
+//==============================================================================
+struct Transition
+{
+    const char* name;
+    void (*from) (Harness&);
+    SessionState fromState;
+    std::function<void (Harness&)> event;
+    SessionState to;
+    std::optional<bool> credentialKept = {};   // Google's stored credential afterwards
+    juce::String status = {};                  // what the status line starts with ("" for hidden)
+};
+
+void PrintTo (const Transition& t, std::ostream* os) { *os << t.name; }
+
+const OAuthResult offline = failedWith ("Token refresh failed: HTTP POST failed");
+
+const Transition transitions[] {
+    { "ClickStartsASignIn", signedOut, SessionState::signedOut,
+      [] (Harness& h) { h.session->onSignInClicked (OAuthProvider::google); },
+      SessionState::signingIn },
+    { "TickReturnsAWaitingSignInToTheButtons", signingIn, SessionState::signingIn,
+      [] (Harness& h) { h.tick(); },
+      SessionState::signedOut },
+    { "FailedSignInCountsDown", signingIn, SessionState::signingIn,
+      [] (Harness& h) { h.google->answer (failedWith ("Authentication canceled by user.")); h.clock->runPosted(); },
+      SessionState::failureCountdown, std::nullopt, "Authentication canceled. Returning to login in 5s" },
+    { "SignInStartsTheSession", signingIn, SessionState::signingIn,
+      [] (Harness& h) { h.google->answer (signedInAs ("fresh-token")); h.clock->runPosted(); },
+      SessionState::connecting, true, "Connecting to server... 20s" },
+    { "TryAgainEndsTheCountdown", failureCountdown, SessionState::failureCountdown,
+      [] (Harness& h) { h.session->resetLoginUi(); },
+      SessionState::signedOut },
+    { "CountdownShowsOneThenReturns", failureCountdown, SessionState::failureCountdown,
+      [] (Harness& h) { h.tick (5); },
+      SessionState::failureCountdown, std::nullopt, "Authentication failed. Returning to login in 1s" },
+    { "TickAfterOneReturnsToTheButtons", failureCountdown, SessionState::failureCountdown,
+      [] (Harness& h) { h.tick (6); },
+      SessionState::signedOut },
+    { "ClickDuringTheCountdownStartsASignIn", failureCountdown, SessionState::failureCountdown,
+      [] (Harness& h) { h.session->onSignInClicked (OAuthProvider::discord); },
+      SessionState::signingIn },
+    { "RetryAfterTheDelayStartsTheSession", restoring, SessionState::restoring,
+      [] (Harness& h) { h.google->refreshAnswers = { signedInAs ("refreshed") }; h.clock->advance (100); },
+      SessionState::connecting, true, "Connecting to server... 20s" },
+    { "NoRetryBeforeTheDelay", restoring, SessionState::restoring,
+      [] (Harness& h) { h.google->refreshAnswers = { signedInAs ("refreshed") }; h.clock->advance (99); },
+      SessionState::restoring, true, "Retrying..." },
+    { "RefusedRefreshDeletesTheCredential", restoring, SessionState::restoring,
+      [] (Harness& h) { h.google->refreshAnswers = { failedWith ("The refresh token is not valid", true) }; h.clock->advance (100); },
+      SessionState::signedOut, false },
+    { "OfflineRestoreKeepsTheCredentialAndSaysWhy", restoring, SessionState::restoring,
+      [] (Harness& h) { h.google->refreshAnswers = { offline, offline }; h.clock->advance (100); h.clock->advance (200); },
+      SessionState::signedOut, true, "Session restore failed: Token refresh failed: HTTP POST failed" },
+    { "VerifiedUserSeesThePages", connecting, SessionState::connecting,
+      [] (Harness& h) { h.backend->succeed (verifiedUser()); },
+      SessionState::signedIn, true },
+    { "OldPluginStopsAtTheUpdateNotice", connecting, SessionState::connecting,
+      [] (Harness& h) { auto r = verifiedUser(); r.minPluginVersion = "99"; h.backend->succeed (r); },
+      SessionState::gated, true },
+    { "UnverifiedUserStopsAtTheVerification", connecting, SessionState::connecting,
+      [] (Harness& h) { auto r = verifiedUser(); r.verified = false; h.backend->succeed (r); h.clock->runPosted(); },
+      SessionState::gated, true },
+    { "ServerErrorShowsItsText", connecting, SessionState::connecting,
+      [] (Harness& h) { h.backend->fail (500, "boom"); h.clock->runPosted(); },
+      SessionState::signedOut, true, "Server error: boom" },
+    { "RefusedTokenWithARefusedRefreshIsForgotten", connecting, SessionState::connecting,
+      [] (Harness& h)
+      {
+          h.google->refreshAnswers = { failedWith ("The refresh token is not valid", true) };
+          h.backend->fail (401, "expired");
+          h.clock->runPosted();
+      },
+      SessionState::signedOut, false, "Authentication error: expired" },
+    { "RefusedTokenWithAnOfflineRefreshIsKept", connecting, SessionState::connecting,
+      [] (Harness& h)
+      {
+          h.google->refreshAnswers = { offline };
+          h.backend->fail (401, "expired");
+          h.clock->runPosted();
+      },
+      SessionState::signedOut, true, "Authentication error: expired" },
+    { "RefusedTokenIsRefreshedOnceAndRetried", connecting, SessionState::connecting,
+      [] (Harness& h)
+      {
+          h.google->refreshAnswers = { signedInAs ("renewed") };
+          h.backend->fail (401, "expired");
+          h.clock->runPosted();
+          h.backend->succeed (verifiedUser());
+      },
+      SessionState::signedIn, true },
+    { "ConnectingCountsDown", connecting, SessionState::connecting,
+      [] (Harness& h) { h.tick (4); },
+      SessionState::connecting, true, "Connecting to server... 16s" },
+    { "ButtonsDoNothingOnceASessionIsUnderWay", connecting, SessionState::connecting,
+      [] (Harness& h) { h.session->onSignInClicked (OAuthProvider::github); },
+      SessionState::connecting, true, "Connecting to server... 20s" },
+    { "DismissedGateLogsOut", gated, SessionState::gated,
+      [] (Harness& h) { h.dialogs->answerLast (0); },
+      SessionState::signedOut, false },
+    { "LogoutReturnsToTheButtons", signedIn, SessionState::signedIn,
+      [] (Harness& h) { h.session->performLogout(); },
+      SessionState::signedOut, false },
+};
+
+class SessionTransitions : public testing::TestWithParam<Transition> {};
+
+TEST_P (SessionTransitions, EndInTheirStateWithWhatTheyKeep)
+{
+    const auto& t = GetParam();
+    Harness h;
+    t.from (h);
+    ASSERT_EQ (h.session->getState(), t.fromState) << toString (h.session->getState());
+
+    t.event (h);
+
+    const auto state = h.session->getState();
+    EXPECT_EQ (state, t.to) << toString (state);
+    EXPECT_EQ (h.view.shown, h.session->getDisplay()) << "the screen shows what the session holds";
+    if (t.status.isEmpty())
+    {
+        EXPECT_TRUE (h.view.shown.status.isEmpty()) << h.view.shown.status;
+    }
+    else
+    {
+        EXPECT_TRUE (h.view.shown.status.startsWith (t.status)) << h.view.shown.status;
+    }
+    if (t.credentialKept.has_value())
+    {
+        EXPECT_EQ (h.credentialKept(), *t.credentialKept);
+    }
+
+    // What every state implies.
+    const auto underWay = state == SessionState::restoring || state == SessionState::connecting
+                       || state == SessionState::gated || state == SessionState::signedIn;
+    EXPECT_EQ (h.session->isLoggedIn(), underWay);
+    EXPECT_EQ (h.session->takesDrops(), state == SessionState::signedIn) << "drops only into the current user's pages";
+    EXPECT_EQ (h.view.pagesShow, state == SessionState::signedIn);
+    EXPECT_EQ (h.view.shown.providerColumn, ! underWay);
+    if (state != SessionState::restoring)
+    {
+        EXPECT_TRUE (h.view.ticking) << "the one-second timer runs outside a restore";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, SessionTransitions, testing::ValuesIn (transitions),
+                          [] (const auto& info) { return std::string (info.param.name); });
+
+//==============================================================================
+TEST (SessionStates, ARestoreShowsNothingAndRunsNoTimerUntilItsFirstMessage)
+{
+    Harness h;
+    h.storeGoogle (false);
+    h.session = std::make_unique<SessionController> (h.environment, SharedOAuthManagers { h.google, h.github, h.discord, h.microsoft },
+                                                     h.backend, h.view, SessionController::restoreSession (h.environment));
+    h.session->start();
+
+    EXPECT_EQ (h.session->getState(), SessionState::restoring);
+    const auto& shown = h.view.shown;
+    EXPECT_TRUE (! shown.providerColumn && shown.status.isEmpty() && shown.tip.isEmpty() && ! shown.tryAgain);
+    EXPECT_FALSE (h.view.ticking);
+    EXPECT_TRUE (h.backend->waiting.empty()) << "never inside the constructor";
+
+    h.session.reset();
+    h.clock->runPosted();
+    EXPECT_TRUE (h.backend->waiting.empty()) << "a session gone before its first message starts nothing";
+}
+
+TEST (SessionStates, EveryLogoutDropsThePreviousUsersPagesBeforeTheNextUserSignsIn)
+{
+    Harness h;
+    signedIn (h);
+    ASSERT_EQ (h.view.pagesUser.accessToken, "stored-token");
+
+    h.session->performLogout();
+    EXPECT_EQ (h.view.forgotten, std::vector<bool> { false });
+    EXPECT_EQ (h.view.pagesUser, SessionUser {}) << "the pages hold nobody after logout";
+    EXPECT_FALSE (h.processSession.valid);
+
+    // The next user: no drop is taken until the pages hold this user.
+    h.session->onSignInClicked (OAuthProvider::discord);
+    h.discord->answer (signedInAs ("discord-token", "next@example.com"));
+    h.clock->runPosted();
+    EXPECT_EQ (h.session->getState(), SessionState::connecting);
+    EXPECT_FALSE (h.session->takesDrops());
+
+    h.backend->succeed (verifiedUser());
+    EXPECT_TRUE (h.session->takesDrops());
+    EXPECT_EQ (h.view.pagesUser.accessToken, "discord-token");
+    EXPECT_EQ (h.view.pagesUser.email, "next@example.com");
+}
+
+TEST (SessionStates, ASignInThatFinishesAfterAnotherStartedTheSessionIsIgnored)
+{
+    Harness h;
+    signingIn (h);          // Google's sign-in waits in the browser
+    h.tick();               // and the buttons come back
+    h.session->onSignInClicked (OAuthProvider::discord);
+    h.discord->answer (signedInAs ("discord-token", "d@example.com"));
+    h.clock->runPosted();
+    ASSERT_EQ (h.session->getState(), SessionState::connecting);
+    EXPECT_EQ (h.github->authenticateCalls, 0);
+
+    h.google->answer (signedInAs ("google-token", "g@example.com"));
+    h.clock->runPosted();
+    EXPECT_EQ (h.session->getState(), SessionState::connecting);
+    EXPECT_EQ (h.session->getUser().accessToken, "discord-token");
+    EXPECT_EQ (h.backend->tokensSeen, std::vector<std::string> { "discord-token" });
+}
+
+TEST (SessionStates, TheVerificationResendShowsItsResultAndThenLogsOut)
+{
+    Harness h;
+    gated (h);
+    ASSERT_EQ (h.dialogs->shown.size(), 1u);
+    EXPECT_EQ (h.dialogs->shown[0].box.title, "Email Verification Required");
+
+    h.dialogs->answerLast (1);
+    h.clock->runPosted();
+    EXPECT_EQ (h.backend->verificationEmails, 1);
+    ASSERT_EQ (h.dialogs->shown.size(), 2u);
+    EXPECT_EQ (h.dialogs->shown[1].box.title, "Email Sent");
+    EXPECT_EQ (h.session->getState(), SessionState::gated) << "logged out only when the box is dismissed";
+
+    h.dialogs->answerLast (0);
+    EXPECT_EQ (h.session->getState(), SessionState::signedOut);
+    EXPECT_FALSE (h.credentialKept());
+}
+
+TEST (SessionStates, ConnectingRotatesTheTipsEveryFourSeconds)
+{
+    Harness h;
+    connecting (h);
+    const auto& tips = sessiontexts::upsellTips();
+    ASSERT_EQ (h.view.shown.tip, tips[0]) << "no cached tier: the free tier's tips";
+
+    for (int second = 1; second <= 20; ++second)
+    {
+        h.tick();
+        EXPECT_EQ (h.view.shown.tip, tips[(second / 4) % tips.size()]) << second << " s";
+    }
+    EXPECT_EQ (h.view.shown.status, "Connecting to server...");
+}
+} // namespace
