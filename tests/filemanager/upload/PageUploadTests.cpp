@@ -282,7 +282,7 @@ TEST_F (PageUpload, AConflictAnsweredKeepBothThroughThePagesDialogsGivesANumbere
     ASSERT_TRUE (pumpUntil ([&] { return childNamed (personalRoot (page), "song (1).wav") != nullptr; }, std::chrono::seconds (30)));
     ASSERT_FALSE (opened.dialogs->shown.empty());
     EXPECT_EQ (opened.dialogs->shown.front().buttons, juce::StringArray ({ "Cancel", "Replace", "Keep Both" }));
-    EXPECT_EQ (opened.dialogs->shown.front().icon, ui::DialogService::Icon::question);
+    EXPECT_EQ (opened.dialogs->shown.front().icon, ui::DialogService::Icon::warning);
     EXPECT_TRUE (pumpUntil ([&] { return hasMessageTitled (*opened.dialogs, "Upload Successful"); }));
 }
 
