@@ -241,6 +241,20 @@ TEST_F (PreDownload, ACachedCopyWithoutACachedGrantIsCheckedWithAFreshOneOrElseU
     }
 }
 
+TEST_F (PreDownload, ADragThatLeavesAtOnceStillGetsTheCachedCopyInTime)
+{
+    // The wait of a drag leaving the window holds the message thread, so the
+    // grant asked for there cannot come: the fetch gives up waiting first.
+    a.upload ("loop.wav", "v1");
+    DragOutService service (context());
+    ASSERT_TRUE (drag (service, request ("loop.wav", "loop.wav")).existsAsFile());
+    grantsCached = false;
+    LogReader log;
+
+    EXPECT_EQ (drag (service, request ("loop.wav", "loop.wav")).loadFileAsString(), "v1");
+    EXPECT_TRUE (log.contains ("using it unchecked"));
+}
+
 TEST_F (PreDownload, ACopyWithAnEmptyRecordedEtagIsDownloadedAgain)
 {
     a.upload ("loop.wav", "v1");
