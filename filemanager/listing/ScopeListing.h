@@ -29,9 +29,10 @@ namespace listing
 
     Only the newest request of a root is delivered: a result that arrives
     after a later list() or check() of the same root was made, or after
-    clear(), is dropped without a call. Otherwise onDone runs exactly once, on
-    the message thread, never inside the call that asked, and never after this
-    object is destroyed.
+    clear(), is dropped without a call, and so is a listing the module's
+    unload cut off. Otherwise onDone runs exactly once, on the message
+    thread, never inside the call that asked, and never after this object is
+    destroyed.
 
     Message thread only. The jobs hold copies, never this object: destroying
     it returns at once, and a listing still under way then stops inside its
