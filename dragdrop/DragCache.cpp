@@ -70,6 +70,11 @@ juce::int64 readInteger (const juce::var& value)
 
 /** The leading decimal integer of text (optional sign, then digits up to the
     first other character; 0 when there are none), held within 32 bits. */
+bool isSet (const std::atomic<bool>* flag)
+{
+    return flag != nullptr && flag->load();
+}
+
 juce::int64 leadingInteger (const juce::String& text)
 {
     auto p = text.getCharPointer();
@@ -249,12 +254,15 @@ void DragCache::saveManifest()
 }
 
 //==============================================================================
-void DragCache::store (const std::string& key, const juce::File& file, const std::string& etag, juce::int64 sizeBytes)
+void DragCache::store (const std::string& key, const juce::File& file, const std::string& etag, juce::int64 sizeBytes,
+                       const std::atomic<bool>* cancelled)
 {
     if (! file.existsAsFile())
         return;
 
     const std::scoped_lock lock (mutex);
+    if (isSet (cancelled))
+        return;
     folder.createDirectory();
 
     auto extension = file.getFileExtension().toStdString();
@@ -264,14 +272,29 @@ void DragCache::store (const std::string& key, const juce::File& file, const std
     const auto name = makeCacheFileName (key, extension);
     const auto destination = folder.getChildFile (juce::String::fromUTF8 (name.c_str()));
 
-    if (const auto old = entries.find (key); old != entries.end() && getCachedCopy (old->second.localFile) != destination)
-        getCachedCopy (old->second.localFile).deleteFile();
-
     if (! file.copyFileTo (destination))
     {
         Logger::getInstance().warn ("DragCache: failed to copy file to cache: " + destination.getFullPathName().toStdString());
         return;
     }
+
+    const auto old = entries.find (key);
+    const bool oldHasOtherName = old != entries.end() && getCachedCopy (old->second.localFile) != destination;
+
+    // Cancelled while copying (a logout waits for this lock to clear the
+    // cache): the copy goes again and the manifest stays as it is. An
+    // earlier entry of the key under the same name lost its file to the copy.
+    if (isSet (cancelled))
+    {
+        destination.deleteFile();
+        if (old != entries.end() && ! oldHasOtherName)
+            entries.erase (old);
+        return;
+    }
+
+    // Stored again with another extension: the older copy goes.
+    if (oldHasOtherName)
+        getCachedCopy (old->second.localFile).deleteFile();
 
     entries[key] = DragCacheEntry { name, etag, sizeBytes, clock() };
     Logger::getInstance().info ("DragCache: stored " + key + " (" + std::to_string (sizeBytes) + " bytes, etag=" + etag + ")");
@@ -288,9 +311,11 @@ void DragCache::store (const std::string& key, const juce::File& file, const std
     }
 }
 
-juce::File DragCache::getCachedFile (const std::string& key)
+juce::File DragCache::getCachedFile (const std::string& key, const std::atomic<bool>* cancelled)
 {
     const std::scoped_lock lock (mutex);
+    if (isSet (cancelled))
+        return {};
 
     const auto it = entries.find (key);
     if (it == entries.end())
@@ -309,10 +334,10 @@ juce::File DragCache::getCachedFile (const std::string& key)
     return copy;
 }
 
-void DragCache::flushManifest()
+void DragCache::flushManifest (const std::atomic<bool>* cancelled)
 {
     const std::scoped_lock lock (mutex);
-    if (manifestStale)
+    if (manifestStale && ! isSet (cancelled))
         saveManifest();
 }
 
@@ -323,9 +348,11 @@ std::string DragCache::getCachedEtag (const std::string& key)
     return it == entries.end() ? std::string() : it->second.etag;
 }
 
-void DragCache::invalidate (const std::string& key)
+void DragCache::invalidate (const std::string& key, const std::atomic<bool>* cancelled)
 {
     const std::scoped_lock lock (mutex);
+    if (isSet (cancelled))
+        return;
 
     const auto it = entries.find (key);
     if (it == entries.end())

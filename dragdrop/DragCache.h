@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -27,7 +28,12 @@ struct DragCacheEntry
 
     Used from the message thread and from drag workers. One non-recursive lock
     guards everything; log lines are written under it, so the Logger's lock is
-    taken inside this one and nothing else ever is. */
+    taken inside this one and nothing else ever is.
+
+    The calls a drag worker makes take its cancel flag (null: none). The flag
+    is read under the lock, and once it is set the call changes and writes
+    nothing: a worker cancelled before a logout clears the cache, or before
+    an account deletion removes its folder, can never write into it later. */
 class DragCache
 {
 public:
@@ -52,23 +58,26 @@ public:
 
     //==============================================================================
     /** Copies file into the cache under key and records it; evicts while over
-        the limit. A file that does not exist changes nothing. */
-    void store (const std::string& key, const juce::File& file, const std::string& etag, juce::int64 sizeBytes);
+        the limit. A file that does not exist changes nothing. A cancel that
+        comes while the file is copied removes the copy again and records
+        nothing. */
+    void store (const std::string& key, const juce::File& file, const std::string& etag, juce::int64 sizeBytes,
+                const std::atomic<bool>* cancelled = nullptr);
 
     /** The cached copy of key, refreshing its access time; an empty File when
         there is none (an entry whose copy has gone is dropped). The new
         access time reaches manifest.json with flushManifest or the next
         change that writes it, so a hit costs no file write. */
-    juce::File getCachedFile (const std::string& key);
+    juce::File getCachedFile (const std::string& key, const std::atomic<bool>* cancelled = nullptr);
 
     /** Writes manifest.json when an access time changed since it was last written. */
-    void flushManifest();
+    void flushManifest (const std::atomic<bool>* cancelled = nullptr);
 
     /** The recorded ETag of key, "" without an entry. */
     std::string getCachedEtag (const std::string& key);
 
     /** Deletes key's copy and forgets the entry. */
-    void invalidate (const std::string& key);
+    void invalidate (const std::string& key, const std::atomic<bool>* cancelled = nullptr);
 
     /** Deletes the least recently used copies until the total is within the limit. */
     void evictIfNeeded();

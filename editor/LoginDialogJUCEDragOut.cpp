@@ -13,10 +13,11 @@
 
 namespace
 {
-/** A fetch only uses a read grant the Files page has already cached and never
-    asks for one. The lookup holds the page's grant cache weakly: once the page
-    is gone every lookup finds none. */
-dragout::FetchContext makeFetchContext (std::weak_ptr<SasTokenManager> grants)
+/** A fetch downloads only with a read grant the Files page has already
+    cached; it asks for one only to check a cached copy (requestReadGrant).
+    Both hold the page's grant cache weakly: once the page is gone every
+    lookup finds none. */
+dragout::FetchContext makeFetchContext (std::weak_ptr<SasTokenManager> grants, dragout::ReadGrantRequest requestReadGrant)
 {
     dragout::FetchContext context;
     context.dragFolder = dragout::DragOutService::defaultDragFolder();
@@ -27,6 +28,7 @@ dragout::FetchContext makeFetchContext (std::weak_ptr<SasTokenManager> grants)
         const auto manager = grants.lock();
         return manager != nullptr && manager->tryGetCachedSasToken (scope, "read", sasUrl, prefix, projectId);
     };
+    context.requestReadGrant = std::move (requestReadGrant);
     return context;
 }
 
@@ -56,7 +58,18 @@ void LoginDialogJUCE::dragOperationStarted (const juce::DragAndDropTarget::Sourc
     const auto grants = fileManagerView->getSasTokenManager();
     if (dragOut == nullptr || dragOutGrants.lock() != grants)
     {
-        dragOut = std::make_shared<dragout::DragOutService> (makeFetchContext (grants));
+        // Runs on the message thread, posted by a fetch that may outlive this editor.
+        auto requestReadGrant = [this, alive = aliveFlag, weakGrants = std::weak_ptr<SasTokenManager> (grants)]
+            (const std::string& scope, const std::string& projectId, std::function<void (bool)> done)
+        {
+            const auto manager = weakGrants.lock();
+            if (! alive->load() || manager == nullptr || accessToken.isEmpty())
+                return done (false);
+            manager->getSasToken (provider.toStdString(), accessToken.toStdString(), scope, "read", projectId,
+                                  [done] (const std::string&, const std::string&) { done (true); },
+                                  [done] (const std::string&) { done (false); });
+        };
+        dragOut = std::make_shared<dragout::DragOutService> (makeFetchContext (grants, std::move (requestReadGrant)));
         dragOutGrants = grants;
     }
 

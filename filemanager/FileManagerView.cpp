@@ -93,7 +93,7 @@ FileManagerView::FileManagerView (PageEnvironment env, std::unique_ptr<ui::Dialo
     rows = std::make_unique<ScopeRows> (*this);
     rows->attachTo (&fileTree);
 
-    listing = std::make_unique<listing::ScopeListing> (sasTokenManager, threadPool);
+    listing = std::make_unique<listing::ScopeListing> (sasTokenManager);
 
     ScopeLoader::Hooks hooks;
     hooks.resolveRoot = [this] (const ScopeKey& key) { return findRoot (key); };
@@ -137,7 +137,6 @@ FileManagerView::~FileManagerView()
     loader.reset();
     rows.reset();   // takes the root row out of the tree and deletes every row
     logoutButton.setLookAndFeel (nullptr);
-    threadPool.removeAllJobs (true, 10000);
 }
 
 //==============================================================================

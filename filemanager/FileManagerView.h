@@ -38,8 +38,9 @@ namespace filemanager { class PageUploadAdapter; }
     ChangedRows, StatusExpiry and ProgressState, RowCommandDispatcher, the
     DialogService, and the UploadPipeline (through PageUploadAdapter) that
     takes dropped and chosen files. Owned by the editor's tab component. Message thread only,
-    except liveInstances (its own lock) and the worker pool's jobs, which
-    work on copies and report through posted messages guarded by aliveFlag. */
+    except liveInstances (its own lock). Listings and uploads run on the
+    module's transfer queues, on copies, and report through posted messages
+    guarded by alive flags: closing the page waits for none of them. */
 class FileManagerView : public juce::Component,
                         public juce::FileDragAndDropTarget,
                         public juce::Timer,
@@ -254,10 +255,6 @@ private:
     // running transfers); the adapter outlives it.
     std::unique_ptr<filemanager::PageUploadAdapter> uploadAdapter;
     std::unique_ptr<UploadPipeline> uploadPipeline;
-
-    // Last, so it goes first: its destructor drops the jobs not started and
-    // waits for the running ones, which work on copies and never on the page.
-    juce::ThreadPool threadPool { 4 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FileManagerView)
 };

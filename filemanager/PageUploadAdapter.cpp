@@ -58,8 +58,9 @@ void PageUploadAdapter::ask (const Question& question, std::function<void (int)>
     for (int i = 0; i < question.buttons.size(); ++i)
         buttons.push_back ({ question.buttons[i], i });
 
-    page.getDialogs().askChoice (ui::DialogService::Icon::question, question.title, question.message, buttons,
-                                 std::move (answer));
+    const auto icon = question.icon == QuestionIcon::warning ? ui::DialogService::Icon::warning
+                                                             : ui::DialogService::Icon::question;
+    page.getDialogs().askChoice (icon, question.title, question.message, buttons, std::move (answer));
 }
 
 void PageUploadAdapter::showMessage (MessageKind kind, const juce::String& title, const juce::String& text)

@@ -38,14 +38,18 @@ storage::Result<bool> AzureUpload::blobExists (const std::string& blobName) cons
     return blob.get().exists();
 }
 
-storage::Result<std::vector<BlobInfo>> AzureUpload::listFilesWithSizes (const std::string& prefix) const
+storage::Result<std::vector<BlobInfo>> AzureUpload::listFilesWithSizes (const std::string& prefix,
+                                                                       const storage::AbortTest& shouldAbort) const
 {
     auto client = getContainerClient();
-    auto listed = client ? client.get().listBlobs (prefix)
+    auto listed = client ? client.get().listBlobs (prefix, shouldAbort)
                          : storage::Result<std::vector<storage::BlobItem>> (client.getError());
 
     if (! listed)
     {
+        if (shouldAbort && shouldAbort())
+            return listed.getError();   // the caller stopped it: no error of the service
+
         Logger::getInstance().error ("AzureUpload::listFilesWithSizes ERROR: " + redactForLog (capForLog (listed.getError().describe())));
         return listed.getError();
     }

@@ -46,8 +46,10 @@ public:
         empty prefix), across all pages of the listing, in the service's order;
         folder markers included. A failure at any page fails the call, logged
         as "AzureUpload::listFilesWithSizes ERROR: ...": it never reads as an
-        empty folder. */
-    storage::Result<std::vector<BlobInfo>> listFilesWithSizes (const std::string& prefix) const;
+        empty folder. Once shouldAbort answers true the call fails at once,
+        without that line. */
+    storage::Result<std::vector<BlobInfo>> listFilesWithSizes (const std::string& prefix,
+                                                               const storage::AbortTest& shouldAbort = {}) const;
 
     /** True when the first argument was accepted as a SAS URL. */
     bool isSasUrl() const noexcept { return isUrl; }

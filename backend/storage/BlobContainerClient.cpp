@@ -20,10 +20,14 @@ constexpr std::size_t maxMarkerBytes = 16 * 1024;
 class BlobContainerClient::Lister
 {
 public:
-    Lister (const BlobContainerClient& c, const std::string& p) : client (c), prefix (p) {}
+    Lister (const BlobContainerClient& c, const std::string& p, const AbortTest& a)
+        : client (c), prefix (p), shouldAbort (a) {}
 
     Result<BlobListPage> page (const std::string& marker)
     {
+        if (aborted())
+            return cancelled();
+
         std::string parameters = "restype=container&comp=list";
         if (! prefix.empty())
             parameters += "&prefix=" + SasUrl::escapeComponent (prefix);
@@ -34,8 +38,11 @@ public:
 
         HttpRequest request;
         request.url = client.url.toString (parameters);
+        request.shouldAbort = shouldAbort;
 
         const auto response = session.perform (request);
+        if (aborted())
+            return cancelled();
         if (! response.isSuccess())
             return formats::errorFrom (response, "list blobs");
 
@@ -55,8 +62,18 @@ public:
     }
 
 private:
+    bool aborted() const { return shouldAbort && shouldAbort(); }
+
+    static BlobError cancelled()
+    {
+        BlobError e;
+        e.message = "list blobs cancelled";
+        return e;
+    }
+
     const BlobContainerClient& client;
     const std::string prefix;
+    const AbortTest& shouldAbort;
     HttpSession session;
 };
 
@@ -99,15 +116,16 @@ Result<BlockBlobClient> BlobContainerClient::getBlockBlobClient (const std::stri
     return BlockBlobClient (url.withBlobName (blobName));
 }
 
-Result<BlobListPage> BlobContainerClient::listBlobsPage (const std::string& prefix, const std::string& marker) const
+Result<BlobListPage> BlobContainerClient::listBlobsPage (const std::string& prefix, const std::string& marker,
+                                                        const AbortTest& shouldAbort) const
 {
-    Lister lister (*this, prefix);
+    Lister lister (*this, prefix, shouldAbort);
     return lister.page (marker);
 }
 
-Result<std::vector<BlobItem>> BlobContainerClient::listBlobs (const std::string& prefix) const
+Result<std::vector<BlobItem>> BlobContainerClient::listBlobs (const std::string& prefix, const AbortTest& shouldAbort) const
 {
-    Lister lister (*this, prefix);
+    Lister lister (*this, prefix, shouldAbort);
     std::vector<BlobItem> all;
     std::string marker;
     std::unordered_set<std::size_t> markersSeen;   // hashes: markers may be long, pages many

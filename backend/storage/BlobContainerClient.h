@@ -37,11 +37,13 @@ public:
         the last page. A page that fails fails the whole listing; so does a
         continuation marker that comes a second time (the pages would cycle)
         and a listing longer than the page limit. Entries with unsafe names
-        are left out, each with a warning in the log. */
-    Result<std::vector<BlobItem>> listBlobs (const std::string& prefix) const;
+        are left out, each with a warning in the log. shouldAbort is polled
+        while each page is requested; once it answers true the listing fails. */
+    Result<std::vector<BlobItem>> listBlobs (const std::string& prefix, const AbortTest& shouldAbort = {}) const;
 
     /** One page of a listing, from the marker of the page before (empty for the first). */
-    Result<BlobListPage> listBlobsPage (const std::string& prefix, const std::string& marker) const;
+    Result<BlobListPage> listBlobsPage (const std::string& prefix, const std::string& marker,
+                                        const AbortTest& shouldAbort = {}) const;
 
     /** Pages one listing may take unless withPageLimit says otherwise: five
         million blobs at the service's page size. */

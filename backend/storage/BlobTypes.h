@@ -1,11 +1,19 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace storage
 {
+/** Polled while a request runs, from the thread that runs it; true stops the
+    request at once and the call fails. Empty: never stops. The same test the
+    uploads take in their options: a worker that must end when its page
+    closes or the module unloads passes one, so it never waits out a stalled
+    connection. */
+using AbortTest = std::function<bool()>;
+
 /** One blob of a listing. */
 struct BlobItem
 {

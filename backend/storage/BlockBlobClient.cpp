@@ -31,15 +31,18 @@ BlockBlobClient::BlockBlobClient (SasUrl blobUrl) : url (std::move (blobUrl))
 }
 
 //==============================================================================
-Result<BlobProperties> BlockBlobClient::getProperties() const
+Result<BlobProperties> BlockBlobClient::getProperties (const AbortTest& shouldAbort) const
 {
     // HEAD carries no body; the error code comes in x-ms-error-code.
     HttpRequest request;
     request.method = "HEAD";
     request.url = url.toString();
+    request.shouldAbort = shouldAbort;
 
     HttpSession session;
     const auto response = session.perform (request);
+    if (shouldAbort && shouldAbort())
+        return localError ("get blob properties cancelled");
     if (! response.isSuccess())
         return formats::errorFrom (response, "get blob properties");
     return formats::propertiesFromHeaders (response);
@@ -77,7 +80,7 @@ Result<BlobProperties> BlockBlobClient::uploadEmpty (bool onlyIfAbsent) const
 }
 
 //==============================================================================
-Result<BlobProperties> BlockBlobClient::downloadToFile (const juce::File& target) const
+Result<BlobProperties> BlockBlobClient::downloadToFile (const juce::File& target, const AbortTest& shouldAbort) const
 {
     // The temporary file lies in the target's own folder, so that replacing
     // the target is a rename on one volume, never a copy.
@@ -98,6 +101,7 @@ Result<BlobProperties> BlockBlobClient::downloadToFile (const juce::File& target
 
         HttpRequest get;
         get.url = url.toString();
+        get.shouldAbort = shouldAbort;
         get.onBody = [&] (const char* data, std::size_t bytes)
         {
             writeFailed = ! out.write (data, bytes);
@@ -107,6 +111,8 @@ Result<BlobProperties> BlockBlobClient::downloadToFile (const juce::File& target
 
         HttpSession session;
         const auto response = session.perform (get);
+        if (shouldAbort && shouldAbort())
+            return localError ("download cancelled");
         if (writeFailed)
             return localError ("download failed: the destination file could not be written");
         if (! response.isSuccess())

@@ -28,8 +28,9 @@ public:
     explicit BlockBlobClient (SasUrl blobUrl);
 
     //==============================================================================
-    /** Size, ETag and last-modified time. A missing blob is a 404 failure. */
-    Result<BlobProperties> getProperties() const;
+    /** Size, ETag and last-modified time. A missing blob is a 404 failure;
+        once shouldAbort answers true the call fails at once. */
+    Result<BlobProperties> getProperties (const AbortTest& shouldAbort = {}) const;
 
     /** False only when the service answers 404; every other failure (an
         expired grant, no connection) is a failure, never "missing". */
@@ -78,8 +79,9 @@ public:
     /** Downloads the whole blob into target. The bytes go to a temporary file
         beside it, which replaces target only once complete and of the length
         the service announced; on any failure target is left as it was and no
-        partial file remains. */
-    Result<BlobProperties> downloadToFile (const juce::File& target) const;
+        partial file remains. shouldAbort is polled while the bytes arrive:
+        true abandons the download as a failure, with the same clean-up. */
+    Result<BlobProperties> downloadToFile (const juce::File& target, const AbortTest& shouldAbort = {}) const;
 
     /** Starts a download whose body the caller reads in chunks. */
     Result<std::unique_ptr<BlobDownload>> openDownload() const;

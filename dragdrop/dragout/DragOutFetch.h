@@ -17,21 +17,42 @@ namespace dragout
 using ReadGrantLookup = std::function<bool (const std::string& scope, const std::string& projectId,
                                             std::string& sasUrl, std::string& prefix)>;
 
+/** Asks the grant cache for a read grant of a scope and project, fetching
+    one when none is cached. Called on the message thread; calls done once
+    (on the message thread, or inside the call), true when a grant is cached
+    by then. */
+using ReadGrantRequest = std::function<void (const std::string& scope, const std::string& projectId,
+                                             std::function<void (bool granted)> done)>;
+
 /** What a fetch shares with the service that started it. */
 struct FetchContext
 {
     juce::File dragFolder;                 ///< the temporary drag folder, "quelby_drag"
     std::shared_ptr<DragCache> cache;
     ReadGrantLookup findReadGrant;
+
+    /** Asked only to check a cached copy when no read grant is cached; may be
+        empty. Without a grant in grantWaitMs the copy is used unchecked. */
+    ReadGrantRequest requestReadGrant;
+
+    /** Below the shortest wait of a drag leaving the window (3 s): a message
+        thread held in that wait cannot answer the request, and the copy must
+        still be ready before the wait runs out. */
+    int grantWaitMs = 2000;
 };
 
 /** Finds the file to hand to the host for request, in a folder of its own
     under the drag folder and named after the item (made safe): the drag
-    cache's copy when its ETag is the blob's current one, else a fresh
-    download. Calls onReady exactly once, with that file or with an empty
-    File when there is no grant, the download failed or cancelled turned
-    true; a download goes into the cache after onReady, so the host never
-    waits for the cache's copy. Blocking; worker threads. */
+    cache's copy when its ETag is the blob's current one (or when no read
+    grant can be had to check it), else a fresh download. Calls onReady
+    exactly once, with that file or with an empty File when there is no
+    grant, the download failed or cancelled turned true; a download goes
+    into the cache after onReady, so the host never waits for the cache's
+    copy.
+
+    cancelled stops the requests under way, and once it is set the fetch
+    writes nothing more: no file in the drag folder (its per-drag folder is
+    removed again), nothing into the drag cache. Blocking; worker threads. */
 void fetchForDrag (const DragOutRequest& request, const FetchContext& context, const std::atomic<bool>& cancelled,
                    const std::function<void (const juce::File&)>& onReady);
 

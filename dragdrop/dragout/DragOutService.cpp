@@ -11,11 +11,17 @@ namespace dragout
 {
 namespace
 {
-/** Publishes file as the result of generation, unless a newer drag started. */
-void publish (PreDownloadState& state, int generation, const juce::File& file, bool logWhenStale)
+/** Publishes file as the result of generation, unless a newer drag started
+    or the fetch was cancelled. The cancel is read under the lock that
+    cancelFetches' reset takes, so a cancelled fetch never publishes after it. */
+void publish (PreDownloadState& state, int generation, const juce::File& file, bool logWhenStale,
+              const std::atomic<bool>& cancelled)
 {
     {
         const std::scoped_lock lock (state.publishLock);
+        if (cancelled.load())
+            return;
+
         const auto current = state.preDownloadGeneration.load();
         if (current != generation)
         {
@@ -41,9 +47,24 @@ DragOutService::DragOutService (FetchContext c)
 DragOutService::~DragOutService()
 {
     const std::scoped_lock lock (fetchesLock);
+    cancelAllLocked();
+}
+
+void DragOutService::cancelAllLocked()
+{
     for (auto& weak : cancelFlags)
         if (auto flag = weak.lock())
             flag->store (true);
+    cancelFlags.clear();
+}
+
+void DragOutService::cancelFetches()
+{
+    {
+        const std::scoped_lock lock (fetchesLock);
+        cancelAllLocked();
+    }
+    end();
 }
 
 bool DragOutService::begin (const DragOutRequest& request)
@@ -75,15 +96,14 @@ bool DragOutService::begin (const DragOutRequest& request)
 
         fetchForDrag (request, *sharedContext, *cancelled, [&] (const juce::File& file)
         {
-            if (! cancelled->load())
-                publish (*sharedState, generation, file, true);
+            publish (*sharedState, generation, file, true, *cancelled);
         });
     };
 
     if (backend::ModuleThreads::getInstance().start (std::move (body), [cancelled] { cancelled->store (true); }))
         return true;
 
-    publish (*state, generation, {}, false);
+    publish (*state, generation, {}, false, *cancelled);
     return false;
 }
 

@@ -15,10 +15,11 @@ namespace dragout
     long as the file's size allows when the drag leaves the window, end()
     clears the state when the drag is over.
 
-    begin, awaitFile and end run on the message thread. Fetch threads hold
-    the shared state and the FetchContext, never this object; they are
-    registered with backend::ModuleThreads, and destroying the service (or the
-    module's drain) cancels those still running. */
+    begin, awaitFile, end and cancelFetches run on the message thread. Fetch
+    threads hold the shared state and the FetchContext, never this object;
+    they are registered with backend::ModuleThreads, and cancelFetches,
+    destroying the service and the module's drain cancel those still running
+    (each stops inside its request). */
 class DragOutService
 {
 public:
@@ -38,6 +39,15 @@ public:
     /** The drag is over: no file, not in progress, not ready. The generation stays. */
     void end();
 
+    /** Cancels every fetch this service has started and ends the drag as
+        end() does. A cancelled fetch stops inside its request and writes
+        nothing more, neither into the drag folder nor into the drag cache,
+        and publishes nothing. Logout and account deletion call it before
+        they clear the drag cache, so that no fetch of the user who leaves
+        writes into the cache (or recreates its folder) afterwards. Later
+        drags fetch as before. Message thread. */
+    void cancelFetches();
+
     const std::shared_ptr<PreDownloadState>& getState() const noexcept { return state; }
 
     /** How long a drag leaving the window may wait for a file of that size. */
@@ -50,7 +60,7 @@ public:
     static constexpr const char* notReadyStatusText = "Downloading file... drag again when ready";
 
 private:
-    struct Fetch;
+    void cancelAllLocked();
 
     const std::shared_ptr<PreDownloadState> state = std::make_shared<PreDownloadState>();
     const std::shared_ptr<const FetchContext> context;

@@ -28,7 +28,9 @@ ListingOutput list (const ListingRequest& request)
     const auto container = layout::containerNameOf (request.sasUrl);
     auto client = std::make_shared<const AzureUpload> (request.sasUrl, container, request.pageSize);
 
-    auto listed = client->listFilesWithSizes (request.prefix);
+    auto listed = client->listFilesWithSizes (request.prefix, request.shouldAbort);
+    if (! listed && request.shouldAbort && request.shouldAbort())
+        return {};   // stopped by its owner: nobody takes the result, nothing to report
     if (! listed)
         return failed (request, listed.getError().describe());
 

@@ -18,6 +18,7 @@ struct ListingRequest
     int pageSize = 0;            ///< blobs per request, 0 for the service's own
     std::shared_ptr<const KnownFilesMap> previousFiles;   ///< of the listing applied before; may be null
     std::shared_ptr<const std::string> previousSignature; ///< shared only; may be null
+    storage::AbortTest shouldAbort;  ///< polled during the requests; true ends the listing as failed
 };
 
 /** What it hands back: the result and, for a listing, the state that replaces the root's. */

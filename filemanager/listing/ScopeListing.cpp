@@ -1,6 +1,7 @@
 #include "ScopeListing.h"
 #include "BlobLayout.h"
 #include "ScopeRootTexts.h"
+#include "TransferQueue.h"
 
 #include <LogRedaction.h>
 #include <Logger.h>
@@ -29,8 +30,8 @@ void guarded (const char* step, Fn&& fn) noexcept
 }
 } // namespace
 
-ScopeListing::ScopeListing (std::shared_ptr<SasTokenManager> g, juce::ThreadPool& p)
-    : grants (std::move (g)), pool (p)
+ScopeListing::ScopeListing (std::shared_ptr<SasTokenManager> g)
+    : grants (std::move (g))
 {
 }
 
@@ -133,11 +134,22 @@ void ScopeListing::onGrant (const ScopeKey& root, std::uint64_t seq, bool isChec
     request.previousFiles = state.knownFiles;
     request.previousSignature = state.signature;
 
-    pool.addJob ([this, flag = alive, request = std::move (request), seq, onDone = std::move (onDone)]
+    // A listing stops inside its request once nobody is left to take its
+    // result, or the module unloads: closing the page never waits for it.
+    request.shouldAbort = [flag = alive]
+    {
+        return ! flag->load() || TransferQueue::forListings().isStopping();
+    };
+
+    const bool queued = TransferQueue::forListings().add ([this, flag = alive, request, seq, onDone]
     {
         guarded ("the listing job", [&]   // worker thread: touches no member
         {
+            if (request.shouldAbort())
+                return;
             auto output = runListing (request);
+            if (request.shouldAbort())
+                return;
             juce::MessageManager::callAsync ([this, flag, output = std::move (output), seq, onDone]() mutable
             {
                 if (flag->load())
@@ -145,6 +157,17 @@ void ScopeListing::onGrant (const ScopeKey& root, std::uint64_t seq, bool isChec
             });
         });
     });
+
+    if (! queued)
+    {
+        ListingOutput output;
+        output.result.root = root;
+        output.result.outcome = ScopeListingResult::Outcome::listingError;
+        output.result.prefix = prefix;
+        output.result.retryText = ScopeRootTexts::forScope (root.scope).listingError;
+        output.result.errorMessage = "the listing could not be started";
+        post (std::move (output), seq, std::move (onDone));
+    }
 }
 
 void ScopeListing::onGrantError (const ScopeKey& root, std::uint64_t seq, const std::string& message, Callback onDone)

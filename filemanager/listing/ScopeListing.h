@@ -20,8 +20,8 @@ namespace listing
 {
 /** Everything between a scope root's "read" grant and its rows: asks the
     grant cache for the grant, lists the scope's blobs (every page) on the
-    page's worker pool, builds the tree and the change marks there, and hands
-    the result to the message thread.
+    module's listing queue (TransferQueue::forListings), builds the tree and
+    the change marks there, and hands the result to the message thread.
 
     Keeps per root the latest prefix, the listing client of the latest
     successful listing, the files of the latest applied listing and its
@@ -29,18 +29,21 @@ namespace listing
 
     Only the newest request of a root is delivered: a result that arrives
     after a later list() or check() of the same root was made, or after
-    clear(), is dropped without a call. Otherwise onDone runs exactly once, on
-    the message thread, never inside the call that asked, and never after this
-    object is destroyed.
+    clear(), is dropped without a call, and so is a listing the module's
+    unload cut off. Otherwise onDone runs exactly once, on the message
+    thread, never inside the call that asked, and never after this object is
+    destroyed.
 
-    Message thread only. The pool must outlive this object's jobs (declare it
-    after this object, so that it is destroyed first). */
+    Message thread only. The jobs hold copies, never this object: destroying
+    it returns at once, and a listing still under way then stops inside its
+    request (its abort test reads this object's alive flag) and delivers
+    nothing. */
 class ScopeListing
 {
 public:
     using Callback = std::function<void (const ScopeListingResult&)>;
 
-    ScopeListing (std::shared_ptr<SasTokenManager> grants, juce::ThreadPool& pool);
+    explicit ScopeListing (std::shared_ptr<SasTokenManager> grants);
     ~ScopeListing();
 
     /** The signed-in session's provider name and access token. */
@@ -98,7 +101,6 @@ private:
     static void logDropped (const ScopeKey& root);
 
     std::shared_ptr<SasTokenManager> grants;
-    juce::ThreadPool& pool;
     std::string provider, accessToken;
     int listPageSize = 0;
     std::map<ScopeKey, RootState> roots;

@@ -29,9 +29,12 @@ struct UploadItem
     std::shared_ptr<std::atomic<bool>> cancelled;
 
     /** The bytes the usage report adds: the new size, less the size of the
-        file a Replace overwrote when it was known. */
+        file a Replace overwrote when it was known. Never below 0: the
+        backend takes the figure as bytes added, and a smaller file that
+        replaces a larger one adds none. */
     std::int64_t usageDeltaBytes() const noexcept
     {
-        return isReplace && replacedBytes > 0 ? fileSizeBytes - replacedBytes : fileSizeBytes;
+        const auto delta = isReplace && replacedBytes > 0 ? fileSizeBytes - replacedBytes : fileSizeBytes;
+        return delta > 0 ? delta : 0;
     }
 };

@@ -59,11 +59,14 @@ public:
     virtual void hideProgress() = 0;
 
     //==============================================================================
+    enum class QuestionIcon { question, warning };
+
     struct Question
     {
         juce::String title;
         juce::String message;
         juce::StringArray buttons;   ///< the i-th returns i; button 0 and Escape cancel
+        QuestionIcon icon = QuestionIcon::question;
     };
 
     /** A modal question that returns at once; answer runs once, later, with

@@ -203,6 +203,7 @@ void UploadPipeline::askAboutConflict (Item item)
     question.title = "File Exists";
     question.message = "File '" + item->displayName + "' already exists.\n\nWhat would you like to do?";
     question.buttons = { "Cancel", "Replace", "Keep Both" };
+    question.icon = UploadPage::QuestionIcon::warning;   // a stored file may be overwritten
 
     page.ask (question, [this, alive = aliveFlag, item] (int answer)
     {

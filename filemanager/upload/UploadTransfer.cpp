@@ -53,8 +53,11 @@ void UploadPipeline::performUpload (Item item)
     item->fileSizeBytes = juce::File (juce::String::fromUTF8 (item->localPath.c_str())).getSize();
     const auto sizeMB = (double) item->fileSizeBytes / 1048576.0;
 
-    // A Replace frees the old file's space as it takes the new one's: only new names pass the gate.
-    if (! item->isReplace)
+    // A Replace frees the old file's space as it takes the new one's, so it
+    // passes no gate; but only when the stored file's size is known. A
+    // Replace chosen because the check could not be made may well write a
+    // new file, which must not slip past the quota.
+    if (! item->isReplace || item->replacedBytes < 0)
     {
         const auto quota = page.getQuota();
         if (quota.usedMB + sizeMB > quota.limitMB)

@@ -125,6 +125,12 @@ int LoopbackHttpServer::getHeldCount() const
     return heldCount;
 }
 
+int LoopbackHttpServer::getOpenCount() const
+{
+    const std::scoped_lock lock (mutex);
+    return static_cast<int> (openSockets.size());
+}
+
 std::vector<LoopbackHttpServer::Request> LoopbackHttpServer::getRequests() const
 {
     const std::scoped_lock lock (mutex);
@@ -233,6 +239,19 @@ void LoopbackHttpServer::serve (std::unique_ptr<juce::StreamingSocket> socket)
                            "Content-Type: application/json\r\n"
                            "Connection: close\r\n\r\n", stopping);
         writeUntilHungUp (*socket, reply.body.empty() ? std::string (4096, ' ') : reply.body, stopping);
+    }
+    else if (answer && reply.action == Action::trickleBody)
+    {
+        // The client keeps waiting for the rest: only its own abort (or this
+        // server's end) closes the connection.
+        if (writeAll (*socket, "HTTP/1.1 " + std::to_string (reply.status) + " Test\r\n"
+                               "Content-Type: application/octet-stream\r\n"
+                               "Content-Length: 1073741824\r\n"
+                               "Connection: close\r\n\r\n", stopping))
+        {
+            while (writeAll (*socket, "x", stopping))
+                std::this_thread::sleep_for (std::chrono::milliseconds (20));
+        }
     }
     else if (answer)
     {

@@ -37,7 +37,8 @@ public:
         answer,              // reply at once
         closeWithoutAnswer,  // read the request, then close the connection
         holdUntilReleased,   // reply once releaseHeld() is called (or close when the server stops)
-        endlessBody          // send the head without a length, then the body over and over until the client hangs up
+        endlessBody,         // send the head without a length, then the body over and over until the client hangs up
+        trickleBody          // send the head with a length never reached, then a byte every 20 ms until the client hangs up
     };
 
     struct Reply
@@ -55,6 +56,9 @@ public:
     std::string getBaseUrl() const;
     int getConnectionCount() const { return connectionCount.load(); }
     int getHeldCount() const;
+
+    /** Connections not yet closed: a client that hangs up on a trickled body ends its own. */
+    int getOpenCount() const;
     std::vector<Request> getRequests() const;
 
     /** Lets every held connection send its reply. */

@@ -336,3 +336,28 @@ TEST (DragCache, AHitWritesNoFileAndTheFlushKeepsItsAccessTime)
     disk.storeAt (80, "other", 1);
     EXPECT_EQ (accessTime(), 70);
 }
+
+TEST (DragCache, ACancelledWorkersCallsWriteNothingIntoADeletedFolder)
+{
+    // An account deletion removed the folder after the worker was cancelled.
+    EmptyCache disk;
+    disk.storeAt (1, "k", 5);
+    disk.now = 9;
+    ASSERT_TRUE (disk.cache.getCachedFile ("k").existsAsFile());   // an access time waits to be written
+    const std::atomic<bool> cancelled { true };
+    ASSERT_TRUE (disk.folder.deleteRecursively());
+
+    const std::function<void()> calls[] = {
+        [&] { disk.cache.store ("new", disk.downloaded ("new.wav"), "e", 1, &cancelled); },
+        [&] { EXPECT_EQ (disk.cache.getCachedFile ("k", &cancelled), juce::File()); },
+        [&] { disk.cache.invalidate ("k", &cancelled); },
+        [&] { disk.cache.flushManifest (&cancelled); },
+    };
+    for (const auto& call : calls)
+    {
+        call();
+        EXPECT_FALSE (disk.folder.exists());
+    }
+    EXPECT_EQ (disk.cache.getCachedEtag ("k"), "\"etag-k\"") << "nothing was forgotten either";
+    EXPECT_EQ (disk.cache.getCachedEtag ("new"), "");
+}

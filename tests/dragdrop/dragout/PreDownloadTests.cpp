@@ -4,15 +4,20 @@
 #include "DragOutService.h"
 
 #include <BlobContainerClient.h>
-#include <ModuleThreads.h>
 #include <LogReader.h>
+#include <LoopbackHttpServer.h>
+#include <MessagePump.h>
+#include <ModuleThreads.h>
 #include <TempFolder.h>
 
 #include <gtest/gtest.h>
+#include <juce_events/juce_events.h>
 
 using namespace dragout;
+using backendtests::LoopbackHttpServer;
 using testsupport::LogReader;
 using testsupport::TempFolder;
+using testsupport::pumpUntil;
 
 namespace
 {
@@ -43,7 +48,9 @@ struct StorageUser
 };
 
 /** A drag folder, a drag cache over a temporary folder, and a service whose
-    grant lookup serves the read grant of whichever user is signed in. */
+    grant lookup serves the read grant of whichever user is signed in while
+    grantsCached holds; asked for a grant (on the message thread), it caches
+    one when grantable holds. */
 class PreDownload : public testing::Test
 {
 protected:
@@ -71,15 +78,41 @@ protected:
 
     FetchContext context()
     {
-        return { dragFolder, cache, [this] (const std::string& scope, const std::string& projectId,
-                                            std::string& sasUrl, std::string& prefix)
+        FetchContext c;
+        c.dragFolder = dragFolder;
+        c.cache = cache;
+        c.findReadGrant = [this] (const std::string& scope, const std::string& projectId,
+                                  std::string& sasUrl, std::string& prefix)
         {
             if (! grantsCached || scope != "personal" || ! projectId.empty())
                 return false;
             sasUrl = signedIn->readGrant.sasUrl;
             prefix = signedIn->readGrant.prefix;
             return true;
-        } };
+        };
+        c.requestReadGrant = [this] (const std::string&, const std::string&, std::function<void (bool)> done)
+        {
+            JUCE_ASSERT_MESSAGE_THREAD
+            ++grantRequests;
+            if (grantable)
+                grantsCached = true;
+            done (grantable);
+        };
+        return c;
+    }
+
+    /** A context whose downloads go to server, as a grant to its container would send them. */
+    FetchContext contextFor (const LoopbackHttpServer& server)
+    {
+        auto c = context();
+        c.findReadGrant = [url = server.getBaseUrl() + "/box?sv=2021-08-06&sig=c2ln"]
+            (const std::string&, const std::string&, std::string& sasUrl, std::string& prefix)
+        {
+            sasUrl = url;
+            prefix = "user/";
+            return true;
+        };
+        return c;
     }
 
     DragOutRequest request (const std::string& blobPath, const juce::String& itemName, juce::int64 size = 16) const
@@ -94,10 +127,28 @@ protected:
         return service.awaitFile (row.sizeBytes);
     }
 
+    /** The same, with the message loop running until the fetch has finished:
+        the fetch may ask for a grant there. */
+    juce::File dragWhilePumping (DragOutService& service, const DragOutRequest& row)
+    {
+        EXPECT_TRUE (service.begin (row));
+        EXPECT_TRUE (pumpUntil ([&] { return service.getState()->preDownloadReady.load(); }));
+        return service.awaitFile (row.sizeBytes);
+    }
+
+    /** Waits for every fetch thread to end; true when none had to be let go. */
+    static bool fetchesEnded (std::chrono::milliseconds bound = std::chrono::seconds (10))
+    {
+        return backend::ModuleThreads::getInstance().drain (bound) == 0;
+    }
+
+    juce::ScopedJuceInitialiser_GUI juce;
     StandinClient standins;
     StorageUser a, b;
     const StorageUser* signedIn = nullptr;
-    bool grantsCached = true;
+    std::atomic<bool> grantsCached { true };
+    bool grantable = true;
+    int grantRequests = 0;
 
     TempFolder temp;
     juce::File dragFolder = temp.root.getChildFile ("quelby_drag");
@@ -163,22 +214,77 @@ TEST_F (PreDownload, AChangedBlobIsDownloadedAgain)
     EXPECT_EQ (cache->getCachedFile (request ("loop.wav", "").cacheKey()).loadFileAsString(), "new!");
 }
 
-TEST_F (PreDownload, ACopyThatCannotBeCheckedIsNeverHandedOut)
+TEST_F (PreDownload, ACachedCopyWithoutACachedGrantIsCheckedWithAFreshOneOrElseUsedUnchecked)
+{
+    const struct { bool grantable; const char* handedOut; const char* logged; } cases[] = {
+        { true,  "v2", "dragOperationStarted: ETag mismatch (cached=" },
+        { false, "v1", "dragOperationStarted: no read grant to check the cached copy, using it unchecked" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.handedOut);
+        cache->clearAll();
+        grantsCached = true;
+        grantRequests = 0;
+        a.upload ("loop.wav", "v1");
+        DragOutService service (context());
+        ASSERT_EQ (drag (service, request ("loop.wav", "loop.wav")).loadFileAsString(), "v1");
+
+        a.upload ("loop.wav", "v2");
+        grantsCached = false;   // the grants expired meanwhile
+        grantable = c.grantable;
+        LogReader log;
+
+        EXPECT_EQ (dragWhilePumping (service, request ("loop.wav", "loop.wav")).loadFileAsString(), c.handedOut);
+        EXPECT_EQ (grantRequests, 1);
+        EXPECT_TRUE (log.contains (c.logged));
+    }
+}
+
+TEST_F (PreDownload, ADragThatLeavesAtOnceStillGetsTheCachedCopyInTime)
+{
+    // The wait of a drag leaving the window holds the message thread, so the
+    // grant asked for there cannot come: the fetch gives up waiting first.
+    a.upload ("loop.wav", "v1");
+    DragOutService service (context());
+    ASSERT_TRUE (drag (service, request ("loop.wav", "loop.wav")).existsAsFile());
+    grantsCached = false;
+    LogReader log;
+
+    EXPECT_EQ (drag (service, request ("loop.wav", "loop.wav")).loadFileAsString(), "v1");
+    EXPECT_TRUE (log.contains ("using it unchecked"));
+}
+
+TEST_F (PreDownload, ACopyWithAnEmptyRecordedEtagIsDownloadedAgain)
 {
     a.upload ("loop.wav", "v1");
     DragOutService service (context());
     ASSERT_TRUE (drag (service, request ("loop.wav", "loop.wav")).existsAsFile());
 
-    grantsCached = false;
-    EXPECT_EQ (drag (service, request ("loop.wav", "loop.wav")), juce::File());
-
-    // An empty recorded ETag matches nothing either.
-    grantsCached = true;
     const auto key = request ("loop.wav", "").cacheKey();
     cache->store (key, cache->getCachedFile (key), "", 2);
     LogReader log;
     EXPECT_EQ (drag (service, request ("loop.wav", "loop.wav")).loadFileAsString(), "v1");
     EXPECT_TRUE (log.contains ("ETag mismatch (cached=, remote="));
+}
+
+TEST_F (PreDownload, AFileHandedOverFromTheCacheAgesFromTheDrag)
+{
+    // The drag folder's clean-up deletes files by their modification time.
+    a.upload ("old take.wav", "take");
+    DragOutService service (context());
+    ASSERT_TRUE (drag (service, request ("old take.wav", "old take.wav")).existsAsFile());
+    service.end();
+
+    const auto monthAgo = juce::Time::getCurrentTime() - juce::RelativeTime::days (30);
+    ASSERT_TRUE (cache->getCachedFile (request ("old take.wav", "").cacheKey()).setLastModificationTime (monthAgo));
+    const auto dragStart = juce::Time::getCurrentTime() - juce::RelativeTime::seconds (2);   // file times may be coarse
+
+    LogReader log;
+    const auto handedOut = drag (service, request ("old take.wav", "old take.wav"));
+    ASSERT_TRUE (log.contains ("dragOperationStarted: cache hit in "));
+    EXPECT_GE (handedOut.getLastModificationTime(), dragStart);
+    EXPECT_EQ (handedOut.loadFileAsString(), "take");
 }
 
 TEST_F (PreDownload, ASecondUserNeverGetsTheFirstUsersCopy)
@@ -263,4 +369,83 @@ TEST_F (PreDownload, AFetchThatOutlivesItsServicePublishesNothing)
     EXPECT_EQ (backend::ModuleThreads::getInstance().drain (std::chrono::seconds (10)), 0);
     EXPECT_FALSE (state->preDownloadReady.load());
     EXPECT_TRUE (state->preDownloadInProgress.load());
+}
+
+TEST_F (PreDownload, ACancelledFetchWritesNothingIntoAClearedCacheOrTheDragFolder)
+{
+    // Logout or account deletion while a fetch waits: the fetch is cancelled,
+    // then the cache is cleared and its folder deleted. With a copy cached
+    // the fetch is checking it; without, it is about to download.
+    for (const bool cachedBefore : { false, true })
+    {
+        SCOPED_TRACE (cachedBefore ? "cached copy" : "no cached copy");
+        a.upload ("mine.wav", "mine");
+        if (cachedBefore)
+        {
+            DragOutService filler (context());
+            ASSERT_TRUE (drag (filler, request ("mine.wav", "mine.wav")).existsAsFile());
+        }
+
+        juce::WaitableEvent lookupStarted, release { true };   // released for good: later drags pass
+        auto fetchContext = context();
+        fetchContext.findReadGrant = [inner = fetchContext.findReadGrant, &lookupStarted, &release]
+            (const std::string& scope, const std::string& projectId, std::string& sasUrl, std::string& prefix)
+        {
+            lookupStarted.signal();
+            release.wait (10000);
+            return inner (scope, projectId, sasUrl, prefix);
+        };
+
+        DragOutService service (fetchContext);
+        ASSERT_TRUE (service.begin (request ("mine.wav", "mine.wav")));
+        ASSERT_TRUE (lookupStarted.wait (10000));
+
+        service.cancelFetches();
+        cache->clearAll();
+        ASSERT_TRUE (cache->getFolder().deleteRecursively());
+        ASSERT_TRUE (dragFolder.deleteRecursively());
+        release.signal();
+
+        ASSERT_TRUE (fetchesEnded());
+        EXPECT_FALSE (cache->getFolder().exists());
+        EXPECT_FALSE (dragFolder.exists());
+        EXPECT_EQ (cache->getEntryCount(), 0);
+        EXPECT_FALSE (service.getState()->preDownloadReady.load());
+        EXPECT_FALSE (service.getState()->preDownloadInProgress.load());
+        EXPECT_EQ (service.awaitFile (16), juce::File());
+
+        // The service fetches again for the next drag.
+        EXPECT_EQ (drag (service, request ("mine.wav", "mine.wav")).loadFileAsString(), "mine");
+    }
+}
+
+TEST_F (PreDownload, ADownloadUnderWayStopsInsideItsRequestWhenCancelledOrDrained)
+{
+    struct Case { const char* what; std::function<void (DragOutService&)> stop; };
+    const Case cases[] = {
+        { "cancel",      [] (DragOutService& s) { s.cancelFetches(); } },
+        { "module exit", [] (DragOutService&) { EXPECT_EQ (backend::ModuleThreads::getInstance().drain (std::chrono::seconds (2)), 0); } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        LoopbackHttpServer server ([] (const LoopbackHttpServer::Request&)
+        {
+            return LoopbackHttpServer::Reply { LoopbackHttpServer::Action::trickleBody, 200, {} };
+        });
+        DragOutService service (contextFor (server));
+        ASSERT_TRUE (service.begin (request ("slow.wav", "slow.wav")));
+        ASSERT_TRUE (pumpUntil ([&] { return server.getOpenCount() == 1; }));
+
+        const auto start = std::chrono::steady_clock::now();
+        c.stop (service);
+        EXPECT_TRUE (pumpUntil ([&] { return server.getOpenCount() == 0; }, std::chrono::seconds (2)))
+            << "the fetch hung up on the download";
+        EXPECT_TRUE (fetchesEnded (std::chrono::seconds (2)));
+        EXPECT_LT (std::chrono::steady_clock::now() - start, std::chrono::seconds (2));
+
+        EXPECT_FALSE (service.getState()->preDownloadReady.load());
+        EXPECT_EQ (cache->getEntryCount(), 0);
+        EXPECT_EQ (dragFolder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+    }
 }

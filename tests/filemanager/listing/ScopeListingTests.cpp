@@ -13,8 +13,8 @@ using Outcome = ScopeListingResult::Outcome;
 using testsupport::LogReader;
 using testsupport::pumpUntil;
 
-/** A signed-in user, the page's grant cache and pool, and a ScopeListing
-    over them; blobs are written with a write grant of their own. */
+/** A signed-in user, the page's grant cache and a ScopeListing over it;
+    blobs are written with a write grant of their own. */
 class ScopeListingService : public ServiceFixture
 {
 protected:
@@ -25,7 +25,7 @@ protected:
             return;
 
         grants = std::make_shared<SasTokenManager> (client);
-        service = std::make_unique<ScopeListing> (grants, pool);
+        service = std::make_unique<ScopeListing> (grants);
         service->setCredentials ("microsoft", token);
         service->setListPageSize (2);   // every listing walks several pages
         ASSERT_TRUE (scratch.root.createDirectory());
@@ -88,7 +88,6 @@ protected:
 
     std::shared_ptr<SasTokenManager> grants;
     std::unique_ptr<ScopeListing> service;
-    juce::ThreadPool pool { 4 };   // after the service: its jobs finish first
     const testsupport::TempFolder scratch;
 };
 

@@ -1,9 +1,11 @@
 // Uploads through a real Files page against the storage emulator and the
 // stand-in backend: the drop's target row, the conflict question answered
 // through the page's dialog service, the other pages' refresh, the row menu's
-// upload chooser, closing the page mid-upload, and a signed-out page.
+// upload chooser, closing the page mid-upload or mid-listing, and a
+// signed-out page.
 
 #include "FileManagerView.h"
+#include "LoopbackHttpServer.h"
 #include "MessagePump.h"
 #include "ScopeRootTexts.h"
 #include "StandinClient.h"
@@ -280,7 +282,7 @@ TEST_F (PageUpload, AConflictAnsweredKeepBothThroughThePagesDialogsGivesANumbere
     ASSERT_TRUE (pumpUntil ([&] { return childNamed (personalRoot (page), "song (1).wav") != nullptr; }, std::chrono::seconds (30)));
     ASSERT_FALSE (opened.dialogs->shown.empty());
     EXPECT_EQ (opened.dialogs->shown.front().buttons, juce::StringArray ({ "Cancel", "Replace", "Keep Both" }));
-    EXPECT_EQ (opened.dialogs->shown.front().icon, ui::DialogService::Icon::question);
+    EXPECT_EQ (opened.dialogs->shown.front().icon, ui::DialogService::Icon::warning);
     EXPECT_TRUE (pumpUntil ([&] { return hasMessageTitled (*opened.dialogs, "Upload Successful"); }));
 }
 
@@ -332,6 +334,34 @@ TEST_F (PageUpload, ClosingThePageMidUploadReturnsAtOnceAndTheUsageStillArrives)
     const auto reports = standins.requestsTo ("/api/storage/update-usage");
     ASSERT_EQ (reports.size(), 1);
     EXPECT_EQ ((double) juce::JSON::parse (reports[0]["body"].toString())["deltaMB"], 64.0);
+}
+
+TEST_F (PageUpload, ClosingThePageDuringAStalledListingReturnsAtOnceAndTheListingHangsUp)
+{
+    using backendtests::LoopbackHttpServer;
+    using Clock = std::chrono::steady_clock;
+
+    // Every grant the page asks for names a container whose listing never ends.
+    LoopbackHttpServer stalling ([] (const LoopbackHttpServer::Request&)
+    {
+        return LoopbackHttpServer::Reply { LoopbackHttpServer::Action::trickleBody, 200, {} };
+    });
+    const auto expires = (juce::Time::getCurrentTime() + juce::RelativeTime::hours (1)).toISO8601 (true);
+    standins.addFault (R"({"path":"/api/storage/sas","count":20,"status":200,"body":{"sasUrl":")"
+                       + stalling.getBaseUrl() + R"(/box?sv=2021-08-06&sig=c2ln","prefix":"u1/","containerName":"box","expiresAt":")"
+                       + expires.toStdString() + R"(","permissions":"read"}})");
+
+    auto& page = *openPage (false).view;
+    page.setOAuthCredentials ("google", token, "u1", "drop.user@example.test");
+    ASSERT_TRUE (pumpUntil ([&] { return stalling.getOpenCount() > 0; }));
+
+    const auto start = Clock::now();
+    pages.clear();
+    EXPECT_LT (Clock::now() - start, std::chrono::milliseconds (250));
+
+    // No thread waits out the stall, and none is killed: the listing stops
+    // inside its request and ends.
+    EXPECT_TRUE (pumpUntil ([&] { return stalling.getOpenCount() == 0; }, std::chrono::seconds (2)));
 }
 
 TEST_F (PageUpload, ASignedOutPageTakesNoDrop)

@@ -36,6 +36,7 @@ TEST_F (UploadFixture, KeepBothUploadsUnderTheFirstFreeNumberedName)
     EXPECT_EQ (page.questions[0].title, "File Exists");
     EXPECT_EQ (page.questions[0].message, "File 'loop.wav' already exists.\n\nWhat would you like to do?");
     EXPECT_EQ (page.questions[0].buttons, juce::StringArray ({ "Cancel", "Replace", "Keep Both" }));
+    EXPECT_EQ (page.questions[0].icon, UploadPage::QuestionIcon::warning);
     EXPECT_EQ (page.messages[0].text, "File uploaded: loop (2).wav");
     EXPECT_TRUE (page.statusTexts.contains ("Upload successful: loop (2).wav"));
     EXPECT_EQ (storedText ("Beats/loop (2).wav"), "third");
@@ -70,20 +71,30 @@ TEST_F (UploadFixture, ReplaceOverwritesOnlyWhenTheNewFileIsCompleteAndReportsTh
     EXPECT_EQ (page.messages[1].title, "Upload Successful");
     EXPECT_EQ (storedSize ("take.wav"), 3 * 1048576);
     EXPECT_EQ (reportedDeltas(), std::vector<double> { 2.0 }) << "new size less the replaced size";
+
+    // A smaller file adds nothing: the backend takes the figure as bytes added.
+    pipeline->filesDropped ({ localFile ("take.wav", 1048576).getFullPathName() }, {});
+    ASSERT_TRUE (waitForMessages (3));
+    EXPECT_EQ (page.messages[2].title, "Upload Successful");
+    EXPECT_EQ (storedSize ("take.wav"), 1048576);
+    EXPECT_EQ (reportedDeltas(), (std::vector<double> { 2.0, 0.0 })) << "never a negative figure";
 }
 
 TEST_F (UploadFixture, ACheckThatCannotBeMadeAsksAndNeverOverwrites)
 {
     storeBlob ("keep.txt", "original");
 
-    const struct { int answer; const char* status; } cases[] = {
-        { 0, "Upload cancelled" },
-        { 1, "Not uploaded: the file already exists" },   // "Upload If New": the service refuses
+    const struct { int answer; UploadPage::Quota quota; const char* status; } cases[] = {
+        { 0, {}, "Upload cancelled" },
+        { 1, {}, "Not uploaded: the file already exists" },   // "Upload If New": the service refuses
+        // "Replace" of a file whose size nobody knows may add a new file: the quota gate stays.
+        { 2, { 200.0, 200.0 }, "Quota exceeded" },
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.status);
         page.questions.clear();
+        page.quota = c.quota;
         grants->clearAll();
         standins.addFault ("{\"path\":\"/api/storage/sas\",\"status\":200,\"body\":" + spoiledGrantJson (standins, token) + "}");
         page.answer = [&] (const UploadPage::Question&) { return c.answer; };

@@ -9,8 +9,8 @@ struct TransferQueue::State
 {
     std::mutex mutex;
     std::deque<Job> jobs;
-    int threads = 0;
-    std::atomic<bool> stopping { false };
+    int threads = 0;                      // under mutex
+    std::atomic<bool> stopping { false }; // written under mutex
 
     /** One thread's loop: runs jobs until none is queued. */
     static void work (const std::shared_ptr<State>& state)
@@ -22,7 +22,7 @@ struct TransferQueue::State
                 const std::scoped_lock lock (state->mutex);
                 if (state->jobs.empty() || state->stopping)
                 {
-                    --state->threads;
+                    state->leaveLocked();
                     return;
                 }
                 job = std::move (state->jobs.front());
@@ -34,15 +34,31 @@ struct TransferQueue::State
         }
     }
 
+    /** A thread leaves. The last one out ends a stop: a queue stopped for good
+        would refuse every transfer after the host started the module again. */
+    void leaveLocked()
+    {
+        if (--threads == 0)
+            stopping = false;
+    }
+
     void stop()
     {
-        stopping = true;
         const std::scoped_lock lock (mutex);
         jobs.clear();
+        // With no thread left nothing could end the stop again.
+        if (threads > 0)
+            stopping = true;
     }
 };
 
 TransferQueue& TransferQueue::getInstance()
+{
+    static TransferQueue queue;
+    return queue;
+}
+
+TransferQueue& TransferQueue::forListings()
 {
     static TransferQueue queue;
     return queue;
@@ -70,7 +86,7 @@ bool TransferQueue::add (Job job)
 
     // No thread: a drain is under way. The job was never taken.
     const std::scoped_lock lock (state->mutex);
-    --state->threads;
+    state->leaveLocked();
     if (state->threads == 0)
         state->jobs.clear();
     return state->threads > 0;

@@ -1,0 +1,45 @@
+// The module's transfer queues across the module's drain: running jobs are
+// told to stop, and once they have ended the queue takes work again, as it
+// must when a host starts the module anew without unloading it.
+
+#include <ModuleThreads.h>
+#include <TransferQueue.h>
+
+#include <gtest/gtest.h>
+#include <juce_core/juce_core.h>
+
+#include <atomic>
+#include <chrono>
+
+namespace
+{
+bool waitFor (const std::atomic<bool>& flag)
+{
+    for (int i = 0; i < 1000 && ! flag.load(); ++i)
+        juce::Thread::sleep (10);
+    return flag.load();
+}
+} // namespace
+
+TEST (TransferQueues, StopTheirRunningJobsAtTheDrainAndTakeJobsAgainAfterIt)
+{
+    for (auto* queue : { &TransferQueue::getInstance(), &TransferQueue::forListings() })
+    {
+        std::atomic<bool> started { false }, sawStop { false }, laterJobRan { false };
+        ASSERT_TRUE (queue->add ([&, queue]
+        {
+            started = true;
+            for (int i = 0; i < 1000 && ! queue->isStopping(); ++i)   // a transfer polling its abort test
+                juce::Thread::sleep (10);
+            sawStop = queue->isStopping();
+        }));
+        ASSERT_TRUE (waitFor (started));
+
+        EXPECT_EQ (backend::ModuleThreads::getInstance().drain (std::chrono::seconds (5)), 0);
+        EXPECT_TRUE (sawStop.load());
+        EXPECT_FALSE (queue->isStopping());
+
+        EXPECT_TRUE (queue->add ([&] { laterJobRan = true; }));
+        EXPECT_TRUE (waitFor (laterJobRan));
+    }
+}
