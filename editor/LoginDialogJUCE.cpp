@@ -9,6 +9,7 @@
 #include "AccountView.h"
 #include "BackendClient.h"
 #include "DragCache.h"
+#include "DragOutService.h"
 #include "FileManagerView.h"
 #include "LogRedaction.h"
 #include "Logger.h"
@@ -364,6 +365,17 @@ void LoginDialogJUCE::forgetUserLocalState (bool accountDeleted)
     // step would write its empty manifest back into the folder just deleted.
     if (! accountDeleted)
         sessionEnvironment.dragCache().onLogout();
+}
+
+void LoginDialogJUCE::stopUserTransfers()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    // A drag's fetch still running would write the previous user's file and a
+    // new manifest into the cache, after a deletion into the folder just
+    // removed.
+    if (dragOut != nullptr)
+        dragOut->cancelFetches();
 }
 
 //==============================================================================

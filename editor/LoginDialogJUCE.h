@@ -204,6 +204,7 @@ private:
                                   const std::string& latestPluginVersion) override;
     void hidePages() override;
     void forgetUserLocalState (bool accountDeleted) override;
+    void stopUserTransfers() override;
 
     // Pages
     void prefetchInvitations (const SessionUser& user);

@@ -63,9 +63,10 @@ void LoginDialogJUCE::dragOperationStarted (const juce::DragAndDropTarget::Sourc
             (const std::string& scope, const std::string& projectId, std::function<void (bool)> done)
         {
             const auto manager = weakGrants.lock();
-            if (! alive->load() || manager == nullptr || accessToken.isEmpty())
+            if (! alive->load() || manager == nullptr || session == nullptr || session->getUser().accessToken.empty())
                 return done (false);
-            manager->getSasToken (provider.toStdString(), accessToken.toStdString(), scope, "read", projectId,
+            const auto user = session->getUser();
+            manager->getSasToken (user.provider, user.accessToken, scope, "read", projectId,
                                   [done] (const std::string&, const std::string&) { done (true); },
                                   [done] (const std::string&) { done (false); });
         };

@@ -485,6 +485,7 @@ void SessionController::performAccountDeletionCleanup()
     JUCE_ASSERT_MESSAGE_THREAD
 
     Logger::getInstance().info ("Account deletion \xe2\x80\x94 performing full local cleanup");
+    view.stopUserTransfers();
     removeLocalAccountData (environment);
     endSession (true);
 }
@@ -500,7 +501,8 @@ void SessionController::endSession (bool accountDeleted)
     log.info ("Process session cleared");
 
     // Before anything else: nothing of this user may stay in the pages or
-    // reach the next user's uploads.
+    // reach the next user's uploads, and nothing of theirs is written later.
+    view.stopUserTransfers();
     view.forgetUserLocalState (accountDeleted);
 
     // Only the session's provider: other providers' records stay.

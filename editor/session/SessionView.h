@@ -43,4 +43,10 @@ public:
         survive logout; after an account deletion the drag cache is already
         empty). */
     virtual void forgetUserLocalState (bool accountDeleted) = 0;
+
+    /** Stops what still runs for the signed-in user and would write their
+        files (a drag's fetch into the drag cache); nothing of theirs is
+        written afterwards. Runs first on every logout and before an account
+        deletion removes the local data. */
+    virtual void stopUserTransfers() = 0;
 };

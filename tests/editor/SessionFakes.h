@@ -160,6 +160,13 @@ public:
     {
         pagesUser = {};
         forgotten.push_back (accountDeleted);
+        steps.push_back ("forget");
+    }
+    void stopUserTransfers() override
+    {
+        steps.push_back ("stop");
+        if (onStopTransfers)
+            onStopTransfers();
     }
 
     SignInDisplay shown;
@@ -169,5 +176,7 @@ public:
     SessionUser pagesUser;                     // the user the pages hold
     std::vector<SessionUser> wiredFor;
     std::vector<bool> forgotten;               // one entry per logout: whether the account was deleted
+    std::vector<std::string> steps;            // "stop" and "forget", in the order they ran
+    std::function<void()> onStopTransfers;
 };
 } // namespace sessiontest

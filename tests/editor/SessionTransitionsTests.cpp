@@ -308,6 +308,7 @@ TEST (SessionStates, EveryLogoutDropsThePreviousUsersPagesBeforeTheNextUserSigns
 
     h.session->performLogout();
     EXPECT_EQ (h.view.forgotten, std::vector<bool> { false });
+    EXPECT_EQ (h.view.steps, (std::vector<std::string> { "stop", "forget" })) << "running fetches stop first";
     EXPECT_EQ (h.view.pagesUser, SessionUser {}) << "the pages hold nobody after logout";
     EXPECT_FALSE (h.processSession.valid);
 
@@ -322,6 +323,22 @@ TEST (SessionStates, EveryLogoutDropsThePreviousUsersPagesBeforeTheNextUserSigns
     EXPECT_TRUE (h.session->takesDrops());
     EXPECT_EQ (h.view.pagesUser.accessToken, "discord-token");
     EXPECT_EQ (h.view.pagesUser.email, "next@example.com");
+}
+
+TEST (SessionStates, AnAccountDeletionStopsTheUsersTransfersBeforeItRemovesTheLocalData)
+{
+    Harness h;
+    signedIn (h);
+    ASSERT_TRUE (h.environment.appDataFolder.createDirectory());
+
+    std::vector<bool> dataStillThere;
+    h.view.onStopTransfers = [&] { dataStillThere.push_back (h.environment.appDataFolder.isDirectory()); };
+    h.session->performAccountDeletionCleanup();
+
+    ASSERT_FALSE (dataStillThere.empty());
+    EXPECT_TRUE (dataStillThere.front()) << "the transfers stop while the data is still there";
+    EXPECT_FALSE (h.environment.appDataFolder.exists());
+    EXPECT_EQ (h.view.forgotten, std::vector<bool> { true });
 }
 
 TEST (SessionStates, ASignInThatFinishesAfterAnotherStartedTheSessionIsIgnored)
