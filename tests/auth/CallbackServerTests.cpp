@@ -11,7 +11,6 @@
 #include <ostream>
 #include <juce_core/juce_core.h>
 
-#include <atomic>
 #include <csignal>
 #include <condition_variable>
 #include <optional>
@@ -69,6 +68,11 @@ private:
     std::vector<auth::CallbackServerResult> results;
 };
 
+long long millisecondsSince (std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds> (std::chrono::steady_clock::now() - start).count();
+}
+
 std::string get (const std::string& target)
 {
     return "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
@@ -120,9 +124,9 @@ INSTANTIATE_TEST_SUITE_P (Auth, StrayRequests, testing::Values (
     StrayCase { "headNeverEnds", "GET /callback?code=abc&state=s1 HTTP/1.1\r\n" }),
     [] (const auto& info) { return std::string (info.param.name); });
 
-/** A local client that sends head and then one more byte every 300 ms, for
-    8 s at most, reading whatever the server answers; it ends when the server
-    closes the connection. */
+/** A local client that connects, sends head and then one more byte every
+    300 ms, for 8 s at most, whatever the server does: it reads the server's
+    answer and goes on sending after the server has ended its side. */
 class TricklingClient
 {
 public:
@@ -133,55 +137,82 @@ public:
 
     ~TricklingClient()
     {
-        stopRequested = true;
+        {
+            const std::scoped_lock lock (mutex);
+            stopRequested = true;
+        }
+        changed.notify_all();
         thread.join();
     }
 
+    /** True once connected: the server accepts connections in the order they
+        were made, so this one is served before any made later. */
+    bool waitUntilConnected (std::chrono::milliseconds limit) { return waitFor (limit, connected); }
+
     /** True once the server's answer has come. */
-    bool waitForAnswer (std::chrono::milliseconds limit)
-    {
-        std::unique_lock lock (mutex);
-        return changed.wait_for (lock, limit, [this] { return answered; });
-    }
+    bool waitForAnswer (std::chrono::milliseconds limit) { return waitFor (limit, answered); }
 
 private:
+    bool waitFor (std::chrono::milliseconds limit, const bool& flag)
+    {
+        std::unique_lock lock (mutex);
+        return changed.wait_for (lock, limit, [&flag] { return flag; });
+    }
+
+    void raise (bool& flag)
+    {
+        {
+            const std::scoped_lock lock (mutex);
+            flag = true;
+        }
+        changed.notify_all();
+    }
+
     void run (std::uint16_t port, const std::string& head)
     {
        #if ! JUCE_WINDOWS
-        // A byte sent as the server closes must not end the test process.
+        // A byte sent after the server has closed must not end the test process.
         std::signal (SIGPIPE, SIG_IGN);
        #endif
         juce::StreamingSocket socket;
-        if (! socket.connect ("127.0.0.1", port, 5000)
-            || socket.write (head.data(), static_cast<int> (head.size())) != static_cast<int> (head.size()))
+        if (! socket.connect ("127.0.0.1", port, 5000))
+            return;
+        raise (connected);
+        if (socket.write (head.data(), static_cast<int> (head.size())) != static_cast<int> (head.size()))
             return;
 
         const auto started = std::chrono::steady_clock::now();
         auto nextByte = started + 300ms;
-        while (! stopRequested && std::chrono::steady_clock::now() - started < 8s)
+        bool serverEnded = false;
+        while (std::chrono::steady_clock::now() - started < 8s)
         {
-            if (socket.waitUntilReady (true, 20) == 1)
+            if (! serverEnded && socket.waitUntilReady (true, 20) == 1)
             {
                 char buffer[4096];
-                if (socket.read (buffer, sizeof (buffer), false) <= 0)
-                    return;   // the server closed the connection
-                const std::scoped_lock lock (mutex);
-                answered = true;
-                changed.notify_all();
+                if (socket.read (buffer, sizeof (buffer), false) > 0)
+                    raise (answered);
+                else
+                    serverEnded = true;
             }
+            else
+            {
+                std::unique_lock lock (mutex);
+                if (changed.wait_for (lock, 20ms, [this] { return stopRequested; }))
+                    return;
+            }
+
             if (std::chrono::steady_clock::now() >= nextByte)
             {
                 if (socket.write ("x", 1) != 1)
-                    return;
+                    return;   // the connection is gone
                 nextByte += 300ms;
             }
         }
     }
 
-    std::atomic<bool> stopRequested { false };
     std::mutex mutex;
     std::condition_variable changed;
-    bool answered = false;
+    bool stopRequested = false, connected = false, answered = false;
     std::thread thread;   // last: it starts once everything above exists
 };
 
@@ -203,6 +234,7 @@ TEST_P (TricklingClients, HoldUpTheRealCallbackForTwoSecondsAtMost)
     ASSERT_NE (port, 0);
 
     TricklingClient trickler (port, GetParam().head);
+    ASSERT_TRUE (trickler.waitUntilConnected (5s));
     if (GetParam().answeredFirst)
     {
         ASSERT_TRUE (trickler.waitForAnswer (5s));
@@ -211,7 +243,7 @@ TEST_P (TricklingClients, HoldUpTheRealCallbackForTwoSecondsAtMost)
     const auto started = std::chrono::steady_clock::now();
     const auto real = sendRaw (port, get ("/callback?code=abc&state=s1"));
     EXPECT_EQ (real.status, 200);
-    EXPECT_LT (std::chrono::steady_clock::now() - started, 4s);
+    EXPECT_LT (millisecondsSince (started), 4000);
 
     const auto result = s.waitForResult (1s);
     ASSERT_TRUE (result.has_value());
@@ -234,7 +266,7 @@ TEST (CallbackServer, StopReturnsPromptlyWhileAnAnsweredClientTrickles)
 
     const auto started = std::chrono::steady_clock::now();
     s.server->stop();
-    EXPECT_LT (std::chrono::steady_clock::now() - started, 1s);
+    EXPECT_LT (millisecondsSince (started), 1000);
     EXPECT_TRUE (s.server->hasFinished());
     EXPECT_EQ (s.resultCount(), 0u);
 }
