@@ -76,7 +76,19 @@ void BrowserSignInProvider::authenticate (std::function<void (const OAuthResult&
 
     // The browser may come back within milliseconds; the port must be open by then.
     // Binding takes no time unless another provider's sign-in is handing the port over.
-    server->waitUntilListening (std::chrono::seconds (3));
+    // Without the port the browser is not opened at all: the user would consent
+    // and the redirect, code and all, would go to whatever program holds it.
+    if (! server->waitUntilListening (std::chrono::seconds (3)))
+    {
+        log.error (className + ": the callback server is not listening; the browser is not opened");
+        stopCallbackServer();
+
+        // A server that could not bind has handed over why; one still waiting
+        // for the port when the wait ran out has not.
+        if (! hasPendingResult)
+            handOver ({}, auth::portInUseMessage (port));
+        return;
+    }
 
     const auto url = auth::buildAuthorizationUrl (getProviderType(),
                                                   { getClientId(), getRedirectUri(), *state, *challenge });

@@ -31,7 +31,8 @@ public:
 
     /** Starts the sign-in in the browser and returns at once. Every failure,
         from a port in use to a time-out after 300 s, reaches callback as a
-        failed result on a later turn of the message loop. */
+        failed result on a later turn of the message loop. The browser is
+        opened only once the callback port listens. */
     void authenticate (std::function<void (const OAuthResult&)> callback) override;
 
 protected:

@@ -19,6 +19,24 @@ CallbackRequest failed (CallbackRequestError error)
     return request;
 }
 
+// The header lines between the request line and the empty line that ends the
+// head: within their count, each within its length.
+bool headerLinesWithinBounds (std::string_view headers) noexcept
+{
+    std::size_t count = 0;
+    while (! headers.empty())
+    {
+        const auto end = headers.find ("\r\n");
+        const auto line = headers.substr (0, end);
+        if (++count > maxHeaderLines || line.size() > maxHeaderLineBytes)
+            return false;
+        if (end == std::string_view::npos)
+            break;
+        headers.remove_prefix (end + 2);
+    }
+    return true;
+}
+
 // "GET <target> HTTP/1.x", single spaces, nothing else.
 bool splitRequestLine (std::string_view line, std::string_view& target)
 {
@@ -98,7 +116,13 @@ CallbackRequest parseCallbackRequest (std::string_view head)
     if (end == std::string_view::npos)
         return failed (CallbackRequestError::incomplete);
 
-    const auto line = head.substr (0, head.find ("\r\n"));
+    const auto lineEnd = head.find ("\r\n");
+    const auto line = head.substr (0, lineEnd);
+    if (line.size() > maxRequestLineBytes)
+        return failed (CallbackRequestError::tooLarge);
+    if (lineEnd < end && ! headerLinesWithinBounds (head.substr (lineEnd + 2, end - lineEnd - 2)))
+        return failed (CallbackRequestError::tooLarge);
+
     std::string_view target;
     if (! splitRequestLine (line, target))
         return failed (CallbackRequestError::notACallback);

@@ -8,9 +8,18 @@
 
 namespace auth
 {
-/** The most the callback server reads of one request. A real redirect is a
-    few hundred bytes; anything longer is not one. */
-inline constexpr std::size_t maxCallbackRequestBytes = 8 * 1024;
+/*  How large a callback request may be. The browser's redirect has a request
+    line of a few hundred bytes (a few kilobytes for the longest codes), a
+    dozen header lines, and one Cookie line with whatever cookies the browser
+    keeps for 127.0.0.1, which other local programs may have set: tens of
+    kilobytes are possible and must not fail a genuine sign-in. The bounds are
+    generous for that; a request beyond any of them is no browser's redirect. */
+inline constexpr std::size_t maxRequestLineBytes = 8 * 1024;
+inline constexpr std::size_t maxHeaderLineBytes = 32 * 1024;
+inline constexpr std::size_t maxHeaderLines = 100;
+
+/** The most the callback server reads of one request: its whole head. */
+inline constexpr std::size_t maxCallbackRequestBytes = 64 * 1024;
 
 /** True once text holds a whole request head (it ends with an empty line). */
 bool hasCompleteRequestHead (std::string_view text) noexcept;
@@ -18,7 +27,7 @@ bool hasCompleteRequestHead (std::string_view text) noexcept;
 enum class CallbackRequestError
 {
     none,
-    tooLarge,            // more than maxCallbackRequestBytes
+    tooLarge,            // beyond one of the bounds above
     incomplete,          // no whole request line and head
     notACallback,        // another method, path or protocol than "GET /callback HTTP/1.x"
     malformedQuery,      // a pair without "=", an empty name, a bad escape or a NUL

@@ -7,6 +7,7 @@
 #include "LoopbackListener.h"
 
 #include <algorithm>
+#include <string_view>
 #include <vector>
 
 namespace auth
@@ -15,11 +16,17 @@ namespace
 {
 using Clock = std::chrono::steady_clock;
 
-// How long one accept waits before the thread looks at its stop flag again.
-constexpr int acceptSliceMs = 100;
-// A connection that sends no whole request in this time is dropped, so an idle
-// connection (a browser's speculative one, say) cannot hold up the real one.
-constexpr int requestReadLimitMs = 2000;
+// How long any one wait of the server thread lasts before it looks at its stop
+// flag again: stop() returns within about this long, whatever a client does.
+constexpr int stopCheckSliceMs = 100;
+// All the time one connection gets, from its accept to its close: reading the
+// request, answering it and waiting for the peer to close. The server serves
+// one connection at a time, so a client that sends nothing, or a byte now and
+// then, holds up the browser's real redirect, queued behind it, no longer.
+constexpr auto connectionLimit = std::chrono::milliseconds (2000);
+// Of that, how long the answered peer gets to close first (a browser closes at
+// once); the result is handed over only after it.
+constexpr auto closeWaitLimit = std::chrono::milliseconds (500);
 // How long a new server waits for an older one of this process to let go of the port.
 constexpr auto takeOverLimit = std::chrono::milliseconds (2000);
 
@@ -67,26 +74,53 @@ struct FixedPortClaim
     const bool counted;
 };
 
-// Reads one request head, at most maxCallbackRequestBytes and one byte more.
-std::string readRequestHead (platform::LoopbackConnection& connection)
+// The next wait on a connection: up to the deadline, one stop-check slice at most.
+int nextWaitMs (Clock::time_point deadline)
+{
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds> (deadline - Clock::now()).count();
+    return static_cast<int> (std::clamp<long long> (left, 0, stopCheckSliceMs));
+}
+
+// Reads one request head, at most maxCallbackRequestBytes and one byte more,
+// until the deadline or a stop. Each piece is searched for the head's end only
+// where it came in, so a client sending one byte at a time costs linear time.
+std::string readRequestHead (platform::LoopbackConnection& connection, Clock::time_point deadline,
+                             const std::atomic<bool>& stopRequested)
 {
     std::string received;
-    const auto deadline = Clock::now() + std::chrono::milliseconds (requestReadLimitMs);
     char buffer[2048];
 
-    while (received.size() <= maxCallbackRequestBytes && ! hasCompleteRequestHead (received))
+    while (received.size() <= maxCallbackRequestBytes && ! stopRequested)
     {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds> (deadline - Clock::now()).count();
-        if (left <= 0)
+        const auto wait = nextWaitMs (deadline);
+        if (wait <= 0)
             break;
 
         const auto room = std::min (sizeof (buffer), maxCallbackRequestBytes + 1 - received.size());
-        const auto count = connection.read (buffer, room, static_cast<int> (left));
+        const auto count = connection.read (buffer, room, wait);
+        if (count == platform::LoopbackConnection::readTimedOut)
+            continue;
         if (count <= 0)
             break;
+
+        const auto searchFrom = received.size() < 3 ? 0 : received.size() - 3;
         received.append (buffer, static_cast<std::size_t> (count));
+        if (hasCompleteRequestHead (std::string_view (received).substr (searchFrom)))
+            break;
     }
     return received;
+}
+
+// Waits for the answered peer to close, until the deadline or a stop.
+void awaitPeerClose (platform::LoopbackConnection& connection, Clock::time_point deadline,
+                     const std::atomic<bool>& stopRequested)
+{
+    while (! stopRequested)
+    {
+        const auto wait = nextWaitMs (deadline);
+        if (connection.finish (wait) || wait <= 0)
+            return;
+    }
 }
 } // namespace
 
@@ -206,7 +240,7 @@ void CallbackServer::serve()
         const auto port = std::to_string (settings.port);
         log.error ("Failed to bind socket to port " + port + ": " + describe (error));
         deliver ({ {}, error == platform::ListenError::portInUse
-                           ? "Could not start the sign-in: port " + port + " is in use by another program. Close it and try again."
+                           ? portInUseMessage (settings.port)
                            : "Could not start the sign-in: " + describe (error) + "." });
         return;
     }
@@ -237,14 +271,22 @@ void CallbackServer::serve()
             return;
         }
 
-        const auto connection = listener->accept (static_cast<int> (std::min<long long> (left, acceptSliceMs)));
+        const auto connection = listener->accept (static_cast<int> (std::min<long long> (left, stopCheckSliceMs)));
         if (connection == nullptr)
             continue;
 
-        const auto verdict = judgeCallback (parseCallbackRequest (readRequestHead (*connection)), settings.expectedState);
+        const auto connectionDeadline = Clock::now() + connectionLimit;
+        const auto head = readRequestHead (*connection, connectionDeadline, stopRequested);
+        if (stopRequested)
+            continue;
+
+        const auto verdict = judgeCallback (parseCallbackRequest (head), settings.expectedState);
+
+        // A few kilobytes, which the connection's send buffer takes whole: the
+        // write never waits on the peer.
         const auto reply = buildResultReply (verdict.page, verdict.badRequest);
         connection->writeAll (reply.data(), reply.size());
-        connection->finish (500);
+        awaitPeerClose (*connection, std::min (connectionDeadline, Clock::now() + closeWaitLimit), stopRequested);
 
         switch (verdict.kind)
         {
@@ -264,6 +306,12 @@ void CallbackServer::serve()
                 return;
         }
     }
+}
+
+std::string portInUseMessage (std::uint16_t port)
+{
+    return "Could not start the sign-in: port " + std::to_string (port)
+         + " is in use by another program. Close it and try again.";
 }
 
 void stopAllCallbackServers() noexcept

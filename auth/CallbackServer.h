@@ -23,10 +23,11 @@ struct CallbackServerResult
     redirect comes back to. It runs on a thread of its own from construction
     until it has a result, its wait has run out, or it is stopped.
 
-    It answers every connection and keeps waiting until a request carries this
-    sign-in's state: anything else (another path or method, a garbled, huge or
-    stale request, a request of another sign-in) gets a 400 page and is
-    forgotten. The result goes to onResult on the server thread, exactly once,
+    It answers every connection, one at a time, and keeps waiting until a
+    request carries this sign-in's state: anything else (another path or
+    method, a garbled, huge or stale request, a request of another sign-in)
+    gets a 400 page and is forgotten. A connection gets two seconds in all,
+    however slowly its client sends, so none can keep the real redirect out. The result goes to onResult on the server thread, exactly once,
     unless the server is stopped first; after stop() returns it never comes.
 
     A newer server of this process on a fixed port takes the port over: the
@@ -53,8 +54,8 @@ public:
     ~CallbackServer();
 
     /** Ends the wait without a result and joins the thread. Returns within
-        about a tenth of a second, or once a request being answered is done.
-        Safe to call more than once and from stopAllCallbackServers(). */
+        about a tenth of a second, whatever a client connected to the server
+        does. Safe to call more than once and from stopAllCallbackServers(). */
     void stop() noexcept;
 
     /** True once the thread has nothing more to do. */
@@ -91,6 +92,9 @@ private:
     CallbackServer (const CallbackServer&) = delete;
     CallbackServer& operator= (const CallbackServer&) = delete;
 };
+
+/** What a sign-in fails with when another program holds its callback port. */
+std::string portInUseMessage (std::uint16_t port);
 
 /** Stops and joins every callback server of the process. For module unload:
     call it before the loader lock is held (ExitDll, ModuleExit), since a

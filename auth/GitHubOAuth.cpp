@@ -67,23 +67,13 @@ void GitHubOAuth::fetchUserInfo (const std::string& accessToken, std::function<v
 
         const auto user = auth::answers::readGitHubUser (userAnswer);
         if (! user.readable)
-        {
             log.error ("GitHub user info: response is not a JSON object");
-            outcome = auth::failedResult ("Invalid user info response");
-        }
         else
-        {
             log.info ("GitHub user info parsed - id: '" + capForLog (user.id) + "'");
 
-            // Asked whatever the id is; the login stands in for a missing address.
-            const auto email = auth::answers::chooseGitHubEmail (apiGet ("/user/emails", accessToken), user.login);
-
-            outcome.userId = user.id;
-            outcome.email = email;
-            outcome.success = ! user.id.empty();
-            if (! outcome.success)
-                outcome.errorMessage = "Missing user ID in response";
-        }
+        // The addresses are asked for any readable user, whatever its id; the
+        // login stands in for a missing address.
+        outcome = auth::answers::gitHubUserResult (user, user.readable ? apiGet ("/user/emails", accessToken) : std::string());
     }
     catch (const std::exception& e)
     {

@@ -10,8 +10,6 @@
 #include "RequestBodies.h"
 #include "UnixClock.h"
 
-#include <juce_core/juce_core.h>
-
 
 namespace
 {
@@ -21,11 +19,6 @@ constexpr const char* googleClientId = "000000000000-quillmerelocalstandin000000
 constexpr int requestTimeoutMs = auth::providerRequestTimeoutMs;
 
 using auth::jsonRequestBody;
-
-std::string textOf (const juce::var& object, const char* key)
-{
-    return object.getProperty (key, juce::var()).toString().toStdString();
-}
 
 OAuthResult failure (std::string message)
 {
@@ -97,19 +90,12 @@ void GoogleOAuth::fetchUserInfo (const std::string& accessToken, std::function<v
     try
     {
         const auto url = auth::providerBaseUrl (auth::ProviderSite::googleApi) + "/oauth2/v2/userinfo";
-        const auto json = juce::JSON::parse (juce::String::fromUTF8 (auth::httpGet (url, "Bearer " + accessToken, requestTimeoutMs).c_str()));
-
-        if (! json.isObject() && ! json.isArray())
+        outcome = auth::answers::readGoogleUser (auth::httpGet (url, "Bearer " + accessToken, requestTimeoutMs));
+        if (outcome.success)
         {
-            outcome = failure ("Invalid user info response");
-        }
-        else
-        {
-            outcome.success = true;
             outcome.accessToken = accessToken;
-            outcome.email = textOf (json, "email");
-            outcome.userId = textOf (json, "id");
-            log.info ("User info retrieved: " + redactForLog (outcome.email) + " (ID: " + redactForLog (outcome.userId) + ")");
+            log.info ("User info retrieved: " + redactForLog (capForLog (outcome.email))
+                      + " (ID: " + redactForLog (capForLog (outcome.userId)) + ")");
         }
     }
     catch (const std::exception& e)
@@ -121,29 +107,11 @@ void GoogleOAuth::fetchUserInfo (const std::string& accessToken, std::function<v
 
 OAuthResult GoogleOAuth::parseTokenResponse (const std::string& body)
 {
-    OAuthResult result;
+    const auto result = auth::answers::readGoogleTokenAnswer (body);
 
-    const auto json = juce::JSON::parse (juce::String::fromUTF8 (body.data(), static_cast<int> (body.size())));
-    if (! json.isObject() && ! json.isArray())
-    {
-        result.errorMessage = "Invalid token response";
-        return result;
-    }
-
-    if (json.hasProperty ("error"))
-    {
-        result.errorMessage = json.hasProperty ("error_description") ? textOf (json, "error_description")
-                                                                     : "Unknown OAuth error";
-        Logger::getInstance().error ("OAuth token error: " + redactForLog (result.errorMessage));
-        return result;
-    }
-
-    result.success = true;
-    result.accessToken = textOf (json, "access_token");
-    result.refreshToken = textOf (json, "refresh_token");
-    result.idToken = textOf (json, "id_token");
-    result.expiresIn = json.hasProperty ("expires_in") ? static_cast<std::int64_t> (static_cast<juce::int64> (json.getProperty ("expires_in", 3600)))
-                                                       : 3600;
-    Logger::getInstance().info ("OAuth token parsed successfully, expires in " + std::to_string (result.expiresIn) + " seconds");
+    if (result.success)
+        Logger::getInstance().info ("OAuth token parsed successfully, expires in " + std::to_string (result.expiresIn) + " seconds");
+    else if (result.errorMessage != "Invalid token response")
+        Logger::getInstance().error ("OAuth token error: " + redactForLog (capForLog (result.errorMessage)));
     return result;
 }

@@ -47,10 +47,10 @@ std::int64_t leadingInteger (const juce::String& text)
     return negative ? -value : value;
 }
 
-std::int64_t lifetimeOf (const juce::var& json, bool in32Bits)
+std::int64_t lifetimeOf (const juce::var& json, bool in32Bits, std::int64_t whenAbsent = 0)
 {
     if (! has (json, "expires_in"))
-        return 0;
+        return whenAbsent;
 
     const auto seconds = leadingInteger (json.getProperty ("expires_in", juce::var()).toString());
     if (! in32Bits)
@@ -102,6 +102,37 @@ std::string firstNonEmpty (const juce::var& json, const char* preferred, const c
     return text.empty() ? textOf (json, otherwise) : text;
 }
 } // namespace
+
+OAuthResult readGoogleTokenAnswer (const std::string& body)
+{
+    const auto json = readableJson (body);
+    if (json.isVoid())
+        return failure ("Invalid token response");
+
+    OAuthResult result;
+    if (readError (json, result))
+        return result;
+
+    result.success = true;
+    result.accessToken = textOf (json, "access_token");
+    result.refreshToken = textOf (json, "refresh_token");
+    result.idToken = textOf (json, "id_token");
+    result.expiresIn = lifetimeOf (json, false, 3600);
+    return result;
+}
+
+OAuthResult readGoogleUser (const std::string& body)
+{
+    const auto json = readableJson (body);
+    if (json.isVoid())
+        return failure ("Invalid user info response");
+
+    OAuthResult result;
+    result.success = true;
+    result.userId = textOf (json, "id");
+    result.email = textOf (json, "email");
+    return result;
+}
 
 OAuthResult readFormTokenAnswer (const std::string& body, FormTokenRules rules)
 {
@@ -192,5 +223,12 @@ bool refusesGrant (int status, const std::string& body)
 
     const auto json = readableJson (body);
     return json.isObject() && textOf (json, "error") == "invalid_grant";
+}
+
+OAuthResult gitHubUserResult (const GitHubUser& user, const std::string& emailsBody)
+{
+    if (! user.readable)
+        return failure ("Invalid user info response");
+    return userWith (user.id, chooseGitHubEmail (emailsBody, user.login));
 }
 } // namespace auth::answers

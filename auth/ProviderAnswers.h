@@ -6,10 +6,21 @@
 
 namespace auth::answers
 {
-/*  Readers of what the Microsoft, GitHub and Discord endpoints answer. Each
+/*  Readers of what the providers' endpoints and the token proxy answer. Each
     takes the body as it came, whatever the HTTP status, and never throws. A
-    body that is not a JSON object or array is not readable; an array reads
-    as an object without any member. Nothing here logs. Pure; any thread. */
+    body that is not a JSON object or array, or that nests deeper than the
+    backend's reader allows, is not readable; an array reads as an object
+    without any member. Nothing here logs. Pure; any thread. */
+
+/** The token proxy's answer for Google: "Invalid token response", the
+    "error_description" of an error answer ("Unknown OAuth error" without
+    one), or a success with the tokens it carries, none of them required.
+    "expires_in" is the decimal number its text starts with, 3600 when absent. */
+OAuthResult readGoogleTokenAnswer (const std::string& body);
+
+/** Google's "/oauth2/v2/userinfo": "id" and "email", neither required; fails
+    only with "Invalid user info response". No tokens. */
+OAuthResult readGoogleUser (const std::string& body);
 
 /** What a form-encoded token endpoint's answer gives (Microsoft's and
     Discord's): "Invalid token response", the "error_description" of an error
@@ -59,4 +70,10 @@ std::string chooseGitHubEmail (const std::string& emailsBody, const std::string&
     "invalid_grant" whatever the status. Every other answer may pass with
     time, a 429 or 5xx above all. */
 bool refusesGrant (int status, const std::string& body);
+
+/** GitHub's user step as one result: "Invalid user info response" for an
+    unreadable user; otherwise its id with the address chooseGitHubEmail picks
+    from emailsBody, failing with "Missing user ID in response" without an
+    id. No tokens. */
+OAuthResult gitHubUserResult (const GitHubUser& user, const std::string& emailsBody);
 } // namespace auth::answers

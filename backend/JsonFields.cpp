@@ -144,6 +144,12 @@ bool holdsNumberTooLongToRead (const juce::String& body)
 
 juce::var parse (const juce::String& body)
 {
+    // JUCE's reader steps over some characters by their first byte alone: in
+    // text that is not UTF-8 it can step over a quote into a string's digits,
+    // which the checks below took for text, and read them as a number.
+    if (! juce::CharPointer_UTF8::isValidString (body.toRawUTF8(), std::numeric_limits<int>::max()))
+        return {};
+
     if (deepestNesting (body) > maxNesting)
         return {};
 

@@ -15,7 +15,8 @@ namespace backend::json
 inline constexpr int maxNesting = 64;
 
 /** The body parsed as JSON; a void var when it is not JSON at all, when it
-    nests deeper than maxNesting, or when it holds a number JUCE's reader
+    is not valid UTF-8, when it nests deeper than maxNesting, or when it
+    holds a number JUCE's reader
     cannot take safely (19 or more digits before a decimal point, or 10 or
     more in an exponent). Characters
     outside the Basic Multilingual Plane written as escaped surrogate pairs

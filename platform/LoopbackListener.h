@@ -14,20 +14,30 @@ public:
     explicit LoopbackConnection (std::intptr_t nativeSocket) noexcept;
     ~LoopbackConnection();
 
+    /** What read() returns when it read nothing. */
+    static constexpr int readFailed = -1;
+    static constexpr int readTimedOut = -2;
+
     /** Waits at most timeoutMs for data and reads up to size bytes. Returns the
-        number read, 0 when the peer has closed, -1 on a failure or time-out. */
+        number read, 0 when the peer has closed, readTimedOut when nothing came
+        in time, readFailed when the connection failed. */
     int read (char* buffer, size_t size, int timeoutMs) noexcept;
 
     /** Sends every byte. False when the connection failed. */
     bool writeAll (const char* data, size_t size) noexcept;
 
-    /** Ends the sending side and waits up to timeoutMs for the peer to close
-        first, so that the lingering end of the connection stays with the peer
-        and the listening port is free to be bound again at once. */
-    void finish (int timeoutMs) noexcept;
+    /** Ends the sending side (on the first call) and waits for the peer to
+        close first, so that the lingering end of the connection stays with
+        the peer and the listening port is free to be bound again at once.
+        What the peer still sends is discarded. timeoutMs bounds the whole
+        call, however the peer trickles its bytes. True once the peer has
+        closed or the connection failed; false when the time ran out first,
+        and a later call waits on. */
+    bool finish (int timeoutMs) noexcept;
 
 private:
     std::intptr_t socket;
+    bool sendingEnded = false;
 
     LoopbackConnection (const LoopbackConnection&) = delete;
     LoopbackConnection& operator= (const LoopbackConnection&) = delete;

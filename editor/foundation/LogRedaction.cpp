@@ -287,7 +287,86 @@ std::string maskAuthorizationCredentials (std::string_view text)
     out.append (text, copied, std::string_view::npos);
     return out;
 }
+//==============================================================================
+// E-mail addresses: one left-to-right pass that remembers where the current run
+// of name characters began; at each "@" with a domain after it, the run's first
+// character is kept and the rest of it replaced. "@" belongs to neither a name
+// nor a domain, so the domains scanned from different "@"s never overlap.
+bool isAsciiLetterOrDigit (unsigned char c) noexcept
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+}
+
+bool isAddressNameChar (unsigned char c) noexcept
+{
+    return isAsciiLetterOrDigit (c) || c >= 0x80 || c == '.' || c == '_' || c == '%' || c == '+' || c == '-';
+}
+
+bool isDomainChar (unsigned char c) noexcept
+{
+    return isAsciiLetterOrDigit (c) || c >= 0x80 || c == '.' || c == '-';
+}
+
+bool isUtf8Continuation (unsigned char c) noexcept
+{
+    return (c & 0xC0) == 0x80;
+}
+
+std::string maskAddresses (std::string_view text)
+{
+    std::string out;
+    out.reserve (text.size());
+    std::size_t copied = 0;
+    std::size_t nameStart = 0;
+
+    for (std::size_t i = 0; i < text.size(); ++i)
+    {
+        const auto c = static_cast<unsigned char> (text[i]);
+        if (c != '@')
+        {
+            if (! isAddressNameChar (c))
+                nameStart = i + 1;
+            continue;
+        }
+
+        bool domainHasText = false;
+        for (auto d = i + 1; d < text.size() && isDomainChar (static_cast<unsigned char> (text[d])); ++d)
+            domainHasText = domainHasText || (text[d] != '.' && text[d] != '-');
+
+        if (nameStart < i && domainHasText)
+        {
+            // The whole first character, continuation bytes and all: half of
+            // one would not be text.
+            auto firstEnd = nameStart + 1;
+            while (firstEnd < i && isUtf8Continuation (static_cast<unsigned char> (text[firstEnd])))
+                ++firstEnd;
+
+            out.append (text, copied, firstEnd - copied);
+            out += mask;
+            copied = i;
+        }
+        nameStart = i + 1;
+    }
+
+    out.append (text, copied, std::string_view::npos);
+    return out;
+}
 } // namespace
+
+std::string maskEmailAddresses (const std::string& text)
+{
+    if (text.find ('@') == std::string::npos)
+        return text;
+
+    try
+    {
+        return maskAddresses (text);
+    }
+    catch (...)
+    {
+        return "<unloggable text>";
+    }
+}
 
 std::string redactForLog (const std::string& text)
 {

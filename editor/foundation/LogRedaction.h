@@ -21,3 +21,16 @@ inline constexpr std::size_t maxLoggedCharacters = 500;
     followed by "… (N more bytes)" when anything was cut. A log line then
     stays readable however long the server's text was. Thread-safe. */
 std::string capForLog (const std::string& text, std::size_t maxCharacters = maxLoggedCharacters);
+
+/** Masks every e-mail address in text: its first character and its domain
+    stay, the rest of its name becomes "***" ("t***@example.com"). The log
+    sits in the user's temporary folder and goes with bug reports, so the
+    Logger passes every line through this: no caller needs to, and none can
+    forget to.
+
+    An address here is a name (letters, digits, ".", "_", "%", "+", "-" and
+    non-ASCII characters), "@", and a domain (letters, digits, "-", "." and
+    non-ASCII characters, at least one of them not a "." or "-"). Text
+    without "@" comes back unchanged; so does an address masked before.
+    Linear in the length of the text. Thread-safe. */
+std::string maskEmailAddresses (const std::string& text);

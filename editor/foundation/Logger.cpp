@@ -1,6 +1,7 @@
 #include "Logger.h"
 
 #include "LogFileAccess.h"
+#include "LogRedaction.h"
 
 #include <chrono>
 #include <ctime>
@@ -109,19 +110,23 @@ void Logger::log (LogLevel level, const std::string& text)
     if (static_cast<int> (level) < static_cast<int> (minLevel))
         return;
 
-    const std::lock_guard<std::mutex> lock (logMutex);
-
-    if (logFile == nullptr)
-        return;
-
     try
     {
+        // Every line of every subsystem passes here, so this is the one place
+        // that keeps e-mail addresses out of the file. Done before the lock:
+        // it is pure and takes as long as the text is.
+        const auto shown = maskEmailAddresses (text);
+
+        const std::lock_guard<std::mutex> lock (logMutex);
+        if (logFile == nullptr)
+            return;
+
         // The clock is read under the lock so the lines of one process stand
         // in the file in time order.
         const auto now = std::chrono::duration_cast<std::chrono::milliseconds> (
                              std::chrono::system_clock::now().time_since_epoch()).count();
 
-        const auto line = formatPrefix (level, static_cast<long long> (now)) + withCrLf (text);
+        const auto line = formatPrefix (level, static_cast<long long> (now)) + withCrLf (shown);
         std::fwrite (line.data(), 1, line.size(), logFile.get());
         std::fflush (logFile.get());
     }

@@ -20,6 +20,9 @@ enum class LogLevel
     formatted, written and flushed under one lock, which is the innermost lock
     of the program: nothing is called out to while it is held.
 
+    Every e-mail address in a line is masked before it is written
+    (maskEmailAddresses): callers may pass addresses as they are.
+
     A file that cannot be opened at the first use is never retried; every
     line of the process is then dropped silently. */
 class Logger

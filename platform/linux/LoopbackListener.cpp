@@ -7,6 +7,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <new>
 
 namespace platform
@@ -51,7 +53,7 @@ int LoopbackConnection::read (char* buffer, size_t size, int timeoutMs) noexcept
 {
     const auto fd = static_cast<int> (socket);
     if (! waitReadable (fd, timeoutMs))
-        return -1;
+        return readTimedOut;
 
     for (;;)
     {
@@ -59,7 +61,7 @@ int LoopbackConnection::read (char* buffer, size_t size, int timeoutMs) noexcept
         if (received >= 0)
             return static_cast<int> (received);
         if (errno != EINTR)
-            return -1;
+            return readFailed;
     }
 }
 
@@ -82,14 +84,32 @@ bool LoopbackConnection::writeAll (const char* data, size_t size) noexcept
     return true;
 }
 
-void LoopbackConnection::finish (int timeoutMs) noexcept
+bool LoopbackConnection::finish (int timeoutMs) noexcept
 {
     const auto fd = static_cast<int> (socket);
-    ::shutdown (fd, SHUT_WR);
-
-    char discard[512];
-    while (waitReadable (fd, timeoutMs) && ::recv (fd, discard, sizeof (discard), 0) > 0)
+    if (! sendingEnded)
     {
+        ::shutdown (fd, SHUT_WR);
+        sendingEnded = true;
+    }
+
+    // One deadline for the whole call: a peer that sends a byte now and then
+    // must not keep it reading.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds (std::max (0, timeoutMs));
+    char discard[512];
+
+    for (;;)
+    {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds> (deadline - std::chrono::steady_clock::now()).count();
+        const auto wait = static_cast<int> (std::max<long long> (0, left));
+        if (! waitReadable (fd, wait))
+            return false;
+
+        const auto received = ::recv (fd, discard, sizeof (discard), 0);
+        if (received == 0 || (received < 0 && errno != EINTR))
+            return true;
+        if (wait == 0)
+            return false;
     }
 }
 

@@ -3,6 +3,8 @@
 #include <winsock2.h>
 #include <ws2tcpip.h>
 
+#include <algorithm>
+#include <chrono>
 #include <new>
 
 namespace platform
@@ -53,11 +55,11 @@ LoopbackConnection::~LoopbackConnection()
 int LoopbackConnection::read (char* buffer, size_t size, int timeoutMs) noexcept
 {
     if (! waitReadable (nativeOf (socket), timeoutMs))
-        return -1;
+        return readTimedOut;
 
     const auto chunk = static_cast<int> (size > 65536 ? 65536 : size);
     const auto received = ::recv (nativeOf (socket), buffer, chunk, 0);
-    return received == SOCKET_ERROR ? -1 : received;
+    return received == SOCKET_ERROR ? readFailed : received;
 }
 
 bool LoopbackConnection::writeAll (const char* data, size_t size) noexcept
@@ -74,14 +76,30 @@ bool LoopbackConnection::writeAll (const char* data, size_t size) noexcept
     return true;
 }
 
-void LoopbackConnection::finish (int timeoutMs) noexcept
+bool LoopbackConnection::finish (int timeoutMs) noexcept
 {
-    ::shutdown (nativeOf (socket), SD_SEND);
-
-    char discard[512];
-    while (waitReadable (nativeOf (socket), timeoutMs)
-           && ::recv (nativeOf (socket), discard, sizeof (discard), 0) > 0)
+    if (! sendingEnded)
     {
+        ::shutdown (nativeOf (socket), SD_SEND);
+        sendingEnded = true;
+    }
+
+    // One deadline for the whole call: a peer that sends a byte now and then
+    // must not keep it reading.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds ((std::max) (0, timeoutMs));
+    char discard[512];
+
+    for (;;)
+    {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds> (deadline - std::chrono::steady_clock::now()).count();
+        const auto wait = static_cast<int> ((std::max<long long>) (0, left));
+        if (! waitReadable (nativeOf (socket), wait))
+            return false;
+
+        if (::recv (nativeOf (socket), discard, sizeof (discard), 0) <= 0)
+            return true;
+        if (wait == 0)
+            return false;
     }
 }
 

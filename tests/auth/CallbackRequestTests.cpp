@@ -18,6 +18,15 @@ std::string requestWithTarget (const std::string& target, const std::string& met
     return method + " " + target + " HTTP/1.1\r\nHost: 127.0.0.1:8080\r\n\r\n";
 }
 
+// "GET <target> HTTP/1.1" and the given header lines, nothing else.
+std::string withHeaders (const std::string& target, const std::vector<std::string>& headers)
+{
+    auto head = "GET " + target + " HTTP/1.1\r\n";
+    for (const auto& line : headers)
+        head += line + "\r\n";
+    return head + "\r\n";
+}
+
 struct ParseCase
 {
     const char* name;
@@ -59,6 +68,23 @@ INSTANTIATE_TEST_SUITE_P (Auth, CallbackRequestParsing, testing::Values (
     ParseCase { "cutEscape", requestWithTarget ("/callback?code=a%2"), CallbackRequestError::malformedQuery },
     ParseCase { "escapedNul", requestWithTarget ("/callback?code=a%00b"), CallbackRequestError::malformedQuery },
     ParseCase { "oversized", requestWithTarget ("/callback?code=" + std::string (auth::maxCallbackRequestBytes, 'a')),
+                CallbackRequestError::tooLarge },
+    // A browser's head: a long code, many headers and tens of kilobytes of cookies fit.
+    ParseCase { "longestRequestLine", withHeaders ("/callback?code=" + std::string (auth::maxRequestLineBytes - 28, 'a'), {}),
+                CallbackRequestError::none },
+    ParseCase { "requestLineTooLong", withHeaders ("/callback?code=" + std::string (auth::maxRequestLineBytes - 27, 'a'), {}),
+                CallbackRequestError::tooLarge },
+    ParseCase { "browserCookies", withHeaders ("/callback?code=a", { "Cookie: " + std::string (16 * 1024, 'c') }),
+                CallbackRequestError::none },
+    ParseCase { "longestHeaderLine", withHeaders ("/callback?code=a", { "Cookie: " + std::string (auth::maxHeaderLineBytes - 8, 'c') }),
+                CallbackRequestError::none },
+    ParseCase { "headerLineTooLong", withHeaders ("/callback?code=a", { "Cookie: " + std::string (auth::maxHeaderLineBytes - 7, 'c') }),
+                CallbackRequestError::tooLarge },
+    ParseCase { "mostHeaderLines", withHeaders ("/callback?code=a", std::vector<std::string> (auth::maxHeaderLines, "X-A: b")),
+                CallbackRequestError::none },
+    ParseCase { "tooManyHeaderLines", withHeaders ("/callback?code=a", std::vector<std::string> (auth::maxHeaderLines + 1, "X-A: b")),
+                CallbackRequestError::tooLarge },
+    ParseCase { "headTooLarge", withHeaders ("/callback?code=a", std::vector<std::string> (3, "Cookie: " + std::string (24 * 1024, 'c'))),
                 CallbackRequestError::tooLarge }),
     [] (const auto& info) { return std::string (info.param.name); });
 

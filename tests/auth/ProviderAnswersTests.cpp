@@ -1,6 +1,7 @@
-// What the Microsoft, GitHub and Discord answers give: the id and e-mail
-// rules of the three providers in one table, and the token answers' rules.
+// What the providers' answers give: the id and e-mail rules of the four
+// providers in one table, and the token answers' rules.
 
+#include "GoogleOAuth.h"
 #include "ProviderAnswers.h"
 #include "RequestBodies.h"
 
@@ -12,7 +13,7 @@ namespace
 {
 namespace answers = auth::answers;
 
-enum class UserSource { graph, github, discord };
+enum class UserSource { graph, github, discord, google };
 
 struct UserCase
 {
@@ -28,29 +29,17 @@ struct UserCase
 
 void PrintTo (const UserCase& c, std::ostream* os) { *os << c.name; }
 
-/** The user step as each provider runs it, without the network. */
+/** The user step of each provider, without the network. */
 OAuthResult readUser (const UserCase& c)
 {
     switch (c.source)
     {
         case UserSource::graph:   return answers::readGraphUser (c.user);
         case UserSource::discord: return answers::readDiscordUser (c.user);
+        case UserSource::google:  return answers::readGoogleUser (c.user);
         case UserSource::github:  break;
     }
-
-    const auto user = answers::readGitHubUser (c.user);
-    OAuthResult result;
-    if (! user.readable)
-    {
-        result.errorMessage = "Invalid user info response";
-        return result;
-    }
-    result.userId = user.id;
-    result.email = answers::chooseGitHubEmail (c.emails, user.login);
-    result.success = ! user.id.empty();
-    if (! result.success)
-        result.errorMessage = "Missing user ID in response";
-    return result;
+    return answers::gitHubUserResult (answers::readGitHubUser (c.user), c.emails);
 }
 
 class UserRules : public testing::TestWithParam<UserCase> {};
@@ -69,6 +58,9 @@ TEST_P (UserRules, PickTheIdAndTheEmailAsEachProviderDoes)
 
 using S = UserSource;
 const std::string ghUser = R"({"id":583231,"login":"octo"})";
+
+// Far deeper than any stack takes when a reader recurses once per level.
+const std::string deeplyNested = std::string (100000, '[') + std::string (100000, ']');
 
 INSTANTIATE_TEST_SUITE_P (Auth, UserRules, testing::Values (
     // Microsoft Graph: userPrincipalName, else mail.
@@ -113,7 +105,15 @@ INSTANTIATE_TEST_SUITE_P (Auth, UserRules, testing::Values (
                true, "8", "nelly", "" },
     UserCase { "DiscordWithoutIdFails", S::discord, R"({"message":"401: Unauthorized","code":0})", "",
                false, "", "", "Missing user ID in response" },
-    UserCase { "DiscordEmptyBodyIsUnreadable", S::discord, "", "", false, "", "", "Invalid user info response" }),
+    UserCase { "DiscordEmptyBodyIsUnreadable", S::discord, "", "", false, "", "", "Invalid user info response" },
+
+    // Google: "id" and "email", neither required.
+    UserCase { "GoogleIdAndEmail", S::google, R"({"id":"1089","email":"ada@gmail.test","verified_email":true})", "",
+               true, "1089", "ada@gmail.test", "" },
+    UserCase { "GoogleObjectWithoutEitherSucceedsEmpty", S::google, R"({"name":"Ada"})", "", true, "", "", "" },
+    UserCase { "GoogleArraySucceedsEmpty", S::google, "[]", "", true, "", "", "" },
+    UserCase { "GoogleHtmlPageIsUnreadable", S::google, "<html>502</html>", "", false, "", "", "Invalid user info response" },
+    UserCase { "GoogleDeepNestingIsUnreadable", S::google, deeplyNested, "", false, "", "", "Invalid user info response" }),
     [] (const auto& info) { return std::string (info.param.name); });
 
 struct TokenCase
@@ -163,6 +163,48 @@ INSTANTIATE_TEST_SUITE_P (Auth, FormTokenRules, testing::Values (
     TokenCase { "HtmlPage", "<html><body>Bad gateway</body></html>", false, "Invalid token response", 0, 0 },
     TokenCase { "EmptyBody", "", false, "Invalid token response", 0, 0 },
     TokenCase { "TooDeep", std::string (200, '[') + std::string (200, ']'), false, "Invalid token response", 0, 0 }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+struct GoogleTokenCase
+{
+    const char* name;
+    std::string body;
+    bool success;
+    std::string errorMessage;
+    std::string accessToken;
+    std::int64_t expiresIn;
+};
+
+void PrintTo (const GoogleTokenCase& c, std::ostream* os) { *os << c.name; }
+
+class GoogleTokenAnswers : public testing::TestWithParam<GoogleTokenCase> {};
+
+TEST_P (GoogleTokenAnswers, ReadTheProxysAnswerWithoutRequiringAnyToken)
+{
+    const auto& c = GetParam();
+    const auto result = GoogleOAuth::parseTokenResponse (c.body);
+
+    EXPECT_EQ (result.success, c.success);
+    EXPECT_EQ (result.errorMessage, c.errorMessage);
+    EXPECT_EQ (result.accessToken, c.accessToken);
+    EXPECT_EQ (result.expiresIn, c.expiresIn);
+    EXPECT_TRUE (result.userId.empty() && result.email.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P (Auth, GoogleTokenAnswers, testing::Values (
+    GoogleTokenCase { "AllTokens", R"({"access_token":"at","refresh_token":"rt","id_token":"it","expires_in":3599})",
+                      true, "", "at", 3599 },
+    GoogleTokenCase { "EmptyObject", "{}", true, "", "", 3600 },
+    GoogleTokenCase { "Array", "[]", true, "", "", 3600 },
+    GoogleTokenCase { "ZeroLifetime", R"({"access_token":"at","expires_in":0})", true, "", "at", 0 },
+    GoogleTokenCase { "TextLifetime", R"({"access_token":"at","expires_in":"7200"})", true, "", "at", 7200 },
+    GoogleTokenCase { "ErrorWinsOverToken", R"({"error":"invalid_grant","error_description":"Bad Request","access_token":"at"})",
+                      false, "Bad Request", "", 0 },
+    GoogleTokenCase { "ErrorWithoutDescription", R"({"error":"invalid_grant"})", false, "Unknown OAuth error", "", 0 },
+    GoogleTokenCase { "HtmlPage", "<html><body>502 Bad Gateway</body></html>", false, "Invalid token response", "", 0 },
+    GoogleTokenCase { "NestedDeeperThanTheReaderTakes", std::string (200, '[') + std::string (200, ']'),
+                      false, "Invalid token response", "", 0 },
+    GoogleTokenCase { "NestedDeeperThanAnyStack", deeplyNested, false, "Invalid token response", "", 0 }),
     [] (const auto& info) { return std::string (info.param.name); });
 
 TEST (GitHubTokenAnswer, CarriesOnlyTheAccessTokenWhichDoesNotExpire)

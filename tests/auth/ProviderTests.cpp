@@ -1,10 +1,14 @@
 #include "AppDataDirectory.h"
 #include "BrowserLauncher.h"
+#include "CallbackServer.h"
+#include "DiscordClientSecret.h"
+#include "FakeCredentialStore.h"
 #include "LogReader.h"
 #include "MessagePump.h"
 #include "OAuthManager.h"
 #include "ProcessSession.h"
 #include "TokenStorage.h"
+#include "LoopbackListener.h"
 #include "UnixClock.h"
 
 #include <gtest/gtest.h>
@@ -115,6 +119,33 @@ TEST_P (Providers, SignInFailsOnALaterTurnOfTheMessageLoopOnlyForItsLastCaller)
     EXPECT_EQ (abandonedCalls, 0);
 }
 
+TEST_P (Providers, APortHeldByAnotherProgramFailsTheSignInWithoutOpeningTheBrowser)
+{
+    const juce::ScopedJuceInitialiser_GUI gui;
+
+    platform::ListenError error {};
+    const auto holder = platform::LoopbackListener::open (8080, error);
+    ASSERT_NE (holder, nullptr) << "the callback port must be free for this test";
+
+    // The program holding the port would get the redirect, code and all.
+    int launches = 0;
+    auth::setBrowserLauncherForTesting ([&] (const std::string&) { ++launches; return true; });
+    struct RestoreBrowser { ~RestoreBrowser() { auth::setBrowserLauncherForTesting ({}); } } restoreBrowser;
+
+    const auto provider = createOAuthManager (GetParam().provider);
+    int calls = 0;
+    OAuthResult result;
+    result.success = true;
+    provider->authenticate ([&] (const OAuthResult& r) { ++calls; result = r; });
+
+    ASSERT_TRUE (pumpUntil ([&] { return calls > 0; }));
+    EXPECT_EQ (launches, 0);
+    EXPECT_EQ (calls, 1);
+    EXPECT_FALSE (result.success);
+    EXPECT_EQ (result.errorMessage, auth::portInUseMessage (8080));
+    EXPECT_FALSE (isTimerRunning (*provider));
+}
+
 INSTANTIATE_TEST_SUITE_P (Auth, Providers, testing::ValuesIn (allProviders),
                           [] (const auto& info) { return std::string (info.param.name); });
 
@@ -194,57 +225,72 @@ INSTANTIATE_TEST_SUITE_P (Auth, TokenValidity, testing::Values (
 
 struct SecretFileCase
 {
-    const char* content;        // null: no file
+    const char* name;
+    const char* fileContent;    // null: no file
+    const char* storedBefore;   // null: nothing stored
+    bool storeRefuses;
     bool warns;
+    const char* storedAfter;    // null: nothing stored
+    bool fileKept;
 };
 
-void PrintTo (const SecretFileCase& c, std::ostream* os)
-{
-    *os << (c.content == nullptr ? "no file" : c.warns ? "blank file" : "file with a secret");
-}
+void PrintTo (const SecretFileCase& c, std::ostream* os) { *os << c.name; }
 
+/** Discord's client secret against the in-memory credential store this test
+    program links in place of the system's (FakeCredentialStore.h): no case
+    reads or writes the store of the machine running the tests. */
 class DiscordSecret : public testing::TestWithParam<SecretFileCase>
 {
 protected:
     juce::File file = getAppDataDirectory().getChildFile ("discord_client_secret.txt");
-    juce::MemoryBlock saved;
-    bool hadFile = file.existsAsFile();
 
     void SetUp() override
     {
-        if (hadFile)
-            file.loadFileAsData (saved);
+        fakestore::reset();
         file.deleteFile();
     }
 
     void TearDown() override
     {
         file.deleteFile();
-        if (hadFile)
-            file.replaceWithData (saved.getData(), saved.getSize());
+        fakestore::reset();
     }
 };
 
-TEST_P (DiscordSecret, IsReadAtConstructionAndNeverLogged)
+TEST_P (DiscordSecret, MovesFromTheFileIntoTheStoreAndIsNeverLogged)
 {
-    if (GetParam().content != nullptr)
+    const auto& c = GetParam();
+    if (c.storedBefore != nullptr)
+        fakestore::credentials()[auth::discordClientSecretCredential] = c.storedBefore;
+    if (c.fileContent != nullptr)
     {
         ASSERT_TRUE (file.getParentDirectory().createDirectory());
-        ASSERT_TRUE (file.replaceWithText (GetParam().content));
+        ASSERT_TRUE (file.replaceWithText (c.fileContent));
     }
+    if (c.storeRefuses)
+        fakestore::refuseWrite (1);
 
     const LogReader log;
     createOAuthManager (OAuthProvider::discord).reset();
 
-    EXPECT_EQ (log.linesContaining ("[WARN ] Discord client secret not found").size(),
-               GetParam().warns ? 1u : 0u);
+    EXPECT_EQ (log.linesContaining ("[WARN ] Discord client secret not found").size(), c.warns ? 1u : 0u);
     EXPECT_FALSE (log.contains ("s3cr3t"));
+    EXPECT_EQ (file.existsAsFile(), c.fileKept) << "the file goes once its content is in the store, and only then";
+
+    const auto& stored = fakestore::credentials();
+    if (c.storedAfter == nullptr)
+        EXPECT_EQ (stored.count (auth::discordClientSecretCredential), 0u);
+    else
+        EXPECT_EQ (stored.at (auth::discordClientSecretCredential), c.storedAfter);
 }
 
 INSTANTIATE_TEST_SUITE_P (Auth, DiscordSecret, testing::Values (
-    SecretFileCase { nullptr,            true },
-    SecretFileCase { " \r\n\t",          true },
-    SecretFileCase { "  s3cr3t value\n", false }));
+    SecretFileCase { "NothingAnywhere",       nullptr,            nullptr,      false, true,  nullptr,        false },
+    SecretFileCase { "StoredOnly",            nullptr,            "s3cr3t old", false, false, "s3cr3t old",   false },
+    SecretFileCase { "BlankFileRemovesIt",    " \r\n\t",         "s3cr3t old", false, true,  nullptr,        false },
+    SecretFileCase { "FileReplacesStored",    "  s3cr3t value\n", "s3cr3t old", false, false, "s3cr3t value", false },
+    SecretFileCase { "RefusedWriteKeepsFile", "s3cr3t value",     "s3cr3t old", true,  false, "s3cr3t old",   true }),
+    [] (const auto& info) { return std::string (info.param.name); });
 
 TEST (ProviderNames, MapValuesAndStoredNamesBothWays)
 {

@@ -121,24 +121,24 @@ INSTANTIATE_TEST_SUITE_P (Auth, SessionRestore, testing::Values (
     RestoreCase { "ProcessSessionWinsWithoutReadingTheStore",
                   processSession (true, "process-access"), { record (P::google, now - 10) },
                   true, "discord", "process-access", false, "", {}, {},
-                  { "[INFO ] Restoring session from process memory: process@example.com" } },
+                  { "[INFO ] Restoring session from process memory: p***@example.com" } },
 
     RestoreCase { "ProcessSessionWithTimeLeftIsAdopted",
                   processSession (true, "process-access", now + 61), { record (P::google, now + 3600) },
                   true, "discord", "process-access", false, "", {}, {},
-                  { "[INFO ] Restoring session from process memory: process@example.com" } },
+                  { "[INFO ] Restoring session from process memory: p***@example.com" } },
 
     RestoreCase { "ProcessSessionAboutToExpireFallsBackToTheStore",
                   processSession (true, "process-access", now + 60), { record (P::google, now - 10, "google-refresh") },
                   true, "google", "", true, "google-refresh", { P::google }, {},
                   { "[INFO ] Process session token expired, checking stored credentials",
-                    "[INFO ] Found Keychain token for provider: google, email: google@example.com",
+                    "[INFO ] Found Keychain token for provider: google, email: g***@example.com",
                     "[INFO ] Keychain token expired, will attempt refresh" } },
 
     RestoreCase { "ProcessSessionWithoutTokenIsIgnored",
                   processSession (true, ""), { record (P::discord, now + 3600) },
                   true, "discord", "discord-access", false, "", { P::google, P::github, P::discord }, {},
-                  { "[INFO ] Found Keychain token for provider: discord, email: discord@example.com",
+                  { "[INFO ] Found Keychain token for provider: discord, email: d***@example.com",
                     "[INFO ] Keychain token still valid (expires in 3600 seconds)" } },
 
     RestoreCase { "ClearedProcessSessionIsIgnoredAndNothingStoredMeansSignedOut",
@@ -148,26 +148,26 @@ INSTANTIATE_TEST_SUITE_P (Auth, SessionRestore, testing::Values (
     RestoreCase { "FirstRecordDecidesAndAnExpiredOneWithoutRefreshIsDeleted",
                   {}, { record (P::google, now + 60), record (P::discord, now + 3600) },
                   false, "google", "", false, "", { P::google }, { P::google },
-                  { "[INFO ] Found Keychain token for provider: google, email: google@example.com",
+                  { "[INFO ] Found Keychain token for provider: google, email: g***@example.com",
                     "[INFO ] Keychain token expired with no refresh token, deleted" } },
 
     RestoreCase { "SixtySecondsLeftCountsAsExpiredAndARefreshTokenMakesItPending",
                   {}, { record (P::discord, now + 60, "discord-refresh") },
                   true, "discord", "", true, "discord-refresh", { P::google, P::github, P::discord }, {},
-                  { "[INFO ] Found Keychain token for provider: discord, email: discord@example.com",
+                  { "[INFO ] Found Keychain token for provider: discord, email: d***@example.com",
                     "[INFO ] Keychain token expired, will attempt refresh" } },
 
     RestoreCase { "SixtyOneSecondsLeftIsAdopted",
                   {}, { record (P::microsoft, now + 61, "unused") },
                   true, "microsoft", "microsoft-access", false, "",
                   { P::google, P::github, P::discord, P::microsoft }, {},
-                  { "[INFO ] Found Keychain token for provider: microsoft, email: microsoft@example.com",
+                  { "[INFO ] Found Keychain token for provider: microsoft, email: m***@example.com",
                     "[INFO ] Keychain token still valid (expires in 61 seconds)" } },
 
     RestoreCase { "LongExpiredWithRefreshTokenIsPending",
                   {}, { record (P::discord, 0, "discord-refresh"), record (P::microsoft, now + 3600) },
                   true, "discord", "", true, "discord-refresh", { P::google, P::github, P::discord }, {},
-                  { "[INFO ] Found Keychain token for provider: discord, email: discord@example.com",
+                  { "[INFO ] Found Keychain token for provider: discord, email: d***@example.com",
                     "[INFO ] Keychain token expired, will attempt refresh" } },
 
     // A GitHub sign-in is stored with a lifetime of 0: its expiry is the time
@@ -175,13 +175,13 @@ INSTANTIATE_TEST_SUITE_P (Auth, SessionRestore, testing::Values (
     RestoreCase { "GitHubTokenDoesNotExpireAndSurvivesARestart",
                   {}, { record (P::github, now - 86400), record (P::discord, now + 3600) },
                   true, "github", "github-access", false, "", { P::google, P::github }, {},
-                  { "[INFO ] Found Keychain token for provider: github, email: github@example.com",
+                  { "[INFO ] Found Keychain token for provider: github, email: g***@example.com",
                     "[INFO ] Keychain token still valid (does not expire)" } },
 
     RestoreCase { "LifetimeZeroElsewhereWithoutRefreshIsDeletedInTheNextProcess",
                   {}, { record (P::microsoft, now) },
                   false, "microsoft", "", false, "", { P::google, P::github, P::discord, P::microsoft }, { P::microsoft },
-                  { "[INFO ] Found Keychain token for provider: microsoft, email: microsoft@example.com",
+                  { "[INFO ] Found Keychain token for provider: microsoft, email: m***@example.com",
                     "[INFO ] Keychain token expired with no refresh token, deleted" } }),
     [] (const auto& info) { return std::string (info.param.name); });
 

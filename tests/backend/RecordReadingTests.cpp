@@ -202,7 +202,11 @@ INSTANTIATE_TEST_SUITE_P (Backend, LongNumberReading, testing::Values (
     LongNumberCase { "nine exponent digits", R"({"n": 1e-123456789})", true },
     LongNumberCase { "ten exponent digits", R"({"n": 1E+1234567890})", false },
     LongNumberCase { "digits in a string", R"({"n": "12345678901234567890123"})", true },
-    LongNumberCase { "digits after an escaped quote", R"({"n": "a\"12345678901234567890123"})", true }));
+    LongNumberCase { "digits after an escaped quote", R"({"n": "a\"12345678901234567890123"})", true },
+    // A byte that is no UTF-8: JUCE's reader steps over it and the next three,
+    // quote and all, and would read {"n": 1} here, or a string's digits as a
+    // number too long for it.
+    LongNumberCase { "bytes that are no UTF-8", "{\"n\":\xF9\"x\"1}", false }));
 
 TEST (MemberAndInvitationReading, ReadEveryFieldByItsOwnKey)
 {

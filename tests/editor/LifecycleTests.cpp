@@ -139,7 +139,7 @@ TEST (EditorLifecycle, RestoredSessionShowsOnlyTheThemeToggleAndNoTimer)
     ASSERT_EQ (visible.size(), 1u);
     EXPECT_EQ (visible.front(), themeToggleOf (*editor));
     EXPECT_FALSE (editor->isTimerRunning());
-    EXPECT_TRUE (log.containsInOrder ({ "Restoring session from process memory: someone@example.com",
+    EXPECT_TRUE (log.containsInOrder ({ "Restoring session from process memory: s***@example.com",
                                         "User has valid Keychain session, skipping login screen",
                                         "LoginDialogJUCE constructor finished - size: 500x700, logged in: yes, pendingRefresh: no" }));
 }

@@ -174,10 +174,10 @@ TEST (SignInFlow, ASuccessfulSignInStartsTheSessionWithTheProvidersUser)
 
     EXPECT_TRUE (log.containsInOrder ({ "Sign in with Google button clicked",
                                                  "Google OAuth authentication successful!",
-                                                 "User: seven@example.com (ID: user-7)",
+                                                 "User: s***@example.com (ID: user-7)",
                                                  "Access token received, expires in 3600 seconds",
                                                  "Switching to file manager view",
-                                                 "Process session saved for: seven@example.com" }));
+                                                 "Process session saved for: s***@example.com" }));
     for (const auto& line : log.lines())
         EXPECT_EQ (line.find (token), std::string::npos) << line;
 

@@ -4,6 +4,7 @@
 #include <juce_core/juce_core.h>
 
 #include <atomic>
+#include <chrono>
 #include <ostream>
 #include <optional>
 #include <string>
@@ -118,6 +119,46 @@ INSTANTIATE_TEST_SUITE_P (Redaction, LongInputRedaction, testing::Values (
     LongInputCase { "many near misses", repeated (R"("token" "bearer ! http://h/ )", 40 * 1024),
                     repeated (R"("token" "bearer ! http://h/ )", 40 * 1024) },
     LongInputCase { "many JSON members", repeated (R"("refresh_token":"S",)", 64 * 1024), repeated (R"("refresh_token":"***",)", 64 * 1024) }));
+
+struct MaskCase { const char* name; std::string input; std::string expected; };
+
+void PrintTo (const MaskCase& c, std::ostream* os) { *os << c.name; }
+
+class EmailMasking : public testing::TestWithParam<MaskCase> {};
+
+TEST_P (EmailMasking, KeepsTheFirstCharacterAndTheDomainOfEveryAddress)
+{
+    const auto masked = maskEmailAddresses (GetParam().input);
+    EXPECT_EQ (masked, GetParam().expected);
+    EXPECT_EQ (maskEmailAddresses (masked), masked) << "masking twice changes nothing";
+}
+
+INSTANTIATE_TEST_SUITE_P (Redaction, EmailMasking, testing::Values (
+    MaskCase { "plain address", "User: test@example.com (ID: 7)", "User: t***@example.com (ID: 7)" },
+    MaskCase { "one-character name", "t@example.com", "t***@example.com" },
+    MaskCase { "name with dots, plus and digits", "Email: first.last+tag99@mail.example.co.uk.",
+               "Email: f***@mail.example.co.uk." },
+    MaskCase { "several in one line", "a1@x.test,b2@y.test;<c3@z.test>", "a***@x.test,b***@y.test;<c***@z.test>" },
+    MaskCase { "in JSON and in a parameter", R"({"email":"ann@example.com"} email=bob@example.com)",
+               R"({"email":"a***@example.com"} email=b***@example.com)" },
+    MaskCase { "non-ASCII first character kept whole", "\xC3\xA9lodie@studio.test", "\xC3\xA9***@studio.test" },
+    MaskCase { "an address masked before", "b***@studio.test", "b***@studio.test" },
+    MaskCase { "no name", "GET /api/users/@me", "GET /api/users/@me" },
+    MaskCase { "no domain", "mention @ nobody@ here", "mention @ nobody@ here" },
+    MaskCase { "domain of dots only", "x@... and y@-", "x@... and y@-" },
+    MaskCase { "two at signs", "a@@b.com", "a@@b.com" },
+    MaskCase { "no at sign", "plain text stays", "plain text stays" },
+    MaskCase { "empty", "", "" }));
+
+TEST (EmailMasking, TakesLinearTimeOverAMegabyteOfAddresses)
+{
+    const auto started = std::chrono::steady_clock::now();
+    const auto masked = maskEmailAddresses (repeated ("ab@c.d ", 150 * 1024) + repeated ("a.", 100 * 1024) + "@x");
+    EXPECT_LT (std::chrono::steady_clock::now() - started, std::chrono::seconds (5));
+
+    EXPECT_EQ (masked.find ("ab@"), std::string::npos);
+    EXPECT_EQ (masked.substr (masked.size() - 6), "a***@x");
+}
 
 struct CapCase { const char* name; std::string input; std::size_t maxCharacters; std::string expected; };
 

@@ -50,7 +50,7 @@ protected:
 
     void SetUp() override { ASSERT_TRUE (dir.createDirectory()); }
 
-    int runProbe (const juce::File& temp, int threads, int lines)
+    int runProbe (const juce::File& temp, int threads, int lines, const juce::String& extraLine = {})
     {
         // TEMP reaches the child through the environment it inherits; on
         // Windows set wide, so a name the code page cannot hold gets there.
@@ -60,7 +60,9 @@ protected:
         setenv ("TEMP", temp.getFullPathName().toRawUTF8(), 1);
        #endif
         juce::ChildProcess child;
-        const juce::StringArray args { LOGGER_PROBE_PATH, juce::String (threads), juce::String (lines) };
+        juce::StringArray args { LOGGER_PROBE_PATH, juce::String (threads), juce::String (lines) };
+        if (extraLine.isNotEmpty())
+            args.add (extraLine);
         if (! child.start (args, 0))
             return -1;
         child.waitForProcessToFinish (60000);
@@ -131,6 +133,17 @@ TEST_F (LoggerProcess, TempFolderNamedOutsideTheCodePageGetsTheLog)
     EXPECT_TRUE (lines[3].endsWith ("] [WARN ] two\r"));
     EXPECT_EQ (lines[4], "lines\r");
     EXPECT_TRUE (lines[5].endsWith ("] [INFO ] === Logger shutdown ===\r"));
+}
+
+TEST_F (LoggerProcess, WritesEveryEmailAddressMasked)
+{
+    ASSERT_EQ (runProbe (dir, 0, 0, "Provider: google, Email: ada.lovelace@example.com, backup ada+2@mail.example.org"), 0);
+
+    const auto lines = readLines();
+    ASSERT_GE (lines.size(), 2);
+    EXPECT_TRUE (lines[1].endsWith ("] [INFO ] Provider: google, Email: a***@example.com, backup a***@mail.example.org\r"))
+        << lines[1];
+    EXPECT_FALSE (lines.joinIntoString ("\n").contains ("lovelace"));
 }
 
 TEST_F (LoggerProcess, MissingTempDirectoryMeansNoFileAndNoFailure)

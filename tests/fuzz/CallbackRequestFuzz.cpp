@@ -1,7 +1,7 @@
 // libFuzzer target for the loopback callback server's request parser: the one
 // piece of the sign-in that reads bytes any local program or web page can send.
 // A parse that succeeds must hold only decoded names and values without NUL,
-// no name twice, and never more than the size bound.
+// no name twice, and never more than the size bounds.
 
 #include "FuzzCheck.h"
 #include "CallbackRequest.h"
@@ -27,6 +27,18 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
 
     fuzz::require (size <= auth::maxCallbackRequestBytes);
     fuzz::require (auth::hasCompleteRequestHead (head));
+
+    // Within every bound: the request line, each header line and their count.
+    const auto end = head.find ("\r\n\r\n");
+    std::size_t lines = 0;
+    for (std::size_t at = 0; at <= end;)
+    {
+        const auto lineEnd = head.find ("\r\n", at);
+        fuzz::require (lineEnd - at <= (at == 0 ? auth::maxRequestLineBytes : auth::maxHeaderLineBytes));
+        ++lines;
+        at = lineEnd + 2;
+    }
+    fuzz::require (lines <= auth::maxHeaderLines + 1);
 
     std::set<std::string> names;
     for (const auto& [name, value] : request.parameters)

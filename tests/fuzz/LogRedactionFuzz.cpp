@@ -1,6 +1,7 @@
-// redactForLog on any text: it must not crash, must stay linear (libFuzzer's
-// -timeout catches a slow input), and a credential put where the rules mask
-// it must not survive, whatever text stands before and after it.
+// redactForLog and the Logger's e-mail masking on any text: they must not
+// crash, must stay linear (libFuzzer's -timeout catches a slow input), and a
+// credential or an address put where the rules mask it must not survive,
+// whatever text stands before and after it.
 
 #include "FuzzCheck.h"
 #include "LogRedaction.h"
@@ -16,6 +17,26 @@ constexpr std::array<const char*, 10> keys { "token", "code", "state", "client_s
 bool isAsciiAlphanumeric (char c)
 {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+}
+
+// What masking promises for any text: nothing is masked twice, each address
+// grows by at most "***", and no "@" is left with a name and a domain around it.
+void checkEmailMasking (const std::string& raw)
+{
+    const auto masked = maskEmailAddresses (raw);
+    fuzz::require (maskEmailAddresses (masked) == masked, "masking twice changes nothing");
+
+    std::size_t ats = 0;
+    for (std::size_t i = 0; i < masked.size(); ++i)
+    {
+        if (masked[i] != '@')
+            continue;
+        ++ats;
+        const bool nameBefore = i > 0 && isAsciiAlphanumeric (masked[i - 1]);
+        const bool domainAfter = i + 1 < masked.size() && isAsciiAlphanumeric (masked[i + 1]);
+        fuzz::require (! (nameBefore && domainAfter), "no address is left in the clear");
+    }
+    fuzz::require (masked.size() <= raw.size() + 3 * ats, "an address grows by the mask at most");
 }
 
 // Text around the credential: anything but quotes and backslashes, which
@@ -66,5 +87,9 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     const auto line = before + " " + placed (form, key, secret, gap) + " " + after;
     const auto out = redactForLog (line);
     fuzz::require (out.find (secret) == std::string::npos, "a placed credential is masked");
+
+    checkEmailMasking (raw);
+    const auto addressLine = maskEmailAddresses (before + " " + secret + "@example.test " + after);
+    fuzz::require (addressLine.find (secret) == std::string::npos, "a placed address is masked");
     return 0;
 }

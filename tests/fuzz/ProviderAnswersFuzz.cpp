@@ -1,5 +1,6 @@
-// The Microsoft, GitHub and Discord answers: any body reads to a result
-// without a crash, and every result keeps the readers' promises.
+// The providers' and the token proxy's answers: any body reads to a result
+// without a crash (however deeply it nests), and every result keeps the
+// readers' promises.
 
 #include "FuzzCheck.h"
 #include "ProviderAnswers.h"
@@ -40,6 +41,16 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     checkTokens (github, false, true);
     fuzz::require (github.refreshToken.empty() && github.expiresIn == 0, "GitHub's token neither refreshes nor expires");
 
+    const auto google = answers::readGoogleTokenAnswer (body);
+    fuzz::require (google.success == google.errorMessage.empty(), "a Google failure has a message, a success none");
+    fuzz::require (google.success || (google.accessToken.empty() && google.expiresIn == 0), "a failed Google answer carries no token");
+    fuzz::require (google.userId.empty() && google.email.empty(), "a token answer carries no user");
+
+    const auto googleUser = answers::readGoogleUser (body);
+    fuzz::require (googleUser.success == googleUser.errorMessage.empty(), "a Google user fails with a message only");
+    fuzz::require (googleUser.success || (googleUser.userId.empty() && googleUser.email.empty()), "an unreadable Google user has no fields");
+    fuzz::require (googleUser.accessToken.empty() && googleUser.refreshToken.empty(), "a user answer carries no token");
+
     checkUser (answers::readGraphUser (body));
     checkUser (answers::readDiscordUser (body));
 
@@ -47,5 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     fuzz::require (user.readable || (user.id.empty() && user.login.empty()), "an unreadable user has no fields");
     const auto email = answers::chooseGitHubEmail (body, "login");
     fuzz::require (! email.empty(), "an empty address falls back to the login");
+    const auto githubUser = answers::gitHubUserResult (user, body);
+    checkUser (githubUser);
+    fuzz::require (user.readable || githubUser.errorMessage == "Invalid user info response", "an unreadable user fails as such");
     return 0;
 }

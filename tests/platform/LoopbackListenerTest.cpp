@@ -62,7 +62,7 @@ TEST (LoopbackListener, AcceptAndReadGiveUpAfterTheirTimeOut)
     const auto connection = listener->accept (5000);
     ASSERT_NE (connection, nullptr);
     char buffer[4];
-    EXPECT_EQ (connection->read (buffer, sizeof (buffer), 150), -1);
+    EXPECT_EQ (connection->read (buffer, sizeof (buffer), 150), platform::LoopbackConnection::readTimedOut);
 
     client.close();
     EXPECT_EQ (connection->read (buffer, sizeof (buffer), 5000), 0) << "0 once the peer has closed";
