@@ -91,6 +91,9 @@ DialogService::FormId JuceDialogService::askForm (const Form& form, std::functio
 {
     auto* window = new juce::AlertWindow (form.title, form.message, toJuceIcon (form.icon));
 
+    if (form.extra != nullptr)
+        window->addCustomComponent (form.extra.get());
+
     for (const auto& field : form.textFields)
         window->addTextEditor (field.name, field.initialText, field.label);
 
@@ -100,9 +103,6 @@ DialogService::FormId JuceDialogService::askForm (const Form& form, std::functio
         if (auto* box = window->getComboBoxComponent (field.name))
             box->setSelectedItemIndex (field.selectedIndex, juce::dontSendNotification);
     }
-
-    if (form.extra != nullptr)
-        window->addCustomComponent (form.extra.get());
 
     addButtons (*window, form.buttons);
 

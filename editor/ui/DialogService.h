@@ -48,9 +48,10 @@ public:
         juce::String label;
     };
 
-    /** A modal question with text fields, lists and optionally one component
-        of the caller's (a member list, say) above its buttons. The service
-        keeps that component alive until the form has closed. */
+    /** A modal question with optionally one component of the caller's (a
+        member list, say) under its message, then text fields and lists, then
+        its buttons. The service keeps that component alive until the form
+        has closed. */
     struct Form
     {
         Icon icon = Icon::none;

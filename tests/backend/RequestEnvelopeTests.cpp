@@ -45,4 +45,28 @@ TEST (RequestEnvelope, CarriesAnyTextIntactAsUtf8)
     EXPECT_TRUE (parsed.getDynamicObject()->hasProperty ("empty"));
     EXPECT_EQ (parsed["empty"].toString(), "");
 }
+
+TEST (RequestEnvelope, WritesEveryControlCharacterAsAJsonEscape)
+{
+    // The bell character, and a backslash followed by the letter a, which
+    // must stay the escaped backslash it is.
+    std::string value = "bell\x07 then \\a and \x01\x1f";
+    backend::RequestEnvelope envelope ("google", "t");
+    envelope.with ("name", value);
+
+    const auto text = envelope.toJson();
+    EXPECT_NE (text.find ("bell\\u0007 then \\\\a and \\u0001\\u001f"), std::string::npos) << text;
+
+    for (std::size_t i = 0; i + 1 < text.size(); ++i)
+    {
+        if (text[i] != '\\')
+            continue;
+        EXPECT_NE (std::string ("\"\\/bfnrtu").find (text[i + 1]), std::string::npos)
+            << "no escape JSON lacks: \\" << text[i + 1];
+        ++i;
+    }
+
+    const auto parsed = backend::json::parse (juce::String::fromUTF8 (text.c_str()));
+    EXPECT_EQ (parsed["name"].toString().toStdString(), value);
+}
 } // namespace
