@@ -233,6 +233,9 @@ void OptionsView::setTheme (bool dark)
     {
         toggle->setColour (juce::ToggleButton::textColourId, colour (0xffd3d3d3, 0xff555555));
         toggle->setColour (juce::ToggleButton::tickColourId, colour (0xff5ec4d4, 0xff4a90d9));
+        // The box outline of an unticked toggle: the framework's default is
+        // near white, which vanishes on the light page.
+        toggle->setColour (juce::ToggleButton::tickDisabledColourId, colour (0xff9a9a9a, 0xff707070));
     }
 
     for (auto* button : { &saveSizeButton, &resetSizeButton, &clearCacheButton })
