@@ -1,5 +1,6 @@
 #include "FileManagerView.h"
 #include "ProjectListView.h"
+#include "TestPageServices.h"
 
 #include "TestSupport.h"
 
@@ -9,7 +10,7 @@
 TEST (FileManagerView, StorageQuotaReachesItsCallbackLimitFirst)
 {
     TempFolder temp;
-    FileManagerView page (temp.root);
+    FileManagerView page (testPageServices(), pageEnvironmentIn (temp.root));
     EXPECT_EQ (page.getLimitMB(), 200.0);
     EXPECT_EQ (page.getUsedMB(), 0.0);
 
@@ -28,7 +29,7 @@ TEST (FileManagerView, StorageQuotaReachesItsCallbackLimitFirst)
 TEST (FileManagerView, SignedInTextDependsOnTheTokenAndTheAddress)
 {
     TempFolder temp;
-    FileManagerView page (temp.root);
+    FileManagerView page (testPageServices(), pageEnvironmentIn (temp.root));
     EXPECT_EQ (page.getStatusText(), "File Manager");
 
     struct Case { const char* token; const char* email; const char* expected; };
@@ -49,7 +50,7 @@ TEST (FileManagerView, LogoutButtonSignsOutDeletesTheLoginStateAndCallsBack)
     ASSERT_TRUE (temp.root.createDirectory());
     ASSERT_TRUE (loginState.replaceWithText ("logged_in:1700000000000"));
 
-    FileManagerView page (temp.root);
+    FileManagerView page (testPageServices(), pageEnvironmentIn (temp.root));
     page.setOAuthCredentials ("github", "t0k", "u1", "a@b.example");
 
     bool signedOutBeforeCallback = false;
@@ -76,13 +77,12 @@ TEST (FileManagerView, PagesJoinAndLeaveTheProcessRegistry)
     TempFolder temp;
     const auto isLive = [] (FileManagerView* page)
     {
-        const std::scoped_lock lock (FileManagerView::liveInstancesMutex);
         const auto& live = FileManagerView::liveInstances;
         return std::count (live.begin(), live.end(), page);
     };
 
-    auto first = std::make_unique<FileManagerView> (temp.root);
-    auto second = std::make_unique<FileManagerView> (temp.root);
+    auto first = std::make_unique<FileManagerView> (testPageServices(), pageEnvironmentIn (temp.root));
+    auto second = std::make_unique<FileManagerView> (testPageServices(), pageEnvironmentIn (temp.root));
     auto* firstPage = first.get();
     EXPECT_EQ (isLive (firstPage), 1);
     EXPECT_EQ (isLive (second.get()), 1);

@@ -7,8 +7,8 @@
 #include "Screenshot.h"
 #include "TempDragCleanup.h"
 #include "TempFolder.h"
+#include "TestPageServices.h"
 
-#include <BackendBaseUrl.h>
 #include <BlockBlobClient.h>
 
 #include <gtest/gtest.h>
@@ -56,7 +56,6 @@ protected:
             GTEST_SKIP() << "needs the stand-ins (run through ctest)";
 
         standins.reset();
-        backend::setBaseUrlForTesting (StandinClient::backendUrl());
         token = standins.issueToken ("google", R"({"email":"seed.user@example.test"})");
         ASSERT_FALSE (token.empty());
     }
@@ -64,7 +63,6 @@ protected:
     void TearDown() override
     {
         pages.clear();
-        backend::setBaseUrlForTesting ({});
     }
 
     void upload (const std::string& path, int bytes, const std::string& scope = "personal")
@@ -86,8 +84,9 @@ protected:
         environment.clock = [this] { return clockMs.load(); };
         environment.tempRoot = temp.root;
         environment.appDataRoot = appData.root;
-        auto dialogs = std::make_unique<ScriptedDialogs>();
-        pages.push_back (std::make_unique<FileManagerView> (environment, std::move (dialogs)));
+        pages.push_back (std::make_unique<FileManagerView> (testPageServices (StandinClient::backendUrl(),
+                                                                             std::make_shared<ScriptedDialogs>()),
+                                                            environment));
         return *pages.back();
     }
 
