@@ -2,6 +2,7 @@
 #include "ProjectListView.h"
 #include "TestPageServices.h"
 
+#include "LogReader.h"
 #include "TestSupport.h"
 
 #include <algorithm>
@@ -70,6 +71,35 @@ TEST (FileManagerView, LogoutButtonSignsOutDeletesTheLoginStateAndCallsBack)
 
     logout->onClick();   // no file left to delete: still calls back
     EXPECT_EQ (calls, 2);
+}
+
+TEST (FileManagerView, WorksWithTheServicesItIsHanded)
+{
+    TempFolder temp;
+    const auto services = testPageServices();
+    FileManagerView page (services, pageEnvironmentIn (temp.root));
+
+    EXPECT_EQ (page.getSasTokenManager(), services.grants) << "the drag-out reads grants from the editor's cache";
+    EXPECT_EQ (&page.getDialogs(), services.dialogs.get());
+}
+
+TEST (FileManagerView, ReloadsWhileSignedOutSayNotAuthenticatedOnce)
+{
+    TempFolder temp;
+    FileManagerView page (testPageServices(), pageEnvironmentIn (temp.root));
+
+    for (const auto* scope : { "personal", "shared", "both" })
+    {
+        page.setStatusText ("before");
+        const testsupport::LogReader log;
+        page.populateFileTreeFromAzure (scope);
+        EXPECT_EQ (page.getStatusText(), "Not authenticated") << scope;
+        EXPECT_EQ (log.count ("OAuth credentials not set, cannot fetch files"), 1) << scope;
+    }
+
+    page.setStatusText ("before");
+    page.reload (ScopeKey::shared());
+    EXPECT_EQ (page.getStatusText(), "Not authenticated");
 }
 
 TEST (FileManagerView, PagesJoinAndLeaveTheProcessRegistry)

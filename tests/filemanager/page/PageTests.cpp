@@ -189,16 +189,36 @@ TEST_F (FilePage, FailedListingShowsTheRetryRowNeverNoFiles)
     EXPECT_NE (row->name, ScopeRootTexts::forScope ("personal").empty);
 }
 
-TEST_F (FilePage, BroadcastFromOnePageReloadsAnother)
+TEST_F (FilePage, BroadcastFromOnePageReloadsTheRootsItNamesOnAnother)
 {
     auto& sender = signedInPage();
     auto& receiver = signedInPage();
+    auto* personal = receiver.getRows().personalRootItem;
+    auto* shared = receiver.getRows().sharedRootItem;
+    ASSERT_TRUE (pumpUntil ([&] { return settled (shared, ScopeRootTexts::forScope ("shared").loading); }));
 
-    upload ("fresh.wav", 4);
-    FileManagerView::broadcastScopeChanged ("personal", "", &sender);
+    // Each case adds a file to both roots; only the named roots show theirs.
+    struct Case { const char* scope; bool personalShows, sharedShows; };
+    int n = 0;
+    for (const auto c : { Case { "personal", true, false }, Case { "shared", false, true }, Case { "all", true, true } })
+    {
+        const auto personalName = "p" + std::to_string (++n) + ".wav", sharedName = "s" + std::to_string (n) + ".wav";
+        upload (personalName, 4);
+        upload (sharedName, 4, "shared");
+        FileManagerView::broadcastScopeChanged (c.scope, "", &sender);
 
-    ASSERT_TRUE (pumpUntil ([&] { return childNamed (receiver.getRows().personalRootItem, "fresh.wav") != nullptr; }));
-    EXPECT_EQ (childNamed (sender.getRows().personalRootItem, "fresh.wav"), nullptr) << "the sender is not asked";
+        ASSERT_TRUE (pumpUntil ([&]
+        {
+            return (childNamed (personal, personalName) != nullptr) == c.personalShows
+                && (childNamed (shared, sharedName) != nullptr) == c.sharedShows
+                && settled (personal, ScopeRootTexts::forScope ("personal").loading)
+                && settled (shared, ScopeRootTexts::forScope ("shared").loading);
+        })) << c.scope;
+        testsupport::pumpFor (std::chrono::milliseconds (300));   // a wrongly asked root would have listed by now
+        EXPECT_EQ (childNamed (personal, personalName) != nullptr, c.personalShows) << c.scope;
+        EXPECT_EQ (childNamed (shared, sharedName) != nullptr, c.sharedShows) << c.scope;
+        EXPECT_EQ (childNamed (sender.getRows().personalRootItem, personalName), nullptr) << "the sender is not asked";
+    }
 }
 
 TEST_F (FilePage, StatusLineRevertsAfterTenSeconds)
