@@ -15,7 +15,20 @@ constexpr int maxRedirects = 5;
 } // namespace
 
 BackendClient::BackendClient()
-    : baseUrl (backend::serviceBaseUrl()),
+    : BackendClient (AtAddress {}, backend::serviceBaseUrl())
+{
+}
+
+std::shared_ptr<BackendClient> BackendClient::forTesting (const std::string& url)
+{
+    auto address = url;
+    while (! address.empty() && address.back() == '/')
+        address.pop_back();
+    return std::shared_ptr<BackendClient> (new BackendClient (AtAddress {}, std::move (address)));
+}
+
+BackendClient::BackendClient (AtAddress, std::string url)
+    : baseUrl (std::move (url)),
       inFlight (std::make_shared<backend::InFlightRequests>()),
       // At unload the drain aborts the connections of whatever still runs.
       pool (4, [requests = inFlight] { requests->cancelAll(); })

@@ -57,6 +57,11 @@ public:
 
     BackendClient();
 
+    /** Tests only: a client of the backend at baseUrl (trailing slashes
+        dropped), which leaves the process's address and every other client
+        alone. The product's clients use the default constructor. */
+    static std::shared_ptr<BackendClient> forTesting (const std::string& baseUrl);
+
     /** Returns at once. Queued requests are discarded; running ones finish on
         their pool threads and their results are dropped, never delivered.
         No pool thread is ever killed; the module's unload aborts what still
@@ -256,6 +261,9 @@ public:
     static QuickShareResponse parseQuickShareResponse (const juce::var& value);
 
 private:
+    struct AtAddress {};
+    BackendClient (AtAddress, std::string baseUrl);
+
     void post (const char* path, const backend::RequestEnvelope& envelope, Completion completion);
 
     const std::string baseUrl;

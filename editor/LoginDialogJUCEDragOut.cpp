@@ -4,6 +4,7 @@
 
 #include "LoginDialogJUCE.h"
 
+#include "AliveFlag.h"
 #include "DragCache.h"
 #include "DragOutService.h"
 #include "FileManagerView.h"
@@ -54,7 +55,7 @@ void LoginDialogJUCE::dragOperationStarted (const juce::DragAndDropTarget::Sourc
     if (! request || fileManagerView == nullptr)
         return;
 
-    // A new page (after a logout and sign-in) brings its own grant cache.
+    // The page reads its grants from the editor's cache; a service is made once per cache.
     const auto grants = fileManagerView->getSasTokenManager();
     if (dragOut == nullptr || dragOutGrants.lock() != grants)
     {
@@ -102,9 +103,9 @@ bool LoginDialogJUCE::shouldDropFilesWhenDraggedExternally (const juce::DragAndD
         Logger::getInstance().warn ("External drag: file not ready, cancelling drag (next attempt will be instant)");
 
         // Posted: the status line is written once JUCE's own drag has unwound.
-        juce::MessageManager::callAsync ([this, alive = aliveFlag]
+        postIfAlive (aliveFlag, [this]
         {
-            if (alive->load() && fileManagerView != nullptr)
+            if (fileManagerView != nullptr)
                 fileManagerView->setStatusText (dragout::DragOutService::notReadyStatusText);
         });
     }

@@ -35,7 +35,7 @@ PageFrame::PageFrame (const PageServices& services, bool dark, const juce::File&
     tabs = std::make_unique<juce::TabbedComponent> (juce::TabbedButtonBar::TabsAtTop);
     tabs->setTabBarDepth (tabBarDepth);
 
-    auto files = std::make_unique<FileManagerView> (filesPageEnvironment (appDataFolder));
+    auto files = std::make_unique<FileManagerView> (services, filesPageEnvironment (appDataFolder));
     files->setDarkMode (dark);
 
     auto projects = std::make_unique<ProjectListView> (services, appDataFolder);

@@ -14,18 +14,10 @@
 using namespace filemanager;
 
 std::vector<FileManagerView*> FileManagerView::liveInstances;
-std::mutex FileManagerView::liveInstancesMutex;
 
 namespace
 {
 constexpr int idlePeriodMs = 1000, progressPeriodMs = 50;
-
-PageEnvironment withAppData (const juce::File& folder)
-{
-    auto environment = PageEnvironment::standard();
-    environment.appDataRoot = folder;
-    return environment;
-}
 
 juce::File defaultTransferFolder()
 {
@@ -34,17 +26,16 @@ juce::File defaultTransferFolder()
 }
 } // namespace
 
-FileManagerView::FileManagerView (const juce::File& appDataFolder)
-    : FileManagerView (withAppData (appDataFolder))
-{
-}
-
-FileManagerView::FileManagerView (PageEnvironment env, std::unique_ptr<ui::DialogService> dialogService)
+FileManagerView::FileManagerView (PageServices services, PageEnvironment env)
     : environment (std::move (env)),
-      dialogs (dialogService != nullptr ? std::move (dialogService) : std::make_unique<ui::JuceDialogService>()),
-      commandDispatcher ([this] (const juce::String& text) { setStatusText (text); })
+      dialogs (std::move (services.dialogs)),
+      commandDispatcher ([this] (const juce::String& text) { setStatusText (text); }),
+      backendClient (std::move (services.backend)),
+      sasTokenManager (std::move (services.grants)),
+      usageTracker (std::move (services.usage))
 {
     JUCE_ASSERT_MESSAGE_THREAD
+    jassert (dialogs != nullptr && backendClient != nullptr && sasTokenManager != nullptr && usageTracker != nullptr);
 
     Logger::getInstance().info ("FileManagerView constructor called");
 
@@ -54,9 +45,6 @@ FileManagerView::FileManagerView (PageEnvironment env, std::unique_ptr<ui::Dialo
 
     (environment.dragCache != nullptr ? *environment.dragCache : DragCache::getInstance()).evictIfNeeded();
 
-    backendClient = std::make_shared<BackendClient>();
-    sasTokenManager = std::make_shared<SasTokenManager> (backendClient);
-    usageTracker = std::make_shared<StorageUsageTracker> (backendClient);
     uploadAdapter = std::make_unique<PageUploadAdapter> (*this);
     uploadPipeline = std::make_unique<UploadPipeline> (*uploadAdapter, sasTokenManager, usageTracker);
     commandDispatcher.setHandler (RowCommandId::uploadFiles, [this] (const RowCommand& command)
@@ -113,10 +101,7 @@ FileManagerView::FileManagerView (PageEnvironment env, std::unique_ptr<ui::Dialo
     setSize (600, 500);
     startTimer (idlePeriodMs);
 
-    {
-        const std::scoped_lock lock (liveInstancesMutex);
-        liveInstances.push_back (this);
-    }
+    liveInstances.push_back (this);
 
     Logger::getInstance().info ("FileManagerView constructor finished");
 }
@@ -128,10 +113,7 @@ FileManagerView::~FileManagerView()
     aliveFlag->store (false);
     changedItems.clear();
 
-    {
-        const std::scoped_lock lock (liveInstancesMutex);
-        liveInstances.erase (std::remove (liveInstances.begin(), liveInstances.end(), this), liveInstances.end());
-    }
+    liveInstances.erase (std::remove (liveInstances.begin(), liveInstances.end(), this), liveInstances.end());
 
     dropHighlightItem = nullptr;
     loader.reset();
@@ -236,7 +218,7 @@ void FileManagerView::hideProgress()
 void FileManagerView::scheduleRetryRefresh (const std::string& scope, const std::string& projectId, juce::int64 delayMs)
 {
     retryRefreshScope = scope;
-    retryRefreshProjectId = projectId;
+    retryRefreshRoots = ScopeKey::rootsNamed (scope, projectId);
     retryRefreshTime = environment.clock() + delayMs;
 }
 
@@ -270,40 +252,58 @@ void FileManagerView::populateFileTreeFromAzure (const juce::String& scope)
     Logger::getInstance().info ("FileManagerView::populateFileTreeFromAzure called (scope: "
                                 + redactForLog (capForLog (scope.toStdString())) + ")");
 
-    const bool personal = scope == "both" || scope == "personal";
-    const bool shared = scope == "both" || scope == "shared";
-
-    if (personal)
-        loadingLabel.setVisible (true);
-
-    if (provider.empty() || accessToken.empty())
-    {
-        Logger::getInstance().error ("OAuth credentials not set, cannot fetch files");
-        setStatusText ("Not authenticated");
-        loadingLabel.setVisible (false);
-        return;
-    }
-
-    if (personal)
-    {
-        setStatusText ("Loading files...");
-        loadRoot (ScopeKey::personal());
-    }
-    if (shared)
-        loadRoot (ScopeKey::shared());
+    reloadRoots (ScopeKey::rootsNamed (scope.toStdString(), {}));
 }
 
 void FileManagerView::populateProjectFiles (const std::string& projectId)
 {
+    reload (ScopeKey::project (projectId));
+}
+
+void FileManagerView::reload (const ScopeKey& root)
+{
+    reloadRoots ({ root });
+}
+
+bool FileManagerView::canList()
+{
+    if (! provider.empty() && ! accessToken.empty())
+        return true;
+
+    Logger::getInstance().error ("OAuth credentials not set, cannot fetch files");
+    setStatusText ("Not authenticated");
+    loadingLabel.setVisible (false);
+    return false;
+}
+
+void FileManagerView::reloadRoots (const std::vector<ScopeKey>& roots)
+{
     JUCE_ASSERT_MESSAGE_THREAD
 
-    auto* entry = rows->findProject (projectId);
-    if (entry == nullptr || entry->folderItem == nullptr)
-    {
-        Logger::getInstance().error ("populateProjectFiles: project not found: " + redactForLog (capForLog (projectId)));
+    // The storage roots need the credentials, asked once for all of them; a
+    // project's folder is there only while signed in.
+    const auto needsCredentials = std::any_of (roots.begin(), roots.end(), [] (const ScopeKey& r) { return ! r.isProject(); });
+    if (needsCredentials && ! canList())
         return;
+
+    for (const auto& root : roots)
+    {
+        if (root.isProject())
+        {
+            auto* entry = rows->findProject (root.projectId);
+            if (entry == nullptr || entry->folderItem == nullptr)
+            {
+                Logger::getInstance().error ("populateProjectFiles: project not found: " + redactForLog (capForLog (root.projectId)));
+                continue;
+            }
+        }
+        else if (root.isPersonal())
+        {
+            loadingLabel.setVisible (true);
+            setStatusText ("Loading files...");
+        }
+        loadRoot (root);
     }
-    loadRoot (ScopeKey::project (projectId));
 }
 
 FileTreeItem* FileManagerView::findRoot (const ScopeKey& key)
@@ -336,16 +336,14 @@ void FileManagerView::loadProjects()
         return;
 
     backendClient->listProjects (provider, accessToken,
-        [this, alive = aliveFlag] (const std::vector<BackendClient::ProjectSummary>& projects)
+        ifAlive (aliveFlag, [this] (const std::vector<BackendClient::ProjectSummary>& projects)
         {
-            if (alive->load())
-                applyProjects (projects);
-        },
-        [alive = aliveFlag] (const BackendClient::ErrorResponse& error)
+            applyProjects (projects);
+        }),
+        ifAlive (aliveFlag, [] (const BackendClient::ErrorResponse& error)
         {
-            if (alive->load())
-                Logger::getInstance().error ("Failed to load projects: " + redactForLog (capForLog (error.message)));
-        });
+            Logger::getInstance().error ("Failed to load projects: " + redactForLog (capForLog (error.message)));
+        }));
 }
 
 void FileManagerView::applyProjects (const std::vector<BackendClient::ProjectSummary>& projects)
@@ -377,35 +375,23 @@ void FileManagerView::applyProjects (const std::vector<BackendClient::ProjectSum
 void FileManagerView::broadcastScopeChanged (const std::string& scope, const std::string& projectId,
                                              FileManagerView* sender)
 {
-    const std::scoped_lock lock (liveInstancesMutex);
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    // "both" and "all" bring the project list along with the storage roots.
+    const auto roots = ScopeKey::rootsNamed (scope, projectId);
+    const bool withProjects = scope == "both" || scope == "all";
 
     for (auto* page : liveInstances)
     {
         if (page == sender)
             continue;
 
-        juce::MessageManager::callAsync ([page, alive = page->aliveFlag, scope, projectId]
-                                         {
-                                             if (alive->load())
-                                                 page->applyScopeChange (scope, projectId);
-                                         });
-    }
-}
-
-void FileManagerView::applyScopeChange (const std::string& scope, const std::string& projectId)
-{
-    if (scope == "project" && ! projectId.empty())
-    {
-        populateProjectFiles (projectId);
-    }
-    else if (scope == "both" || scope == "all")
-    {
-        populateFileTreeFromAzure ("both");
-        loadProjects();
-    }
-    else
-    {
-        populateFileTreeFromAzure (juce::String::fromUTF8 (scope.c_str()));
+        postIfAlive (page->aliveFlag, [page, roots, withProjects]
+        {
+            page->reloadRoots (roots);
+            if (withProjects)
+                page->loadProjects();
+        });
     }
 }
 
@@ -445,10 +431,7 @@ void FileManagerView::forgetUserData()
     clearDropHighlight();
     changedItems.clear();
     listing->clear();   // grants, listing clients, prefixes, known files, requests in flight
-    {
-        const std::scoped_lock lock (quickShareMutex);
-        activeQuickShares.clear();
-    }
+    activeQuickShares.clear();
     rows->clearAll();
     projectListSignature.clear();
     retryRefreshTime = 0;
@@ -481,7 +464,7 @@ juce::String FileManagerView::getStorageText (FileTreeItem* row)
 
 bool FileManagerView::hasActiveQuickShare (const juce::String& folderPath)
 {
-    const std::scoped_lock lock (quickShareMutex);
+    JUCE_ASSERT_MESSAGE_THREAD
     return activeQuickShares.count (folderPath.toStdString()) > 0;
 }
 
@@ -574,11 +557,8 @@ void FileManagerView::showUploadFilesDialog (const juce::String& folderPath, con
                                              const std::string& projectId)
 {
     dialogs->chooseFilesToOpen ("Select files to upload", lastUploadDirectory,
-                                [this, alive = aliveFlag, folderPath, scope, projectId] (const juce::Array<juce::File>& chosen)
+                                ifAlive (aliveFlag, [this, folderPath, scope, projectId] (const juce::Array<juce::File>& chosen)
     {
-        if (! alive->load())
-            return;
-
         for (const auto& file : chosen)
         {
             if (! file.existsAsFile())
@@ -589,7 +569,7 @@ void FileManagerView::showUploadFilesDialog (const juce::String& folderPath, con
             handleDroppedFile (file.getFullPathName().toStdString(), blobPath.toStdString(), fileName, scope,
                                projectId, nullptr);
         }
-    });
+    }));
 }
 
 void FileManagerView::trackChangedItem (FileTreeItem* row) { changedItems.track (row); }
@@ -616,21 +596,13 @@ void FileManagerView::timerCallback()
         retryRefreshTime = 0;
         Logger::getInstance().info ("Post-upload retry refresh (scope: " + retryRefreshScope + ")");
         sasTokenManager->invalidate (retryRefreshScope, "read", "");
-        if (retryRefreshScope == "project" && ! retryRefreshProjectId.empty())
-            populateProjectFiles (retryRefreshProjectId);
-        else
-            populateFileTreeFromAzure (juce::String::fromUTF8 (retryRefreshScope.c_str()));
+        reloadRoots (retryRefreshRoots);
     }
 
     for (auto* row : changedItems.sweep (now))
         row->repaintItem();
 
-    size_t activeLinks = 0;
-    {
-        const std::scoped_lock lock (quickShareMutex);
-        activeLinks = activeQuickShares.size();
-    }
-    if (activeLinks > 0)
+    if (! activeQuickShares.empty())
         fileTree.repaint();   // the rows show the links' remaining time
 }
 

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "AliveFlag.h"
 #include "BackendClient.h"
 #include "ChangedRows.h"
 #include "DialogService.h"
 #include "FileRowOwner.h"
 #include "FileTreeItem.h"
 #include "PageEnvironment.h"
+#include "PageServices.h"
 #include "RoundedLookAndFeel.h"
 #include "RowCommandDispatcher.h"
 #include "ScopeListing.h"
@@ -20,7 +22,6 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -35,10 +36,12 @@ namespace filemanager { class PageUploadAdapter; }
 
     The page's work lives in small classes it owns: ScopeRows (the fixed rows
     and project folders), ScopeLoader (listing a scope into its root row),
-    ChangedRows, StatusExpiry and ProgressState, RowCommandDispatcher, the
-    DialogService, and the UploadPipeline (through PageUploadAdapter) that
-    takes dropped and chosen files. Owned by the editor's tab component. Message thread only,
-    except liveInstances (its own lock). Listings and uploads run on the
+    ChangedRows, StatusExpiry and ProgressState, RowCommandDispatcher, and the
+    UploadPipeline (through PageUploadAdapter) that takes dropped and chosen
+    files. The editor's backend client, grant cache, usage tracker and dialog
+    service come in through PageServices; the page makes none of its own.
+    Owned by the editor's tab component. Message thread only, liveInstances
+    included. Listings and uploads run on the
     module's transfer queues, on copies, and report through posted messages
     guarded by alive flags: closing the page waits for none of them. */
 class FileManagerView : public juce::Component,
@@ -47,11 +50,10 @@ class FileManagerView : public juce::Component,
                         public filemanager::FileRowOwner
 {
 public:
-    explicit FileManagerView (filemanager::PageEnvironment environment = filemanager::PageEnvironment::standard(),
-                              std::unique_ptr<ui::DialogService> dialogs = nullptr);
-
-    /** appDataFolder is where login_state.txt lives; tests pass a temporary one. */
-    explicit FileManagerView (const juce::File& appDataFolder);
+    /** services must carry all four services; tests hand in a client of their
+        own server and scripted dialogs. */
+    explicit FileManagerView (PageServices services,
+                              filemanager::PageEnvironment environment = filemanager::PageEnvironment::standard());
 
     ~FileManagerView() override;
 
@@ -73,9 +75,14 @@ public:
         address ("Unknown" when empty). */
     juce::String getSignedInText() const;
 
+    /** Lists one root again into its row: the personal root (with the
+        loading text), the QuickShare root, or a project's folder. Every
+        reload of the page comes here. */
+    void reload (const ScopeKey& root) override;
+
     /** Lists "personal", "shared" or "both" again into their root rows. */
-    void populateFileTreeFromAzure (const juce::String& scope) override;
-    void populateProjectFiles (const std::string& projectId) override;
+    void populateFileTreeFromAzure (const juce::String& scope);
+    void populateProjectFiles (const std::string& projectId);
 
     /** Fetches the project list; a changed list rebuilds the project folders. */
     void loadProjects();
@@ -119,7 +126,6 @@ public:
     //==============================================================================
     /** Every constructed page of the process, in construction order. */
     static std::vector<FileManagerView*> liveInstances;
-    static std::mutex liveInstancesMutex;
 
     /** Asks every other live page to reload scope ("personal", "shared",
         "both", "all", or "project" with projectId), through posted messages
@@ -207,14 +213,15 @@ private:
     void applyThemeColours();
     void handleLogoutButton();
     void forgetUserData();
-    void applyScopeChange (const std::string& scope, const std::string& projectId);
+    void reloadRoots (const std::vector<ScopeKey>& roots);
+    bool canList();
     void applyProjects (const std::vector<BackendClient::ProjectSummary>& projects);
     void loadRoot (const ScopeKey& key);
     FileTreeItem* findRoot (const ScopeKey& key);
 
     const filemanager::PageEnvironment environment;
-    std::unique_ptr<ui::DialogService> dialogs;
-    const std::shared_ptr<std::atomic<bool>> aliveFlag = std::make_shared<std::atomic<bool>> (true);
+    const std::shared_ptr<ui::DialogService> dialogs;
+    const AliveFlag aliveFlag = makeAliveFlag();
 
     std::string provider, accessToken, userId, email;
     double usedMB = 0.0, limitMB = 200.0;
@@ -224,7 +231,8 @@ private:
 
     filemanager::StatusExpiry statusExpiry;
     juce::int64 retryRefreshTime = 0;   // 0: none pending
-    std::string retryRefreshScope, retryRefreshProjectId;
+    std::string retryRefreshScope;   // the grant's scope
+    std::vector<ScopeKey> retryRefreshRoots;
     filemanager::ProgressState progress;
     filemanager::ChangedRows changedItems;
     filemanager::RowCommandDispatcher commandDispatcher;
@@ -238,18 +246,19 @@ private:
     juce::ProgressBar progressBar { progress.value };
     juce::TooltipWindow tooltipWindow { this, 500 };
 
-    std::shared_ptr<BackendClient> backendClient;
-    std::shared_ptr<SasTokenManager> sasTokenManager;
-    std::shared_ptr<StorageUsageTracker> usageTracker;
+    // The editor's, from PageServices.
+    const std::shared_ptr<BackendClient> backendClient;
+    const std::shared_ptr<SasTokenManager> sasTokenManager;
+    const std::shared_ptr<StorageUsageTracker> usageTracker;
 
     std::unique_ptr<filemanager::ScopeRows> rows;
     std::unique_ptr<listing::ScopeListing> listing;
     std::unique_ptr<filemanager::ScopeLoader> loader;
     juce::File lastUploadDirectory, lastDownloadDirectory;   // where the chooser and save dialog open
 
-    /** QuickShare folder path to its active link; filled by the QuickShare commands. */
+    /** QuickShare folder path to its active link; filled by the QuickShare
+        commands. Message thread only. */
     std::map<std::string, BackendClient::QuickShareSummary> activeQuickShares;
-    mutable std::mutex quickShareMutex;
 
     // Uploads: the destructor resets the pipeline first (it does not wait for
     // running transfers); the adapter outlives it.

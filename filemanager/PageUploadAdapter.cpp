@@ -71,10 +71,7 @@ void PageUploadAdapter::showMessage (MessageKind kind, const juce::String& title
 
 void PageUploadAdapter::relistScope (const std::string& scope, const std::string& projectId)
 {
-    if (scope == "project" && ! projectId.empty())
-        page.populateProjectFiles (projectId);
-    else
-        page.populateFileTreeFromAzure (juce::String::fromUTF8 (scope.c_str()));
+    page.reloadRoots (ScopeKey::rootsNamed (scope, projectId));
 }
 
 void PageUploadAdapter::broadcastScopeChanged (const std::string& scope, const std::string& projectId)

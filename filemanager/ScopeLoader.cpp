@@ -1,5 +1,6 @@
 #include "ScopeLoader.h"
 
+#include "AliveFlag.h"
 #include "Logger.h"
 #include "ScopeRootTexts.h"
 #include "SubtreeBuilder.h"
@@ -31,11 +32,7 @@ void ScopeLoader::load (const ScopeKey& key)
 
     // The listing drops results of superseded requests and never calls back
     // after it is gone; the page's flag covers the page going first.
-    listing.list (key, [this, alive = pageAlive] (const ScopeListingResult& result)
-    {
-        if (alive->load())
-            apply (result);
-    });
+    listing.list (key, ifAlive (pageAlive, [this] (const ScopeListingResult& result) { apply (result); }));
 }
 
 void ScopeLoader::apply (const ScopeListingResult& result)

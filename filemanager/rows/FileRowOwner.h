@@ -2,6 +2,7 @@
 
 #include "DialogService.h"
 #include "RowCommand.h"
+#include "ScopeKey.h"
 
 #include <juce_core/juce_core.h>
 
@@ -45,9 +46,8 @@ public:
     virtual void clearDropHighlight() = 0;
     virtual void untrackChangedItem (FileTreeItem* row) = 0;
 
-    // Reloading
-    virtual void populateFileTreeFromAzure (const juce::String& scope) = 0;
-    virtual void populateProjectFiles (const std::string& projectId) = 0;
+    /** Lists one root of the tree again. */
+    virtual void reload (const ScopeKey& root) = 0;
 
     /** A menu choice or the answer to a drop's question. */
     virtual void runRowCommand (const RowCommand& command) = 0;

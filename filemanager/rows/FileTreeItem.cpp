@@ -1,5 +1,6 @@
 #include "FileTreeItem.h"
 
+#include "AliveFlag.h"
 #include "DisplayText.h"
 #include "FileDragDescription.h"
 #include "FileSizeText.h"
@@ -228,12 +229,9 @@ void FileTreeItem::itemClicked (const juce::MouseEvent& e)
 
     if (isRetry)
     {
-        if (retryScope == "project" && ! retryProjectId.empty())
-            owner->populateProjectFiles (retryProjectId);
-        else if (retryScope == "shared")
-            owner->populateFileTreeFromAzure ("shared");
-        else
-            owner->populateFileTreeFromAzure ("personal");
+        // A retry row stands for one root; the personal one when its text names no single root.
+        const auto roots = ScopeKey::rootsNamed (retryScope, retryProjectId);
+        owner->reload (roots.size() == 1 ? roots.front() : ScopeKey::personal());
         return;
     }
 
@@ -293,14 +291,14 @@ void FileTreeItem::showMenu()
     // The callback holds copies and the page's alive flag, never this row.
     const auto template_ = makeCommand (RowCommandId::download);
     toPopupMenu (entries).showMenuAsync (juce::PopupMenu::Options(),
-                                         [alive = owner->getAliveFlag(), pageOwner = owner, template_] (int result)
+                                         ifAlive (owner->getAliveFlag(), [pageOwner = owner, template_] (int result)
                                          {
-                                             if (! alive->load() || ! isRowCommandId (result))
+                                             if (! isRowCommandId (result))
                                                  return;
                                              auto command = template_;
                                              command.id = static_cast<RowCommandId> (result);
                                              pageOwner->runRowCommand (command);
-                                         });
+                                         }));
 }
 
 //==============================================================================
@@ -432,14 +430,14 @@ void FileTreeItem::dropDescription (const juce::var& description)
     enum { moveChoice = 1, copyChoice = 2 };
     owner->getDialogs().askChoice (ui::DialogService::Icon::question, "Move or Copy?", message,
                                    { { "Move", moveChoice }, { "Copy", copyChoice }, { "Cancel", 0 } },
-                                   [alive = owner->getAliveFlag(), pageOwner = owner, command, single] (int choice) mutable
+                                   ifAlive (owner->getAliveFlag(), [pageOwner = owner, command, single] (int choice) mutable
                                    {
-                                       if (! alive->load() || (choice != moveChoice && choice != copyChoice))
+                                       if (choice != moveChoice && choice != copyChoice)
                                            return;
                                        if (single)
                                            command.id = choice == moveChoice ? RowCommandId::moveItem : RowCommandId::copyItem;
                                        else
                                            command.id = choice == moveChoice ? RowCommandId::batchMoveItems : RowCommandId::batchCopyItems;
                                        pageOwner->runRowCommand (command);
-                                   });
+                                   }));
 }

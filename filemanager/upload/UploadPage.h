@@ -19,8 +19,8 @@
     its destructor. filesDropped picks the target row and calls
     UploadPipeline::filesDropped with its scope, project id and folder; the
     upload chooser calls UploadPipeline::handleDroppedFile per file.
-    relistScope is populateProjectFiles for a project with an id, else
-    populateFileTreeFromAzure; storageQuotaChanged is setStorageQuota. */
+    relistScope lists the roots the scope names again (ScopeKey::rootsNamed,
+    FileManagerView::reload); storageQuotaChanged is setStorageQuota. */
 class UploadPage
 {
 public:

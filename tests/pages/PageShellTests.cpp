@@ -1,6 +1,8 @@
 #include "FileManagerView.h"
 #include "ProjectListView.h"
+#include "TestPageServices.h"
 
+#include "LogReader.h"
 #include "TestSupport.h"
 
 #include <algorithm>
@@ -9,7 +11,7 @@
 TEST (FileManagerView, StorageQuotaReachesItsCallbackLimitFirst)
 {
     TempFolder temp;
-    FileManagerView page (temp.root);
+    FileManagerView page (testPageServices(), pageEnvironmentIn (temp.root));
     EXPECT_EQ (page.getLimitMB(), 200.0);
     EXPECT_EQ (page.getUsedMB(), 0.0);
 
@@ -28,7 +30,7 @@ TEST (FileManagerView, StorageQuotaReachesItsCallbackLimitFirst)
 TEST (FileManagerView, SignedInTextDependsOnTheTokenAndTheAddress)
 {
     TempFolder temp;
-    FileManagerView page (temp.root);
+    FileManagerView page (testPageServices(), pageEnvironmentIn (temp.root));
     EXPECT_EQ (page.getStatusText(), "File Manager");
 
     struct Case { const char* token; const char* email; const char* expected; };
@@ -49,7 +51,7 @@ TEST (FileManagerView, LogoutButtonSignsOutDeletesTheLoginStateAndCallsBack)
     ASSERT_TRUE (temp.root.createDirectory());
     ASSERT_TRUE (loginState.replaceWithText ("logged_in:1700000000000"));
 
-    FileManagerView page (temp.root);
+    FileManagerView page (testPageServices(), pageEnvironmentIn (temp.root));
     page.setOAuthCredentials ("github", "t0k", "u1", "a@b.example");
 
     bool signedOutBeforeCallback = false;
@@ -71,18 +73,46 @@ TEST (FileManagerView, LogoutButtonSignsOutDeletesTheLoginStateAndCallsBack)
     EXPECT_EQ (calls, 2);
 }
 
+TEST (FileManagerView, WorksWithTheServicesItIsHanded)
+{
+    TempFolder temp;
+    const auto services = testPageServices();
+    FileManagerView page (services, pageEnvironmentIn (temp.root));
+
+    EXPECT_EQ (page.getSasTokenManager(), services.grants) << "the drag-out reads grants from the editor's cache";
+    EXPECT_EQ (&page.getDialogs(), services.dialogs.get());
+}
+
+TEST (FileManagerView, ReloadsWhileSignedOutSayNotAuthenticatedOnce)
+{
+    TempFolder temp;
+    FileManagerView page (testPageServices(), pageEnvironmentIn (temp.root));
+
+    for (const auto* scope : { "personal", "shared", "both" })
+    {
+        page.setStatusText ("before");
+        const testsupport::LogReader log;
+        page.populateFileTreeFromAzure (scope);
+        EXPECT_EQ (page.getStatusText(), "Not authenticated") << scope;
+        EXPECT_EQ (log.count ("OAuth credentials not set, cannot fetch files"), 1) << scope;
+    }
+
+    page.setStatusText ("before");
+    page.reload (ScopeKey::shared());
+    EXPECT_EQ (page.getStatusText(), "Not authenticated");
+}
+
 TEST (FileManagerView, PagesJoinAndLeaveTheProcessRegistry)
 {
     TempFolder temp;
     const auto isLive = [] (FileManagerView* page)
     {
-        const std::scoped_lock lock (FileManagerView::liveInstancesMutex);
         const auto& live = FileManagerView::liveInstances;
         return std::count (live.begin(), live.end(), page);
     };
 
-    auto first = std::make_unique<FileManagerView> (temp.root);
-    auto second = std::make_unique<FileManagerView> (temp.root);
+    auto first = std::make_unique<FileManagerView> (testPageServices(), pageEnvironmentIn (temp.root));
+    auto second = std::make_unique<FileManagerView> (testPageServices(), pageEnvironmentIn (temp.root));
     auto* firstPage = first.get();
     EXPECT_EQ (isLive (firstPage), 1);
     EXPECT_EQ (isLive (second.get()), 1);

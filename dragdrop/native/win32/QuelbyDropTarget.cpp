@@ -54,35 +54,6 @@ QuelbyDropTarget::~QuelbyDropTarget()
         wrappedTarget->Release();
 }
 
-HRESULT STDMETHODCALLTYPE QuelbyDropTarget::QueryInterface (REFIID iid, void** object)
-{
-    if (object == nullptr)
-        return E_POINTER;
-
-    if (IsEqualIID (iid, IID_IUnknown) || IsEqualIID (iid, IID_IDropTarget))
-    {
-        *object = static_cast<IDropTarget*> (this);
-        AddRef();
-        return S_OK;
-    }
-
-    *object = nullptr;
-    return E_NOINTERFACE;
-}
-
-ULONG STDMETHODCALLTYPE QuelbyDropTarget::AddRef()
-{
-    return static_cast<ULONG> (InterlockedIncrement (&referenceCount));
-}
-
-ULONG STDMETHODCALLTYPE QuelbyDropTarget::Release()
-{
-    const auto count = InterlockedDecrement (&referenceCount);
-    if (count == 0)
-        delete this;
-    return static_cast<ULONG> (count);
-}
-
 bool QuelbyDropTarget::isTakingDrops() const noexcept
 {
     try

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ComObject.h"
 #include "NativeDragDrop.h"
 
 #include <windows.h>
@@ -14,7 +15,7 @@ namespace dragdrop::win32
     OLE calls it on the window's thread, the message thread. Reference-counted;
     it deletes itself when the count reaches zero, and holds one reference to
     the wrapped target until then. No exception leaves a method. */
-class QuelbyDropTarget final : public IDropTarget
+class QuelbyDropTarget final : public ComObject<IDropTarget, IID_IDropTarget>
 {
 public:
     struct Callbacks
@@ -29,10 +30,6 @@ public:
     /** Starts with a count of 1, owned by the caller. wrappedTarget may be null. */
     static QuelbyDropTarget* create (Callbacks callbacks, IDropTarget* wrappedTarget);
 
-    HRESULT STDMETHODCALLTYPE QueryInterface (REFIID iid, void** object) override;
-    ULONG STDMETHODCALLTYPE AddRef() override;
-    ULONG STDMETHODCALLTYPE Release() override;
-
     HRESULT STDMETHODCALLTYPE DragEnter (IDataObject* data, DWORD keys, POINTL point, DWORD* effect) override;
     HRESULT STDMETHODCALLTYPE DragOver (DWORD keys, POINTL point, DWORD* effect) override;
     HRESULT STDMETHODCALLTYPE DragLeave() override;
@@ -42,17 +39,13 @@ public:
 
 private:
     QuelbyDropTarget (Callbacks callbacks, IDropTarget* wrappedTarget);
-    ~QuelbyDropTarget();
+    ~QuelbyDropTarget() override;
 
     bool isTakingDrops() const noexcept;
     void dropFiles (IDataObject* data, DWORD* effect);
 
-    LONG referenceCount = 1;
     Callbacks callbacks;
     IDropTarget* const wrappedTarget;
     bool isFileDrag = false;
-
-    QuelbyDropTarget (const QuelbyDropTarget&) = delete;
-    QuelbyDropTarget& operator= (const QuelbyDropTarget&) = delete;
 };
 } // namespace dragdrop::win32

@@ -49,35 +49,6 @@ SimpleFileDataObject::~SimpleFileDataObject()
         GlobalFree (block);
 }
 
-HRESULT STDMETHODCALLTYPE SimpleFileDataObject::QueryInterface (REFIID iid, void** object)
-{
-    if (object == nullptr)
-        return E_POINTER;
-
-    if (IsEqualIID (iid, IID_IUnknown) || IsEqualIID (iid, IID_IDataObject))
-    {
-        *object = static_cast<IDataObject*> (this);
-        AddRef();
-        return S_OK;
-    }
-
-    *object = nullptr;
-    return E_NOINTERFACE;
-}
-
-ULONG STDMETHODCALLTYPE SimpleFileDataObject::AddRef()
-{
-    return static_cast<ULONG> (InterlockedIncrement (&referenceCount));
-}
-
-ULONG STDMETHODCALLTYPE SimpleFileDataObject::Release()
-{
-    const auto count = InterlockedDecrement (&referenceCount);
-    if (count == 0)
-        delete this;
-    return static_cast<ULONG> (count);
-}
-
 HRESULT STDMETHODCALLTYPE SimpleFileDataObject::GetData (FORMATETC* format, STGMEDIUM* medium)
 {
     if (format == nullptr || medium == nullptr)

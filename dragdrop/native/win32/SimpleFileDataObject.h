@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ComObject.h"
+
 #include <windows.h>
 #include <ole2.h>
 
@@ -12,17 +14,13 @@ namespace dragdrop::win32
     movable global block it owns. GetData hands out a fresh copy each time,
     which the caller owns. Reference-counted; deletes itself (and frees its
     block) when the count reaches zero. No exception leaves a method. */
-class SimpleFileDataObject final : public IDataObject
+class SimpleFileDataObject final : public ComObject<IDataObject, IID_IDataObject>
 {
 public:
     /** Starts with a count of 1, owned by the caller. An empty block, or one
         that cannot be allocated, leaves the object without data: GetData then
         answers DV_E_FORMATETC. Null only when the object itself cannot be made. */
     static SimpleFileDataObject* create (const std::vector<std::uint8_t>& dropFilesBlock);
-
-    HRESULT STDMETHODCALLTYPE QueryInterface (REFIID iid, void** object) override;
-    ULONG STDMETHODCALLTYPE AddRef() override;
-    ULONG STDMETHODCALLTYPE Release() override;
 
     HRESULT STDMETHODCALLTYPE GetData (FORMATETC* format, STGMEDIUM* medium) override;
     HRESULT STDMETHODCALLTYPE GetDataHere (FORMATETC* format, STGMEDIUM* medium) override;
@@ -36,12 +34,8 @@ public:
 
 private:
     explicit SimpleFileDataObject (const std::vector<std::uint8_t>& dropFilesBlock);
-    ~SimpleFileDataObject();
+    ~SimpleFileDataObject() override;
 
-    LONG referenceCount = 1;
     HGLOBAL block = nullptr;
-
-    SimpleFileDataObject (const SimpleFileDataObject&) = delete;
-    SimpleFileDataObject& operator= (const SimpleFileDataObject&) = delete;
 };
 } // namespace dragdrop::win32

@@ -3,6 +3,7 @@
 // interface, the registration that fails, and a real DoDragDrop that hands
 // the file to a drop target.
 
+#include "ComObject.h"
 #include "DropFilesBlock.h"
 #include "DropTargetInstall.h"
 #include "HwndRestoreHelper.h"
@@ -231,6 +232,51 @@ TEST (SimpleFileDataObject, AnswersAsItsTableSays)
     EXPECT_EQ (notThis, nullptr);
     EXPECT_EQ (unknown->Release(), 1u);
     EXPECT_EQ (data->Release(), 0u);
+}
+
+namespace
+{
+/** The smallest object over the IUnknown helper; says when it is deleted. */
+class CountedSource final : public ComObject<IDropSource, IID_IDropSource>
+{
+public:
+    static CountedSource* create (bool& deleted) { return new CountedSource (deleted); }
+
+    HRESULT STDMETHODCALLTYPE QueryContinueDrag (BOOL, DWORD) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE GiveFeedback (DWORD) override            { return S_OK; }
+
+private:
+    explicit CountedSource (bool& deletedFlag) : deleted (deletedFlag) {}
+    ~CountedSource() override { deleted = true; }
+
+    bool& deleted;
+};
+} // namespace
+
+TEST (ComObject, AnswersItsIdsCountsReferencesAndDeletesOnTheLastRelease)
+{
+    bool deleted = false;
+    auto* object = CountedSource::create (deleted);
+    IDropSource* const asSource = object;
+
+    struct Case { const IID* id; HRESULT answer; };
+    for (const auto& c : { Case { &IID_IUnknown, S_OK }, Case { &IID_IDropSource, S_OK },
+                           Case { &IID_IDropTarget, E_NOINTERFACE }, Case { &IID_IDataObject, E_NOINTERFACE } })
+    {
+        void* answered = reinterpret_cast<void*> (1);
+        EXPECT_EQ (object->QueryInterface (*c.id, &answered), c.answer);
+        EXPECT_EQ (answered, c.answer == S_OK ? static_cast<void*> (asSource) : nullptr);
+    }
+    EXPECT_EQ (object->QueryInterface (IID_IUnknown, nullptr), E_POINTER);
+
+    // 1 of its creator's, 2 from the answered queries.
+    EXPECT_EQ (object->AddRef(), 4u);
+    EXPECT_EQ (object->Release(), 3u);
+    EXPECT_EQ (object->Release(), 2u);
+    EXPECT_EQ (object->Release(), 1u);
+    EXPECT_FALSE (deleted);
+    EXPECT_EQ (asSource->Release(), 0u);
+    EXPECT_TRUE (deleted);
 }
 
 TEST (SimpleFileDataObject, WithoutABlockStillOffersTheFormatButGivesNothing)

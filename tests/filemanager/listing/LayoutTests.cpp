@@ -57,3 +57,22 @@ TEST (ScopeRoots, EachKindOfRootHasItsOwnTextsAndStateKey)
     EXPECT_EQ (ScopeKey::project ("p-7").stateKey(), "project:p-7");
     EXPECT_NE (ScopeKey::project ("p-7"), ScopeKey::project ("p-8"));
 }
+
+TEST (ScopeRoots, AScopesTextNamesItsRootsAndNothingElse)
+{
+    using Roots = std::vector<ScopeKey>;
+    struct Case { const char* scope; const char* projectId; Roots expected; };
+    const Case cases[] {
+        { "personal", "",    { ScopeKey::personal() } },
+        { "shared",   "",    { ScopeKey::shared() } },
+        { "both",     "",    { ScopeKey::personal(), ScopeKey::shared() } },
+        { "all",      "",    { ScopeKey::personal(), ScopeKey::shared() } },
+        { "project",  "p-7", { ScopeKey::project ("p-7") } },
+        { "project",  "",    {} },
+        { "Personal", "",    {} },
+        { "",         "p-7", {} },
+        { "project:p-7", "", {} },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (ScopeKey::rootsNamed (c.scope, c.projectId), c.expected) << '"' << c.scope << "\" \"" << c.projectId << '"';
+}

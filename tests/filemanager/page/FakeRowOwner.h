@@ -95,8 +95,7 @@ public:
     void setDropHighlightItem (FileTreeItem* row) override { highlighted = row; }
     void clearDropHighlight() override { highlighted = nullptr; }
     void untrackChangedItem (FileTreeItem* row) override { untracked.insert (row); }
-    void populateFileTreeFromAzure (const juce::String& scope) override { reloads.push_back (scope.toStdString()); }
-    void populateProjectFiles (const std::string& id) override { reloads.push_back ("project:" + id); }
+    void reload (const ScopeKey& root) override { reloads.push_back (root.stateKey()); }
     void runRowCommand (const filemanager::RowCommand& command) override { commands.push_back (command); }
     ui::DialogService& getDialogs() override { return dialogs; }
     std::shared_ptr<std::atomic<bool>> getAliveFlag() const override { return alive; }

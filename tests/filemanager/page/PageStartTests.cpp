@@ -4,6 +4,7 @@
 #include "DragCache.h"
 #include "FileManagerView.h"
 #include "TempFolder.h"
+#include "TestPageServices.h"
 
 #include <gtest/gtest.h>
 
@@ -34,7 +35,7 @@ TEST (FilesPageStart, TrimsTheDragCacheItIsGivenToItsLimit)
     environment.appDataRoot = temp.root.getChildFile ("appdata");
     environment.dragCache = &cache;
     {
-        FileManagerView page (environment);
+        FileManagerView page (testPageServices(), environment);
     }
 
     EXPECT_EQ (cache.getEntryCount(), 1);

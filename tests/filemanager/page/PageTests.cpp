@@ -7,8 +7,8 @@
 #include "Screenshot.h"
 #include "TempDragCleanup.h"
 #include "TempFolder.h"
+#include "TestPageServices.h"
 
-#include <BackendBaseUrl.h>
 #include <BlockBlobClient.h>
 
 #include <gtest/gtest.h>
@@ -56,7 +56,6 @@ protected:
             GTEST_SKIP() << "needs the stand-ins (run through ctest)";
 
         standins.reset();
-        backend::setBaseUrlForTesting (StandinClient::backendUrl());
         token = standins.issueToken ("google", R"({"email":"seed.user@example.test"})");
         ASSERT_FALSE (token.empty());
     }
@@ -64,7 +63,6 @@ protected:
     void TearDown() override
     {
         pages.clear();
-        backend::setBaseUrlForTesting ({});
     }
 
     void upload (const std::string& path, int bytes, const std::string& scope = "personal")
@@ -86,8 +84,9 @@ protected:
         environment.clock = [this] { return clockMs.load(); };
         environment.tempRoot = temp.root;
         environment.appDataRoot = appData.root;
-        auto dialogs = std::make_unique<ScriptedDialogs>();
-        pages.push_back (std::make_unique<FileManagerView> (environment, std::move (dialogs)));
+        pages.push_back (std::make_unique<FileManagerView> (testPageServices (StandinClient::backendUrl(),
+                                                                             std::make_shared<ScriptedDialogs>()),
+                                                            environment));
         return *pages.back();
     }
 
@@ -190,16 +189,36 @@ TEST_F (FilePage, FailedListingShowsTheRetryRowNeverNoFiles)
     EXPECT_NE (row->name, ScopeRootTexts::forScope ("personal").empty);
 }
 
-TEST_F (FilePage, BroadcastFromOnePageReloadsAnother)
+TEST_F (FilePage, BroadcastFromOnePageReloadsTheRootsItNamesOnAnother)
 {
     auto& sender = signedInPage();
     auto& receiver = signedInPage();
+    auto* personal = receiver.getRows().personalRootItem;
+    auto* shared = receiver.getRows().sharedRootItem;
+    ASSERT_TRUE (pumpUntil ([&] { return settled (shared, ScopeRootTexts::forScope ("shared").loading); }));
 
-    upload ("fresh.wav", 4);
-    FileManagerView::broadcastScopeChanged ("personal", "", &sender);
+    // Each case adds a file to both roots; only the named roots show theirs.
+    struct Case { const char* scope; bool personalShows, sharedShows; };
+    int n = 0;
+    for (const auto c : { Case { "personal", true, false }, Case { "shared", false, true }, Case { "all", true, true } })
+    {
+        const auto personalName = "p" + std::to_string (++n) + ".wav", sharedName = "s" + std::to_string (n) + ".wav";
+        upload (personalName, 4);
+        upload (sharedName, 4, "shared");
+        FileManagerView::broadcastScopeChanged (c.scope, "", &sender);
 
-    ASSERT_TRUE (pumpUntil ([&] { return childNamed (receiver.getRows().personalRootItem, "fresh.wav") != nullptr; }));
-    EXPECT_EQ (childNamed (sender.getRows().personalRootItem, "fresh.wav"), nullptr) << "the sender is not asked";
+        ASSERT_TRUE (pumpUntil ([&]
+        {
+            return (childNamed (personal, personalName) != nullptr) == c.personalShows
+                && (childNamed (shared, sharedName) != nullptr) == c.sharedShows
+                && settled (personal, ScopeRootTexts::forScope ("personal").loading)
+                && settled (shared, ScopeRootTexts::forScope ("shared").loading);
+        })) << c.scope;
+        testsupport::pumpFor (std::chrono::milliseconds (300));   // a wrongly asked root would have listed by now
+        EXPECT_EQ (childNamed (personal, personalName) != nullptr, c.personalShows) << c.scope;
+        EXPECT_EQ (childNamed (shared, sharedName) != nullptr, c.sharedShows) << c.scope;
+        EXPECT_EQ (childNamed (sender.getRows().personalRootItem, personalName), nullptr) << "the sender is not asked";
+    }
 }
 
 TEST_F (FilePage, StatusLineRevertsAfterTenSeconds)

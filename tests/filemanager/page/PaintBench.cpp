@@ -4,6 +4,7 @@
 
 #include "FileManagerView.h"
 #include "SubtreeBuilder.h"
+#include "TestPageServices.h"
 
 #include <algorithm>
 #include <chrono>
@@ -57,7 +58,7 @@ int main()
     filemanager::PageEnvironment environment;
     environment.tempRoot = juce::File::createTempFile ("bench");   // no drag folder there
     environment.appDataRoot = environment.tempRoot;
-    FileManagerView page (environment);
+    FileManagerView page (testPageServices(), environment);
     page.setSize (600, 700);
 
     // Icons and fonts are made on the first paint of the process: not counted.

@@ -10,8 +10,8 @@
 #include "ScopeRootTexts.h"
 #include "StandinClient.h"
 #include "TempFolder.h"
+#include "TestPageServices.h"
 
-#include <BackendBaseUrl.h>
 #include <BlockBlobClient.h>
 #include <DetachedUsageReports.h>
 
@@ -125,7 +125,6 @@ protected:
             GTEST_SKIP() << "needs the stand-ins (run through ctest)";
 
         standins.reset();
-        backend::setBaseUrlForTesting (StandinClient::backendUrl());
         token = standins.issueToken ("google", R"({"email":"drop.user@example.test"})");
         ASSERT_FALSE (token.empty());
         ASSERT_TRUE (local.root.createDirectory());
@@ -135,7 +134,6 @@ protected:
     {
         pages.clear();
         EXPECT_TRUE (pumpUntil ([] { return detachedusage::pendingCount() == 0; }, std::chrono::seconds (60)));
-        backend::setBaseUrlForTesting ({});
     }
 
     void seed (const std::string& path)
@@ -162,9 +160,11 @@ protected:
         environment.tempRoot = temp.root;
         environment.appDataRoot = appData.root;
         environment.mousePosition = [this] { return mouse; };
-        auto dialogs = std::make_unique<AnsweringDialogs>();
+        auto dialogs = std::make_shared<AnsweringDialogs>();
         auto* dialogsSeen = dialogs.get();
-        pages.push_back ({ std::make_unique<FileManagerView> (environment, std::move (dialogs)), dialogsSeen });
+        pages.push_back ({ std::make_unique<FileManagerView> (testPageServices (StandinClient::backendUrl(), dialogs),
+                                                              environment),
+                           dialogsSeen });
         auto& page = pages.back();
         if (signIn)
         {

@@ -24,12 +24,11 @@ void UploadFixture::SetUp()
         GTEST_SKIP() << "needs the stand-ins (run through ctest)";
 
     standins.reset();
-    backend::setBaseUrlForTesting (StandinClient::backendUrl());
     token = standins.issueToken ("microsoft");
     personalPrefix = standins.grant ("microsoft", token, "personal", "read").prefix;
     ASSERT_FALSE (personalPrefix.empty());
 
-    backend = std::make_shared<BackendClient>();
+    backend = BackendClient::forTesting (StandinClient::backendUrl());
     grants = std::make_shared<SasTokenManager> (backend);
     usage = std::make_shared<StorageUsageTracker> (backend);
     usage->setCachedQuota (0.0, 200.0);
@@ -46,7 +45,6 @@ void UploadFixture::TearDown()
     usage.reset();
     grants.reset();
     backend.reset();
-    backend::setBaseUrlForTesting ({});
 }
 
 juce::File UploadFixture::localFile (const juce::String& name, std::int64_t bytes)

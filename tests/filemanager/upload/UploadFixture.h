@@ -3,7 +3,6 @@
 #include "FakeUploadPage.h"
 #include "StandinClient.h"
 
-#include <BackendBaseUrl.h>
 #include <BackendClient.h>
 #include <SasTokenManager.h>
 #include <StorageUsageTracker.h>
