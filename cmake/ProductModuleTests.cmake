@@ -9,7 +9,7 @@ endif()
 
 set(checker "${CMAKE_SOURCE_DIR}/tools/windows/check-product-module.sh")
 add_test(NAME module.product_build
-         COMMAND "${CMAKE_COMMAND}" --build "${QM_PRODUCT_BUILD_DIR}" --target plugin)
+         COMMAND "${CMAKE_COMMAND}" --build "${QM_PRODUCT_BUILD_DIR}" --target plugin --parallel 2)
 set_tests_properties(module.product_build PROPERTIES FIXTURES_SETUP product_module TIMEOUT 1800)
 
 add_test(NAME module.product_carries_no_standin_address_and_exports_the_entry_points
