@@ -26,20 +26,127 @@ include(GoogleTest)
 # tests holds it on both lanes.
 set(QM_CREDENTIAL_STORE_LOCK quillmere_credential_store)
 
+# How every test program is compiled. The code under test is built as the
+# product builds it; the test programs' own files are built without
+# optimisation and with line tables only (they are many and their speed does
+# not matter), and share one precompiled header of the JUCE modules and
+# GoogleTest, made once by qm_test_pch (tests/support/pch/), whose flags they
+# all share.
+set(QM_TEST_COMPILE_OPTIONS -O0)
+if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+    # -Winvalid-pch: a program whose flags stop matching the header's says so
+    # instead of quietly compiling every header again.
+    list(APPEND QM_TEST_COMPILE_OPTIONS -Winvalid-pch)
+    if(NOT CMAKE_BUILD_TYPE STREQUAL "Release")
+        list(APPEND QM_TEST_COMPILE_OPTIONS -g1)
+    endif()
+endif()
+
+function(qm_use_test_build_settings name)
+    target_compile_options(${name} PRIVATE ${QM_TEST_COMPILE_OPTIONS})
+    target_precompile_headers(${name} REUSE_FROM qm_test_pch)
+endfunction()
+
 # One test executable per subsystem, discovered case by case. GUI: the GUI
 # framework runs for the whole test run (test_support_main's main).
-# Every program drains the module threads at its end (test_thread_drain).
+# Every program drains the module threads at its end (test_thread_drain) and
+# says which test it was in when it dies (test_failure_report).
+# Under Wine, where every process start is costly, a program runs one process
+# per suite (qm_discover_suites) instead.
 function(qm_add_test_executable name)
-    cmake_parse_arguments(arg "GUI" "" "SOURCES;LIBRARIES;PROPERTIES" ${ARGN})
+    cmake_parse_arguments(arg "GUI" "" "SOURCES;LIBRARIES;PROPERTIES;PURE_SUITES" ${ARGN})
     if(arg_GUI)
         set(main test_support_main)
     else()
         set(main GTest::gtest_main)
     endif()
     add_executable(${name} ${arg_SOURCES})
-    target_link_libraries(${name} PRIVATE ${arg_LIBRARIES} GTest::gtest ${main} test_thread_drain qm_warnings)
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 DISCOVERY_MODE ${QM_GTEST_DISCOVERY_MODE}
-                         PROPERTIES ${arg_PROPERTIES})
+    target_link_libraries(${name} PRIVATE ${arg_LIBRARIES} GTest::gtest ${main} test_thread_drain test_failure_report
+                          qm_warnings)
+    qm_use_test_build_settings(${name})
+
+    set(properties ${arg_PROPERTIES})
+    set(pure_script "")
+    if(arg_PURE_SUITES)
+        qm_hold_shared_fixtures_outside(${name} "${arg_PURE_SUITES}" properties pure_script)
+    endif()
+    if(CMAKE_CROSSCOMPILING)
+        qm_discover_suites(${name} PROPERTIES ${properties})
+    else()
+        gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 DISCOVERY_MODE ${QM_GTEST_DISCOVERY_MODE}
+                             PROPERTIES ${properties})
+    endif()
+    # Read after the listing, which names the tests.
+    if(pure_script)
+        set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${pure_script}")
+    endif()
+endfunction()
+
+# Groups a flattened test property list by key into out_keys and
+# <out_prefix>_<KEY>: an ENVIRONMENT of several entries arrives as several
+# items after its key.
+function(qm_group_test_properties out_keys out_prefix)
+    set(known_keys "^(TIMEOUT|ENVIRONMENT|FIXTURES_REQUIRED|RESOURCE_LOCK|LABELS|RUN_SERIAL|WORKING_DIRECTORY|WILL_FAIL|PROCESSORS|COST)$")
+    set(keys "")
+    set(key "")
+    foreach(item IN LISTS ARGN)
+        if(item MATCHES "${known_keys}")
+            set(key "${item}")
+            list(APPEND keys "${key}")
+            set(value_${key} "")
+        elseif(key STREQUAL "")
+            message(FATAL_ERROR "test property value '${item}' without a key")
+        else()
+            list(APPEND value_${key} "${item}")
+        endif()
+    endforeach()
+    foreach(key IN LISTS keys)
+        set(${out_prefix}_${key} "${value_${key}}" PARENT_SCOPE)
+    endforeach()
+    set(${out_keys} "${keys}" PARENT_SCOPE)
+endfunction()
+
+# PURE_SUITES of qm_add_test_executable: suites that touch neither the
+# stand-ins nor any other shared fixed port or store (tables and rules over
+# values, loopback servers of their own on free ports). The program's
+# RESOURCE_LOCK and FIXTURES_REQUIRED are taken out of its properties
+# (properties_var) and given, once its tests are listed, to every test but
+# those of the pure suites, which run beside the rest instead of taking turns.
+# script_var names the script that does it, for the directory's
+# TEST_INCLUDE_FILES after the listing's own.
+function(qm_hold_shared_fixtures_outside name pure_suites properties_var script_var)
+    qm_group_test_properties(keys value ${${properties_var}})
+    set(remaining "")
+    foreach(key IN LISTS keys)
+        if(NOT key MATCHES "^(RESOURCE_LOCK|FIXTURES_REQUIRED)$")
+            list(APPEND remaining ${key} ${value_${key}})
+        endif()
+    endforeach()
+    set(${properties_var} "${remaining}" PARENT_SCOPE)
+
+    list(JOIN pure_suites "|" alternatives)
+    # A pure case logs to a TEMP folder of its own: beside the locked cases in
+    # their folder's quillmere.log it would show them its lines and read
+    # theirs (Linux; under Wine TEMP is the prefix's).
+    set(own_log "")
+    if(NOT CMAKE_CROSSCOMPILING)
+        set(temp "${CMAKE_CURRENT_BINARY_DIR}/pure-temp/\${test}")
+        string(CONCAT own_log
+            "        file(MAKE_DIRECTORY \"${temp}\")\n"
+            "        set_tests_properties(\${test} PROPERTIES ENVIRONMENT_MODIFICATION \"TEMP=set:${temp};TMP=set:${temp}\")\n")
+    endif()
+    set(script "${CMAKE_CURRENT_BINARY_DIR}/${name}_pure_suites.cmake")
+    # A case on Linux is [Instance/]Suite.Case[/Param]; a suite under Wine is
+    # one test, [Instance/]Suite.
+    file(WRITE "${script}"
+         "foreach(test IN LISTS ${name}_TESTS)\n"
+         "    if(test MATCHES \"^([A-Za-z0-9_]+/)?(${alternatives})(\\\\..*)?\$\")\n"
+         "${own_log}"
+         "    else()\n"
+         "        set_tests_properties(\${test} PROPERTIES RESOURCE_LOCK \"${value_RESOURCE_LOCK}\" FIXTURES_REQUIRED \"${value_FIXTURES_REQUIRED}\")\n"
+         "    endif()\n"
+         "endforeach()\n")
+    set(${script_var} "${script}" PARENT_SCOPE)
 endfunction()
 
 # Resource locks on every case of a discovered test executable. Through
@@ -52,5 +159,46 @@ function(qm_lock_discovered_tests name)
          "if(${name}_TESTS)\n"
          "    set_tests_properties(\${${name}_TESTS} PROPERTIES RESOURCE_LOCK \"${ARGN}\")\n"
          "endif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${script}")
+endfunction()
+
+# Under Wine a process start costs about a second: each suite of a program is
+# one test that runs all its cases in one process (--gtest_filter=Suite.*).
+# The suites are listed when ctest starts, like gtest_discover_tests'
+# PRE_TEST mode, and ${name}_TESTS names them for the scripts above.
+# PROPERTIES are those of gtest_discover_tests; a suite's time-out is the
+# per-case one for each of its cases, at most QM_SUITE_TIMEOUT_CAP seconds.
+set(QM_SUITE_TIMEOUT_CAP 1500)
+function(qm_discover_suites name)
+    cmake_parse_arguments(arg "" "" "PROPERTIES" ${ARGN})
+    qm_group_test_properties(keys value ${arg_PROPERTIES})
+    set(case_timeout 300)
+    if(value_TIMEOUT)
+        set(case_timeout ${value_TIMEOUT})
+    endif()
+    set(properties "")
+    foreach(key IN LISTS keys)
+        if(NOT key STREQUAL "TIMEOUT")
+            string(APPEND properties " ${key} [==[${value_${key}}]==]")
+        endif()
+    endforeach()
+    set(set_properties "")
+    if(properties)
+        set(set_properties "set_tests_properties(\${test} PROPERTIES${properties})")
+    endif()
+
+    set(script "${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake")
+    file(GENERATE OUTPUT "${script}" CONTENT
+"set(qm_program [==[${name}]==])
+set(qm_executable [==[$<TARGET_FILE:${name}>]==])
+set(qm_emulator [==[${CMAKE_CROSSCOMPILING_EMULATOR}]==])
+set(qm_working_directory [==[${CMAKE_CURRENT_BINARY_DIR}]==])
+set(qm_case_timeout ${case_timeout})
+set(qm_timeout_cap ${QM_SUITE_TIMEOUT_CAP})
+macro(qm_set_suite_properties test)
+    ${set_properties}
+endmacro()
+include([==[${PROJECT_SOURCE_DIR}/cmake/DiscoverSuites.cmake]==])
+")
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${script}")
 endfunction()

@@ -31,4 +31,11 @@ trap 'rm -f "$errors"' EXIT
 status=0
 wine "$@" 2> "$errors" | stdbuf -oL tr -d '\r' || status=${PIPESTATUS[0]}
 tr -d '\r' < "$errors" >&2
+# A program that ends in failure says so here even when it printed nothing
+# (a crash before its first line, or Wine failing to start it). Wine passes
+# on the low byte of a Windows status (5 for an access violation).
+if [[ $status -ne 0 ]]; then
+    printf 'wine-run.sh: %s %s ended with status %d after %ss\n' \
+        "$(basename "$1")" "${*:2}" "$status" "$SECONDS" >&2
+fi
 exit "$status"
