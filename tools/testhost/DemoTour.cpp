@@ -98,9 +98,9 @@ public:
             const auto shot = settled (std::string ("\"") + tabs[static_cast<size_t> (index)].title + "\" tab in front",
                                        [this, index] (const Screenshot& s)
                                        {
-                                           const auto bar = screen::readTabBar (s, tabRow, tabCount);
-                                           observed = "tab " + std::to_string (bar.selected) + " in front";
-                                           return bar.selected == index;
+                                           const auto shown = screen::readTabBar (s, tabRow, tabCount);
+                                           observed = "tab " + std::to_string (shown.selected) + " in front";
+                                           return shown.selected == index;
                                        });
             photograph (shot, index);
         }
