@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the plug-in and the test host, and opens the
-# signed-out editor in the test host's window: on your desktop when there is a
-# display (close the window to end), otherwise on a virtual display for a few
-# seconds. Either way a screenshot is saved at the end.
+# signed-out editor in the test host's window. With a display it waits for you
+# on your desktop (close the window to end; a screenshot is saved then).
+# Without one, on a virtual display, the test host signs in with the Google
+# button by itself, waits for the demo account's files, saves a screenshot of
+# the sign-in screen and of each tab into build/linux/artifacts/demo/ and ends.
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -37,6 +39,11 @@ export DBUS_SESSION_BUS_ADDRESS="unix:path=$root/build/linux/no-session-bus"
 if [[ -n "${DISPLAY:-}" ]]; then
     "${host[@]}" --show 0
 else
-    xvfb-run -a -s "-screen 0 1280x1024x24" "${host[@]}" --show 5
+    rm -f "$shots"/*.png
+    xvfb-run -a -s "-screen 0 1280x1024x24" "${host[@]}" --tour 120 || {
+        echo "run-demo: the demo without a display failed (see above); log: $TEMP/quillmere.log" >&2
+        exit 1
+    }
+    echo "screenshots: $shots"
 fi
 echo "log: $TEMP/quillmere.log"

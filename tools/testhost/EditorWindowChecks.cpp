@@ -1,6 +1,7 @@
 #include "EditorWindowChecks.h"
 
 #include "Check.h"
+#include "DemoTour.h"
 #include "HostContext.h"
 #include "HostPlugFrame.h"
 #include "HostWindow.h"
@@ -311,6 +312,20 @@ void benchmark (Round& round, int runs)
                  *std::max_element (times.begin(), times.end()));
 }
 
+/** The demo without a person: the tour signs in and photographs each tab. */
+void tour (Round& round, int seconds)
+{
+    HostPlugFrame frame (round.window);
+    IPlugView* view = nullptr;
+    const ViewCloser closer (view);
+    openEditor (round, frame, view, { themes[0].background, themes[1].background }, "in the saved theme");
+    tourSignedInEditor (round.window, frame, round.options.screenshotDir, seconds);
+
+    view->removed();
+    view->setFrame (nullptr);
+    std::exchange (view, nullptr)->release();
+}
+
 void demo (Round& round, int seconds)
 {
     // In whichever theme the user chose last.
@@ -350,7 +365,12 @@ void checkEditorInWindow (IPluginFactory& factory, const EditorWindowOptions& op
     auto window = HostWindow::open (defaultWidth, defaultHeight);
     Round round { *controller.ptr, *window, options };
 
-    if (options.showSeconds >= 0)
+    if (options.tourSeconds >= 0)
+    {
+        check (! options.screenshotDir.empty(), "the tour has a folder for its screenshots");
+        tour (round, options.tourSeconds);
+    }
+    else if (options.showSeconds >= 0)
     {
         demo (round, options.showSeconds);
     }

@@ -18,6 +18,13 @@ struct EditorWindowOptions
     /** Demo: opens one signed-out editor and keeps the window up for this
         many seconds (0: until the user closes it); negative runs the checks. */
     int showSeconds = -1;
+
+    /** Demo without a display: signs the editor in with its Google button
+        and saves a screenshot of each tab, failing after this many seconds;
+        negative runs the checks. */
+    int tourSeconds = -1;
+
+    bool isDemo() const { return showSeconds >= 0 || tourSeconds >= 0; }
 };
 
 /** Opens the editor as a host does, in a real window of the host's own: in

@@ -48,6 +48,12 @@ public:
         first batch of events. */
     virtual void runEventsFor (int timeoutMs) = 0;
 
+    /** A left click at a point of the client area: a press and a release
+        sent to the window under the point (the view's own), as the system
+        would send them for a user's click. It leaves the shared pointer where
+        it is. What the click does shows in later captures. */
+    virtual void click (int x, int y) = 0;
+
     /** True once the user closed the window (the demo's end). */
     virtual bool wasClosed() const = 0;
 

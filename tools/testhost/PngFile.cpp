@@ -2,7 +2,9 @@
 
 #include <png.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 namespace testhost
@@ -55,5 +57,65 @@ bool writePng (const Screenshot& shot, const std::string& path)
     png_write_end (png, nullptr);
     png_destroy_write_struct (&png, &info);
     return true;
+}
+
+Screenshot readPng (const std::string& path)
+{
+    std::unique_ptr<std::FILE, FileCloser> file (std::fopen (path.c_str(), "rb"));
+    if (file == nullptr)
+        return {};
+
+    auto* png = png_create_read_struct (PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    auto* info = png != nullptr ? png_create_info_struct (png) : nullptr;
+    if (info == nullptr)
+    {
+        png_destroy_read_struct (&png, nullptr, nullptr);
+        return {};
+    }
+
+    Screenshot shot;
+    std::vector<png_byte> row;
+
+    if (setjmp (png_jmpbuf (png)) != 0)
+    {
+        png_destroy_read_struct (&png, &info, nullptr);
+        return {};
+    }
+
+    png_init_io (png, file.get());
+    png_read_info (png, info);
+
+    // Whatever the file holds, read as 8-bit RGB rows.
+    png_set_expand (png);
+    png_set_strip_16 (png);
+    png_set_strip_alpha (png);
+    png_set_gray_to_rgb (png);
+    png_read_update_info (png, info);
+
+    const auto width = static_cast<int> (png_get_image_width (png, info));
+    const auto height = static_cast<int> (png_get_image_height (png, info));
+    row.resize (png_get_rowbytes (png, info));
+    if (row.size() != static_cast<size_t> (width) * 3)
+    {
+        png_destroy_read_struct (&png, &info, nullptr);
+        return {};
+    }
+
+    shot.width = width;
+    shot.height = height;
+    shot.pixels.resize (static_cast<size_t> (width) * static_cast<size_t> (height));
+    for (int y = 0; y < height; ++y)
+    {
+        png_read_row (png, row.data(), nullptr);
+        for (int x = 0; x < width; ++x)
+        {
+            const auto* p = &row[static_cast<size_t> (x) * 3];
+            shot.pixels[static_cast<size_t> (y * width + x)]
+                = 0xFF000000u | (static_cast<std::uint32_t> (p[0]) << 16) | (static_cast<std::uint32_t> (p[1]) << 8) | p[2];
+        }
+    }
+
+    png_destroy_read_struct (&png, &info, nullptr);
+    return shot;
 }
 } // namespace testhost

@@ -2,13 +2,16 @@
 // a host does and exercises it, twice in one process, saying what it checked.
 //
 //   quillmere-testhost BUNDLE [CYCLES] [--window SCREENSHOT_DIR] [--benchmark RUNS] [--show SECONDS]
-//                      [--unload-in-flight HOLD_MS]
+//                      [--tour TIMEOUT_SECONDS] [--unload-in-flight HOLD_MS]
 //
 // --window also opens the editor in a real window of the host's own in every
 // cycle and saves screenshots there; --benchmark adds that many warm editor
 // openings and prints their median time to first paint; --show opens one
 // signed-out editor for a person to look at instead of running the checks
-// (0 seconds: until the window is closed). --unload-in-flight instead unloads
+// (0 seconds: until the window is closed); --tour, the demo without a
+// display, signs that editor in with its Google button and saves a screenshot
+// of each tab into the --window folder, failing when it takes longer than
+// TIMEOUT_SECONDS (tools/run-demo.sh). --unload-in-flight instead unloads
 // the module while a request the backend holds for HOLD_MS is in flight
 // (tools/testhost/unload-in-flight.sh stages that hold).
 
@@ -64,6 +67,11 @@ bool parse (int argc, char** argv, Arguments& args)
         {
             args.unloadHoldMs = std::max (0, std::atoi (argv[++i]));
         }
+        else if (option == "--tour")
+        {
+            args.window = true;
+            args.windowOptions.tourSeconds = std::max (1, std::atoi (argv[++i]));
+        }
         else if (option == "--show")
         {
             args.window = true;
@@ -84,7 +92,8 @@ int main (int argc, char** argv)
     if (! parse (argc, argv, args))
     {
         std::fprintf (stderr, "usage: %s <path to Quillmere.vst3> [cycles] [--window <screenshot dir>] "
-                              "[--benchmark <runs>] [--show <seconds>] [--unload-in-flight <hold ms>]\n", argv[0]);
+                              "[--benchmark <runs>] [--show <seconds>] [--tour <timeout seconds>] "
+                              "[--unload-in-flight <hold ms>]\n", argv[0]);
         return 2;
     }
 
@@ -102,7 +111,7 @@ int main (int argc, char** argv)
 
             testhost::LoadedPlugin plugin (testhost::LoadedPlugin::moduleFileInBundle (args.bundle));
 
-            if (args.windowOptions.showSeconds >= 0)
+            if (args.windowOptions.isDemo())
             {
                 testhost::checkEditorInWindow (plugin.getFactory(), args.windowOptions);
                 continue;

@@ -99,7 +99,9 @@ TEST (TempDragCleanup, AgesOutTheFilesOfEachDragsOwnFolder)
         << log.text();
 }
 
-TEST (TempDragCleanup, FollowsNoLinkInOrAsADragsFolder)
+// A drag folder name that is a link to a folder outside holding an old file:
+// the clean-up neither follows it nor removes it.
+TEST (TempDragCleanup, FollowsNoDragsFolderThatIsALink)
 {
     testsupport::TempFolder temp, outside;
     const auto dragFolder = TempDragCleanup::dragFolderIn (temp.root);
@@ -111,28 +113,41 @@ TEST (TempDragCleanup, FollowsNoLinkInOrAsADragsFolder)
     ASSERT_TRUE (victim.replaceWithText ("x"));
     ASSERT_TRUE (victim.setLastModificationTime (juce::Time (now - 30 * day)));
 
-    // A drag folder name that is a link to a folder outside, and a drag
-    // folder holding a link to an old file outside.
     const auto linkedFolder = dragFolder.getChildFile ("drag-4444444444444444");
-    const bool haveFolderLink = outside.root.createSymbolicLink (linkedFolder, true);
-    const auto perDrag = dragFolder.getChildFile ("drag-5555555555555555");
-    ASSERT_TRUE (perDrag.createDirectory());
-    const auto linkedFile = perDrag.getChildFile ("take.wav");
-    const bool haveFileLink = victim.createSymbolicLink (linkedFile, true);
-    if (! haveFolderLink && ! haveFileLink)
-        GTEST_SKIP() << "no symbolic links here";
+    if (! outside.root.createSymbolicLink (linkedFolder, true))
+        GTEST_SKIP() << "a symbolic link to a folder cannot be made here";
 
     const auto result = TempDragCleanup::run (dragFolder, 7, now);
 
     EXPECT_TRUE (victim.existsAsFile());
     EXPECT_EQ (result.deleted, 0);
-    if (haveFolderLink)
-    {
-        EXPECT_TRUE (linkedFolder.isSymbolicLink());
-    }
-    if (haveFileLink)
-    {
-        EXPECT_TRUE (linkedFile.isSymbolicLink());
-        EXPECT_TRUE (perDrag.isDirectory()) << "a folder holding a link is not empty";
-    }
+    EXPECT_TRUE (linkedFolder.isSymbolicLink());
+}
+
+// A drag's folder holding a link to an old file outside: neither the link nor
+// its target goes, and the folder holding it stays.
+TEST (TempDragCleanup, FollowsNoLinkInADragsFolder)
+{
+    testsupport::TempFolder temp, outside;
+    const auto dragFolder = TempDragCleanup::dragFolderIn (temp.root);
+    ASSERT_TRUE (dragFolder.createDirectory());
+    ASSERT_TRUE (outside.root.createDirectory());
+
+    const juce::int64 now = juce::Time::currentTimeMillis() / 1000 * 1000;
+    const auto victim = outside.root.getChildFile ("keep.wav");
+    ASSERT_TRUE (victim.replaceWithText ("x"));
+    ASSERT_TRUE (victim.setLastModificationTime (juce::Time (now - 30 * day)));
+
+    const auto perDrag = dragFolder.getChildFile ("drag-5555555555555555");
+    ASSERT_TRUE (perDrag.createDirectory());
+    const auto linkedFile = perDrag.getChildFile ("take.wav");
+    if (! victim.createSymbolicLink (linkedFile, true))
+        GTEST_SKIP() << "a symbolic link to a file cannot be made here";
+
+    const auto result = TempDragCleanup::run (dragFolder, 7, now);
+
+    EXPECT_TRUE (victim.existsAsFile());
+    EXPECT_EQ (result.deleted, 0);
+    EXPECT_TRUE (linkedFile.isSymbolicLink());
+    EXPECT_TRUE (perDrag.isDirectory()) << "a folder holding a link is not empty";
 }

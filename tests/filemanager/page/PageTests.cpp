@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 using namespace filemanager;
 using testsupport::pumpUntil;
 
@@ -282,10 +284,56 @@ TEST_F (FilePage, ScreenshotsOfTheSignedInPage)
     ASSERT_TRUE (pumpUntil ([&] { return settled (page.getRows().sharedRootItem, ScopeRootTexts::forScope ("shared").loading); }));
     page.setSize (600, 500);
 
-    for (const bool dark : { false, true })
+    // Each uploaded top-level row, where the tree puts it on the page.
+    auto* personal = page.getRows().personalRootItem;
+    const std::vector<std::pair<FileTreeItem*, std::string>> expected { { personal, "Drums" }, { personal, "Mixes" },
+                                                                        { personal, "notes.txt" },
+                                                                        { personal, "vocals take 3.wav" },
+                                                                        { page.getRows().sharedRootItem, "Shared beat.wav" } };
+    std::vector<std::pair<std::string, juce::Rectangle<int>>> rows;
+    for (const auto& [root, name] : expected)
     {
-        page.setDarkMode (dark);
-        EXPECT_TRUE (testsupport::saveScreenshot (page, dark ? "files-page-dark" : "files-page-light").existsAsFile());
+        auto* row = childNamed (root, name);
+        ASSERT_NE (row, nullptr) << name;
+        const auto area = page.getLocalArea (&page.getTree(), row->getItemPosition (true));
+        const auto tree = page.getTree().getBounds();
+        ASSERT_TRUE (tree.contains (area.getTopLeft()) && area.getBottom() <= tree.getBottom())
+            << name << ": the row shows on the page";
+        rows.emplace_back (name, area.getIntersection (tree));
+    }
+
+    struct Theme { bool dark; const char* name; juce::uint32 page, tree, text; };
+    for (const auto& theme : { Theme { false, "files-page-light", 0xfff5f5f5, 0xffffffff, 0xff000000 },
+                               Theme { true, "files-page-dark", 0xff202428, 0xff24282c, 0xfff0f0f0 } })
+    {
+        page.setDarkMode (theme.dark);
+        const auto file = testsupport::saveScreenshot (page, theme.name);
+        ASSERT_TRUE (file.existsAsFile()) << theme.name;
+        const auto image = juce::ImageFileFormat::loadFrom (file);
+        ASSERT_EQ (image.getBounds(), page.getLocalBounds()) << theme.name;
+
+        // The page's margin, and the tree's own background right of its last row.
+        EXPECT_EQ (image.getPixelAt (4, 4).getARGB(), theme.page) << theme.name;
+        const auto tree = page.getTree().getBounds();
+        EXPECT_EQ (image.getPixelAt (tree.getCentreX(), tree.getBottom() - 4).getARGB(), theme.tree) << theme.name;
+
+        // Every row's name is drawn in the text colour (its edges smoothed).
+        const auto text = juce::Colour (theme.text);
+        const auto nearText = [&] (juce::Colour c)
+        {
+            return std::abs (c.getRed() - text.getRed()) <= 50 && std::abs (c.getGreen() - text.getGreen()) <= 50
+                && std::abs (c.getBlue() - text.getBlue()) <= 50;
+        };
+        for (const auto& [name, row] : rows)
+        {
+            // Right of the row's icon, left of a file's size.
+            const auto area = row.withTrimmedLeft (row.getHeight() + 8).withTrimmedRight (80);
+            int ink = 0;
+            for (int y = area.getY(); y < area.getBottom(); ++y)
+                for (int x = area.getX(); x < area.getRight(); ++x)
+                    ink += nearText (image.getPixelAt (x, y)) ? 1 : 0;
+            EXPECT_GT (ink, 20) << theme.name << ": no text in the row of " << name;
+        }
     }
 }
 

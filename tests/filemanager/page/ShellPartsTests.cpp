@@ -77,12 +77,11 @@ TEST (RowCommandDispatcher, UnbuiltCommandsSayTheyAreNotAvailable)
 }
 
 //==============================================================================
-TEST (TempDragCleanup, DeletesOnlyOldOwnFilesAndFollowsNoLink)
+TEST (TempDragCleanup, DeletesOnlyOldOwnFiles)
 {
-    testsupport::TempFolder temp, outside;
+    testsupport::TempFolder temp;
     const auto folder = TempDragCleanup::dragFolderIn (temp.root);
     ASSERT_TRUE (folder.createDirectory());
-    ASSERT_TRUE (outside.root.createDirectory());
 
     constexpr juce::int64 day = 86400000;
     // Whole seconds: some file systems keep no finer modification times.
@@ -103,17 +102,6 @@ TEST (TempDragCleanup, DeletesOnlyOldOwnFilesAndFollowsNoLink)
         ASSERT_TRUE (file.setLastModificationTime (juce::Time (c.modified)));
     }
 
-    // A link to a folder outside, holding an old file: never followed.
-    const auto victim = outside.root.getChildFile ("keep.wav");
-    ASSERT_TRUE (victim.replaceWithText ("x"));
-    ASSERT_TRUE (victim.setLastModificationTime (juce::Time (cutOff - day)));
-    const auto link = folder.getChildFile ("link");
-    const bool haveLink = outside.root.createSymbolicLink (link, true);
-
-    // A link to an old file outside: not deleted, nor its target.
-    const auto linkedFile = folder.getChildFile ("linked.wav");
-    const bool haveFileLink = victim.createSymbolicLink (linkedFile, true);
-
     const auto emptySub = folder.getChildFile ("empty");
     ASSERT_TRUE (emptySub.createDirectory());
     const auto fullSub = folder.getChildFile ("full");
@@ -129,37 +117,17 @@ TEST (TempDragCleanup, DeletesOnlyOldOwnFilesAndFollowsNoLink)
 
     EXPECT_EQ (result.deleted, 2);
     EXPECT_EQ (result.kept, 2);
-    EXPECT_TRUE (victim.existsAsFile());
-    if (haveLink)
-    {
-        EXPECT_TRUE (link.isSymbolicLink());
-    }
-    if (haveFileLink)
-    {
-        EXPECT_TRUE (linkedFile.isSymbolicLink());
-    }
     EXPECT_FALSE (emptySub.exists());
     EXPECT_TRUE (fullSub.getChildFile ("old.wav").existsAsFile()) << "subfolders are not searched";
     EXPECT_TRUE (log.contains ("Temp drag cleanup: deleted 2 file(s) older than 7 day(s), kept 2 recent file(s)"))
         << log.text();
 }
 
-TEST (TempDragCleanup, NothingWithoutTheFolderOrWhenTheFolderIsALink)
+TEST (TempDragCleanup, NothingWithoutTheFolder)
 {
-    testsupport::TempFolder temp, outside;
+    testsupport::TempFolder temp;
     testsupport::LogReader log;
     EXPECT_EQ (TempDragCleanup::run (TempDragCleanup::dragFolderIn (temp.root), 7, 0).deleted, 0);
-
-    ASSERT_TRUE (outside.root.createDirectory());
-    const auto old = outside.root.getChildFile ("old.wav");
-    ASSERT_TRUE (old.replaceWithText ("x"));
-    ASSERT_TRUE (old.setLastModificationTime (juce::Time (1000)));
-    ASSERT_TRUE (temp.root.createDirectory());
-    if (outside.root.createSymbolicLink (TempDragCleanup::dragFolderIn (temp.root), true))
-    {
-        TempDragCleanup::run (TempDragCleanup::dragFolderIn (temp.root), 7, juce::Time::currentTimeMillis());
-        EXPECT_TRUE (old.existsAsFile());
-    }
 
     // Only a non-empty subfolder: nothing deleted, nothing logged.
     testsupport::TempFolder third;
@@ -169,6 +137,51 @@ TEST (TempDragCleanup, NothingWithoutTheFolderOrWhenTheFolderIsALink)
     const auto result = TempDragCleanup::run (folder, 7, juce::Time::currentTimeMillis());
     EXPECT_EQ (result.deleted + result.kept, 0);
     EXPECT_FALSE (log.contains ("Temp drag cleanup"));
+}
+
+// Links in the folder, to a folder outside holding an old file and to an old
+// file outside: none is followed, none goes, nor their targets.
+TEST (TempDragCleanup, FollowsNoLinkInTheFolder)
+{
+    testsupport::TempFolder temp, outside;
+    const auto folder = TempDragCleanup::dragFolderIn (temp.root);
+    ASSERT_TRUE (folder.createDirectory());
+    ASSERT_TRUE (outside.root.createDirectory());
+
+    const juce::int64 now = juce::Time::currentTimeMillis() / 1000 * 1000;
+    const auto victim = outside.root.getChildFile ("keep.wav");
+    ASSERT_TRUE (victim.replaceWithText ("x"));
+    ASSERT_TRUE (victim.setLastModificationTime (juce::Time (now - 30 * juce::int64 { 86400000 })));
+
+    const auto link = folder.getChildFile ("link");
+    const auto linkedFile = folder.getChildFile ("linked.wav");
+    if (! outside.root.createSymbolicLink (link, true))
+        GTEST_SKIP() << "a symbolic link to a folder cannot be made here";
+    if (! victim.createSymbolicLink (linkedFile, true))
+        GTEST_SKIP() << "a symbolic link to a file cannot be made here";
+
+    const auto result = TempDragCleanup::run (folder, 7, now);
+
+    EXPECT_EQ (result.deleted, 0);
+    EXPECT_TRUE (victim.existsAsFile());
+    EXPECT_TRUE (link.isSymbolicLink());
+    EXPECT_TRUE (linkedFile.isSymbolicLink());
+}
+
+// The drag folder itself a link to a folder outside: nothing there goes.
+TEST (TempDragCleanup, NothingWhenTheFolderIsALink)
+{
+    testsupport::TempFolder temp, outside;
+    ASSERT_TRUE (outside.root.createDirectory());
+    const auto old = outside.root.getChildFile ("old.wav");
+    ASSERT_TRUE (old.replaceWithText ("x"));
+    ASSERT_TRUE (old.setLastModificationTime (juce::Time (1000)));
+    ASSERT_TRUE (temp.root.createDirectory());
+    if (! outside.root.createSymbolicLink (TempDragCleanup::dragFolderIn (temp.root), true))
+        GTEST_SKIP() << "a symbolic link to a folder cannot be made here";
+
+    TempDragCleanup::run (TempDragCleanup::dragFolderIn (temp.root), 7, juce::Time::currentTimeMillis());
+    EXPECT_TRUE (old.existsAsFile());
 }
 
 TEST (TempDragCleanup, OwnNamesAreSingleCleanSegments)

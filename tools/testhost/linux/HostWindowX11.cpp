@@ -139,6 +139,52 @@ public:
         }
     }
 
+    void click (int x, int y) override
+    {
+        // The deepest window under the point: the one the view made (or a
+        // child of it), which a real click would reach.
+        Window target = window, ignored = 0;
+        int targetX = x, targetY = y;
+        for (;;)
+        {
+            Window child = None;
+            int childX = 0, childY = 0;
+            if (! XTranslateCoordinates (display, target, target, targetX, targetY, &childX, &childY, &child) || child == None)
+                break;
+            XTranslateCoordinates (display, target, child, targetX, targetY, &childX, &childY, &ignored);
+            target = child;
+            targetX = childX;
+            targetY = childY;
+        }
+
+        int rootX = 0, rootY = 0;
+        XTranslateCoordinates (display, window, DefaultRootWindow (display), x, y, &rootX, &rootY, &ignored);
+
+        const auto send = [&] (int type, unsigned int state, long mask)
+        {
+            XEvent event {};
+            auto& button = event.xbutton;
+            button.type = type;
+            button.display = display;
+            button.window = target;
+            button.root = DefaultRootWindow (display);
+            button.subwindow = None;
+            button.time = nextEventTime();
+            button.x = targetX;
+            button.y = targetY;
+            button.x_root = rootX;
+            button.y_root = rootY;
+            button.state = state;
+            button.button = Button1;
+            button.same_screen = True;
+            XSendEvent (display, target, True, mask, &event);
+        };
+
+        send (ButtonPress, 0, ButtonPressMask);
+        send (ButtonRelease, Button1Mask, ButtonReleaseMask);
+        XSync (display, False);
+    }
+
     Screenshot capture (int x, int y, int width, int height) override
     {
         XSync (display, False);
@@ -242,8 +288,18 @@ private:
         }
     }
 
+    /** Increasing times for the events the host makes, in milliseconds. */
+    Time nextEventTime()
+    {
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds> (Clock::now() - created).count();
+        lastEventTime = std::max<Time> (lastEventTime + 1, static_cast<Time> (ms));
+        return lastEventTime;
+    }
+
     Display* display = nullptr;
     Window window = 0;
+    Clock::time_point created = Clock::now();
+    Time lastEventTime = 0;
     Atom deleteWindowAtom = 0;
     bool closed = false;
     std::vector<FdHandler> handlers;

@@ -78,6 +78,25 @@ public:
         }
     }
 
+    void click (int x, int y) override
+    {
+        // The deepest visible child window under the point: the editor's own.
+        HWND target = window;
+        POINT point { x, y };
+        for (;;)
+        {
+            auto* child = ChildWindowFromPointEx (target, point, CWP_SKIPINVISIBLE | CWP_SKIPDISABLED);
+            if (child == nullptr || child == target)
+                break;
+            MapWindowPoints (target, child, &point, 1);
+            target = child;
+        }
+
+        const auto where = MAKELPARAM (point.x, point.y);
+        SendMessageW (target, WM_LBUTTONDOWN, MK_LBUTTON, where);
+        SendMessageW (target, WM_LBUTTONUP, 0, where);
+    }
+
     Screenshot capture (int x, int y, int width, int height) override
     {
         // Read from the screen, where the editor's child window shows: the
