@@ -1,13 +1,16 @@
 #include "FileManagerView.h"
 
+#include "AliveFlag.h"
 #include "DragCache.h"
 #include "LogRedaction.h"
 #include "Logger.h"
 #include "PageUploadAdapter.h"
+#include "ProjectListOrder.h"
 #include "SasTokenManager.h"
 #include "StorageText.h"
 #include "StorageUsageTracker.h"
 #include "TempDragCleanup.h"
+#include "FolderPrefsText.h"
 
 #include <algorithm>
 
@@ -27,6 +30,11 @@ PageEnvironment withAppData (const juce::File& folder)
     return environment;
 }
 
+juce::File prefsFileIn (const juce::File& appDataRoot)
+{
+    return appDataRoot == juce::File() ? juce::File() : appDataRoot.getChildFile (folderprefs::fileName);
+}
+
 juce::File defaultTransferFolder()
 {
     const auto downloads = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("Downloads");
@@ -42,7 +50,8 @@ FileManagerView::FileManagerView (const juce::File& appDataFolder)
 FileManagerView::FileManagerView (PageEnvironment env, std::unique_ptr<ui::DialogService> dialogService)
     : environment (std::move (env)),
       dialogs (dialogService != nullptr ? std::move (dialogService) : std::make_unique<ui::JuceDialogService>()),
-      commandDispatcher ([this] (const juce::String& text) { setStatusText (text); })
+      commandDispatcher ([this] (const juce::String& text) { setStatusText (text); }),
+      folderPreferences (prefsFileIn (environment.appDataRoot))
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
@@ -63,10 +72,14 @@ FileManagerView::FileManagerView (PageEnvironment env, std::unique_ptr<ui::Dialo
     {
         showUploadFilesDialog (command.blobPath, command.scope, command.projectId);
     });
+    commandDispatcher.setHandler (RowCommandId::sortNewest, [this] (const RowCommand&) { setProjectSort (0); });
+    commandDispatcher.setHandler (RowCommandId::sortNameAscending, [this] (const RowCommand&) { setProjectSort (1); });
+    commandDispatcher.setHandler (RowCommandId::sortNameDescending, [this] (const RowCommand&) { setProjectSort (2); });
     Logger::getInstance().info ("FileManagerView: Backend API integration initialized");
     Logger::getInstance().info ("Backend URL: " + redactForLog (backendClient->getBaseUrl()));
 
     lastDownloadDirectory = lastUploadDirectory = defaultTransferFolder();
+    loadFolderPreferences();
 
     fileTree.setDefaultOpenness (false);
     fileTree.setMultiSelectEnabled (true);
@@ -108,6 +121,11 @@ FileManagerView::FileManagerView (PageEnvironment env, std::unique_ptr<ui::Dialo
         if (auto* entry = rows->findProject (projectId))
             entry->blobPrefix = prefix;
     };
+    hooks.foldersToOpen = [this] (const ScopeKey& key, std::set<std::string> openNow)
+    {
+        return folderPreferences.states.foldersToOpen (key.stateKey(), std::move (openNow));
+    };
+    hooks.isRootOpen = [this] (const ScopeKey& key) { return folderPreferences.states.isContainerOpen (key.stateKey()); };
     loader = std::make_unique<ScopeLoader> (*this, *listing, aliveFlag, std::move (hooks));
 
     setSize (600, 500);
@@ -126,6 +144,7 @@ FileManagerView::~FileManagerView()
     uploadPipeline.reset();   // returns at once; running uploads finish without the page
     stopTimer();
     aliveFlag->store (false);
+    saveFolderPreferences();
     changedItems.clear();
 
     {
@@ -254,7 +273,40 @@ void FileManagerView::refreshTreeLayout()
 
 void FileManagerView::resetFolderOpenStates()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    Logger::getInstance().info ("resetFolderOpenStates called \xe2\x80\x94 clearing saved state and refreshing tree");
+    folderPreferences.states.clear();
+    projectListSignature.clear();
     populateFileTreeFromAzure ("both");
+    loadProjects();
+}
+
+void FileManagerView::setProjectSort (int mode)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    projectSortMode = mode;
+    saveFolderPreferences();
+    projectListSignature.clear();
+    loadProjects();
+}
+
+void FileManagerView::loadFolderPreferences()
+{
+    FolderPreferences::PageFolders folders { lastUploadDirectory, lastDownloadDirectory, projectSortMode };
+    folderPreferences.load (folders);
+    lastUploadDirectory = folders.lastUploadDirectory;
+    lastDownloadDirectory = folders.lastDownloadDirectory;
+    projectSortMode = folders.projectSortMode;
+}
+
+void FileManagerView::saveFolderPreferences()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (rows != nullptr)
+        folderPreferences.save (*rows, { lastUploadDirectory, lastDownloadDirectory, projectSortMode });
 }
 
 int FileManagerView::getRowHeight() const
@@ -335,42 +387,51 @@ void FileManagerView::loadProjects()
     if (provider.empty() || accessToken.empty())
         return;
 
+    Logger::getInstance().info ("FileManagerView::loadProjects - fetching project list");
+
     backendClient->listProjects (provider, accessToken,
         [this, alive = aliveFlag] (const std::vector<BackendClient::ProjectSummary>& projects)
         {
-            if (alive->load())
-                applyProjects (projects);
+            // The rebuild runs on a later turn of the message loop.
+            postIfAlive (alive, [this, projects] { applyProjects (projects); });
         },
         [alive = aliveFlag] (const BackendClient::ErrorResponse& error)
         {
             if (alive->load())
-                Logger::getInstance().error ("Failed to load projects: " + redactForLog (capForLog (error.message)));
+                Logger::getInstance().error ("FileManagerView::loadProjects failed: " + redactForLog (capForLog (error.message)));
         });
 }
 
 void FileManagerView::applyProjects (const std::vector<BackendClient::ProjectSummary>& projects)
 {
-    std::string signature;
-    std::vector<ScopeRows::Project> folders;
-
-    for (const auto& project : projects)
-    {
-        signature += project.id + "\x1f" + project.name + "\x1f" + project.role + "\n";
-        folders.push_back ({ project.id, project.name, project.role, project.usedMB });
-    }
-
-    if (signature != projectListSignature)
-    {
-        projectListSignature = signature;
-        clearDropHighlight();
-        rows->setProjects (folders);
-
-        for (const auto& entry : rows->getProjects())
-            populateProjectFiles (entry.id);
-    }
-
     if (onProjectsLoaded)
         onProjectsLoaded (projects);
+
+    auto signature = projectlist::signature (projects);
+    if (signature == projectListSignature)
+        return;   // the rows, their open states and loaded files stay
+
+    Logger::getInstance().info ("Project list changed, rebuilding project folders");
+    projectListSignature = std::move (signature);
+
+    std::vector<ScopeRows::Project> folders;
+    for (const auto& project : projectlist::sorted (projects, projectSortMode))
+        folders.push_back ({ project.id, project.name, project.role, project.usedMB });
+
+    clearDropHighlight();   // the highlighted row may be a project's
+    const auto& entries = rows->setProjects (folders);
+    for (const auto& entry : entries)
+        entry.folderItem->setOpen (folderPreferences.states.isContainerOpen ("project:" + entry.id));
+
+    Logger::getInstance().info ("FileManagerView::loadProjects - created " + std::to_string (entries.size())
+                                + " project folders");
+
+    // By id: each listing finds its project's row again when it lands.
+    std::vector<std::string> ids;
+    for (const auto& entry : entries)
+        ids.push_back (entry.id);
+    for (const auto& id : ids)
+        populateProjectFiles (id);
 }
 
 //==============================================================================
@@ -416,6 +477,7 @@ void FileManagerView::handleLogoutButton()
 
     Logger::getInstance().info ("Logout button clicked");
 
+    saveFolderPreferences();
     forgetSignedInUser();
 
     const auto loginState = environment.appDataRoot.getChildFile ("login_state.txt");
