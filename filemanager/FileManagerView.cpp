@@ -1,13 +1,16 @@
 #include "FileManagerView.h"
 
+#include "AliveFlag.h"
 #include "DragCache.h"
 #include "LogRedaction.h"
 #include "Logger.h"
 #include "PageUploadAdapter.h"
+#include "ProjectListOrder.h"
 #include "SasTokenManager.h"
 #include "StorageText.h"
 #include "StorageUsageTracker.h"
 #include "TempDragCleanup.h"
+#include "FolderPrefsText.h"
 
 #include <algorithm>
 
@@ -18,6 +21,11 @@ std::vector<FileManagerView*> FileManagerView::liveInstances;
 namespace
 {
 constexpr int idlePeriodMs = 1000, progressPeriodMs = 50;
+
+juce::File prefsFileIn (const juce::File& appDataRoot)
+{
+    return appDataRoot == juce::File() ? juce::File() : appDataRoot.getChildFile (folderprefs::fileName);
+}
 
 juce::File defaultTransferFolder()
 {
@@ -32,7 +40,8 @@ FileManagerView::FileManagerView (PageServices services, PageEnvironment env)
       commandDispatcher ([this] (const juce::String& text) { setStatusText (text); }),
       backendClient (std::move (services.backend)),
       sasTokenManager (std::move (services.grants)),
-      usageTracker (std::move (services.usage))
+      usageTracker (std::move (services.usage)),
+      folderPreferences (prefsFileIn (environment.appDataRoot))
 {
     JUCE_ASSERT_MESSAGE_THREAD
     jassert (dialogs != nullptr && backendClient != nullptr && sasTokenManager != nullptr && usageTracker != nullptr);
@@ -51,10 +60,14 @@ FileManagerView::FileManagerView (PageServices services, PageEnvironment env)
     {
         showUploadFilesDialog (command.blobPath, command.scope, command.projectId);
     });
+    commandDispatcher.setHandler (RowCommandId::sortNewest, [this] (const RowCommand&) { setProjectSort (0); });
+    commandDispatcher.setHandler (RowCommandId::sortNameAscending, [this] (const RowCommand&) { setProjectSort (1); });
+    commandDispatcher.setHandler (RowCommandId::sortNameDescending, [this] (const RowCommand&) { setProjectSort (2); });
     Logger::getInstance().info ("FileManagerView: Backend API integration initialized");
     Logger::getInstance().info ("Backend URL: " + redactForLog (backendClient->getBaseUrl()));
 
     lastDownloadDirectory = lastUploadDirectory = defaultTransferFolder();
+    loadFolderPreferences();
 
     fileTree.setDefaultOpenness (false);
     fileTree.setMultiSelectEnabled (true);
@@ -96,6 +109,11 @@ FileManagerView::FileManagerView (PageServices services, PageEnvironment env)
         if (auto* entry = rows->findProject (projectId))
             entry->blobPrefix = prefix;
     };
+    hooks.foldersToOpen = [this] (const ScopeKey& key, std::set<std::string> openNow)
+    {
+        return folderPreferences.states.foldersToOpen (key.stateKey(), std::move (openNow));
+    };
+    hooks.isRootOpen = [this] (const ScopeKey& key) { return folderPreferences.states.isContainerOpen (key.stateKey()); };
     loader = std::make_unique<ScopeLoader> (*this, *listing, aliveFlag, std::move (hooks));
 
     setSize (600, 500);
@@ -111,6 +129,7 @@ FileManagerView::~FileManagerView()
     uploadPipeline.reset();   // returns at once; running uploads finish without the page
     stopTimer();
     aliveFlag->store (false);
+    saveFolderPreferences();
     changedItems.clear();
 
     liveInstances.erase (std::remove (liveInstances.begin(), liveInstances.end(), this), liveInstances.end());
@@ -236,7 +255,40 @@ void FileManagerView::refreshTreeLayout()
 
 void FileManagerView::resetFolderOpenStates()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    Logger::getInstance().info ("resetFolderOpenStates called \xe2\x80\x94 clearing saved state and refreshing tree");
+    folderPreferences.states.clear();
+    projectListSignature.clear();
     populateFileTreeFromAzure ("both");
+    loadProjects();
+}
+
+void FileManagerView::setProjectSort (int mode)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    projectSortMode = mode;
+    saveFolderPreferences();
+    projectListSignature.clear();
+    loadProjects();
+}
+
+void FileManagerView::loadFolderPreferences()
+{
+    FolderPreferences::PageFolders folders { lastUploadDirectory, lastDownloadDirectory, projectSortMode };
+    folderPreferences.load (folders);
+    lastUploadDirectory = folders.lastUploadDirectory;
+    lastDownloadDirectory = folders.lastDownloadDirectory;
+    projectSortMode = folders.projectSortMode;
+}
+
+void FileManagerView::saveFolderPreferences()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (rows != nullptr)
+        folderPreferences.save (*rows, { lastUploadDirectory, lastDownloadDirectory, projectSortMode });
 }
 
 int FileManagerView::getRowHeight() const
@@ -335,40 +387,50 @@ void FileManagerView::loadProjects()
     if (provider.empty() || accessToken.empty())
         return;
 
+    Logger::getInstance().info ("FileManagerView::loadProjects - fetching project list");
+
     backendClient->listProjects (provider, accessToken,
         ifAlive (aliveFlag, [this] (const std::vector<BackendClient::ProjectSummary>& projects)
         {
-            applyProjects (projects);
+            // The rebuild runs on a later turn of the message loop.
+            postIfAlive (aliveFlag, [this, projects] { applyProjects (projects); });
         }),
         ifAlive (aliveFlag, [] (const BackendClient::ErrorResponse& error)
         {
-            Logger::getInstance().error ("Failed to load projects: " + redactForLog (capForLog (error.message)));
+            Logger::getInstance().error ("FileManagerView::loadProjects failed: " + redactForLog (capForLog (error.message)));
         }));
 }
 
 void FileManagerView::applyProjects (const std::vector<BackendClient::ProjectSummary>& projects)
 {
-    std::string signature;
-    std::vector<ScopeRows::Project> folders;
-
-    for (const auto& project : projects)
-    {
-        signature += project.id + "\x1f" + project.name + "\x1f" + project.role + "\n";
-        folders.push_back ({ project.id, project.name, project.role, project.usedMB });
-    }
-
-    if (signature != projectListSignature)
-    {
-        projectListSignature = signature;
-        clearDropHighlight();
-        rows->setProjects (folders);
-
-        for (const auto& entry : rows->getProjects())
-            populateProjectFiles (entry.id);
-    }
-
     if (onProjectsLoaded)
         onProjectsLoaded (projects);
+
+    auto signature = projectlist::signature (projects);
+    if (signature == projectListSignature)
+        return;   // the rows, their open states and loaded files stay
+
+    Logger::getInstance().info ("Project list changed, rebuilding project folders");
+    projectListSignature = std::move (signature);
+
+    std::vector<ScopeRows::Project> folders;
+    for (const auto& project : projectlist::sorted (projects, projectSortMode))
+        folders.push_back ({ project.id, project.name, project.role, project.usedMB });
+
+    clearDropHighlight();   // the highlighted row may be a project's
+    const auto& entries = rows->setProjects (folders);
+    for (const auto& entry : entries)
+        entry.folderItem->setOpen (folderPreferences.states.isContainerOpen ("project:" + entry.id));
+
+    Logger::getInstance().info ("FileManagerView::loadProjects - created " + std::to_string (entries.size())
+                                + " project folders");
+
+    // By id: each listing finds its project's row again when it lands.
+    std::vector<std::string> ids;
+    for (const auto& entry : entries)
+        ids.push_back (entry.id);
+    for (const auto& id : ids)
+        populateProjectFiles (id);
 }
 
 //==============================================================================
@@ -402,6 +464,7 @@ void FileManagerView::handleLogoutButton()
 
     Logger::getInstance().info ("Logout button clicked");
 
+    saveFolderPreferences();
     forgetSignedInUser();
 
     const auto loginState = environment.appDataRoot.getChildFile ("login_state.txt");

@@ -6,6 +6,7 @@
 #include "DialogService.h"
 #include "FileRowOwner.h"
 #include "FileTreeItem.h"
+#include "FolderPreferences.h"
 #include "PageEnvironment.h"
 #include "PageServices.h"
 #include "RoundedLookAndFeel.h"
@@ -87,7 +88,27 @@ public:
     /** Fetches the project list; a changed list rebuilds the project folders. */
     void loadProjects();
     void refreshTreeLayout();
+
+    /** Forgets the saved open folders and lists every scope and the projects
+        anew; the next save writes the states of the rebuilt tree. */
     void resetFolderOpenStates();
+
+    /** 0 newest (the backend's order), 1 name A-Z, 2 name Z-A: saved at once,
+        and the project folders are rebuilt in that order when the list comes. */
+    void setProjectSort (int mode);
+
+    /** Writes folder_prefs.txt: the dialogs' folders, the project order and
+        the open folders of the tree as it is now. */
+    void saveFolderPreferences();
+
+    /** Where the download save dialog opens; the download command sets it to
+        the chosen file's folder and saves. */
+    juce::File getLastDownloadDirectory() const { return lastDownloadDirectory; }
+    void setLastDownloadDirectory (const juce::File& folder) { lastDownloadDirectory = folder; }
+    juce::File getLastUploadDirectory() const { return lastUploadDirectory; }
+
+    /** The saved folder states every rebuild of a scope's rows consults. */
+    const folderprefs::FolderStates& getFolderStates() const noexcept { return folderPreferences.states; }
 
     /** Empties the page's storage-grant cache. */
     void clearSasCache();
@@ -216,6 +237,7 @@ private:
     void reloadRoots (const std::vector<ScopeKey>& roots);
     bool canList();
     void applyProjects (const std::vector<BackendClient::ProjectSummary>& projects);
+    void loadFolderPreferences();
     void loadRoot (const ScopeKey& key);
     FileTreeItem* findRoot (const ScopeKey& key);
 
@@ -255,6 +277,7 @@ private:
     std::unique_ptr<listing::ScopeListing> listing;
     std::unique_ptr<filemanager::ScopeLoader> loader;
     juce::File lastUploadDirectory, lastDownloadDirectory;   // where the chooser and save dialog open
+    FolderPreferences folderPreferences;   // folder_prefs.txt and the saved open folders
 
     /** QuickShare folder path to its active link; filled by the QuickShare
         commands. Message thread only. */

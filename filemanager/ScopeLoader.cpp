@@ -5,6 +5,8 @@
 #include "ScopeRootTexts.h"
 #include "SubtreeBuilder.h"
 
+#include <optional>
+
 namespace filemanager
 {
 ScopeLoader::ScopeLoader (FileRowOwner& rowOwner, listing::ScopeListing& scopeListing,
@@ -78,14 +80,21 @@ void ScopeLoader::apply (const ScopeListingResult& result)
 
     std::set<std::string> openPaths;
     SubtreeBuilder::collectOpenFolderPaths (root, openPaths);
+
+    std::optional<std::set<std::string>> toOpen;
+    if (hooks.foldersToOpen)
+        toOpen = hooks.foldersToOpen (key, std::move (openPaths));
+    else if (! openPaths.empty())
+        toOpen = std::move (openPaths);
+
     SubtreeBuilder::rebuild (*root, result.tree->root, &owner, owner.nowMs(),
-                             openPaths.empty() ? nullptr : &openPaths, hooks.trackChanged);
+                             toOpen.has_value() ? &*toOpen : nullptr, hooks.trackChanged);
     hooks.repaintTree();
 
     if (root->getNumSubItems() == 0)
         addPlaceholder (*root, ScopeRootTexts::forScope (key.scope).empty);
 
-    root->setOpen (true);
+    root->setOpen (hooks.isRootOpen ? hooks.isRootOpen (key) : true);
     Logger::getInstance().info ("File loading finished (scope=" + key.scope + ")");
 }
 } // namespace filemanager

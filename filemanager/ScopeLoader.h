@@ -6,6 +6,8 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <set>
 #include <string>
 
 namespace filemanager
@@ -33,6 +35,12 @@ public:
         std::function<void (FileTreeItem*)> trackChanged;
         std::function<void()> repaintTree;
         std::function<void (const std::string& projectId, const std::string& prefix)> projectPrefix;
+
+        /** The folders a rebuild opens, given those open under the root now
+            (nothing: every folder), and whether the root itself opens. Unset:
+            the open ones stay open (every folder when none is), the root opens. */
+        std::function<std::optional<std::set<std::string>> (const ScopeKey&, std::set<std::string>)> foldersToOpen;
+        std::function<bool (const ScopeKey&)> isRootOpen;
     };
 
     ScopeLoader (FileRowOwner& owner, listing::ScopeListing& listing,

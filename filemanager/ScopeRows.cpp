@@ -1,5 +1,7 @@
 #include "ScopeRows.h"
 
+#include "DisplayText.h"
+
 namespace filemanager
 {
 ScopeRows::ScopeRows (FileRowOwner& rowOwner)
@@ -130,7 +132,8 @@ const std::vector<ProjectFolderEntry>& ScopeRows::setProjects (const std::vector
 
     for (const auto& project : projects)
     {
-        auto* row = new FileTreeItem (juce::String::fromUTF8 (project.name.c_str()), true, {}, &owner, 0);
+        // Server text: shown without control or bidi characters, and never a path.
+        auto* row = new FileTreeItem (juce::String::fromUTF8 (listing::cleanForDisplay (project.name).c_str()), true, {}, &owner, 0);
         rootItem->addSubItem (row);   // owned by the root row
 
         ProjectFolderEntry entry;

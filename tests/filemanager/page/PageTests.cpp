@@ -387,3 +387,194 @@ TEST_F (FilePage, ProjectRootsListAndFindTheirRowAgainAfterARebuild)
     retry->itemClicked (leftClick());
     ASSERT_TRUE (pumpUntil ([&] { return childNamed (projectRow(), "stems") != nullptr; }));
 }
+
+//==============================================================================
+// Project folders and folder preferences
+
+class ProjectFolders : public FilePage
+{
+protected:
+    void SetUp() override
+    {
+        FilePage::SetUp();
+        if (! IsSkipped())
+            standins.configure (R"({"tier":"pro"})");   // room for three projects
+    }
+
+    /** A new project of the user's, holding one blob at blobPath. */
+    std::string createProjectWith (const std::string& name, const std::string& blobPath)
+    {
+        const auto created = standins.post ("/api/projects/create",
+            R"({"oauthProvider":"google","oauthToken":")" + token + R"(","name":")" + name + R"("})");
+        EXPECT_EQ (created.status, 201) << created.body;
+        const auto id = created.json()["project"]["id"].toString().toStdString();
+
+        const auto grant = standins.post ("/api/storage/sas",
+            R"({"oauthProvider":"google","oauthToken":")" + token + R"(","scope":"project","permissions":"write","projectId":")"
+                + id + R"(","blobPath":")" + blobPath + R"("})");
+        EXPECT_EQ (grant.status, 200) << grant.body;
+        auto client = storage::BlockBlobClient::fromUrl (grant.json()["sasUrl"].toString().toStdString());
+        EXPECT_TRUE (client.ok());
+        EXPECT_TRUE (temp.root.createDirectory());
+        const auto file = temp.root.getChildFile ("project.bin");
+        EXPECT_TRUE (file.replaceWithText ("0123456789"));
+        EXPECT_TRUE (client.get().uploadFromFile (file, {}).ok());
+        return id;
+    }
+
+    /** The project rows' names under the "Projects" header, in row order. */
+    static std::vector<std::string> projectRowNames (FileManagerView& page)
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : page.getRows().getProjects())
+            names.push_back (entry.folderItem->name.toStdString());
+        return names;
+    }
+
+    /** True once every project row lists the blob named after its project. */
+    static bool everyProjectListed (FileManagerView& page)
+    {
+        const auto& entries = page.getRows().getProjects();
+        if (entries.empty())
+            return false;
+        for (const auto& entry : entries)
+            if (childNamed (entry.folderItem, entry.name + ".wav") == nullptr)
+                return false;
+        return true;
+    }
+
+    static std::string prefsText (const juce::File& appDataRoot)
+    {
+        return appDataRoot.getChildFile ("folder_prefs.txt").loadFileAsString().toStdString();
+    }
+};
+
+TEST_F (ProjectFolders, EachSortModeOrdersTheFoldersAndEachListsItsBlobs)
+{
+    for (const auto* name : { "beta", "gamma", "Alpha" })
+        createProjectWith (name, std::string (name) + ".wav");
+
+    testsupport::LogReader log;
+    auto& page = signedInPage();
+    ASSERT_TRUE (pumpUntil ([&] { return everyProjectListed (page); }));
+
+    using Names = std::vector<std::string>;
+    EXPECT_EQ (projectRowNames (page), (Names { "beta", "gamma", "Alpha" })) << "newest first: the backend's order";
+    ASSERT_NE (page.getRows().getProjectsHeader(), nullptr);
+    EXPECT_EQ (page.getRows().getProjectsHeader()->name, "Projects");
+    EXPECT_TRUE (page.getRows().getProjectsHeader()->isSectionHeader);
+    EXPECT_EQ (log.count ("FileManagerView::loadProjects - created 3 project folders"), 1);
+
+    struct Case { int mode; Names order; const char* line; };
+    for (const auto& c : { Case { 1, { "Alpha", "beta", "gamma" }, "projectSort:name_asc\r\n" },
+                           Case { 2, { "gamma", "beta", "Alpha" }, "projectSort:name_desc\r\n" },
+                           Case { 0, { "beta", "gamma", "Alpha" }, "projectSort:newest\r\n" } })
+    {
+        const auto rebuilds = log.count ("Project list changed, rebuilding project folders");
+        page.setProjectSort (c.mode);
+        EXPECT_NE (prefsText (appData.root).find (c.line), std::string::npos) << "saved at once: " << c.mode;
+        ASSERT_TRUE (pumpUntil ([&] { return log.count ("Project list changed, rebuilding project folders") == rebuilds + 1
+                                             && everyProjectListed (page); })) << c.mode;
+        EXPECT_EQ (projectRowNames (page), c.order) << c.mode;
+        EXPECT_EQ (page.getProjectSortMode(), c.mode);
+
+        // Each row's lookups give its own project.
+        for (const auto& entry : page.getRows().getProjects())
+            EXPECT_EQ (page.getProjectIdForItem (childNamed (entry.folderItem, entry.name + ".wav")), entry.id);
+    }
+}
+
+TEST_F (ProjectFolders, TheSameListTwiceLeavesTheRowsAndTheirFilesAlone)
+{
+    createProjectWith ("Band", "Band.wav");
+    auto& page = signedInPage();
+    ASSERT_TRUE (pumpUntil ([&] { return everyProjectListed (page); }));
+    int lists = 0;
+    page.onProjectsLoaded = [&lists] (const std::vector<BackendClient::ProjectSummary>&) { ++lists; };
+
+    auto* row = page.getRows().getProjects().front().folderItem;
+    auto* file = childNamed (row, "Band.wav");
+    row->setOpen (false);
+
+    testsupport::LogReader log;
+    page.loadProjects();
+    ASSERT_TRUE (pumpUntil ([&] { return lists == 1; })) << "onProjectsLoaded hears every list";
+    EXPECT_EQ (page.getRows().getProjects().front().folderItem, row);
+    EXPECT_EQ (childNamed (row, "Band.wav"), file) << "its loaded files stay";
+    EXPECT_FALSE (row->isOpen());
+    EXPECT_EQ (log.count ("Project list changed"), 0);
+
+    // A changed list rebuilds.
+    createProjectWith ("Solo", "Solo.wav");
+    page.loadProjects();
+    ASSERT_TRUE (pumpUntil ([&] { return lists == 2 && page.getRows().getProjects().size() == 2; }));
+    EXPECT_EQ (log.count ("Project list changed, rebuilding project folders"), 1);
+}
+
+TEST_F (ProjectFolders, OpenFoldersAndClosedRootsComeBackOnTheNextPage)
+{
+    upload ("Drums/kick.wav", 1);
+    upload ("Mixes/final.wav", 1);
+    upload ("beat.wav", 1, "shared");
+    const auto projectId = createProjectWith ("Band", "Songs/Band.wav");
+
+    {
+        auto& page = signedInPage();
+        ASSERT_TRUE (pumpUntil ([&] { auto* e = page.getRows().findProject (projectId);
+                                      return e != nullptr && childNamed (e->folderItem, "Songs") != nullptr; }));
+        ASSERT_TRUE (pumpUntil ([&] { return childNamed (page.getRows().sharedRootItem, "beat.wav") != nullptr; }));
+        auto* personal = page.getRows().personalRootItem;
+        EXPECT_TRUE (childNamed (personal, "Mixes")->isOpen()) << "before any save every folder opens";
+
+        childNamed (personal, "Mixes")->setOpen (false);
+        page.getRows().sharedRootItem->setOpen (false);
+        childNamed (page.getRows().findProject (projectId)->folderItem, "Songs")->setOpen (false);
+        pages.clear();   // the page saves as it goes
+    }
+
+    const auto saved = prefsText (appData.root);
+    EXPECT_NE (saved.find ("folderStates:saved\r\nopenFolder:personal:Drums\r\n"), std::string::npos) << saved;
+    EXPECT_NE (saved.find ("containerOpen:shared:0\r\n"), std::string::npos) << saved;
+    EXPECT_NE (saved.find ("containerOpen:project:" + projectId + ":1\r\n"), std::string::npos) << saved;
+
+    auto& page = signedInPage();
+    auto* personal = page.getRows().personalRootItem;
+    EXPECT_TRUE (childNamed (personal, "Drums")->isOpen());
+    EXPECT_FALSE (childNamed (personal, "Mixes")->isOpen());
+    EXPECT_TRUE (personal->isOpen());
+    ASSERT_TRUE (pumpUntil ([&] { return childNamed (page.getRows().sharedRootItem, "beat.wav") != nullptr; }));
+    EXPECT_FALSE (page.getRows().sharedRootItem->isOpen());
+
+    ASSERT_TRUE (pumpUntil ([&] { auto* e = page.getRows().findProject (projectId);
+                                  return e != nullptr && childNamed (e->folderItem, "Songs") != nullptr; }));
+    EXPECT_TRUE (page.getRows().findProject (projectId)->folderItem->isOpen());
+    EXPECT_FALSE (childNamed (page.getRows().findProject (projectId)->folderItem, "Songs")->isOpen());
+
+    // The options page's reset forgets it all: every folder opens again.
+    page.resetFolderOpenStates();
+    EXPECT_FALSE (page.getFolderStates().folderStatesSaved);
+    ASSERT_TRUE (waitForPersonal (page));
+    EXPECT_TRUE (childNamed (page.getRows().personalRootItem, "Mixes")->isOpen());
+    ASSERT_TRUE (pumpUntil ([&] { return childNamed (page.getRows().sharedRootItem, "beat.wav") != nullptr; }));
+    EXPECT_TRUE (page.getRows().sharedRootItem->isOpen());
+}
+
+TEST_F (ProjectFolders, TheSortMenuOfAProjectRowSetsTheOrder)
+{
+    createProjectWith ("beta", "beta.wav");
+    createProjectWith ("Alpha", "Alpha.wav");
+    auto& page = signedInPage();
+    ASSERT_TRUE (pumpUntil ([&] { return everyProjectListed (page); }));
+
+    RowCommand command;
+    command.id = RowCommandId::sortNameAscending;
+    command.scope = "project";
+    page.runRowCommand (command);
+    ASSERT_TRUE (pumpUntil ([&] { return projectRowNames (page) == std::vector<std::string> { "Alpha", "beta" }; }));
+    EXPECT_EQ (page.getProjectSortMode(), 1);
+
+    // The next page starts in the saved order.
+    auto& next = signedInPage();
+    EXPECT_EQ (next.getProjectSortMode(), 1);
+    ASSERT_TRUE (pumpUntil ([&] { return projectRowNames (next) == std::vector<std::string> { "Alpha", "beta" }; }));
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "FolderStates.h"
+#include "ScopeRows.h"
+
+#include <juce_core/juce_core.h>
+
+/** The Files page's folder_prefs.txt: the folders of its file dialogs, the
+    project order and which folders were open. Reads the file once when the
+    page is built and writes what the rows show at each save; between the two
+    the saved folder states live here, where every rebuild of a scope's rows
+    consults them.
+
+    Owned by the page; message thread only. */
+class FolderPreferences
+{
+public:
+    /** prefsFile: folder_prefs.txt; a default juce::File keeps nothing. */
+    explicit FolderPreferences (juce::File prefsFile);
+
+    /** What the page keeps of itself in the file. */
+    struct PageFolders
+    {
+        juce::File lastUploadDirectory, lastDownloadDirectory;
+        int projectSortMode = 0;
+    };
+
+    /** Reads the file: the folders that still exist replace those of folders,
+        and the sort mode and the folder states are taken. A missing or blank
+        file changes nothing. */
+    void load (PageFolders& folders);
+
+    /** Takes the open folders and roots from the rows as the saved states and
+        writes them with folders. False when the file could not be written
+        (logged); the states in memory are those of the rows all the same. */
+    bool save (const filemanager::ScopeRows& rows, const PageFolders& folders);
+
+    folderprefs::FolderStates states;
+
+private:
+    const juce::File prefsFile;
+
+    JUCE_DECLARE_NON_COPYABLE (FolderPreferences)
+};
