@@ -27,6 +27,9 @@ constexpr std::int64_t maxBlocks = 50000;
 constexpr int maxAttemptsPerBlock = 3;
 constexpr int retryDelayMs = 500;
 
+// Blocks are not made smaller than this to keep every connection busy.
+constexpr std::int64_t smallestSpreadBlock = 4 * 1024 * 1024;
+
 BlobError localError (const std::string& message)
 {
     BlobError e;
@@ -259,6 +262,16 @@ struct BlockRun
     }
 };
 
+// Few large blocks, as large as options.blockSize allows; a file that would
+// fill fewer blocks than there are connections is spread over all of them.
+std::int64_t blockSizeFor (std::int64_t total, const BlockBlobClient::UploadOptions& options)
+{
+    const auto connections = std::clamp (options.parallelBlocks, 1, 16);
+    const auto spread = std::max<std::int64_t> (smallestSpreadBlock, (total + connections - 1) / connections);
+    const auto size = std::min (std::max<std::int64_t> (options.blockSize, 1), spread);
+    return std::max (size, (total + maxBlocks - 1) / maxBlocks);
+}
+
 BlobError abortedError()
 {
     return localError ("upload cancelled");
@@ -306,7 +319,7 @@ Result<BlobProperties> BlockBlobClient::uploadFromFile (const juce::File& source
 
     BlockRun run (url, source, options, progress);
     run.total = total;
-    run.blockSize = std::max<std::int64_t> ({ options.blockSize, 1, (total + maxBlocks - 1) / maxBlocks });
+    run.blockSize = blockSizeFor (total, options);
     run.blockCount = (int) ((total + run.blockSize - 1) / run.blockSize);
 
     {

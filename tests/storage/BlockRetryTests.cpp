@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <map>
 #include <mutex>
 
@@ -146,4 +148,53 @@ INSTANTIATE_TEST_SUITE_P (Storage, BlockRetry, testing::Values (
     BlockFault { "connectionDropped",  "a block's connection closed unanswered", 3, 1, Action::closeWithoutAnswer, 0, true, 2 },
     BlockFault { "keepsFailing",       "a block that keeps failing",             1, 99, Action::answer, 500, false, 3 },
     BlockFault { "refused403",         "a block refused with 403",               4, 99, Action::answer, 403, false, 1 }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+//==============================================================================
+// Few large blocks for a large file; a file that would fill fewer blocks than
+// there are connections is spread over all of them, never in blocks under 4 MiB
+// unless the options ask for smaller ones.
+struct BlockCut
+{
+    const char* name;
+    std::int64_t fileBytes;
+    std::int64_t blockSizeOption;   // 0: the default
+    std::vector<std::int64_t> expectedLengths;
+    friend void PrintTo (const BlockCut& c, std::ostream* os) { *os << c.name; }
+};
+
+class BlockCuts : public testing::TestWithParam<BlockCut> {};
+
+TEST_P (BlockCuts, BlocksAreAsLargeAsAllowedAndSpreadOverTheConnections)
+{
+    const auto& cut = GetParam();
+    const testsupport::TempFolder scratch;
+    ASSERT_TRUE (scratch.root.createDirectory());
+    const auto source = testsupport::writeRandomFile (scratch.root.getChildFile ("mix.wav"), cut.fileBytes, 3);
+
+    LoopbackHttpServer server ([] (const LoopbackHttpServer::Request&) { return Reply { Action::answer, 201, {} }; });
+    auto blob = storage::BlockBlobClient::fromUrl (server.getBaseUrl() + "/box/mix.wav?sv=2021-08-06&sig=c2ln");
+    ASSERT_TRUE (blob.ok());
+
+    storage::BlockBlobClient::UploadOptions options;
+    if (cut.blockSizeOption > 0)
+        options.blockSize = cut.blockSizeOption;
+    const auto result = blob.get().uploadFromFile (source, options);
+    ASSERT_TRUE (result.ok()) << result.getError().describe();
+
+    std::vector<std::int64_t> lengths;
+    for (const auto& r : server.getRequests())
+        if (! isCommit (r))
+            lengths.push_back ((std::int64_t) r.body.size());
+    std::sort (lengths.begin(), lengths.end(), std::greater<>());
+    EXPECT_EQ (lengths, cut.expectedLengths);
+}
+
+constexpr std::int64_t mib = 1024 * 1024;
+
+INSTANTIATE_TEST_SUITE_P (Storage, BlockCuts, testing::Values (
+    BlockCut { "spreadOverFourConnections", 20 * mib, 0, { 5 * mib, 5 * mib, 5 * mib, 5 * mib } },
+    BlockCut { "neverUnderFourMiB",         9 * mib, 0, { 4 * mib, 4 * mib, 1 * mib } },
+    BlockCut { "smallerWhenAsked",          10 * mib, 3 * mib, { 3 * mib, 3 * mib, 3 * mib, 1 * mib } },
+    BlockCut { "atMostTheBlockSize",        9 * mib, 3 * mib, { 3 * mib, 3 * mib, 3 * mib } }),
     [] (const auto& info) { return std::string (info.param.name); });
