@@ -123,7 +123,9 @@ TEST_P (BlockRetry, TransientFailuresCostOneBlockRefusalsEndTheUploadUncommitted
                 std::string expected ((std::size_t) std::min (blockBytes, fileBytes - index * blockBytes), '\0');
                 in.read (expected.data(), (int) expected.size());
                 if (r.body.size() == expected.size())   // a connection closed on purpose may have read it all too
+                {
                     EXPECT_TRUE (r.body == expected) << "block " << index;
+                }
             }
 
         ASSERT_FALSE (progress.empty());
