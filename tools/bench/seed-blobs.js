@@ -17,7 +17,7 @@ async function main() {
     if (url.protocol !== 'http:' || url.hostname !== '127.0.0.1')
         throw new Error('only a local emulator is seeded');
 
-    const agent = new http.Agent({ keepAlive: true, maxSockets: 64 });
+    const agent = new http.Agent({ keepAlive: true, maxSockets: 16 });
     const perLeaf = Math.max(1, Math.ceil(count / 1000));
     const nameOf = (i) => {
         const leaf = Math.floor(i / perLeaf);
@@ -40,14 +40,27 @@ async function main() {
         req.end(body);
     });
 
+    // A busy emulator drops a connection now and then: each blob is tried a few times.
+    const putWithRetry = async (name, body) => {
+        for (let attempt = 1; ; ++attempt) {
+            try {
+                return await put(name, body);
+            } catch (err) {
+                if (attempt >= 5)
+                    throw err;
+                await new Promise((r) => setTimeout(r, 200 * attempt));
+            }
+        }
+    };
+
     let next = 0;
     const worker = async () => {
         while (next < count) {
             const i = next++;
-            await put(nameOf(i), Buffer.alloc(1 + (i % 97), 7));
+            await putWithRetry(nameOf(i), Buffer.alloc(1 + (i % 97), 7));
         }
     };
-    await Promise.all(Array.from({ length: 64 }, worker));
+    await Promise.all(Array.from({ length: 16 }, worker));
     agent.destroy();
 }
 

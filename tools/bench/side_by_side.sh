@@ -14,7 +14,7 @@
 # too for downloads, and each run's ratios (ours against its peer).
 #
 #   /work/bin/qm-isolated tools/bench/side_by_side.sh [SIZE_MIB] [RUNS] [BLOBS]
-#       (defaults 1024 MiB, 3 runs, 100000 blobs)
+#       (defaults 1024 MiB, 3 runs, 100000 blobs; SIZE_MIB 0: the listing only)
 # Run it inside a network namespace of its own: the emulator takes a fixed
 # port (QM_BENCH_AZURITE_PORT, default 47180). Uses the Linux build tree
 # (BUILD_DIR, default build/linux) and a scratch folder under TMPDIR; the
@@ -83,10 +83,14 @@ export RCLONE_CONFIG_QMB_SAS_URL="$container_url"
 export NO_PROXY='*'
 export QM_BENCH_CONTAINER_URL="$container_url"   # for listing_bench: never on a command line
 
-# timed NAME COMMAND...: runs it under /usr/bin/time; appends "NAME SECONDS RSS_KIB" to $work/times.
+# The emulator's own CPU time so far (user + system, seconds): what a tool made it work.
+emulator_cpu() { awk -v hz="$(getconf CLK_TCK)" '{ printf "%.2f", ($14 + $15) / hz }' "/proc/$azurite_pid/stat"; }
+
+# timed NAME COMMAND...: runs it under /usr/bin/time; appends "NAME SECONDS RSS_KIB EMULATOR_CPU_S" to $work/times.
 timed() {
-    local name=$1 start end rss
+    local name=$1 start end rss cpu_before
     shift
+    cpu_before=$(emulator_cpu)
     start=$(date +%s.%N)
     if ! /usr/bin/time -v -o "$work/time.txt" "$@" >"$work/out.txt" 2>"$work/err.txt"; then
         echo "$name failed:" >&2
@@ -95,7 +99,8 @@ timed() {
     fi
     end=$(date +%s.%N)
     rss=$(awk -F: '/Maximum resident set size/ { gsub(/ /, "", $2); print $2 }' "$work/time.txt")
-    awk -v n="$name" -v a="$start" -v b="$end" -v r="$rss" 'BEGIN { printf "%s %.3f %d\n", n, b - a, r }' >> "$work/times"
+    awk -v n="$name" -v a="$start" -v b="$end" -v r="$rss" -v c0="$cpu_before" -v c1="$(emulator_cpu)" \
+        'BEGIN { printf "%s %.3f %d %.2f\n", n, b - a, r, c1 - c0 }' >> "$work/times"
     awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", b - a }'
 }
 
@@ -111,10 +116,12 @@ rotated() {  # RUN TOOL...: the tools, rotated by RUN - 1
 load() { cut -d' ' -f1-3 /proc/loadavg; }
 
 echo "load at start (1, 5, 15 min): $(load); $(nproc) cores"
-echo "Writing ${size_mib} MiB of random bytes"
-head -c "$((size_mib * 1024 * 1024))" /dev/urandom > "$work/source.bin"
-bytes=$(stat -c %s "$work/source.bin")
 : > "$work/times"
+bytes=$((size_mib * 1024 * 1024))
+if ((size_mib > 0)); then
+    echo "Writing ${size_mib} MiB of random bytes"
+    head -c "$bytes" /dev/urandom > "$work/source.bin"
+fi
 
 #==============================================================================
 upload() {  # TOOL RUN
@@ -144,9 +151,8 @@ download() {  # TOOL RUN
     cmp -s "$work/source.bin" "$work/down.bin" || { echo "$1's download differs from the source" >&2; exit 1; }
 }
 
-echo
-echo "Upload and download, ${size_mib} MiB (seconds; rclone per setting)"
-for run in $(seq "$runs"); do
+((size_mib > 0)) && echo && echo "Upload and download, ${size_mib} MiB (seconds; rclone per setting)"
+for run in $(seq "$((size_mib > 0 ? runs : 0))"); do
     order=$(rotated "$run" ours curl rclone)
     line="run $run [$order]: upload"
     for tool in $order; do line+=" $tool $(upload "$tool" "$run")"; done
@@ -154,6 +160,10 @@ for run in $(seq "$runs"); do
     for tool in $order; do line+=" $tool $(download "$tool" "$run")"; done
     echo "$line"
 done
+
+# Each run's figures also go to the terminal as they come: a later failure
+# leaves them readable.
+(( size_mib > 0 )) && sed 's/^/  /' "$work/times"
 
 #==============================================================================
 echo
@@ -199,7 +209,8 @@ echo
 awk -v bytes="$bytes" -v runs="$runs" -v blobs="$blob_count" '
     function mib(s) { return bytes / 1048576 / s }
     { split($1, p, "."); op = p[1]; run = p[length(p)]; tool = substr($1, length(op) + 2); tool = substr(tool, 1, length(tool) - length(run) - 1)
-      t[op, tool, run] = $2; if ($3 > rss[op, tool]) rss[op, tool] = $3; tools[op, tool] = 1 }
+      t[op, tool, run] = $2; if ($3 > rss[op, tool]) rss[op, tool] = $3; tools[op, tool] = 1
+      if (!((op, tool) in cpu) || $4 < cpu[op, tool]) cpu[op, tool] = $4 }
     function best(op, tool,   r, b) { b = 0; for (r = 1; r <= runs; r++) if ((op, tool, r) in t && (b == 0 || t[op, tool, r] < b)) b = t[op, tool, r]; return b }
     function worst(op, tool,   r, b) { b = 0; for (r = 1; r <= runs; r++) if ((op, tool, r) in t && t[op, tool, r] > b) b = t[op, tool, r]; return b }
     function median(op, tool,   r, n, v, i, j, x) { n = 0; for (r = 1; r <= runs; r++) if ((op, tool, r) in t) v[++n] = t[op, tool, r]
@@ -209,9 +220,10 @@ awk -v bytes="$bytes" -v runs="$runs" -v blobs="$blob_count" '
         if (parts[1] == op && parts[3] == r && parts[2] ~ /^rclone/ && (b == 0 || t[k] < b)) b = t[k] }
         return b }
     END {
-        printf "Upload (best of %d; MiB/s, spread worst-best, peak RSS):\n", runs
+      if (bytes > 0) {
+        printf "Upload (best of %d; MiB/s, spread worst-best, peak RSS, least emulator CPU):\n", runs
         for (k in tools) { split(k, parts, SUBSEP); if (parts[1] == "up")
-            printf "  %-22s %7.1f  (%.1f-%.1f)  %6.1f MiB\n", parts[2], mib(best("up", parts[2])), mib(worst("up", parts[2])), mib(best("up", parts[2])), rss["up", parts[2]] / 1024 }
+            printf "  %-22s %7.1f  (%.1f-%.1f)  %6.1f MiB  %5.1f s\n", parts[2], mib(best("up", parts[2])), mib(worst("up", parts[2])), mib(best("up", parts[2])), rss["up", parts[2]] / 1024, cpu["up", parts[2]] }
         for (r = 1; r <= runs; r++)
             printf "  run %d: ours/curl %.2f, ours/rclone best setting %.2f\n", r, t["up", "curl", r] / t["up", "ours", r], rcloneBest("up", r) / t["up", "ours", r]
         printf "Download (MiB/s best, median, peak RSS):\n"
@@ -219,6 +231,7 @@ awk -v bytes="$bytes" -v runs="$runs" -v blobs="$blob_count" '
             printf "  %-8s best %7.1f  median %7.1f  (worst %.1f)  %6.1f MiB\n", parts[2], mib(best("down", parts[2])), mib(median("down", parts[2])), mib(worst("down", parts[2])), rss["down", parts[2]] / 1024 }
         printf "  ours/curl by median %.2f, by best %.2f; ours/rclone by median %.2f\n", median("down", "curl") / median("down", "ours"), best("down", "curl") / best("down", "ours"), median("down", "rclone") / median("down", "ours")
         for (r = 1; r <= runs; r++) printf "  run %d: ours/curl %.2f\n", r, t["down", "curl", r] / t["down", "ours", r]
+      }
         printf "Listing %d blobs (seconds best, worst, peak RSS):\n", blobs
         for (k in tools) { split(k, parts, SUBSEP); if (parts[1] == "list" || parts[1] == "saved")
             printf "  %-6s %-8s %6.2f  %6.2f  %6.1f MiB\n", parts[1], parts[2], best(parts[1], parts[2]), worst(parts[1], parts[2]), rss[parts[1], parts[2]] / 1024 }
