@@ -142,6 +142,12 @@ tresult PLUGIN_API LoginDialogJUCE::attached (void* parent, FIDString type)
         log.info ("Component size after setBounds: " + sizeText (getWidth(), getHeight()));
 
         setVisible (true);
+
+        // Paint now instead of at the window system's next refresh tick (up
+        // to a display frame later): the host shows its window as soon as
+        // this returns.
+        if (auto* peer = getPeer())
+            peer->performAnyPendingRepaintsNow();
         return kResultOk;
     });
 }

@@ -1,15 +1,12 @@
 #include "SignInScreen.h"
 
-#include "ProviderIconData.h"
+#include "ProviderIconSet.h"
 #include "ThemeColours.h"
 
 namespace
 {
 constexpr int signInColumnWidth = 400;
 constexpr int iconSize = 18;
-
-// The Microsoft images are a mark followed by the word; the buttons show the mark.
-constexpr int microsoftMarkSize = 41;
 
 juce::Colour statusColour (SignInDisplay::Tone tone, bool dark)
 {
@@ -28,7 +25,6 @@ SignInScreen::SignInScreen (FileManagerUtils::RoundedLookAndFeel& look) : button
     // Clicks between the widgets fall through to the editor.
     setInterceptsMouseClicks (false, true);
     buildWidgets();
-    loadProviderIcons();
     show (shown);
 }
 
@@ -141,39 +137,23 @@ void SignInScreen::applyTheme (bool isDark)
     applyProviderIcons();
 }
 
-void SignInScreen::loadProviderIcons()
-{
-    for (size_t i = 0; i < providerIcons.size(); ++i)
-        providerIcons[i] = juce::ImageFileFormat::loadFrom (providerIconPngs[i].data, providerIconPngs[i].size);
-
-    for (const auto index : { ProviderIcon::microsoftLight, ProviderIcon::microsoftDark })
-    {
-        auto& image = providerIcons[static_cast<size_t> (index)];
-        if (image.isValid())
-            image = image.getClippedImage ({ 0, 0, microsoftMarkSize, microsoftMarkSize });
-    }
-}
-
 void SignInScreen::applyProviderIcons()
 {
-    const auto setIcon = [] (IconTextButton& button, const juce::Image& image)
+    auto& icons = *ProviderIconSet::getInstance();
+    const auto setIcon = [&icons] (IconTextButton& button, ProviderIcon icon)
     {
+        auto image = icons.get (icon, iconSize);
         if (! image.isValid())
             return;
 
-        button.icon = image.rescaled (iconSize, iconSize, juce::Graphics::highResamplingQuality);
+        button.icon = std::move (image);
         button.repaint();
     };
 
-    const auto pick = [this] (ProviderIcon light, ProviderIcon darkIcon) -> const juce::Image&
-    {
-        return providerIcons[static_cast<size_t> (dark ? darkIcon : light)];
-    };
-
-    setIcon (discordLoginButton, pick (ProviderIcon::discordLight, ProviderIcon::discordDark));
-    setIcon (githubLoginButton, pick (ProviderIcon::githubLight, ProviderIcon::githubDark));
-    setIcon (googleLoginButton, pick (ProviderIcon::google, ProviderIcon::google));
-    setIcon (microsoftLoginButton, pick (ProviderIcon::microsoftLight, ProviderIcon::microsoftDark));
+    setIcon (discordLoginButton, dark ? ProviderIcon::discordDark : ProviderIcon::discordLight);
+    setIcon (githubLoginButton, dark ? ProviderIcon::githubDark : ProviderIcon::githubLight);
+    setIcon (googleLoginButton, ProviderIcon::google);
+    setIcon (microsoftLoginButton, dark ? ProviderIcon::microsoftDark : ProviderIcon::microsoftLight);
 }
 
 //==============================================================================

@@ -48,7 +48,6 @@ private:
 
     std::array<ProviderButton, 4> providerButtons();
     void buildWidgets();
-    void loadProviderIcons();
     void applyProviderIcons();
     void colourStatus();
     void layOutColumn (juce::Rectangle<int> area);
@@ -65,10 +64,6 @@ private:
     IconTextButton microsoftLoginButton { "microsoftLoginButton" };
     juce::Label statusLabel, tipsLabel;
     juce::TextButton tryAgainButton;
-
-    /** Discord light and dark, GitHub light and dark, Google, Microsoft light
-        and dark; an image that failed to decode stays null. */
-    std::array<juce::Image, 7> providerIcons;
 
     JUCE_DECLARE_NON_COPYABLE (SignInScreen)
 };

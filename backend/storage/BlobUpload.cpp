@@ -22,6 +22,14 @@ namespace
 // The service takes at most 50,000 blocks per blob.
 constexpr std::int64_t maxBlocks = 50000;
 
+// A block is sent at most this often; the wait before the next attempt grows
+// by retryDelayMs with each failure.
+constexpr int maxAttemptsPerBlock = 3;
+constexpr int retryDelayMs = 500;
+
+// Blocks are not made smaller than this to keep every connection busy.
+constexpr std::int64_t smallestSpreadBlock = 4 * 1024 * 1024;
+
 BlobError localError (const std::string& message)
 {
     BlobError e;
@@ -58,18 +66,24 @@ std::function<std::int64_t (char*, std::size_t)> readerOf (const std::string& te
     };
 }
 
-/** Feeds length bytes of the file from start into a request body. */
-std::function<std::int64_t (char*, std::size_t)> fileSliceReader (juce::FileInputStream& input, std::int64_t length)
+/** Feeds length bytes of the file from start into a request body. Sets
+    readFailed when the file gave fewer bytes than asked for. */
+std::function<std::int64_t (char*, std::size_t)> fileSliceReader (juce::FileInputStream& input, std::int64_t length,
+                                                                  std::shared_ptr<bool> readFailed = {})
 {
     auto remaining = std::make_shared<std::int64_t> (length);
-    return [&input, remaining] (char* buffer, std::size_t capacity) -> std::int64_t
+    return [&input, remaining, readFailed] (char* buffer, std::size_t capacity) -> std::int64_t
     {
         const auto wanted = (int) std::min<std::int64_t> ((std::int64_t) capacity, *remaining);
         if (wanted == 0)
             return 0;
         const auto got = input.read (buffer, wanted);
         if (got <= 0)
+        {
+            if (readFailed != nullptr)
+                *readFailed = true;
             return -1;   // the file became shorter while it was sent
+        }
         *remaining -= got;
         return got;
     };
@@ -103,16 +117,41 @@ private:
     std::int64_t lastReported = 0;
 };
 
-/** The progress hook of one request: hands the growth of its own count to the sum. */
-std::function<bool (std::int64_t)> progressInto (ProgressSum& sum)
+/** The progress hook of one block's requests: hands the growth of its count
+    to the sum. counted persists across the attempts of one block, so a block
+    sent again adds only the bytes beyond those it reported before. */
+std::function<bool (std::int64_t)> progressInto (ProgressSum& sum, std::shared_ptr<std::int64_t> counted)
 {
-    auto last = std::make_shared<std::int64_t> (0);
-    return [&sum, last] (std::int64_t sentOfRequest)
+    return [&sum, counted] (std::int64_t sentOfRequest)
     {
-        sum.add (sentOfRequest - *last);
-        *last = sentOfRequest;
+        if (sentOfRequest > *counted)
+        {
+            sum.add (sentOfRequest - *counted);
+            *counted = sentOfRequest;
+        }
         return true;
     };
+}
+
+std::function<bool (std::int64_t)> progressInto (ProgressSum& sum)
+{
+    return progressInto (sum, std::make_shared<std::int64_t> (0));
+}
+
+/** Whether a block whose request failed this way is worth sending again: the
+    connection broke or the service was busy or failed inside. Refusals (a
+    403 for an expired grant, a 409) would only be refused again. */
+bool isTransient (const HttpResponse& response)
+{
+    if (response.aborted)
+        return false;
+    if (! response.transportError.empty())
+        return true;
+    switch (response.status)
+    {
+        case 408: case 429: case 500: case 502: case 503: case 504: return true;
+        default: return false;
+    }
 }
 
 /** State shared by the threads that send the blocks of one upload. */
@@ -162,24 +201,76 @@ struct BlockRun
 
             const auto start = (std::int64_t) index * blockSize;
             const auto length = std::min (blockSize, total - start);
-            if (! input.setPosition (start))
-                return fail (localError ("upload failed: the file could not be read"));
+            if (! sendBlock (session, input, index, start, length))
+                return;
+        }
+    }
 
+    /** One block, sent again after a transient failure (a broken connection,
+        a busy service) up to maxAttemptsPerBlock times: a late failure in a
+        large upload costs one block, not the upload. */
+    bool sendBlock (HttpSession& session, juce::FileInputStream& input, int index, std::int64_t start, std::int64_t length)
+    {
+        const auto counted = std::make_shared<std::int64_t> (0);
+        for (int attempt = 1;; ++attempt)
+        {
+            if (! input.setPosition (start))
+            {
+                fail (localError ("upload failed: the file could not be read"));
+                return false;
+            }
+
+            const auto readFailed = std::make_shared<bool> (false);
             HttpRequest put;
             put.method = "PUT";
             put.url = url.toString ("comp=block&blockid=" + SasUrl::escapeComponent (blockIdFor (index)));
             put.bodyLength = length;
-            put.readBody = fileSliceReader (input, length);
+            put.readBody = fileSliceReader (input, length, readFailed);
             put.shouldAbort = [this] { return shouldStop(); };
-            put.onUploadProgress = progressInto (progress);
+            put.onUploadProgress = progressInto (progress, counted);
 
             const auto response = session.perform (put);
-            if (! response.isSuccess())
-                return fail (formats::errorFrom (response, "upload block " + std::to_string (index + 1)
-                                                               + " of " + std::to_string (blockCount)));
+            if (response.isSuccess())
+                return true;
+            if (shouldStop())
+                return false;
+
+            if (attempt >= maxAttemptsPerBlock || *readFailed || ! isTransient (response))
+            {
+                fail (formats::errorFrom (response, "upload block " + std::to_string (index + 1)
+                                                        + " of " + std::to_string (blockCount)));
+                return false;
+            }
+
+            if (! waitBeforeRetry (attempt))
+                return false;
         }
     }
+
+    /** Sleeps a little longer after each failed attempt, in short steps so
+        that a stop is not kept waiting. False when the upload was stopped. */
+    bool waitBeforeRetry (int failedAttempts)
+    {
+        const auto until = juce::Time::getMillisecondCounter() + (juce::uint32) (retryDelayMs * failedAttempts);
+        while (juce::Time::getMillisecondCounter() < until)
+        {
+            if (shouldStop())
+                return false;
+            juce::Thread::sleep (20);
+        }
+        return ! shouldStop();
+    }
 };
+
+// Few large blocks, as large as options.blockSize allows; a file that would
+// fill fewer blocks than there are connections is spread over all of them.
+std::int64_t blockSizeFor (std::int64_t total, const BlockBlobClient::UploadOptions& options)
+{
+    const auto connections = std::clamp (options.parallelBlocks, 1, 16);
+    const auto spread = std::max<std::int64_t> (smallestSpreadBlock, (total + connections - 1) / connections);
+    const auto size = std::min (std::max<std::int64_t> (options.blockSize, 1), spread);
+    return std::max (size, (total + maxBlocks - 1) / maxBlocks);
+}
 
 BlobError abortedError()
 {
@@ -228,7 +319,7 @@ Result<BlobProperties> BlockBlobClient::uploadFromFile (const juce::File& source
 
     BlockRun run (url, source, options, progress);
     run.total = total;
-    run.blockSize = std::max<std::int64_t> ({ options.blockSize, 1, (total + maxBlocks - 1) / maxBlocks });
+    run.blockSize = blockSizeFor (total, options);
     run.blockCount = (int) ((total + run.blockSize - 1) / run.blockSize);
 
     {

@@ -58,8 +58,13 @@ public:
             time of one request). 0: always blocks. */
         std::int64_t singleRequestLimit = 8 * 1024 * 1024;
 
-        /** Bytes per block. */
-        std::int64_t blockSize = 8 * 1024 * 1024;
+        /** Bytes per block at most. The service charges per request, so a
+            large file goes in few large blocks, each streamed from disk; a
+            smaller one is cut into one block per connection (no smaller than
+            4 MiB unless this is). A block whose request fails on the way (a
+            broken connection, a busy service) is sent again, up to three
+            times, before the upload fails. */
+        std::int64_t blockSize = 64 * 1024 * 1024;
 
         /** Blocks sent at once, each on its own connection and thread. */
         int parallelBlocks = 4;

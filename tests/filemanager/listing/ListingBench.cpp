@@ -5,6 +5,10 @@
 //   listing_bench serve N        serve them from a loopback server and run the listing
 //                                job on them: every page, the tree, the known files and
 //                                the signature (as for the shared scope)
+//   listing_bench list PREFIX    the listing job against the container whose SAS URL is in
+//                                QM_BENCH_CONTAINER_URL (personal scope: pages, tree, known files)
+//   listing_bench saved DIR PREFIX   the same job's own work over pages saved in DIR (read
+//                                the files in name order, parse, tree, known files; no network)
 // Prints the time of the measured part; whole-process figures come from outside.
 #include <AzureUpload.h>
 #include <BlobServiceFormats.h>
@@ -15,6 +19,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -144,13 +149,77 @@ int serveAndList (const std::vector<std::string>& pages)
     return 0;
 }
 
+// The personal scope's listing job against a real service.
+int listService (const std::string& listPrefix)
+{
+    const auto* url = std::getenv ("QM_BENCH_CONTAINER_URL");
+    if (url == nullptr || *url == 0)
+    {
+        std::fprintf (stderr, "QM_BENCH_CONTAINER_URL is not set\n");
+        return 2;
+    }
+    listing::ListingRequest request;
+    request.root = ScopeKey::personal();
+    request.sasUrl = url;
+    request.prefix = listPrefix;
+
+    const auto start = std::chrono::steady_clock::now();
+    const auto output = listing::runListing (request);
+    if (output.result.outcome != ScopeListingResult::Outcome::listed)
+    {
+        std::fprintf (stderr, "listing failed: %s\n", output.result.errorMessage.c_str());
+        return 1;
+    }
+    std::printf ("blobs=%zu kept=%zu list+tree+known=%.3f s\n", output.result.blobs->size(),
+                 output.result.tree->keptEntries, secondsSince (start));
+    return 0;
+}
+
+// The same job's work over pages the service sent earlier, read from disk.
+int listSaved (const juce::File& folder, const std::string& listPrefix)
+{
+    const auto start = std::chrono::steady_clock::now();
+    auto files = folder.findChildFiles (juce::File::findFiles, false, "*.xml");
+    std::sort (files.begin(), files.end(), [] (const juce::File& a, const juce::File& b) { return a.getFileName() < b.getFileName(); });
+
+    std::vector<BlobInfo> blobs;
+    std::string xml;
+    for (const auto& file : files)
+    {
+        juce::MemoryBlock bytes;
+        if (! file.loadFileAsData (bytes))
+            return 1;
+        xml.assign (static_cast<const char*> (bytes.getData()), bytes.getSize());
+        auto page = storage::formats::parseListPage (xml);
+        if (! page)
+        {
+            std::fprintf (stderr, "parse failed: %s\n", page.getError().message.c_str());
+            return 1;
+        }
+        for (auto& item : page.get().items)
+            blobs.push_back ({ std::move (item.name), item.sizeBytes, item.lastModifiedMs });
+    }
+    const auto parsed = secondsSince (start);
+    const auto tree = listing::buildParsedTree (blobs, listPrefix);
+    const auto built = secondsSince (start);
+    const auto known = listing::buildKnownFilesMap (blobs, listPrefix);
+    const auto total = secondsSince (start);
+
+    std::printf ("pages=%d blobs=%zu read+parse=%.3f s tree=%.3f s known=%.3f s total=%.3f s\n", files.size(), blobs.size(),
+                 parsed, built - parsed, total - built, total);
+    return tree->keptEntries == blobs.size() && known.size() <= blobs.size() ? 0 : 1;
+}
 } // namespace
 
 int main (int argc, char** argv)
 {
+    if (argc == 3 && std::strcmp (argv[1], "list") == 0)
+        return listService (argv[2]);
+    if (argc == 4 && std::strcmp (argv[1], "saved") == 0)
+        return listSaved (juce::File::getCurrentWorkingDirectory().getChildFile (argv[2]), argv[3]);
     if (argc != 3)
     {
-        std::fprintf (stderr, "usage: listing_bench pages|parse|serve N\n");
+        std::fprintf (stderr, "usage: listing_bench pages|parse|serve N | list PREFIX | saved DIR PREFIX\n");
         return 2;
     }
     const auto pages = makePages (std::atoi (argv[2]));
