@@ -3,6 +3,7 @@
 #include "DragCache.h"
 #include "LogRedaction.h"
 #include "Logger.h"
+#include "PageStructure.h"
 #include "PageUploadAdapter.h"
 #include "SasTokenManager.h"
 #include "StorageText.h"
@@ -63,6 +64,8 @@ FileManagerView::FileManagerView (PageEnvironment env, std::unique_ptr<ui::Dialo
     {
         showUploadFilesDialog (command.blobPath, command.scope, command.projectId);
     });
+    structure = std::make_unique<PageStructure> (*this, backendClient, sasTokenManager, environment.clipboard);
+    structure->installHandlers (commandDispatcher);
     Logger::getInstance().info ("FileManagerView: Backend API integration initialized");
     Logger::getInstance().info ("Backend URL: " + redactForLog (backendClient->getBaseUrl()));
 
@@ -103,6 +106,7 @@ FileManagerView::FileManagerView (PageEnvironment env, std::unique_ptr<ui::Dialo
     hooks.personalFailed = [this] { initialLoadDone = false; };
     hooks.trackChanged = [this] (FileTreeItem* row) { trackChangedItem (row); };
     hooks.repaintTree = [this] { fileTree.repaint(); };
+    hooks.sharedDone = [this] { structure->poll().sharedChecked (environment.clock()); };
     hooks.projectPrefix = [this] (const std::string& projectId, const std::string& prefix)
     {
         if (auto* entry = rows->findProject (projectId))
@@ -124,6 +128,7 @@ FileManagerView::FileManagerView (PageEnvironment env, std::unique_ptr<ui::Dialo
 FileManagerView::~FileManagerView()
 {
     uploadPipeline.reset();   // returns at once; running uploads finish without the page
+    structure.reset();        // its requests' answers find it gone
     stopTimer();
     aliveFlag->store (false);
     changedItems.clear();
@@ -445,10 +450,8 @@ void FileManagerView::forgetUserData()
     clearDropHighlight();
     changedItems.clear();
     listing->clear();   // grants, listing clients, prefixes, known files, requests in flight
-    {
-        const std::scoped_lock lock (quickShareMutex);
-        activeQuickShares.clear();
-    }
+    structure->links().clear();
+    structure->poll().reset();
     rows->clearAll();
     projectListSignature.clear();
     retryRefreshTime = 0;
@@ -481,13 +484,78 @@ juce::String FileManagerView::getStorageText (FileTreeItem* row)
 
 bool FileManagerView::hasActiveQuickShare (const juce::String& folderPath)
 {
-    const std::scoped_lock lock (quickShareMutex);
-    return activeQuickShares.count (folderPath.toStdString()) > 0;
+    return structure != nullptr && structure->links().hasActiveQuickShare (folderPath.toStdString());
 }
 
-juce::String FileManagerView::getQuickShareTimeRemaining (const juce::String&)
+juce::String FileManagerView::getQuickShareTimeRemaining (const juce::String& folderPath)
 {
-    return {};   // the links' expiry comes with the QuickShare commands
+    return structure != nullptr ? structure->links().getQuickShareTimeRemaining (folderPath.toStdString()) : juce::String();
+}
+
+//==============================================================================
+void FileManagerView::createFolder (const juce::String& folderName, const juce::String& parentPath,
+                                    const std::string& scope, const std::string& projectId)
+{
+    structure->folders().createFolder (folderName, parentPath, scope, projectId);
+}
+
+void FileManagerView::moveItem (const juce::String& sourcePath, bool isFolder, const juce::String& destinationFolder,
+                                const std::string& scope, const std::string& destScope, const std::string& projectId)
+{
+    structure->mover().moveItem (sourcePath, isFolder, destinationFolder, scope, destScope, projectId);
+}
+
+void FileManagerView::copyItem (const juce::String& sourcePath, bool isFolder, const juce::String& destinationFolder,
+                                const std::string& scope, const std::string& destScope, const std::string& projectId)
+{
+    structure->mover().copyItem (sourcePath, isFolder, destinationFolder, scope, destScope, projectId);
+}
+
+void FileManagerView::batchMoveItems (const juce::var& items, const juce::String& destinationFolder,
+                                      const std::string& scope, const std::string& destScope, const std::string& projectId)
+{
+    structure->mover().batchMoveItems (items, destinationFolder, scope, destScope, projectId);
+}
+
+void FileManagerView::batchCopyItems (const juce::var& items, const juce::String& destinationFolder,
+                                      const std::string& scope, const std::string& destScope, const std::string& projectId)
+{
+    structure->mover().batchCopyItems (items, destinationFolder, scope, destScope, projectId);
+}
+
+void FileManagerView::refreshAfterMoveOrCopy (const std::string& scope, const std::string& destScope,
+                                              const std::string& projectId, bool sameScope)
+{
+    structure->mover().refreshAfterMoveOrCopy (scope, destScope, projectId, sameScope);
+}
+
+void FileManagerView::refreshQuickShares() { structure->links().refreshQuickShares(); }
+
+std::string FileManagerView::getQuickShareToken (const juce::String& folderPath)
+{
+    return structure->links().getQuickShareToken (folderPath.toStdString());
+}
+
+void FileManagerView::showQuickShareDialog (const juce::String& folderPath, const juce::String& folderName,
+                                            const std::string& permissions, bool isQuickShareRoot)
+{
+    structure->sharing().showQuickShareDialog (folderPath, folderName, permissions, isQuickShareRoot);
+}
+
+void FileManagerView::confirmCancelQuickShare (const juce::String& folderPath, const juce::String& folderName)
+{
+    structure->links().confirmCancelQuickShare (folderPath, folderName);
+}
+
+void FileManagerView::confirmDeleteProject (const std::string& projectId, const juce::String& projectName)
+{
+    structure->projects().confirmDeleteProject (projectId, projectName);
+}
+
+void FileManagerView::checkSharedFolderForChanges()
+{
+    if (! provider.empty() && ! accessToken.empty())
+        loader->check (ScopeKey::shared());
 }
 
 //==============================================================================
@@ -622,16 +690,12 @@ void FileManagerView::timerCallback()
             populateFileTreeFromAzure (juce::String::fromUTF8 (retryRefreshScope.c_str()));
     }
 
+    structure->poll().firstRefreshStep (now);
+
     for (auto* row : changedItems.sweep (now))
         row->repaintItem();
 
-    size_t activeLinks = 0;
-    {
-        const std::scoped_lock lock (quickShareMutex);
-        activeLinks = activeQuickShares.size();
-    }
-    if (activeLinks > 0)
-        fileTree.repaint();   // the rows show the links' remaining time
+    structure->poll().pollStep (now);
 }
 
 void FileManagerView::visibilityChanged()

@@ -33,6 +33,7 @@ public:
         std::function<void (FileTreeItem*)> trackChanged;
         std::function<void()> repaintTree;
         std::function<void (const std::string& projectId, const std::string& prefix)> projectPrefix;
+        std::function<void()> sharedDone;   // a listing or check of the shared scope ended, either way
     };
 
     ScopeLoader (FileRowOwner& owner, listing::ScopeListing& listing,
@@ -43,6 +44,12 @@ public:
 
     /** Applies one result to its root, as the listing delivers it. */
     void apply (const ScopeListingResult& result);
+
+    /** The shared poll: lists the root again and rebuilds its rows only when
+        the listing changed, keeping which folders are open and whether the
+        root itself is; a failed check only logs, the rows stay. */
+    void check (const ScopeKey& key);
+    void applyCheck (const ScopeListingResult& result);
 
 private:
     FileTreeItem* addPlaceholder (FileTreeItem& root, const juce::String& text);
