@@ -3,6 +3,7 @@
 #include "AzureUpload.h"
 #include "BlobLayout.h"
 #include "BlobPathRules.h"
+#include "BlobContainerClient.h"
 #include "BlockBlobClient.h"
 #include "Logger.h"
 #include "SasTokenManager.h"
@@ -145,13 +146,14 @@ void FolderCreation::duplicateChecked (const Request& request, bool exists)
         return;
     }
 
+    // The container's write grant: it names the marker itself, with the
+    // scope's prefix, only under the path checked above.
     const auto credentials = page.getCredentials();
-    grants->getBlobSasToken (credentials.provider, credentials.accessToken, request.scope, "write",
-                             request.folderPath + "/", request.projectId,
-        [this, alive = alive, request] (const std::string& blobSasUrl, const std::string&)
+    grants->getSasToken (credentials.provider, credentials.accessToken, request.scope, "write", request.projectId,
+        [this, alive = alive, request] (const std::string& sasUrl, const std::string& prefix)
         {
             if (alive->load())
-                writeMarker (request, blobSasUrl);
+                writeMarker (request, sasUrl, prefix + request.folderPath + "/");
         },
         [this, alive = alive] (const std::string&)
         {
@@ -164,12 +166,14 @@ void FolderCreation::duplicateChecked (const Request& request, bool exists)
         });
 }
 
-void FolderCreation::writeMarker (const Request& request, const std::string& blobSasUrl)
+void FolderCreation::writeMarker (const Request& request, const std::string& containerSasUrl, const std::string& markerName)
 {
-    const bool queued = TransferQueue::getInstance().add ([this, alive = alive, request, blobSasUrl]
+    const bool queued = TransferQueue::getInstance().add ([this, alive = alive, request, containerSasUrl, markerName]
     {
-        auto client = storage::BlockBlobClient::fromUrl (blobSasUrl);
-        auto written = client ? client.get().uploadEmpty() : storage::Result<storage::BlobProperties> (client.getError());
+        auto container = storage::BlobContainerClient::fromUrl (containerSasUrl);
+        auto blob = container ? container.get().getBlockBlobClient (markerName)
+                              : storage::Result<storage::BlockBlobClient> (container.getError());
+        auto written = blob ? blob.get().uploadEmpty() : storage::Result<storage::BlobProperties> (blob.getError());
 
         if (written)
         {

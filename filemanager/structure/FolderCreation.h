@@ -44,7 +44,7 @@ private:
 
     void checkDuplicate (const Request& request, const std::string& sasUrl, const std::string& prefix);
     void duplicateChecked (const Request& request, bool exists);
-    void writeMarker (const Request& request, const std::string& blobSasUrl);
+    void writeMarker (const Request& request, const std::string& containerSasUrl, const std::string& markerName);
     void created (const Request& request);
     void failed();
 

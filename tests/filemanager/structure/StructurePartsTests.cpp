@@ -20,7 +20,7 @@ namespace
 {
 constexpr juce::int64 minute = 60'000;
 
-BackendClient::QuickShareSummary link (const std::string& path, const std::string& token, const std::string& expiresAt = {})
+BackendClient::QuickShareSummary shareLink (const std::string& path, const std::string& token, const std::string& expiresAt = {})
 {
     BackendClient::QuickShareSummary summary;
     summary.folderPath = path;
@@ -287,10 +287,10 @@ TEST (QuickShareLinks, LookupsUnderTheLock)
 {
     FakeStructurePage page;
     QuickShareLinks links (page, nullptr);
-    links.replaceAll ({ link ("Mix", "old", isoAt (page.now + 90 * minute)),
-                        link ("Mix/Sub", "t-sub"),
-                        link ("Mixes", "t-mixes", isoAt (page.now - 1)),
-                        link ("Mix", "t-mix", isoAt (page.now + 90 * minute)) });
+    links.replaceAll ({ shareLink ("Mix", "old", isoAt (page.now + 90 * minute)),
+                        shareLink ("Mix/Sub", "t-sub"),
+                        shareLink ("Mixes", "t-mixes", isoAt (page.now - 1)),
+                        shareLink ("Mix", "t-mix", isoAt (page.now + 90 * minute)) });
 
     EXPECT_EQ (links.getNumActive(), 3u);
     EXPECT_EQ (links.getQuickShareToken ("Mix"), "t-mix");   // the later of two wins

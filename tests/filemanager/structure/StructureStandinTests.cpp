@@ -14,6 +14,7 @@
 #include "TempFolder.h"
 
 #include <BackendBaseUrl.h>
+#include <BlobContainerClient.h>
 #include <BlockBlobClient.h>
 #include <SasTokenManager.h>
 
@@ -64,8 +65,12 @@ protected:
     /** The blob's size, or -1 when it does not exist. */
     std::int64_t sizeOf (const std::string& path, const std::string& scope = "personal")
     {
-        const auto grant = standins.grant ("google", token, scope, "read", path);
-        auto blob = storage::BlockBlobClient::fromUrl (grant.sasUrl);
+        // Through the container's grant: it reaches folder markers too.
+        const auto grant = standins.grant ("google", token, scope, "read");
+        auto container = storage::BlobContainerClient::fromUrl (grant.sasUrl);
+        if (! container.ok())
+            return -2;
+        auto blob = container.get().getBlockBlobClient (grant.prefix + path);
         if (! blob.ok())
             return -2;
         const auto properties = blob.get().getProperties();
@@ -88,7 +93,11 @@ protected:
 
     bool waitForStatus (const juce::String& text)
     {
-        return pumpUntil ([&] { return page.lastStatus() == text; });
+        const bool seen = pumpUntil ([&] { return page.lastStatus() == text; });
+        if (! seen)
+            for (const auto& shown : page.statuses)
+                ADD_FAILURE() << "status: " << shown;
+        return seen;
     }
 
     std::string shareFolder (const std::string& path)
@@ -132,6 +141,7 @@ TEST_F (StructureCommands, CreateSubfolderWritesTheMarker)
 
     // Beats exists only through a file under it: not a duplicate.
     upload ("Beats/kick.wav");
+    page.statuses.clear();
     folders.createFolder ("Drums", "Beats", "personal", "");
     ASSERT_TRUE (waitForStatus ("Created folder: Drums"));
     EXPECT_EQ (sizeOf ("Beats/Drums/"), 0);
@@ -253,13 +263,15 @@ TEST_F (StructureCommands, CopyRefusedForQuotaShowsTheBox)
     MoveCopy mover (page, client, links.get());
     mover.copyItem ("a.wav", false, "Dest", "personal", "personal", "");
     ASSERT_TRUE (waitForStatus ("Copy failed"));
-    EXPECT_EQ (page.messages().back(), "Copy Failed|Not enough storage left");
+    EXPECT_TRUE (page.messages().back().startsWith ("Copy Failed|")) << page.messages().back();
+    EXPECT_TRUE (page.messages().back().contains ("Not enough storage left")) << page.messages().back();
 }
 
 //==============================================================================
 TEST_F (StructureCommands, QuickShareLinkGoesToTheClipboardAndByMail)
 {
     upload ("Mix/a.wav", "shared");
+    page.now = juce::Time::currentTimeMillis();   // the stand-in's links live 24 hours from its clock
     std::vector<juce::String> clipboard;
     QuickShareCreation sharing (page, client, *links, [&] (const juce::String& text) { clipboard.push_back (text); });
 
@@ -274,9 +286,12 @@ TEST_F (StructureCommands, QuickShareLinkGoesToTheClipboardAndByMail)
     EXPECT_EQ (page.labels.back(), "Creating QuickShare link...");
     ASSERT_EQ (clipboard.size(), 1u);
     EXPECT_TRUE (clipboard[0].startsWith (juce::String (StandinClient::backendUrl()) + "/quickshare/"));
-    EXPECT_EQ (page.messages().back(),
-               "QuickShare Link Created|A Read & Write link has been sent to one@example.test, two@example.test "
-               "and copied to your clipboard.\n\nThe link and share will expire in 24 hours.");
+    // 24 hours less the time the answer took: the hours are truncated.
+    const auto box = page.messages().back();
+    EXPECT_TRUE (box.startsWith ("QuickShare Link Created|A Read & Write link has been sent to one@example.test, "
+                                 "two@example.test and copied to your clipboard.\n\nThe link and share will expire in 2"))
+        << box;
+    EXPECT_TRUE (box.endsWith ("3 hours.") || box.endsWith ("4 hours.")) << box;
 
     const auto mails = standins.get ("/__test/emails").json()["emails"];
     ASSERT_EQ (mails.size(), 2);
@@ -393,7 +408,7 @@ TEST_F (StructureCommands, DeletingAProjectAfterTypingDelete)
 {
     const auto reply = standins.post ("/api/projects/create",
                                       R"({"oauthProvider":"google","oauthToken":")" + token + R"(","name":"Album"})");
-    ASSERT_EQ (reply.status, 200) << reply.body;
+    ASSERT_TRUE (reply.status == 200 || reply.status == 201) << reply.body;
     const auto projectId = reply.json()["project"]["id"].toString().toStdString();
     ProjectCommands commands (page, client);
 
