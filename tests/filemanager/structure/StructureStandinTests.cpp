@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 using namespace structure;
 using testsupport::pumpUntil;
 
@@ -295,7 +297,9 @@ TEST_F (StructureCommands, QuickShareLinkGoesToTheClipboardAndByMail)
 
     const auto mails = standins.get ("/__test/emails").json()["emails"];
     ASSERT_EQ (mails.size(), 2);
-    EXPECT_EQ (mails[0]["to"].toString(), "one@example.test");
+    // Sent all at once: either may arrive first.
+    const std::set<juce::String> to { mails[0]["to"].toString(), mails[1]["to"].toString() };
+    EXPECT_EQ (to, (std::set<juce::String> { "one@example.test", "two@example.test" }));
 
     ASSERT_TRUE (pumpUntil ([&] { return links->hasActiveQuickShare ("Mix"); }));
     const auto link = links->find ("Mix");
