@@ -4,6 +4,7 @@
 #include "DragCache.h"
 #include "LogRedaction.h"
 #include "Logger.h"
+#include "PageStructure.h"
 #include "PageUploadAdapter.h"
 #include "ProjectListOrder.h"
 #include "SasTokenManager.h"
@@ -63,6 +64,8 @@ FileManagerView::FileManagerView (PageServices services, PageEnvironment env)
     commandDispatcher.setHandler (RowCommandId::sortNewest, [this] (const RowCommand&) { setProjectSort (0); });
     commandDispatcher.setHandler (RowCommandId::sortNameAscending, [this] (const RowCommand&) { setProjectSort (1); });
     commandDispatcher.setHandler (RowCommandId::sortNameDescending, [this] (const RowCommand&) { setProjectSort (2); });
+    structure = std::make_unique<PageStructure> (*this, backendClient, sasTokenManager, environment.clipboard);
+    structure->installHandlers (commandDispatcher);
     Logger::getInstance().info ("FileManagerView: Backend API integration initialized");
     Logger::getInstance().info ("Backend URL: " + redactForLog (backendClient->getBaseUrl()));
 
@@ -104,6 +107,7 @@ FileManagerView::FileManagerView (PageServices services, PageEnvironment env)
     hooks.personalFailed = [this] { initialLoadDone = false; };
     hooks.trackChanged = [this] (FileTreeItem* row) { trackChangedItem (row); };
     hooks.repaintTree = [this] { fileTree.repaint(); };
+    hooks.sharedDone = [this] { structure->poll().sharedChecked (environment.clock()); };
     hooks.projectPrefix = [this] (const std::string& projectId, const std::string& prefix)
     {
         if (auto* entry = rows->findProject (projectId))
@@ -127,6 +131,7 @@ FileManagerView::FileManagerView (PageServices services, PageEnvironment env)
 FileManagerView::~FileManagerView()
 {
     uploadPipeline.reset();   // returns at once; running uploads finish without the page
+    structure.reset();        // its requests' answers find it gone
     stopTimer();
     aliveFlag->store (false);
     saveFolderPreferences();
@@ -494,7 +499,8 @@ void FileManagerView::forgetUserData()
     clearDropHighlight();
     changedItems.clear();
     listing->clear();   // grants, listing clients, prefixes, known files, requests in flight
-    activeQuickShares.clear();
+    structure->links().clear();
+    structure->poll().reset();
     rows->clearAll();
     projectListSignature.clear();
     retryRefreshTime = 0;
@@ -528,12 +534,78 @@ juce::String FileManagerView::getStorageText (FileTreeItem* row)
 bool FileManagerView::hasActiveQuickShare (const juce::String& folderPath)
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    return activeQuickShares.count (folderPath.toStdString()) > 0;
+    return structure != nullptr && structure->links().hasActiveQuickShare (folderPath.toStdString());
 }
 
-juce::String FileManagerView::getQuickShareTimeRemaining (const juce::String&)
+juce::String FileManagerView::getQuickShareTimeRemaining (const juce::String& folderPath)
 {
-    return {};   // the links' expiry comes with the QuickShare commands
+    return structure != nullptr ? structure->links().getQuickShareTimeRemaining (folderPath.toStdString()) : juce::String();
+}
+
+//==============================================================================
+void FileManagerView::createFolder (const juce::String& folderName, const juce::String& parentPath,
+                                    const std::string& scope, const std::string& projectId)
+{
+    structure->folders().createFolder (folderName, parentPath, scope, projectId);
+}
+
+void FileManagerView::moveItem (const juce::String& sourcePath, bool isFolder, const juce::String& destinationFolder,
+                                const std::string& scope, const std::string& destScope, const std::string& projectId)
+{
+    structure->mover().moveItem (sourcePath, isFolder, destinationFolder, scope, destScope, projectId);
+}
+
+void FileManagerView::copyItem (const juce::String& sourcePath, bool isFolder, const juce::String& destinationFolder,
+                                const std::string& scope, const std::string& destScope, const std::string& projectId)
+{
+    structure->mover().copyItem (sourcePath, isFolder, destinationFolder, scope, destScope, projectId);
+}
+
+void FileManagerView::batchMoveItems (const juce::var& items, const juce::String& destinationFolder,
+                                      const std::string& scope, const std::string& destScope, const std::string& projectId)
+{
+    structure->mover().batchMoveItems (items, destinationFolder, scope, destScope, projectId);
+}
+
+void FileManagerView::batchCopyItems (const juce::var& items, const juce::String& destinationFolder,
+                                      const std::string& scope, const std::string& destScope, const std::string& projectId)
+{
+    structure->mover().batchCopyItems (items, destinationFolder, scope, destScope, projectId);
+}
+
+void FileManagerView::refreshAfterMoveOrCopy (const std::string& scope, const std::string& destScope,
+                                              const std::string& projectId, bool sameScope)
+{
+    structure->mover().refreshAfterMoveOrCopy (scope, destScope, projectId, sameScope);
+}
+
+void FileManagerView::refreshQuickShares() { structure->links().refreshQuickShares(); }
+
+std::string FileManagerView::getQuickShareToken (const juce::String& folderPath)
+{
+    return structure->links().getQuickShareToken (folderPath.toStdString());
+}
+
+void FileManagerView::showQuickShareDialog (const juce::String& folderPath, const juce::String& folderName,
+                                            const std::string& permissions, bool isQuickShareRoot)
+{
+    structure->sharing().showQuickShareDialog (folderPath, folderName, permissions, isQuickShareRoot);
+}
+
+void FileManagerView::confirmCancelQuickShare (const juce::String& folderPath, const juce::String& folderName)
+{
+    structure->links().confirmCancelQuickShare (folderPath, folderName);
+}
+
+void FileManagerView::confirmDeleteProject (const std::string& projectId, const juce::String& projectName)
+{
+    structure->projects().confirmDeleteProject (projectId, projectName);
+}
+
+void FileManagerView::checkSharedFolderForChanges()
+{
+    if (! provider.empty() && ! accessToken.empty())
+        loader->check (ScopeKey::shared());
 }
 
 //==============================================================================
@@ -662,10 +734,14 @@ void FileManagerView::timerCallback()
         reloadRoots (retryRefreshRoots);
     }
 
+    structure->poll().firstRefreshStep (now);
+
     for (auto* row : changedItems.sweep (now))
         row->repaintItem();
 
-    if (! activeQuickShares.empty())
+    structure->poll().pollStep (now);
+
+    if (structure->links().getNumActive() > 0)
         fileTree.repaint();   // the rows show the links' remaining time
 }
 

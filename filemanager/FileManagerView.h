@@ -28,7 +28,7 @@
 
 class SasTokenManager;
 class StorageUsageTracker;
-namespace filemanager { class PageUploadAdapter; }
+namespace filemanager { class PageUploadAdapter; class PageStructure; }
 
 /** The "Files" tab: one per editor window. Shows the signed-in user's storage
     as one tree (personal, QuickShare and project folders), a status line, a
@@ -203,6 +203,37 @@ public:
     void showUploadFilesDialog (const juce::String& folderPath, const std::string& scope, const std::string& projectId);
 
     //==============================================================================
+    // Folders, move and copy, QuickShare links and project deletion; the work
+    // lives in PageStructure's objects.
+
+    void createFolder (const juce::String& folderName, const juce::String& parentPath,
+                       const std::string& scope, const std::string& projectId);
+    void moveItem (const juce::String& sourcePath, bool isFolder, const juce::String& destinationFolder,
+                   const std::string& scope, const std::string& destScope, const std::string& projectId);
+    void copyItem (const juce::String& sourcePath, bool isFolder, const juce::String& destinationFolder,
+                   const std::string& scope, const std::string& destScope, const std::string& projectId);
+    void batchMoveItems (const juce::var& items, const juce::String& destinationFolder, const std::string& scope,
+                         const std::string& destScope, const std::string& projectId);
+    void batchCopyItems (const juce::var& items, const juce::String& destinationFolder, const std::string& scope,
+                         const std::string& destScope, const std::string& projectId);
+    void refreshAfterMoveOrCopy (const std::string& scope, const std::string& destScope,
+                                 const std::string& projectId, bool sameScope);
+    void refreshQuickShares();
+    std::string getQuickShareToken (const juce::String& folderPath);
+    void showQuickShareDialog (const juce::String& folderPath, const juce::String& folderName,
+                               const std::string& permissions, bool isQuickShareRoot);
+    void confirmCancelQuickShare (const juce::String& folderPath, const juce::String& folderName);
+    void confirmDeleteProject (const std::string& projectId, const juce::String& projectName);
+
+    /** The shared poll: lists the QuickShare area again and rebuilds it only
+        when it changed, with its open folders kept. */
+    void checkSharedFolderForChanges();
+
+    /** The QuickShare links (revokeUnder for commands that move or remove a
+        shared folder), the poll and the other structure commands. */
+    filemanager::PageStructure& getStructure() noexcept { return *structure; }
+
+    //==============================================================================
     // For tests and tools
 
     double getLimitMB() const noexcept { return limitMB; }
@@ -229,6 +260,7 @@ public:
 
 private:
     friend class filemanager::PageUploadAdapter;
+    friend class filemanager::PageStructure;
     juce::TreeViewItem* rowUnderMouse();
 
     void applyThemeColours();
@@ -279,9 +311,9 @@ private:
     juce::File lastUploadDirectory, lastDownloadDirectory;   // where the chooser and save dialog open
     FolderPreferences folderPreferences;   // folder_prefs.txt and the saved open folders
 
-    /** QuickShare folder path to its active link; filled by the QuickShare
-        commands. Message thread only. */
-    std::map<std::string, BackendClient::QuickShareSummary> activeQuickShares;
+    // The structure commands and the QuickShare links (activeQuickShares);
+    // the destructor resets them first.
+    std::unique_ptr<filemanager::PageStructure> structure;
 
     // Uploads: the destructor resets the pipeline first (it does not wait for
     // running transfers); the adapter outlives it.

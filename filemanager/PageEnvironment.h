@@ -37,6 +37,10 @@ struct PageEnvironment
         stands for the process's one (DragCache::getInstance). */
     DragCache* dragCache = nullptr;
 
+    /** Where a new QuickShare link is copied; empty stands for the system
+        clipboard (tests pass their own). */
+    std::function<void (const juce::String&)> clipboard;
+
     /** The process's defaults. */
     static PageEnvironment standard();
 };

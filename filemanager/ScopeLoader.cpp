@@ -41,6 +41,9 @@ void ScopeLoader::apply (const ScopeListingResult& result)
 {
     const auto& key = result.root;
 
+    if (key.isShared() && hooks.sharedDone)
+        hooks.sharedDone();
+
     if (key.isProject() && ! result.prefix.empty())
         hooks.projectPrefix (key.projectId, result.prefix);
 
@@ -96,5 +99,44 @@ void ScopeLoader::apply (const ScopeListingResult& result)
 
     root->setOpen (hooks.isRootOpen ? hooks.isRootOpen (key) : true);
     Logger::getInstance().info ("File loading finished (scope=" + key.scope + ")");
+}
+void ScopeLoader::check (const ScopeKey& key)
+{
+    listing.check (key, [this, alive = pageAlive] (const ScopeListingResult& result)
+    {
+        if (alive->load())
+            applyCheck (result);
+    });
+}
+
+void ScopeLoader::applyCheck (const ScopeListingResult& result)
+{
+    const auto& key = result.root;
+    if (key.isShared() && hooks.sharedDone)
+        hooks.sharedDone();
+
+    if (result.isError())
+    {
+        Logger::getInstance().error ("ERROR checking shared files: " + result.errorMessage);
+        return;
+    }
+    if (result.outcome != ScopeListingResult::Outcome::listed || result.tree == nullptr)
+        return;
+
+    auto* root = hooks.resolveRoot (key);
+    if (root == nullptr)
+        return;
+
+    Logger::getInstance().info ("Shared folder changed, rebuilding tree");
+    const bool wasOpen = root->isOpen();
+    std::set<std::string> openPaths;
+    SubtreeBuilder::collectOpenFolderPaths (root, openPaths);
+    SubtreeBuilder::rebuild (*root, result.tree->root, &owner, owner.nowMs(), &openPaths, hooks.trackChanged);
+    hooks.repaintTree();
+
+    if (root->getNumSubItems() == 0)
+        addPlaceholder (*root, ScopeRootTexts::forScope (key.scope).empty);
+
+    root->setOpen (wasOpen);
 }
 } // namespace filemanager

@@ -41,6 +41,7 @@ public:
             the open ones stay open (every folder when none is), the root opens. */
         std::function<std::optional<std::set<std::string>> (const ScopeKey&, std::set<std::string>)> foldersToOpen;
         std::function<bool (const ScopeKey&)> isRootOpen;
+        std::function<void()> sharedDone;   // a listing or check of the shared scope ended, either way
     };
 
     ScopeLoader (FileRowOwner& owner, listing::ScopeListing& listing,
@@ -51,6 +52,12 @@ public:
 
     /** Applies one result to its root, as the listing delivers it. */
     void apply (const ScopeListingResult& result);
+
+    /** The shared poll: lists the root again and rebuilds its rows only when
+        the listing changed, keeping which folders are open and whether the
+        root itself is; a failed check only logs, the rows stay. */
+    void check (const ScopeKey& key);
+    void applyCheck (const ScopeListingResult& result);
 
 private:
     FileTreeItem* addPlaceholder (FileTreeItem& root, const juce::String& text);

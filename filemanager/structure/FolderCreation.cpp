@@ -1,0 +1,209 @@
+#include "FolderCreation.h"
+
+#include "AzureUpload.h"
+#include "BlobLayout.h"
+#include "BlobPathRules.h"
+#include "BlobContainerClient.h"
+#include "BlockBlobClient.h"
+#include "Logger.h"
+#include "SasTokenManager.h"
+#include "TransferQueue.h"
+
+namespace structure
+{
+using Icon = ui::DialogService::Icon;
+
+namespace
+{
+bool holdsForbiddenCharacter (const juce::String& name)
+{
+    if (name.containsChar ('/') || name.containsChar ('\\') || name.contains (".."))
+        return true;
+    for (auto p = name.getCharPointer(); ! p.isEmpty();)
+        if (const auto c = p.getAndAdvance(); c >= 0x01 && c <= 0x1f)
+            return true;
+    return false;
+}
+} // namespace
+
+FolderCreation::FolderCreation (StructurePage& owner, std::shared_ptr<SasTokenManager> grantCache)
+    : page (owner), grants (std::move (grantCache))
+{
+}
+
+FolderCreation::~FolderCreation()
+{
+    alive->store (false);
+}
+
+juce::String FolderCreation::refusalOfFolderName (const juce::String& folderName, const juce::String& parentPath)
+{
+    if (folderName.isEmpty())
+        return "Folder name cannot be empty.";
+    if (holdsForbiddenCharacter (folderName))
+        return "Folder name cannot contain '/', '\\', '..', or control characters.";
+    if (folderName.length() > 255)
+        return "Folder name is too long (max 255 characters).";
+
+    // The one blob path check: what the marker's name may hold at all.
+    const auto name = folderName.toStdString();
+    const auto markerPath = (parentPath.isEmpty() ? name : parentPath.toStdString() + "/" + name) + "/";
+    if (const auto* refusal = listing::pathrules::refusalOfName (name))
+        return "Folder name cannot be used: it holds " + juce::String (refusal) + ".";
+    if (const auto* refusal = listing::pathrules::refusalOfPath (markerPath, listing::pathrules::PathSource::listed))
+        return "Folder name cannot be used here: the folder's path holds " + juce::String (refusal) + ".";
+    return {};
+}
+
+void FolderCreation::showCreateSubfolderDialog (const juce::String& parentPath, const std::string& scope,
+                                                const std::string& projectId)
+{
+    ui::DialogService::Form form;
+    form.title = "Create Subfolder";
+    form.message = "Enter subfolder name:";
+    form.textFields.push_back ({ "folderName", {}, "Subfolder Name:", true });
+    form.buttons = { { "Create", 1, juce::KeyPress (juce::KeyPress::returnKey) },
+                     { "Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey) } };
+
+    page.getDialogs().askForm (form, ifAlive (alive, [this, parentPath, scope, projectId] (const ui::DialogService::FormAnswer& answer)
+    {
+        if (answer.result != 0)
+            createFolder (answer.text ("folderName").trim(), parentPath, scope, projectId);
+    }));
+}
+
+void FolderCreation::createFolder (const juce::String& folderName, const juce::String& parentPath,
+                                   const std::string& scope, const std::string& projectId)
+{
+    if (const auto refusal = refusalOfFolderName (folderName, parentPath); refusal.isNotEmpty())
+    {
+        page.getDialogs().showMessage (Icon::warning, "Invalid Name", refusal);
+        return;
+    }
+    if (grants == nullptr)
+    {
+        page.getDialogs().showMessage (Icon::warning, "Error", "Backend client not initialized");
+        return;
+    }
+
+    Request request;
+    request.folderName = folderName;
+    request.folderPath = parentPath.isEmpty() ? folderName.toStdString()
+                                              : parentPath.toStdString() + "/" + folderName.toStdString();
+    request.scope = scope;
+    request.projectId = projectId;
+
+    page.setLabelText ("Creating folder " + folderName + "...");
+
+    const auto credentials = page.getCredentials();
+    grants->getSasToken (credentials.provider, credentials.accessToken, scope, "read", projectId,
+        [this, alive = alive, request] (const std::string& sasUrl, const std::string& prefix)
+        {
+            if (alive->load())
+                checkDuplicate (request, sasUrl, prefix);
+        },
+        [this, alive = alive] (const std::string& message)
+        {
+            postIfAlive (alive, [this, message]
+            {
+                page.setStatusText ("Failed to get read permission");
+                page.getDialogs().showMessage (Icon::warning, "Error",
+                                               "Failed to get storage permission: " + juce::String::fromUTF8 (message.c_str()));
+            });
+        });
+}
+
+void FolderCreation::checkDuplicate (const Request& request, const std::string& sasUrl, const std::string& prefix)
+{
+    const auto markerName = prefix + request.folderPath + "/";
+    if (! listing::pathrules::isAcceptablePath (request.folderPath + "/", listing::pathrules::PathSource::listed, prefix.size()))
+    {
+        page.getDialogs().showMessage (Icon::warning, "Invalid Name", "Folder name is too long for this folder.");
+        return;
+    }
+
+    TransferQueue::getInstance().add ([this, alive = alive, request, sasUrl, markerName]
+    {
+        const AzureUpload container (sasUrl, listing::layout::containerNameOf (sasUrl));
+        const auto found = container.blobExists (markerName);
+
+        // A check that cannot be made counts as no marker: writing a
+        // zero-length marker over an existing one changes nothing.
+        if (! found)
+            Logger::getInstance().error ("Create folder duplicate check failed: " + found.getError().describe());
+        const bool exists = found && found.get();
+
+        postIfAlive (alive, [this, request, exists] { duplicateChecked (request, exists); });
+    });
+}
+
+void FolderCreation::duplicateChecked (const Request& request, bool exists)
+{
+    if (exists)
+    {
+        page.setStatusText ("Duplicate folder");
+        page.getDialogs().showMessage (Icon::warning, "Duplicate Folder", "A folder with this name already exists.");
+        return;
+    }
+
+    // The container's write grant: it names the marker itself, with the
+    // scope's prefix, only under the path checked above.
+    const auto credentials = page.getCredentials();
+    grants->getSasToken (credentials.provider, credentials.accessToken, request.scope, "write", request.projectId,
+        [this, alive = alive, request] (const std::string& sasUrl, const std::string& prefix)
+        {
+            if (alive->load())
+                writeMarker (request, sasUrl, prefix + request.folderPath + "/");
+        },
+        [this, alive = alive] (const std::string&)
+        {
+            postIfAlive (alive, [this]
+            {
+                page.setStatusText ("Failed to get write permission");
+                page.getDialogs().showMessage (Icon::warning, "Error",
+                                               "Failed to get storage write permission. Please try again.");
+            });
+        });
+}
+
+void FolderCreation::writeMarker (const Request& request, const std::string& containerSasUrl, const std::string& markerName)
+{
+    const bool queued = TransferQueue::getInstance().add ([this, alive = alive, request, containerSasUrl, markerName]
+    {
+        auto container = storage::BlobContainerClient::fromUrl (containerSasUrl);
+        auto blob = container ? container.get().getBlockBlobClient (markerName)
+                              : storage::Result<storage::BlockBlobClient> (container.getError());
+        auto written = blob ? blob.get().uploadEmpty() : storage::Result<storage::BlobProperties> (blob.getError());
+
+        if (written)
+        {
+            postIfAlive (alive, [this, request] { created (request); });
+        }
+        else
+        {
+            Logger::getInstance().error ("Create folder failed: " + written.getError().describe());
+            postIfAlive (alive, [this] { failed(); });
+        }
+    });
+    if (! queued)
+        failed();
+}
+
+void FolderCreation::created (const Request& request)
+{
+    if (request.scope == "project" && ! request.projectId.empty())
+        page.populateProjectFiles (request.projectId);
+    else
+        page.populateFileTreeFromAzure (juce::String::fromUTF8 (request.scope.c_str()));
+
+    page.broadcastScopeChanged (request.scope, request.projectId);
+    page.setStatusText ("Created folder: " + request.folderName);
+}
+
+void FolderCreation::failed()
+{
+    page.setStatusText ("Create folder failed");
+    page.getDialogs().showMessage (Icon::warning, "Create Failed",
+                                   "An error occurred while creating the folder. Please try again.");
+}
+} // namespace structure

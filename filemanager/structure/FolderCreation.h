@@ -1,0 +1,57 @@
+#pragma once
+
+#include "AliveFlag.h"
+#include "StructurePage.h"
+
+#include <memory>
+#include <string>
+
+class SasTokenManager;
+
+namespace structure
+{
+/** Creates a folder: checks the typed name, tests whether the folder's
+    zero-length marker blob already exists, writes the marker, and lists the
+    scope again on this page and every other one.
+
+    The existence check and the marker write run on the module's transfer
+    queue, never on the message thread; their results come back there.
+    Message thread. Results arriving after this object is gone do nothing. */
+class FolderCreation
+{
+public:
+    FolderCreation (StructurePage& page, std::shared_ptr<SasTokenManager> grants);
+    ~FolderCreation();
+
+    /** The "Create Subfolder" question; its trimmed answer goes to createFolder. */
+    void showCreateSubfolderDialog (const juce::String& parentPath, const std::string& scope, const std::string& projectId);
+
+    /** parentPath is the parent folder's path in the scope, "" for its root. */
+    void createFolder (const juce::String& folderName, const juce::String& parentPath,
+                       const std::string& scope, const std::string& projectId);
+
+    /** Why the typed name may not become a folder under parentPath, as the
+        "Invalid Name" box says it; empty when it may. */
+    static juce::String refusalOfFolderName (const juce::String& folderName, const juce::String& parentPath);
+
+private:
+    struct Request
+    {
+        juce::String folderName;
+        std::string folderPath;   // relative to the scope, without the trailing "/"
+        std::string scope, projectId;
+    };
+
+    void checkDuplicate (const Request& request, const std::string& sasUrl, const std::string& prefix);
+    void duplicateChecked (const Request& request, bool exists);
+    void writeMarker (const Request& request, const std::string& containerSasUrl, const std::string& markerName);
+    void created (const Request& request);
+    void failed();
+
+    StructurePage& page;
+    std::shared_ptr<SasTokenManager> grants;
+    const AliveFlag alive = makeAliveFlag();
+
+    JUCE_DECLARE_NON_COPYABLE (FolderCreation)
+};
+} // namespace structure

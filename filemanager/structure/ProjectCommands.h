@@ -1,0 +1,37 @@
+#pragma once
+
+#include "AliveFlag.h"
+#include "StructurePage.h"
+
+#include <BackendClient.h>
+
+#include <memory>
+#include <string>
+
+namespace structure
+{
+/** The Files page's one project command besides renaming: deleting a whole
+    project after two confirmations, the second by typing DELETE.
+    Message thread. Answers arriving after this object is gone do nothing. */
+class ProjectCommands
+{
+public:
+    ProjectCommands (StructurePage& page, std::shared_ptr<BackendClient> backend);
+    ~ProjectCommands();
+
+    void confirmDeleteProject (const std::string& projectId, const juce::String& projectName);
+
+    /** True when the typed text, trimmed and in any case, is "DELETE". */
+    static bool isDeleteConfirmation (const juce::String& typed);
+
+private:
+    void askToTypeDelete (const std::string& projectId);
+    void deleteProject (const std::string& projectId);
+
+    StructurePage& page;
+    std::shared_ptr<BackendClient> backend;
+    const AliveFlag alive = makeAliveFlag();
+
+    JUCE_DECLARE_NON_COPYABLE (ProjectCommands)
+};
+} // namespace structure

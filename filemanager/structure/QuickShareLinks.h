@@ -1,0 +1,80 @@
+#pragma once
+
+#include "AliveFlag.h"
+#include "StructurePage.h"
+
+#include <BackendClient.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace structure
+{
+/** The page's picture of its active QuickShare links (folder path of the
+    shared scope to its link), refreshed from the backend, read by the rows'
+    painting and menu and by the page timer; and the commands that cancel
+    links: one through the "Cancel QuickShare" question, or every link at or
+    under a folder that is about to be moved, renamed or deleted.
+
+    Message thread, except the lookups, which take quickShareMutex and may be
+    called from any thread. Results arriving after this object is gone do
+    nothing. */
+class QuickShareLinks
+{
+public:
+    QuickShareLinks (StructurePage& page, std::shared_ptr<BackendClient> backend);
+    ~QuickShareLinks();
+
+    /** Asks the backend for the active links and replaces the map with them;
+        a failed request keeps the map and only logs. */
+    void refreshQuickShares();
+
+    bool hasActiveQuickShare (const std::string& folderPath) const;
+
+    /** The link's token, or "". */
+    std::string getQuickShareToken (const std::string& folderPath) const;
+
+    /** "M:SS" until the link expires, "0:00" once expired, "" without a link. */
+    juce::String getQuickShareTimeRemaining (const std::string& folderPath) const;
+
+    size_t getNumActive() const;
+
+    /** The link of folderPath, if any. */
+    std::optional<BackendClient::QuickShareSummary> find (const std::string& folderPath) const;
+
+    /** Forgets every link (logout). */
+    void clear();
+
+    /** The "Cancel QuickShare" question, then the revocation. Nothing when
+        the folder has no link in the map. */
+    void confirmCancelQuickShare (const juce::String& folderPath, const juce::String& folderName);
+
+    /** Revokes every known link at folderPath or below it ("a" covers "a"
+        and "a/b", never "ab"), then refreshes the map. done gets true when
+        every one is gone (a link the backend no longer knows counts as
+        gone), else false and the first failure's text. Without links done
+        runs inside this call; otherwise later, never after this object is
+        destroyed. */
+    void revokeUnder (const std::string& folderPath, std::function<void (bool ok, const std::string& error)> done);
+
+    /** The tokens of the links at folderPath or below, in ascending path order. */
+    std::vector<std::string> tokensUnder (const std::string& folderPath) const;
+
+    /** Replaces the map, as a successful list does (tests and the list). */
+    void replaceAll (const std::vector<BackendClient::QuickShareSummary>& links);
+
+private:
+    StructurePage& page;
+    std::shared_ptr<BackendClient> backend;
+    std::map<std::string, BackendClient::QuickShareSummary> activeQuickShares;
+    mutable std::mutex quickShareMutex;
+    const AliveFlag alive = makeAliveFlag();
+
+    JUCE_DECLARE_NON_COPYABLE (QuickShareLinks)
+};
+} // namespace structure

@@ -1,0 +1,431 @@
+// The structure commands against the storage emulator and the stand-in
+// backend: folder markers, move and copy with conflicts and faults, QuickShare
+// links with e-mails and revocation, and project deletion.
+
+#include "FakeStructurePage.h"
+#include "FolderCreation.h"
+#include "MessagePump.h"
+#include "MoveCopy.h"
+#include "ProjectCommands.h"
+#include "QuickShareCreation.h"
+#include "QuickShareLinks.h"
+#include "QuickShareTexts.h"
+#include "StandinClient.h"
+#include "TempFolder.h"
+
+#include <BackendBaseUrl.h>
+#include <BlobContainerClient.h>
+#include <BlockBlobClient.h>
+#include <SasTokenManager.h>
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+using namespace structure;
+using testsupport::pumpUntil;
+
+class StructureCommands : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (StandinClient::backendUrl().empty())
+            GTEST_SKIP() << "needs the stand-ins (run through ctest)";
+
+        standins.reset();
+        backend::setBaseUrlForTesting (StandinClient::backendUrl());
+        token = standins.issueToken ("google", R"({"email":"seed.user@example.test"})");
+        ASSERT_FALSE (token.empty());
+
+        page.credentials = { "google", token };
+        client = std::make_shared<BackendClient>();
+        grants = std::make_shared<SasTokenManager> (client);
+        links = std::make_unique<QuickShareLinks> (page, client);
+    }
+
+    void TearDown() override
+    {
+        links.reset();
+        grants.reset();
+        client.reset();
+        backend::setBaseUrlForTesting ({});
+    }
+
+    void upload (const std::string& path, const std::string& scope = "personal", int bytes = 16)
+    {
+        const auto grant = standins.grant ("google", token, scope, "write", path);
+        auto blob = storage::BlockBlobClient::fromUrl (grant.sasUrl);
+        ASSERT_TRUE (blob.ok()) << path;
+        ASSERT_TRUE (temp.root.createDirectory());
+        const auto file = temp.root.getChildFile ("upload.bin");
+        juce::MemoryBlock data (static_cast<size_t> (bytes), true);
+        ASSERT_TRUE (file.replaceWithData (data.getData(), data.getSize()));
+        ASSERT_TRUE (blob.get().uploadFromFile (file, {}).ok()) << path;
+    }
+
+    /** The blob's size, or -1 when it does not exist. */
+    std::int64_t sizeOf (const std::string& path, const std::string& scope = "personal")
+    {
+        // Through the container's grant: it reaches folder markers too.
+        const auto grant = standins.grant ("google", token, scope, "read");
+        auto container = storage::BlobContainerClient::fromUrl (grant.sasUrl);
+        if (! container.ok())
+            return -2;
+        auto blob = container.get().getBlockBlobClient (grant.prefix + path);
+        if (! blob.ok())
+            return -2;
+        const auto properties = blob.get().getProperties();
+        return properties.ok() ? properties.get().sizeBytes : -1;
+    }
+
+    static juce::var items (std::initializer_list<const char*> paths)
+    {
+        juce::Array<juce::var> list;
+        for (const auto* path : paths)
+        {
+            auto* item = new juce::DynamicObject();
+            item->setProperty ("blobPath", path);
+            item->setProperty ("isFolder", false);
+            item->setProperty ("itemName", juce::String (path).fromLastOccurrenceOf ("/", false, false));
+            list.add (juce::var (item));
+        }
+        return list;
+    }
+
+    bool waitForStatus (const juce::String& text)
+    {
+        const bool seen = pumpUntil ([&] { return page.lastStatus() == text; });
+        if (! seen)
+            for (const auto& shown : page.statuses)
+                ADD_FAILURE() << "status: " << shown;
+        return seen;
+    }
+
+    std::string shareFolder (const std::string& path)
+    {
+        BackendClient::QuickShareResponse created;
+        bool done = false;
+        client->createQuickShare ("google", token, path, "read",
+                                  [&] (const BackendClient::QuickShareResponse& r) { created = r; done = true; },
+                                  [&] (const BackendClient::ErrorResponse& e) { ADD_FAILURE() << e.message; done = true; });
+        EXPECT_TRUE (pumpUntil ([&] { return done; }));
+        return created.token;
+    }
+
+    bool refreshLinks()
+    {
+        const auto before = page.repaints;
+        links->refreshQuickShares();
+        return pumpUntil ([&] { return page.repaints > before; });
+    }
+
+    StandinClient standins;
+    std::string token;
+    testsupport::TempFolder temp;
+    FakeStructurePage page;
+    std::shared_ptr<BackendClient> client;
+    std::shared_ptr<SasTokenManager> grants;
+    std::unique_ptr<QuickShareLinks> links;
+};
+
+//==============================================================================
+TEST_F (StructureCommands, CreateSubfolderWritesTheMarker)
+{
+    FolderCreation folders (page, grants);
+
+    folders.showCreateSubfolderDialog ("", "personal", "");
+    page.dialogs.answer ("Create Subfolder", 1, { { "folderName", "  Drums " } });
+    ASSERT_TRUE (waitForStatus ("Created folder: Drums"));
+    EXPECT_EQ (sizeOf ("Drums/"), 0);
+    EXPECT_EQ (page.reloads, (std::vector<std::string> { "personal" }));
+    EXPECT_EQ (page.broadcasts.back(), (std::pair<std::string, std::string> { "personal", "" }));
+
+    // Beats exists only through a file under it: not a duplicate.
+    upload ("Beats/kick.wav");
+    page.statuses.clear();
+    folders.createFolder ("Drums", "Beats", "personal", "");
+    ASSERT_TRUE (waitForStatus ("Created folder: Drums"));
+    EXPECT_EQ (sizeOf ("Beats/Drums/"), 0);
+
+    folders.createFolder ("Drums", "", "personal", "");
+    ASSERT_TRUE (waitForStatus ("Duplicate folder"));
+    EXPECT_EQ (page.messages().back(), "Duplicate Folder|A folder with this name already exists.");
+}
+
+TEST_F (StructureCommands, RefusedFolderNamesNeverReachTheService)
+{
+    FolderCreation folders (page, grants);
+    for (const auto& name : { juce::String ("a/b"), juce::String ("a\\b"), juce::String ("a..b"), juce::String ("x\x01y"),
+                              juce::String::repeatedString ("n", 256), juce::String::fromUTF8 ("a\xe2\x80\xaeb") })
+        folders.createFolder (name, "", "personal", "");
+
+    testsupport::pumpFor (std::chrono::milliseconds (300));
+    EXPECT_EQ (page.messages().size(), 6u);
+    for (const auto& message : page.messages())
+        EXPECT_TRUE (message.startsWith ("Invalid Name|")) << message;
+    EXPECT_EQ (standins.requestsTo ("/api/storage/sas").size(), 0);
+}
+
+//==============================================================================
+TEST_F (StructureCommands, MoveConflictAnsweredKeepBothSendsKeepBoth)
+{
+    upload ("a.wav");
+    upload ("Dest/a.wav");
+    MoveCopy mover (page, client, links.get());
+
+    mover.moveItem ("a.wav", false, "Dest", "personal", "personal", "");
+    ASSERT_TRUE (pumpUntil ([&] { return page.dialogs.find ("File Exists") != nullptr; }));
+    EXPECT_TRUE (page.dialogs.find ("File Exists")->message.endsWith ("\n\nWhat would you like to do?"));
+
+    page.dialogs.answer ("File Exists", 2);
+    ASSERT_TRUE (waitForStatus ("Moved: a.wav"));
+
+    const auto requests = standins.requestsTo ("/api/storage/move");
+    ASSERT_EQ (requests.size(), 2);
+    EXPECT_FALSE (requests[0]["body"].toString().contains ("conflictResolution"));
+    EXPECT_EQ (juce::JSON::parse (requests[1]["body"].toString())["conflictResolution"].toString(), "keepBoth");
+    EXPECT_EQ (sizeOf ("Dest/a (1).wav"), 16);
+    EXPECT_EQ (sizeOf ("a.wav"), -1);
+    EXPECT_FALSE (page.quotas.empty());   // the answer carried the quota
+}
+
+TEST_F (StructureCommands, SecondConflictEndsAsFailureWithoutNewDialog)
+{
+    upload ("a.wav");
+    upload ("Dest/a.wav");
+    MoveCopy mover (page, client, links.get());
+    mover.copyItem ("a.wav", false, "Dest", "personal", "personal", "");
+    ASSERT_TRUE (pumpUntil ([&] { return page.dialogs.find ("File Exists") != nullptr; }));
+
+    standins.addFault (R"({"path":"/api/storage/copy","status":409,"body":{"error":"Conflict","message":"taken"}})");
+    page.dialogs.answer ("File Exists", 1);
+    ASSERT_TRUE (waitForStatus ("Copy failed"));
+    EXPECT_EQ (page.dialogs.requests.size(), 1u);
+    EXPECT_TRUE (page.progressHidden);
+}
+
+TEST_F (StructureCommands, BatchCopyWithOneFailureShowsTheSummary)
+{
+    upload ("x.wav");
+    upload ("y.wav");
+    MoveCopy mover (page, client, links.get());
+
+    mover.batchCopyItems (items ({ "x.wav", "missing.wav", "y.wav" }), "Dest", "personal", "personal", "");
+    ASSERT_TRUE (waitForStatus ("2/3 items copied"));
+
+    const auto& summary = page.dialogs.requests.back();
+    EXPECT_EQ (summary.title, "Batch Copy Complete (with errors)");
+    EXPECT_EQ (summary.message, "Copied (2):\nx.wav\ny.wav\n\nFailed (1):\nmissing.wav\n");
+    EXPECT_EQ (summary.icon, ui::DialogService::Icon::warning);
+    EXPECT_EQ (sizeOf ("Dest/x.wav"), 16);
+    EXPECT_EQ (sizeOf ("Dest/y.wav"), 16);
+    EXPECT_EQ (page.labels.back(), "Copying 3/3: y.wav...");
+    EXPECT_EQ (page.progress.back(), 1.0);
+    for (const auto& request : standins.requestsTo ("/api/storage/copy"))
+        EXPECT_EQ (juce::JSON::parse (request["body"].toString())["conflictResolution"].toString(), "keepBoth");
+}
+
+TEST_F (StructureCommands, BatchEndsQuietlyWhenThePageGoes)
+{
+    upload ("x.wav");
+    upload ("y.wav");
+    standins.addFault (R"({"path":"/api/storage/copy","delayMs":400})");
+    {
+        MoveCopy mover (page, client, links.get());
+        mover.batchCopyItems (items ({ "x.wav", "y.wav" }), "Dest", "personal", "personal", "");
+    }
+    testsupport::pumpFor (std::chrono::milliseconds (1200));
+    EXPECT_EQ (standins.requestsTo ("/api/storage/copy").size(), 1);   // the second item was never sent
+    EXPECT_TRUE (page.dialogs.requests.empty());
+}
+
+TEST_F (StructureCommands, AnswersWithoutQuotaOrSuccess)
+{
+    upload ("a.wav");
+    upload ("b.wav");
+    MoveCopy mover (page, client, links.get());
+
+    standins.addFault (R"({"path":"/api/storage/move","status":200,"body":{"success":true}})");
+    mover.moveItem ("a.wav", false, "Dest", "personal", "personal", "");
+    ASSERT_TRUE (waitForStatus ("Moved: a.wav"));
+    EXPECT_TRUE (page.quotas.empty());   // no figures: the known ones stay
+
+    standins.addFault (R"({"path":"/api/storage/move","status":200,"body":{"success":false}})");
+    mover.moveItem ("b.wav", false, "Dest", "personal", "personal", "");
+    ASSERT_TRUE (waitForStatus ("Move failed"));
+    EXPECT_TRUE (page.quotas.empty());
+    EXPECT_TRUE (page.broadcasts.size() == 1u);   // only the first move reloaded
+}
+
+TEST_F (StructureCommands, CopyRefusedForQuotaShowsTheBox)
+{
+    upload ("a.wav");
+    standins.addFault (R"({"path":"/api/storage/copy","status":403,"body":{"message":"Not enough storage left"}})");
+    MoveCopy mover (page, client, links.get());
+    mover.copyItem ("a.wav", false, "Dest", "personal", "personal", "");
+    ASSERT_TRUE (waitForStatus ("Copy failed"));
+    EXPECT_TRUE (page.messages().back().startsWith ("Copy Failed|")) << page.messages().back();
+    EXPECT_TRUE (page.messages().back().contains ("Not enough storage left")) << page.messages().back();
+}
+
+//==============================================================================
+TEST_F (StructureCommands, QuickShareLinkGoesToTheClipboardAndByMail)
+{
+    upload ("Mix/a.wav", "shared");
+    page.now = juce::Time::currentTimeMillis();   // the stand-in's links live 24 hours from its clock
+    std::vector<juce::String> clipboard;
+    QuickShareCreation sharing (page, client, *links, [&] (const juce::String& text) { clipboard.push_back (text); });
+
+    sharing.showQuickShareDialog ("Mix", "Mix", "readwrite", false);
+    const auto* form = page.dialogs.find ("QuickShare (Read & Write)");
+    ASSERT_NE (form, nullptr);
+    ASSERT_EQ (form->form.textFields.size(), 1u);
+    EXPECT_EQ (form->form.textFields[0].name, "email");
+
+    page.dialogs.answer ("QuickShare (Read & Write)", 2, { { "email", " one@example.test ;; two@example.test " } });
+    ASSERT_TRUE (waitForStatus ("QuickShare link sent to 2 recipient(s) and copied"));
+    EXPECT_EQ (page.labels.back(), "Creating QuickShare link...");
+    ASSERT_EQ (clipboard.size(), 1u);
+    EXPECT_TRUE (clipboard[0].startsWith (juce::String (StandinClient::backendUrl()) + "/quickshare/"));
+    // 24 hours less the time the answer took: the hours are truncated.
+    const auto box = page.messages().back();
+    EXPECT_TRUE (box.startsWith ("QuickShare Link Created|A Read & Write link has been sent to one@example.test, "
+                                 "two@example.test and copied to your clipboard.\n\nThe link and share will expire in 2"))
+        << box;
+    EXPECT_TRUE (box.endsWith ("3 hours.") || box.endsWith ("4 hours.")) << box;
+
+    const auto mails = standins.get ("/__test/emails").json()["emails"];
+    ASSERT_EQ (mails.size(), 2);
+    // Sent all at once: either may arrive first.
+    const std::set<juce::String> to { mails[0]["to"].toString(), mails[1]["to"].toString() };
+    EXPECT_EQ (to, (std::set<juce::String> { "one@example.test", "two@example.test" }));
+
+    ASSERT_TRUE (pumpUntil ([&] { return links->hasActiveQuickShare ("Mix"); }));
+    const auto link = links->find ("Mix");
+    ASSERT_TRUE (link.has_value());
+    EXPECT_EQ (link->permissions, "readwrite");
+
+    // The countdown under the test clock, to expiry.
+    const auto expiry = quicksharetexts::parseExpiry (link->expiresAt);
+    page.now = expiry - 90 * 60'000;
+    EXPECT_EQ (links->getQuickShareTimeRemaining ("Mix"), "90:00");
+    page.now += 1000;
+    EXPECT_EQ (links->getQuickShareTimeRemaining ("Mix"), "89:59");
+    page.now = expiry;
+    EXPECT_EQ (links->getQuickShareTimeRemaining ("Mix"), "0:00");
+}
+
+TEST_F (StructureCommands, OneFailedMailOfTwo)
+{
+    upload ("Mix/a.wav", "shared");
+    std::vector<juce::String> clipboard;
+    QuickShareCreation sharing (page, client, *links, [&] (const juce::String& text) { clipboard.push_back (text); });
+    standins.addFault (R"({"path":"/api/quickshare/send-email","status":500})");
+
+    sharing.showQuickShareDialog ("Mix", "Mix", "read", false);
+    page.dialogs.answer ("QuickShare (Read Only)", 2, { { "email", "one@example.test;two@example.test" } });
+    ASSERT_TRUE (waitForStatus ("Link sent to 1 of 2 recipients and copied"));
+    EXPECT_EQ (clipboard.size(), 1u);
+    EXPECT_TRUE (page.messages().back().startsWith ("QuickShare Link Created|A Read Only link was sent to 1 of 2 recipients"));
+    EXPECT_EQ (page.dialogs.requests.back().icon, ui::DialogService::Icon::warning);
+}
+
+TEST_F (StructureCommands, InvalidRecipientsCreateNothing)
+{
+    upload ("Mix/a.wav", "shared");
+    std::vector<juce::String> clipboard;
+    QuickShareCreation sharing (page, client, *links, [&] (const juce::String& text) { clipboard.push_back (text); });
+
+    sharing.showQuickShareDialog ("Mix", "Mix", "read", false);
+    page.dialogs.answer ("QuickShare (Read Only)", 2, { { "email", "fine@example.test; nodot@host; no.at.sign" } });
+    EXPECT_EQ (page.messages().back(), "Invalid Email|The following email addresses are invalid:\nnodot@host\nno.at.sign");
+    testsupport::pumpFor (std::chrono::milliseconds (200));
+    EXPECT_EQ (standins.requestsTo ("/api/quickshare/create").size(), 0);
+    EXPECT_TRUE (clipboard.empty());
+
+    // "Send & Copy Link" with nobody to send to copies only.
+    sharing.showQuickShareDialog ("Mix", "Mix", "read", false);
+    page.dialogs.answer ("QuickShare (Read Only)", 2, { { "email", "  " } });
+    ASSERT_TRUE (waitForStatus ("QuickShare link copied to clipboard"));
+    EXPECT_EQ (clipboard.size(), 1u);
+    EXPECT_EQ (standins.get ("/__test/emails").json()["emails"].size(), 0);
+}
+
+TEST_F (StructureCommands, CancellingALink)
+{
+    upload ("Mix/a.wav", "shared");
+    const auto shareToken = shareFolder ("Mix");
+    ASSERT_TRUE (refreshLinks());
+    ASSERT_EQ (links->getQuickShareToken ("Mix"), shareToken);
+
+    links->confirmCancelQuickShare ("Mix", "Mix");
+    page.dialogs.answer ("Cancel QuickShare", 1);
+    ASSERT_TRUE (waitForStatus ("QuickShare cancelled"));
+    ASSERT_TRUE (pumpUntil ([&] { return ! links->hasActiveQuickShare ("Mix"); }));
+    const auto revoked = standins.requestsTo ("/api/quickshare/revoke");
+    ASSERT_EQ (revoked.size(), 1);
+    EXPECT_EQ (juce::JSON::parse (revoked[0]["body"].toString())["token"].toString(), juce::String (shareToken));
+
+    // A 2xx that says it did not cancel is a failure.
+    const auto second = shareFolder ("Mix");
+    ASSERT_TRUE (refreshLinks());
+    standins.addFault (R"({"path":"/api/quickshare/revoke","status":200,"body":{"success":false}})");
+    links->confirmCancelQuickShare ("Mix", "Mix");
+    page.dialogs.answer ("Cancel QuickShare", 1);
+    ASSERT_TRUE (waitForStatus ("Failed to cancel QuickShare"));
+    EXPECT_TRUE (links->hasActiveQuickShare ("Mix"));
+}
+
+TEST_F (StructureCommands, MovingASharedFolderRevokesItsLinksFirst)
+{
+    upload ("Mix/a.wav", "shared");
+    upload ("Mix/Sub/b.wav", "shared");
+    upload ("Mixes/c.wav", "shared");
+    const auto mixToken = shareFolder ("Mix");
+    const auto subToken = shareFolder ("Mix/Sub");
+    const auto siblingToken = shareFolder ("Mixes");
+    ASSERT_TRUE (refreshLinks());
+    MoveCopy mover (page, client, links.get());
+
+    // A revocation that fails stops the move.
+    standins.addFault (R"({"path":"/api/quickshare/revoke","status":500})");
+    mover.moveItem ("Mix", true, "Archive", "shared", "shared", "");
+    ASSERT_TRUE (waitForStatus ("Move failed"));
+    EXPECT_TRUE (page.messages().back().startsWith ("Move Failed|"));
+    EXPECT_EQ (standins.requestsTo ("/api/storage/move").size(), 0);
+
+    ASSERT_TRUE (refreshLinks());
+    mover.moveItem ("Mix", true, "Archive", "shared", "shared", "");
+    ASSERT_TRUE (waitForStatus ("Moved: Mix"));
+    std::set<juce::String> revoked;
+    for (const auto& request : standins.requestsTo ("/api/quickshare/revoke"))
+        revoked.insert (juce::JSON::parse (request["body"].toString())["token"].toString());
+    EXPECT_TRUE (revoked.count (mixToken) && revoked.count (subToken));
+    EXPECT_FALSE (revoked.count (siblingToken));
+    EXPECT_TRUE (links->hasActiveQuickShare ("Mixes"));
+    EXPECT_FALSE (links->hasActiveQuickShare ("Mix"));
+}
+
+//==============================================================================
+TEST_F (StructureCommands, DeletingAProjectAfterTypingDelete)
+{
+    const auto reply = standins.post ("/api/projects/create",
+                                      R"({"oauthProvider":"google","oauthToken":")" + token + R"(","name":"Album"})");
+    ASSERT_TRUE (reply.status == 200 || reply.status == 201) << reply.body;
+    const auto projectId = reply.json()["project"]["id"].toString().toStdString();
+    ProjectCommands commands (page, client);
+
+    commands.confirmDeleteProject (projectId, "Album");
+    page.dialogs.answer ("Delete Project", 1);
+    page.dialogs.answer ("Final Confirmation", 1, { { "confirmText", "  delete " } });
+    ASSERT_TRUE (waitForStatus ("Project deleted"));
+    EXPECT_EQ (page.projectLoads, 1);
+    EXPECT_EQ (standins.requestsTo ("/api/projects/delete").size(), 1);
+
+    commands.confirmDeleteProject (projectId, "Album");   // gone now: the backend refuses
+    page.dialogs.answer ("Delete Project", 1);
+    page.dialogs.answer ("Final Confirmation", 1, { { "confirmText", "DELETE" } });
+    ASSERT_TRUE (waitForStatus ("Delete failed"));
+    EXPECT_TRUE (page.messages().back().startsWith ("Delete Failed|"));
+}
