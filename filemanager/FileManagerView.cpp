@@ -3,6 +3,7 @@
 #include "DragCache.h"
 #include "LogRedaction.h"
 #include "Logger.h"
+#include "PageItemCommandsAdapter.h"
 #include "PageUploadAdapter.h"
 #include "SasTokenManager.h"
 #include "StorageText.h"
@@ -62,6 +63,26 @@ FileManagerView::FileManagerView (PageEnvironment env, std::unique_ptr<ui::Dialo
     commandDispatcher.setHandler (RowCommandId::uploadFiles, [this] (const RowCommand& command)
     {
         showUploadFilesDialog (command.blobPath, command.scope, command.projectId);
+    });
+    itemCommandsAdapter = std::make_unique<PageItemCommandsAdapter> (*this);
+    itemCommands = std::make_unique<itemcommands::ItemCommands> (*itemCommandsAdapter, backendClient, sasTokenManager);
+    for (const auto id : { RowCommandId::deleteFile, RowCommandId::deleteFolder })
+        commandDispatcher.setHandler (id, [this] (const RowCommand& c)
+        {
+            confirmDeleteItem (c.blobPath, c.isFolder, c.name, c.scope, c.projectId, c.childRows);
+        });
+    for (const auto id : { RowCommandId::renameFile, RowCommandId::renameFolder })
+        commandDispatcher.setHandler (id, [this] (const RowCommand& c)
+        {
+            showRenameDialog (c.blobPath, c.isFolder, c.name, c.scope, c.projectId);
+        });
+    commandDispatcher.setHandler (RowCommandId::download, [this] (const RowCommand& c)
+    {
+        showDownloadDialog (c.blobPath, c.name, c.scope, c.projectId);
+    });
+    commandDispatcher.setHandler (RowCommandId::createSubfolder, [this] (const RowCommand& c)
+    {
+        showCreateSubfolderDialog (c.blobPath, c.scope, c.projectId);
     });
     Logger::getInstance().info ("FileManagerView: Backend API integration initialized");
     Logger::getInstance().info ("Backend URL: " + redactForLog (backendClient->getBaseUrl()));
@@ -123,6 +144,7 @@ FileManagerView::FileManagerView (PageEnvironment env, std::unique_ptr<ui::Dialo
 
 FileManagerView::~FileManagerView()
 {
+    itemCommands.reset();     // cancels running downloads; returns at once
     uploadPipeline.reset();   // returns at once; running uploads finish without the page
     stopTimer();
     aliveFlag->store (false);
@@ -590,6 +612,36 @@ void FileManagerView::showUploadFilesDialog (const juce::String& folderPath, con
                                projectId, nullptr);
         }
     });
+}
+
+void FileManagerView::confirmDeleteItem (const juce::String& blobPath, bool isFolder, const juce::String& name,
+                                         const std::string& scope, const std::string& projectId, int childRows)
+{
+    itemCommands->deletion.confirmDeleteItem ({ blobPath, isFolder, name, scope, projectId, childRows });
+}
+
+void FileManagerView::showRenameDialog (const juce::String& blobPath, bool isFolder, const juce::String& name,
+                                        const std::string& scope, const std::string& projectId)
+{
+    itemCommands->rename.showRenameDialog ({ blobPath, isFolder, name, scope, projectId });
+}
+
+void FileManagerView::performRename (const juce::String& blobPath, bool isFolder, const juce::String& oldName,
+                                     const juce::String& newName, const std::string& scope, const std::string& projectId)
+{
+    itemCommands->rename.performRename ({ blobPath, isFolder, oldName, scope, projectId }, newName);
+}
+
+void FileManagerView::showDownloadDialog (const juce::String& blobPath, const juce::String& name,
+                                          const std::string& scope, const std::string& projectId)
+{
+    itemCommands->download.showDownloadDialog ({ blobPath, false, name, scope, projectId });
+}
+
+void FileManagerView::showCreateSubfolderDialog (const juce::String& parentFolderPath, const std::string& scope,
+                                                 const std::string& projectId)
+{
+    itemCommands->subfolder.showCreateSubfolderDialog (parentFolderPath, scope, projectId);
 }
 
 void FileManagerView::trackChangedItem (FileTreeItem* row) { changedItems.track (row); }

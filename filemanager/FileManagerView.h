@@ -5,6 +5,7 @@
 #include "DialogService.h"
 #include "FileRowOwner.h"
 #include "FileTreeItem.h"
+#include "ItemCommands.h"
 #include "PageEnvironment.h"
 #include "RoundedLookAndFeel.h"
 #include "RowCommandDispatcher.h"
@@ -26,7 +27,7 @@
 
 class SasTokenManager;
 class StorageUsageTracker;
-namespace filemanager { class PageUploadAdapter; }
+namespace filemanager { class PageUploadAdapter; class PageItemCommandsAdapter; }
 
 /** The "Files" tab: one per editor window. Shows the signed-in user's storage
     as one tree (personal, QuickShare and project folders), a status line, a
@@ -176,6 +177,25 @@ public:
     void showUploadFilesDialog (const juce::String& folderPath, const std::string& scope, const std::string& projectId);
 
     //==============================================================================
+    // Commands on one item (the row menu); each returns at once
+
+    /** childRows: the clicked folder row's child rows, -1 when not known. */
+    void confirmDeleteItem (const juce::String& blobPath, bool isFolder, const juce::String& name,
+                            const std::string& scope, const std::string& projectId, int childRows = -1);
+    void showRenameDialog (const juce::String& blobPath, bool isFolder, const juce::String& name,
+                           const std::string& scope, const std::string& projectId);
+    void performRename (const juce::String& blobPath, bool isFolder, const juce::String& oldName,
+                        const juce::String& newName, const std::string& scope, const std::string& projectId);
+    void showDownloadDialog (const juce::String& blobPath, const juce::String& name,
+                             const std::string& scope, const std::string& projectId);
+    void showCreateSubfolderDialog (const juce::String& parentFolderPath, const std::string& scope,
+                                    const std::string& projectId);
+
+    /** Where the page wires what the item commands take from other features
+        (link revocation, folder creation). */
+    itemcommands::ItemCommands& getItemCommands() noexcept { return *itemCommands; }
+
+    //==============================================================================
     // For tests and tools
 
     double getLimitMB() const noexcept { return limitMB; }
@@ -202,6 +222,7 @@ public:
 
 private:
     friend class filemanager::PageUploadAdapter;
+    friend class filemanager::PageItemCommandsAdapter;
     juce::TreeViewItem* rowUnderMouse();
 
     void applyThemeColours();
@@ -255,6 +276,11 @@ private:
     // running transfers); the adapter outlives it.
     std::unique_ptr<filemanager::PageUploadAdapter> uploadAdapter;
     std::unique_ptr<UploadPipeline> uploadPipeline;
+
+    // Delete, rename, download, subfolder: destroyed first, which cancels
+    // running downloads without waiting for them.
+    std::unique_ptr<filemanager::PageItemCommandsAdapter> itemCommandsAdapter;
+    std::unique_ptr<itemcommands::ItemCommands> itemCommands;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FileManagerView)
 };
