@@ -14,6 +14,7 @@
 #include "ModuleThreads.h"
 #include "NewNameRules.h"
 #include "Rename.h"
+#include "SubfolderDialog.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -246,6 +247,91 @@ TEST_F (RenameOffline, WithoutARevocationOrWhenCancelledTheFolderKeepsItsName)
 }
 
 //==============================================================================
+/** Deletion against a loopback backend that answers with status and body. */
+class DeletionOffline : public ::testing::Test
+{
+protected:
+    void SetUp() override { backend::setBaseUrlForTesting (server.getBaseUrl()); }
+    void TearDown() override { backend::setBaseUrlForTesting ({}); }
+
+    void deleteAndAnswer (const ItemTarget& item, const juce::String& button)
+    {
+        ItemDeletion deletion (page, std::make_shared<BackendClient>());
+        deletion.confirmDeleteItem (item);
+        auto* question = page.dialogs.waitFor ("Confirm Delete");
+        ASSERT_NE (question, nullptr);
+        EXPECT_EQ (question->icon, ui::DialogService::Icon::question);
+        page.dialogs.click (*question, button);
+        pumpUntil ([&] { return page.lastStatus().startsWith ("Delete"); }, std::chrono::seconds (5));
+        pumpFor (std::chrono::milliseconds (100));
+    }
+
+    int status = 200;
+    std::string body = "{}";
+    LoopbackHttpServer server { [this] (const LoopbackHttpServer::Request&)
+    {
+        LoopbackHttpServer::Reply reply;
+        reply.status = status;
+        reply.body = body;
+        return reply;
+    } };
+    FakeItemPage page;
+    const ItemTarget folder { "Beats", true, "Beats", "project", "p1", 2 };
+};
+
+TEST_F (DeletionOffline, AnAnswerWithoutFiguresLeavesTheQuotaAndReloadsBothPages)
+{
+    body = R"({"success":false})";
+    deleteAndAnswer (folder, "Delete");
+    EXPECT_EQ (page.lastStatus(), "Deleted: Beats");
+    EXPECT_EQ (page.quotaChanges, 0) << "an answer without figures is not 0 MB of 0 MB";
+    EXPECT_EQ (page.relisted, (std::vector<std::string> { "project:p1" }));
+    EXPECT_EQ (page.broadcast, (std::vector<std::string> { "project:p1" }));
+}
+
+TEST_F (DeletionOffline, AFailedOrCancelledDeleteChangesNothing)
+{
+    status = 500;
+    deleteAndAnswer (folder, "Delete");
+    EXPECT_EQ (page.lastStatus(), "Delete failed");
+    auto* alert = page.dialogs.last ("Delete Failed");
+    ASSERT_NE (alert, nullptr);
+    EXPECT_EQ (alert->message, "An error occurred while deleting. Please try again.");
+    EXPECT_TRUE (page.relisted.empty());
+
+    const auto requests = server.getRequests().size();
+    deleteAndAnswer (folder, "Cancel");
+    EXPECT_EQ (server.getRequests().size(), requests);
+}
+
+//==============================================================================
+TEST (SubfolderDialogOffline, TheTrimmedNameGoesToTheFolderCreation)
+{
+    FakeItemPage page;
+    SubfolderDialog dialog (page);
+    std::vector<std::string> created;
+    dialog.setCreateFolder ([&] (const juce::String& name, const juce::String& parent, const std::string& scope, const std::string& projectId)
+    {
+        created.push_back ((name + "|" + parent).toStdString() + "|" + scope + "|" + projectId);
+    });
+
+    dialog.showCreateSubfolderDialog ("Beats", "personal", "");
+    auto* form = page.dialogs.waitFor ("Create Subfolder");
+    ASSERT_NE (form, nullptr);
+    ASSERT_EQ (form->form.textFields.size(), 1u);
+    EXPECT_EQ (form->form.textFields[0].name, "folderName");
+    EXPECT_TRUE (form->form.textFields[0].initialText.isEmpty());
+    page.dialogs.click (*form, "Create", { { "folderName", "  Fills  " } });
+    ASSERT_TRUE (pumpUntil ([&] { return ! created.empty(); }));
+    EXPECT_EQ (created, (std::vector<std::string> { "Fills|Beats|personal|" }));
+
+    dialog.showCreateSubfolderDialog ("Beats", "personal", "");
+    page.dialogs.click (*page.dialogs.last ("Create Subfolder"), "Cancel", { { "folderName", "Other" } });
+    pumpFor (std::chrono::milliseconds (100));
+    EXPECT_EQ (created.size(), 1u);
+}
+
+//==============================================================================
 /** A blob service on a loopback port: HEAD answers the blob's length, GET
     behaves as getAction says. */
 class DownloadOffline : public ::testing::Test
@@ -374,4 +460,32 @@ TEST_F (DownloadOffline, ARefusedGrantIsReported)
     EXPECT_EQ (page.lastStatus(), "Download failed");
     EXPECT_FALSE (page.progressShown);
     EXPECT_EQ (page.chosenFolder, folder);
+}
+
+TEST_F (DownloadOffline, PercentagesShowOnlyAboveOneMebibyteAndDownloadedComesLast)
+{
+    getAction = LoopbackHttpServer::Action::answer;
+    for (const std::size_t size : { (std::size_t) 1048576, (std::size_t) 1048577 })
+    {
+        blob = std::string (size, 'c');
+        FakeItemPage page;
+        page.downloadFolder = folder;
+        page.dialogs.saveTo = target;
+        Download download (page, [this] (const ItemTarget&, std::function<void (const std::string&)> onGrant,
+                                         std::function<void()>) { onGrant (blobUrl()); });
+        download.showDownloadDialog ({ "take.wav", false, "take.wav", "personal", "" });
+        ASSERT_TRUE (pumpUntil ([&] { return page.lastStatus() == "Downloaded: take.wav"; })) << size;
+
+        EXPECT_EQ ((std::size_t) target.getSize(), size);
+        EXPECT_FALSE (page.progressShown);
+        if (size == 1048576)
+        {
+            EXPECT_TRUE (page.labelTexts.isEmpty()) << size;
+        }
+        else
+        {
+            ASSERT_FALSE (page.labelTexts.isEmpty());
+            EXPECT_EQ (page.labelTexts[page.labelTexts.size() - 1], "Downloading take.wav (100%)");
+        }
+    }
 }
