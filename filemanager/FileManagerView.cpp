@@ -5,6 +5,7 @@
 #include "LogRedaction.h"
 #include "Logger.h"
 #include "PageStructure.h"
+#include "PageItemCommandsAdapter.h"
 #include "PageUploadAdapter.h"
 #include "ProjectListOrder.h"
 #include "SasTokenManager.h"
@@ -61,11 +62,35 @@ FileManagerView::FileManagerView (PageServices services, PageEnvironment env)
     {
         showUploadFilesDialog (command.blobPath, command.scope, command.projectId);
     });
+    itemCommandsAdapter = std::make_unique<PageItemCommandsAdapter> (*this);
+    itemCommands = std::make_unique<itemcommands::ItemCommands> (*itemCommandsAdapter, backendClient, sasTokenManager);
+    for (const auto id : { RowCommandId::deleteFile, RowCommandId::deleteFolder })
+        commandDispatcher.setHandler (id, [this] (const RowCommand& c)
+        {
+            confirmDeleteItem (c.blobPath, c.isFolder, c.name, c.scope, c.projectId, c.childRows);
+        });
+    for (const auto id : { RowCommandId::renameFile, RowCommandId::renameFolder })
+        commandDispatcher.setHandler (id, [this] (const RowCommand& c)
+        {
+            showRenameDialog (c.blobPath, c.isFolder, c.name, c.scope, c.projectId);
+        });
+    commandDispatcher.setHandler (RowCommandId::download, [this] (const RowCommand& c)
+    {
+        showDownloadDialog (c.blobPath, c.name, c.scope, c.projectId);
+    });
     commandDispatcher.setHandler (RowCommandId::sortNewest, [this] (const RowCommand&) { setProjectSort (0); });
     commandDispatcher.setHandler (RowCommandId::sortNameAscending, [this] (const RowCommand&) { setProjectSort (1); });
     commandDispatcher.setHandler (RowCommandId::sortNameDescending, [this] (const RowCommand&) { setProjectSort (2); });
     structure = std::make_unique<PageStructure> (*this, backendClient, sasTokenManager, environment.clipboard);
     structure->installHandlers (commandDispatcher);
+
+    // A shared folder's links are revoked before it is renamed; the folder
+    // creation of the subfolder dialog is the structure commands' own.
+    itemCommands->setRevokeLinks ([this] (const std::string& folderPath, std::function<void (bool)> done)
+    {
+        structure->links().revokeUnder (folderPath, [done = std::move (done)] (bool ok, const std::string&) { done (ok); });
+    });
+    itemCommands->setRefreshQuickShares ([this] { structure->links().refreshQuickShares(); });
     Logger::getInstance().info ("FileManagerView: Backend API integration initialized");
     Logger::getInstance().info ("Backend URL: " + redactForLog (backendClient->getBaseUrl()));
 
@@ -130,6 +155,7 @@ FileManagerView::FileManagerView (PageServices services, PageEnvironment env)
 
 FileManagerView::~FileManagerView()
 {
+    itemCommands.reset();     // cancels running downloads; returns at once
     uploadPipeline.reset();   // returns at once; running uploads finish without the page
     structure.reset();        // its requests' answers find it gone
     stopTimer();
@@ -705,6 +731,36 @@ void FileManagerView::showUploadFilesDialog (const juce::String& folderPath, con
                                projectId, nullptr);
         }
     }));
+}
+
+void FileManagerView::confirmDeleteItem (const juce::String& blobPath, bool isFolder, const juce::String& name,
+                                         const std::string& scope, const std::string& projectId, int childRows)
+{
+    itemCommands->deletion.confirmDeleteItem ({ blobPath, isFolder, name, scope, projectId, childRows });
+}
+
+void FileManagerView::showRenameDialog (const juce::String& blobPath, bool isFolder, const juce::String& name,
+                                        const std::string& scope, const std::string& projectId)
+{
+    itemCommands->rename.showRenameDialog ({ blobPath, isFolder, name, scope, projectId });
+}
+
+void FileManagerView::performRename (const juce::String& blobPath, bool isFolder, const juce::String& oldName,
+                                     const juce::String& newName, const std::string& scope, const std::string& projectId)
+{
+    itemCommands->rename.performRename ({ blobPath, isFolder, oldName, scope, projectId }, newName);
+}
+
+void FileManagerView::showDownloadDialog (const juce::String& blobPath, const juce::String& name,
+                                          const std::string& scope, const std::string& projectId)
+{
+    itemCommands->download.showDownloadDialog ({ blobPath, false, name, scope, projectId });
+}
+
+void FileManagerView::showCreateSubfolderDialog (const juce::String& parentFolderPath, const std::string& scope,
+                                                 const std::string& projectId)
+{
+    structure->folders().showCreateSubfolderDialog (parentFolderPath, scope, projectId);
 }
 
 void FileManagerView::trackChangedItem (FileTreeItem* row) { changedItems.track (row); }

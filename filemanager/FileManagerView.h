@@ -7,6 +7,7 @@
 #include "FileRowOwner.h"
 #include "FileTreeItem.h"
 #include "FolderPreferences.h"
+#include "ItemCommands.h"
 #include "PageEnvironment.h"
 #include "PageServices.h"
 #include "RoundedLookAndFeel.h"
@@ -28,7 +29,7 @@
 
 class SasTokenManager;
 class StorageUsageTracker;
-namespace filemanager { class PageUploadAdapter; class PageStructure; }
+namespace filemanager { class PageUploadAdapter; class PageStructure; class PageItemCommandsAdapter; }
 
 /** The "Files" tab: one per editor window. Shows the signed-in user's storage
     as one tree (personal, QuickShare and project folders), a status line, a
@@ -232,6 +233,23 @@ public:
     /** The QuickShare links (revokeUnder for commands that move or remove a
         shared folder), the poll and the other structure commands. */
     filemanager::PageStructure& getStructure() noexcept { return *structure; }
+    // Commands on one item (the row menu); each returns at once
+
+    /** childRows: the clicked folder row's child rows, -1 when not known. */
+    void confirmDeleteItem (const juce::String& blobPath, bool isFolder, const juce::String& name,
+                            const std::string& scope, const std::string& projectId, int childRows = -1);
+    void showRenameDialog (const juce::String& blobPath, bool isFolder, const juce::String& name,
+                           const std::string& scope, const std::string& projectId);
+    void performRename (const juce::String& blobPath, bool isFolder, const juce::String& oldName,
+                        const juce::String& newName, const std::string& scope, const std::string& projectId);
+    void showDownloadDialog (const juce::String& blobPath, const juce::String& name,
+                             const std::string& scope, const std::string& projectId);
+    void showCreateSubfolderDialog (const juce::String& parentFolderPath, const std::string& scope,
+                                    const std::string& projectId);
+
+    /** Where the page wires what the item commands take from other features
+        (link revocation, folder creation). */
+    itemcommands::ItemCommands& getItemCommands() noexcept { return *itemCommands; }
 
     //==============================================================================
     // For tests and tools
@@ -261,6 +279,7 @@ public:
 private:
     friend class filemanager::PageUploadAdapter;
     friend class filemanager::PageStructure;
+    friend class filemanager::PageItemCommandsAdapter;
     juce::TreeViewItem* rowUnderMouse();
 
     void applyThemeColours();
@@ -319,6 +338,11 @@ private:
     // running transfers); the adapter outlives it.
     std::unique_ptr<filemanager::PageUploadAdapter> uploadAdapter;
     std::unique_ptr<UploadPipeline> uploadPipeline;
+
+    // Delete, rename, download, subfolder: destroyed first, which cancels
+    // running downloads without waiting for them.
+    std::unique_ptr<filemanager::PageItemCommandsAdapter> itemCommandsAdapter;
+    std::unique_ptr<itemcommands::ItemCommands> itemCommands;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FileManagerView)
 };

@@ -273,6 +273,7 @@ RowCommand FileTreeItem::makeCommand (RowCommandId id)
     command.blobPath = blobPath;
     command.isFolder = isFolder;
     command.name = name;
+    command.childRows = isFolder ? getNumSubItems() : 0;
     if (owner != nullptr)
     {
         command.scope = owner->getScopeForItem (this);

@@ -47,6 +47,7 @@ struct RowCommand
     std::string scope;
     std::string projectId;
     bool isScopeRoot = false;
+    int childRows = -1;              // a folder row's child rows when the command was made; -1 unknown
 
     // Drops only.
     juce::var items;                 // the description's "items" (batch commands)

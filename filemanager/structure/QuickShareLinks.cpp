@@ -99,6 +99,15 @@ void QuickShareLinks::clear()
     activeQuickShares.clear();
 }
 
+std::vector<std::string> QuickShareLinks::activeFolders() const
+{
+    const std::scoped_lock lock (quickShareMutex);
+    std::vector<std::string> folders;
+    for (const auto& entry : activeQuickShares)
+        folders.push_back (entry.first);
+    return folders;
+}
+
 std::vector<std::string> QuickShareLinks::tokensUnder (const std::string& folderPath) const
 {
     std::vector<std::string> tokens;

@@ -62,6 +62,9 @@ public:
         destroyed. */
     void revokeUnder (const std::string& folderPath, std::function<void (bool ok, const std::string& error)> done);
 
+    /** The folder paths that have a link, in ascending order. */
+    std::vector<std::string> activeFolders() const;
+
     /** The tokens of the links at folderPath or below, in ascending path order. */
     std::vector<std::string> tokensUnder (const std::string& folderPath) const;
 

@@ -1,0 +1,156 @@
+#include "Download.h"
+
+#include "DownloadJob.h"
+#include "Logger.h"
+#include "ModuleThreads.h"
+#include "SafeLeafName.h"
+#include "SasTokenManager.h"
+
+#include <algorithm>
+
+namespace itemcommands
+{
+namespace
+{
+/** Blobs up to this size show only the animated bar. */
+constexpr std::int64_t percentThreshold = 1024 * 1024;
+}
+
+Download::Download (ItemCommandsPage& p, ReadGrant grant)
+    : page (p), readGrant (std::move (grant))
+{
+}
+
+Download::~Download()
+{
+    alive->store (false);
+    cancelAll();
+}
+
+juce::File Download::proposedFile (const juce::File& folder, const juce::String& itemName)
+{
+    const auto file = dragout::childInside (folder, dragout::makeSafeLeafName (itemName));
+    return file != juce::File() ? file : folder.getChildFile ("download");
+}
+
+void Download::showDownloadDialog (const ItemTarget& item)
+{
+    page.getDialogs().chooseFileToSave ("Save file as...", proposedFile (page.getDownloadFolder(), item.name),
+                                        ifAlive (alive, [this, item] (const juce::File& target)
+                                        {
+                                            if (target != juce::File())
+                                                chosen (item, target);
+                                        }));
+}
+
+void Download::chosen (const ItemTarget& item, const juce::File& target)
+{
+    page.downloadFolderChosen (target.getParentDirectory());
+    page.setStatusText ("Downloading " + item.name + "...");
+    page.setProgress (-1.0);
+
+    if (! readGrant)
+        return reportFailure ({}, "Failed to get storage read permission. Please try again.");
+
+    readGrant (item,
+               ifAlive (alive, [this, name = item.name, target] (const std::string& grantUrl)
+               {
+                   startJob (name, target, grantUrl);
+               }),
+               ifAlive (alive, [this]
+               {
+                   reportFailure ({}, "Failed to get storage read permission. Please try again.");
+               }));
+}
+
+void Download::startJob (const juce::String& itemName, const juce::File& target, const std::string& blobGrantUrl)
+{
+    auto job = std::make_shared<DownloadJob> (blobGrantUrl, target);
+    {
+        const std::scoped_lock lock (jobsLock);
+        jobs.erase (std::remove_if (jobs.begin(), jobs.end(), [] (const auto& weak) { return weak.expired(); }), jobs.end());
+        jobs.push_back (job);
+    }
+
+    auto body = [this, flag = alive, job, itemName]
+    {
+        int shownPercent = -1;
+        const auto result = job->run ([&] (std::int64_t received, std::int64_t total)
+        {
+            if (total <= percentThreshold)
+                return;
+            if (shownPercent < 0)
+                postIfAlive (flag, [this] { page.setProgress (0.0); });
+
+            const auto fraction = (double) received / (double) total;
+            const auto percent = (int) (fraction * 100.0);
+            if (percent == shownPercent)
+                return;
+            shownPercent = percent;
+            postIfAlive (flag, [this, fraction, percent, itemName]
+            {
+                page.setProgress (fraction);
+                page.setLabelText ("Downloading " + itemName + " (" + juce::String (percent) + "%)");
+            });
+        });
+
+        switch (result.outcome)
+        {
+            case DownloadJob::Outcome::done:
+                Logger::getInstance().info ("Download completed: " + std::to_string (result.bytes) + " bytes");
+                postIfAlive (flag, [this, itemName]
+                {
+                    page.hideProgress();
+                    page.setStatusText ("Downloaded: " + itemName);
+                });
+                break;
+
+            case DownloadJob::Outcome::failed:
+                Logger::getInstance().error ("Download failed: " + result.error);
+                postIfAlive (flag, [this]
+                {
+                    reportFailure ({}, "An error occurred while downloading. Please try again.");
+                });
+                break;
+
+            case DownloadJob::Outcome::cancelled:
+                Logger::getInstance().info ("Download cancelled");
+                break;
+        }
+    };
+
+    if (! backend::ModuleThreads::getInstance().start (std::move (body), [job] { job->cancel(); }))
+        reportFailure ("Download failed: no thread could be started", "An error occurred while downloading. Please try again.");
+}
+
+void Download::reportFailure (const std::string& logText, const juce::String& alertText)
+{
+    if (! logText.empty())
+        Logger::getInstance().error (logText);
+    page.hideProgress();
+    page.setStatusText ("Download failed");
+    page.getDialogs().showMessage (ui::DialogService::Icon::warning, "Download Failed", alertText);
+}
+
+void Download::cancelAll()
+{
+    const std::scoped_lock lock (jobsLock);
+    for (auto& weak : jobs)
+        if (auto job = weak.lock())
+            job->cancel();
+    jobs.clear();
+}
+
+Download::ReadGrant Download::throughGrantCache (std::shared_ptr<SasTokenManager> grants, ItemCommandsPage& page)
+{
+    return [grants = std::move (grants), &page] (const ItemTarget& item, std::function<void (const std::string&)> onGrant,
+                                                 std::function<void()> onRefused)
+    {
+        const auto credentials = page.getCredentials();
+        grants->getBlobSasToken (credentials.provider, credentials.accessToken, item.scope, "read",
+                                 item.blobPath.toStdString(), item.projectId,
+                                 [onGrant] (const std::string& sasUrl, const std::string&) { onGrant (sasUrl); },
+                                 [onRefused] (const std::string&) { onRefused(); });
+    };
+}
+} // namespace itemcommands

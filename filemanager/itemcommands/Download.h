@@ -1,0 +1,61 @@
+#pragma once
+
+#include "AliveFlag.h"
+#include "ItemCommandsPage.h"
+#include "ItemTarget.h"
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+class SasTokenManager;
+
+namespace itemcommands
+{
+class DownloadJob;
+
+/** "Download...": the save dialog, the blob's read grant, and a DownloadJob
+    on a module thread that reports through the page's status line and
+    progress bar. Destroying it (the page closes) or the module's drain
+    cancels every running job; neither waits, and a cancelled job writes
+    nothing more. Message thread, except the jobs. */
+class Download
+{
+public:
+    /** Asks for a read grant of one blob; exactly one of the two runs, on the
+        message thread (or inside the call). */
+    using ReadGrant = std::function<void (const ItemTarget& item,
+                                          std::function<void (const std::string& blobGrantUrl)> onGrant,
+                                          std::function<void()> onRefused)>;
+
+    Download (ItemCommandsPage& page, ReadGrant readGrant);
+    ~Download();
+
+    void showDownloadDialog (const ItemTarget& item);
+
+    /** The file the save dialog proposes: the item's name made safe, in folder. */
+    static juce::File proposedFile (const juce::File& folder, const juce::String& itemName);
+
+    /** Runs a job for a chosen file and a grant (after the dialog and the grant). */
+    void startJob (const juce::String& itemName, const juce::File& target, const std::string& blobGrantUrl);
+
+    /** Stops every running job of this page; returns at once. */
+    void cancelAll();
+
+    /** A ReadGrant through the page's grant cache, with the page's credentials. */
+    static ReadGrant throughGrantCache (std::shared_ptr<SasTokenManager> grants, ItemCommandsPage& page);
+
+private:
+    void chosen (const ItemTarget& item, const juce::File& target);
+    void reportFailure (const std::string& logText, const juce::String& alertText);
+
+    ItemCommandsPage& page;
+    ReadGrant readGrant;
+    const AliveFlag alive = makeAliveFlag();
+
+    std::mutex jobsLock;
+    std::vector<std::weak_ptr<DownloadJob>> jobs;
+};
+} // namespace itemcommands

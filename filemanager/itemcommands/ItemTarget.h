@@ -1,0 +1,24 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <string>
+
+namespace itemcommands
+{
+/** The row a command works on, copied when the menu was built: the row
+    itself may be gone by the time the command runs. */
+struct ItemTarget
+{
+    juce::String blobPath;   ///< relative to the scope's prefix; empty for a project folder row
+    bool isFolder = false;
+    juce::String name;       ///< the file or folder name, or the project's name
+    std::string scope;       ///< "personal", "shared" or "project"
+    std::string projectId;
+
+    /** The child rows the clicked folder row had; -1 when not known. */
+    int childRows = -1;
+
+    bool isProjectFolder() const { return scope == "project" && ! projectId.empty() && blobPath.isEmpty(); }
+};
+} // namespace itemcommands

@@ -1,0 +1,169 @@
+#include "Rename.h"
+
+#include "BackendClient.h"
+#include "LogRedaction.h"
+#include "Logger.h"
+#include "NewNameRules.h"
+
+namespace itemcommands
+{
+namespace
+{
+const juce::String arrow = juce::String::fromUTF8 (" \xe2\x86\x92 ");
+}
+
+Rename::Rename (ItemCommandsPage& p, std::shared_ptr<BackendClient> client, RevokeLinks revoke,
+                std::function<void()> refreshShares)
+    : page (p), backend (std::move (client)), revokeLinks (std::move (revoke)), refreshQuickShares (std::move (refreshShares))
+{
+}
+
+Rename::~Rename()
+{
+    alive->store (false);
+}
+
+void Rename::showRenameDialog (const ItemTarget& item)
+{
+    Logger::getInstance().info ("Rename operation: " + redactForLog (capForLog (item.blobPath.toStdString()))
+                                + " (isFolder: " + (item.isFolder ? "yes" : "no") + ")");
+
+    ui::DialogService::Form form;
+    form.title = item.isProjectFolder() ? "Rename Project" : (item.isFolder ? "Rename Folder" : "Rename File");
+    form.message = "Enter new name for '" + item.name + "':";
+    form.textFields.push_back ({ "newName", item.name, "New Name:", true });
+    form.buttons = { { "Rename", 1, juce::KeyPress (juce::KeyPress::returnKey) },
+                     { "Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey) } };
+
+    page.getDialogs().askForm (form, ifAlive (alive, [this, item] (const ui::DialogService::FormAnswer& answer)
+    {
+        if (answer.result != 0)
+            nameChosen (item, answer.text ("newName"));
+    }));
+}
+
+void Rename::nameChosen (const ItemTarget& item, const juce::String& typed)
+{
+    const auto newName = typed.trim();
+
+    if (const auto refusal = refusalOfNewName (newName); refusal.isNotEmpty())
+    {
+        page.getDialogs().showMessage (ui::DialogService::Icon::warning, "Invalid Name", refusal);
+        return;
+    }
+
+    if (newName == item.name)
+        return;
+
+    if (item.isProjectFolder())
+        return renameProject (item, newName);
+
+    if (item.isFolder && item.scope == "shared")
+    {
+        auto folders = linkFoldersAtOrBelow (page.activeQuickShareFolders(), item.blobPath.toStdString());
+        if (! folders.empty())
+        {
+            page.getDialogs().askChoice (ui::DialogService::Icon::warning, "Active QuickShare",
+                "The folder '" + item.name + "' has an active QuickShare.\n\n"
+                "Renaming it will cancel the share link. Anyone with the link will no longer be able to access this folder.\n\n"
+                "Rename and cancel QuickShare?",
+                { { "Rename", 1 }, { "Cancel", 0 } },
+                ifAlive (alive, [this, item, newName, folders] (int result)
+                {
+                    if (result == 1)
+                        revokeThenRename (item, newName, folders);
+                }));
+            return;
+        }
+    }
+
+    performRename (item, newName);
+}
+
+void Rename::revokeThenRename (const ItemTarget& item, const juce::String& newName, std::vector<std::string> folders)
+{
+    if (folders.empty())
+        return performRename (item, newName);
+
+    if (! revokeLinks)
+        return revocationFailed();
+
+    page.setStatusText ("Cancelling QuickShare...");
+    const auto folder = folders.front();
+    folders.erase (folders.begin());
+
+    // The next step waits for this answer: renaming before the link is gone
+    // would leave a link to the new name's neighbourhood or a dead one the
+    // page still shows.
+    revokeLinks (folder, [alive = alive, this, item, newName, folders] (bool ok)
+    {
+        postIfAlive (alive, [this, item, newName, folders, ok]
+        {
+            if (ok)
+                revokeThenRename (item, newName, folders);
+            else
+                revocationFailed();
+        });
+    });
+}
+
+void Rename::revocationFailed()
+{
+    Logger::getInstance().error ("Rename stopped: the QuickShare link could not be cancelled");
+    page.setStatusText ("Rename failed");
+    page.getDialogs().showMessage (ui::DialogService::Icon::warning, "Rename Error",
+                                   "The QuickShare link could not be cancelled, so the folder was not renamed. Please try again.");
+    if (refreshQuickShares)
+        refreshQuickShares();
+}
+
+void Rename::renameProject (const ItemTarget& item, const juce::String& newName)
+{
+    const auto credentials = page.getCredentials();
+    page.setStatusText ("Renaming project...");
+
+    backend->updateProject (credentials.provider, credentials.accessToken, item.projectId, newName.toStdString(),
+        ifAlive (alive, [this, item, newName] (const BackendClient::ProjectSummary&)
+        {
+            page.projectRenamed (item.projectId, newName);
+            page.setStatusText ("Renamed project: " + item.name + arrow + newName);
+        }),
+        ifAlive (alive, [this] (const BackendClient::ErrorResponse& error)
+        {
+            page.setStatusText ("Rename failed");
+            page.getDialogs().showMessage (ui::DialogService::Icon::warning, "Rename Error",
+                                           juce::String::fromUTF8 (error.message.c_str()));
+        }));
+}
+
+void Rename::performRename (const ItemTarget& item, const juce::String& newName)
+{
+    const auto credentials = page.getCredentials();
+    page.setStatusText ("Renaming " + item.name + "...");
+
+    backend->renameItem (credentials.provider, credentials.accessToken, item.scope, item.projectId,
+                         item.blobPath.toStdString(), newName.toStdString(), item.isFolder,
+        ifAlive (alive, [this, item, newName] (const BackendClient::FileOperationResponse&)
+        {
+            page.relistScope (item.scope, item.projectId);
+            if (refreshQuickShares)
+                refreshQuickShares();
+            page.broadcastScopeChanged (item.scope, item.projectId);
+            page.setStatusText ("Renamed: " + item.name + arrow + newName);
+        }),
+        ifAlive (alive, [this] (const BackendClient::ConflictResponse& conflict)
+        {
+            // The backend never overwrites on a rename: the user picks another name.
+            page.getDialogs().showMessage (ui::DialogService::Icon::warning, "Cannot Rename",
+                                           conflict.message.empty() ? juce::String ("An item with that name already exists")
+                                                                    : juce::String::fromUTF8 (conflict.message.c_str()));
+        }),
+        ifAlive (alive, [this] (const BackendClient::ErrorResponse& error)
+        {
+            Logger::getInstance().error ("Rename failed: " + redactForLog (capForLog (error.message)));
+            page.setStatusText ("Rename failed");
+            page.getDialogs().showMessage (ui::DialogService::Icon::warning, "Rename Error",
+                                           "An error occurred during rename. Please try again.");
+        }));
+}
+} // namespace itemcommands

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "AliveFlag.h"
+#include "ItemCommandsPage.h"
+#include "ItemTarget.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class BackendClient;
+
+namespace itemcommands
+{
+/** Cancels every QuickShare link of one folder; done runs once, on the
+    message thread, with whether the links are gone. */
+using RevokeLinks = std::function<void (const std::string& folderPath, std::function<void (bool ok)> done)>;
+
+/** "Rename file...", "Rename folder..." and "Rename project...": asks for
+    the new name, checks it, and has the backend rename the item (or the
+    project). A QuickShare folder with a live link on it or below it loses
+    its links first: the rename waits for their revocation, and a failed
+    revocation stops it. Message thread. */
+class Rename
+{
+public:
+    /** revokeLinks may be empty: a folder with live links is then not renamed. */
+    Rename (ItemCommandsPage& page, std::shared_ptr<BackendClient> backend, RevokeLinks revokeLinks,
+            std::function<void()> refreshQuickShares);
+    ~Rename();
+
+    void setRevokeLinks (RevokeLinks revoke) { revokeLinks = std::move (revoke); }
+    void setRefreshQuickShares (std::function<void()> refresh) { refreshQuickShares = std::move (refresh); }
+
+    void showRenameDialog (const ItemTarget& item);
+
+    /** The storage rename of a file or folder, its name already checked. */
+    void performRename (const ItemTarget& item, const juce::String& newName);
+
+private:
+    void nameChosen (const ItemTarget& item, const juce::String& typed);
+    void renameProject (const ItemTarget& item, const juce::String& newName);
+    void revokeThenRename (const ItemTarget& item, const juce::String& newName, std::vector<std::string> folders);
+    void revocationFailed();
+
+    ItemCommandsPage& page;
+    std::shared_ptr<BackendClient> backend;
+    RevokeLinks revokeLinks;
+    std::function<void()> refreshQuickShares;
+    const AliveFlag alive = makeAliveFlag();
+};
+} // namespace itemcommands

@@ -1,0 +1,245 @@
+// Delete, rename and download through real Files pages against the storage
+// emulator and the stand-in backend: the row's command goes through the
+// page's dispatcher, the questions through its dialog service.
+
+#include "FakeItemPage.h"
+
+#include "FileManagerView.h"
+#include "MessagePump.h"
+#include "ScopeRootTexts.h"
+#include "StandinClient.h"
+#include "TempFolder.h"
+#include "TestPageServices.h"
+
+#include <BackendBaseUrl.h>
+#include <BlockBlobClient.h>
+
+#include <gtest/gtest.h>
+
+#include <list>
+
+using namespace filemanager;
+using itemtests::FakeDialogs;
+using testsupport::pumpUntil;
+
+namespace
+{
+FileTreeItem* childNamed (juce::TreeViewItem* parent, const juce::String& name)
+{
+    for (int i = 0; parent != nullptr && i < parent->getNumSubItems(); ++i)
+        if (auto* row = dynamic_cast<FileTreeItem*> (parent->getSubItem (i)); row != nullptr && row->name == name)
+            return row;
+    return nullptr;
+}
+
+bool settled (FileTreeItem* root)
+{
+    return root->getNumSubItems() > 0
+           && static_cast<FileTreeItem*> (root->getSubItem (0))->name != ScopeRootTexts::forScope ("personal").loading;
+}
+
+std::string jsonText (const std::string& text)
+{
+    return juce::JSON::toString (juce::var (juce::String (text))).toStdString();
+}
+
+class ItemCommandsPage : public ::testing::Test
+{
+protected:
+    struct OpenPage
+    {
+        std::unique_ptr<FileManagerView> view;
+        FakeDialogs* dialogs = nullptr;
+    };
+
+    void SetUp() override
+    {
+        if (StandinClient::backendUrl().empty())
+            GTEST_SKIP() << "needs the stand-ins (run through ctest)";
+
+        standins.reset();
+        backend::setBaseUrlForTesting (StandinClient::backendUrl());
+        token = standins.issueToken ("google", R"({"email":"items.user@example.test"})");
+        ASSERT_FALSE (token.empty());
+        ASSERT_TRUE (local.root.createDirectory());
+    }
+
+    void TearDown() override
+    {
+        pages.clear();
+        backend::setBaseUrlForTesting ({});
+    }
+
+    storage::BlockBlobClient personalBlob (const std::string& path, const std::string& permissions)
+    {
+        const auto grant = standins.grant ("google", token, "personal", permissions, path);
+        auto client = storage::BlockBlobClient::fromUrl (grant.sasUrl);
+        EXPECT_TRUE (client.ok()) << path;
+        return client.get();
+    }
+
+    void seed (const std::string& path, const juce::File& content)
+    {
+        ASSERT_TRUE (personalBlob (path, "write").uploadFromFile (content, {}).ok()) << path;
+    }
+
+    void seedText (const std::string& path, const juce::String& text = "seed")
+    {
+        const auto file = local.root.getChildFile ("seed.txt");
+        ASSERT_TRUE (file.replaceWithText (text));
+        seed (path, file);
+    }
+
+    juce::String storedText (const std::string& path)
+    {
+        const auto file = local.root.getChildFile ("fetched.txt");
+        file.deleteFile();
+        return personalBlob (path, "read").downloadToFile (file).ok() ? file.loadFileAsString() : juce::String ("<missing>");
+    }
+
+    OpenPage& openPage()
+    {
+        auto environment = pageEnvironmentIn (appData.root);
+        environment.tempRoot = temp.root;
+        auto dialogs = std::make_shared<FakeDialogs>();
+        auto* dialogsSeen = dialogs.get();
+        pages.push_back ({ std::make_unique<FileManagerView> (testPageServices (StandinClient::backendUrl(), dialogs), environment),
+                           dialogsSeen });
+        auto& page = pages.back();
+        page.view->setOAuthCredentials ("google", token, "u1", "items.user@example.test");
+        EXPECT_TRUE (pumpUntil ([&] { return settled (personalRoot (*page.view)); }));
+        return page;
+    }
+
+    static FileTreeItem* personalRoot (FileManagerView& page) { return page.getRows().personalRootItem; }
+
+    StandinClient standins;
+    std::string token;
+    testsupport::TempFolder temp, appData, local;
+    std::list<OpenPage> pages;   // references to earlier pages stay valid
+};
+} // namespace
+
+TEST_F (ItemCommandsPage, DeletingANonEmptyFolderAsksSoAndRefreshesEveryPage)
+{
+    seedText ("Beats/kick.wav");
+    seedText ("Beats/snare.wav");
+    seedText ("keep.wav");
+    auto& first = openPage();
+    auto& second = openPage();
+    ASSERT_NE (childNamed (personalRoot (*second.view), "Beats"), nullptr);
+
+    auto* beats = childNamed (personalRoot (*first.view), "Beats");
+    ASSERT_NE (beats, nullptr);
+    first.view->runRowCommand (beats->makeCommand (RowCommandId::deleteFolder));
+
+    auto* question = first.dialogs->waitFor ("Confirm Delete");
+    ASSERT_NE (question, nullptr);
+    EXPECT_EQ (question->message, "Folder 'Beats' is not empty.\n\nDelete folder and all its contents?");
+    first.dialogs->click (*question, "Delete");
+
+    EXPECT_TRUE (pumpUntil ([&] { return first.view->getStatusText() == "Deleted: Beats"; }));
+    EXPECT_TRUE (pumpUntil ([&]
+    {
+        return settled (personalRoot (*first.view)) && childNamed (personalRoot (*first.view), "Beats") == nullptr
+            && settled (personalRoot (*second.view)) && childNamed (personalRoot (*second.view), "Beats") == nullptr;
+    }, std::chrono::seconds (20))) << "both pages list the scope again";
+    EXPECT_NE (childNamed (personalRoot (*second.view), "keep.wav"), nullptr);
+
+    const auto kick = personalBlob ("Beats/kick.wav", "read").exists();
+    ASSERT_TRUE (kick.ok());
+    EXPECT_FALSE (kick.get());
+}
+
+TEST_F (ItemCommandsPage, RenamingAProjectFolderGoesToTheProjectEndpoint)
+{
+    const auto created = standins.post ("/api/projects/create", R"({"oauthProvider":"google","oauthToken":)" + jsonText (token)
+                                                                    + R"(,"name":"Album Sessions"})");
+    ASSERT_TRUE (created.status >= 200 && created.status <= 299) << created.body;
+    const auto projectId = created.json()["project"]["id"].toString().toStdString();
+
+    auto& page = openPage();
+    FileTreeItem* folder = nullptr;
+    ASSERT_TRUE (pumpUntil ([&]
+    {
+        const auto* entry = page.view->getRows().findProject (projectId);
+        folder = entry != nullptr ? entry->folderItem : nullptr;
+        return folder != nullptr;
+    }));
+
+    page.view->runRowCommand (folder->makeCommand (RowCommandId::renameFolder));
+    auto* form = page.dialogs->waitFor ("Rename Project");
+    ASSERT_NE (form, nullptr);
+    EXPECT_EQ (form->message, "Enter new name for 'Album Sessions':");
+    page.dialogs->click (*form, "Rename", { { "newName", " Album Sessions II " } });
+
+    ASSERT_TRUE (pumpUntil ([&] { return page.view->getStatusText().startsWith ("Renamed project"); }));
+    EXPECT_EQ (page.view->getStatusText(), juce::String::fromUTF8 ("Renamed project: Album Sessions \xe2\x86\x92 Album Sessions II"));
+
+    const auto updates = standins.requestsTo ("/api/projects/update");
+    ASSERT_EQ (updates.size(), 1);
+    const auto body = juce::JSON::parse (updates[0]["body"].toString());
+    EXPECT_EQ (body["projectId"].toString().toStdString(), projectId);
+    EXPECT_EQ (body["name"].toString(), "Album Sessions II");
+    EXPECT_EQ (standins.requestsTo ("/api/storage/rename").size(), 0) << "a project is never renamed as a folder";
+
+    EXPECT_TRUE (pumpUntil ([&]
+    {
+        const auto* entry = page.view->getRows().findProject (projectId);
+        return entry != nullptr && entry->folderItem != nullptr && entry->folderItem->name == "Album Sessions II";
+    })) << "the folder shows the new name";
+}
+
+TEST_F (ItemCommandsPage, RenamingOntoAnExistingNameOverwritesNothing)
+{
+    seedText ("Takes/a.wav", "first");
+    seedText ("Takes/b.wav", "second");
+    auto& page = openPage();
+    auto* row = childNamed (childNamed (personalRoot (*page.view), "Takes"), "a.wav");
+    ASSERT_NE (row, nullptr);
+
+    page.view->runRowCommand (row->makeCommand (RowCommandId::renameFile));
+    auto* form = page.dialogs->waitFor ("Rename File");
+    ASSERT_NE (form, nullptr);
+    page.dialogs->click (*form, "Rename", { { "newName", "b.wav" } });
+
+    auto* alert = page.dialogs->waitFor ("Cannot Rename");
+    ASSERT_NE (alert, nullptr);
+    EXPECT_TRUE (alert->message.contains ("already exists")) << alert->message;
+    EXPECT_EQ (storedText ("Takes/a.wav"), "first");
+    EXPECT_EQ (storedText ("Takes/b.wav"), "second");
+}
+
+TEST_F (ItemCommandsPage, ACompletedDownloadIsByteIdenticalToTheBlob)
+{
+    const auto source = testsupport::writeRandomFile (local.root.getChildFile ("source.bin"), 3 * 1024 * 1024 + 17, 7);
+    seed ("Takes/take 1.wav", source);
+    auto& page = openPage();
+
+    const auto saveFolder = local.root.getChildFile ("Saved");
+    ASSERT_TRUE (saveFolder.createDirectory());
+    const auto target = saveFolder.getChildFile ("take 1.wav");
+    ASSERT_TRUE (target.replaceWithText ("an older take that is longer than nothing"));
+    page.dialogs->saveTo = target;
+
+    FileTreeItem* row = nullptr;
+    ASSERT_TRUE (pumpUntil ([&] { return (row = childNamed (childNamed (personalRoot (*page.view), "Takes"), "take 1.wav")) != nullptr; }));
+    page.view->runRowCommand (row->makeCommand (RowCommandId::download));
+
+    ASSERT_TRUE (pumpUntil ([&] { return page.view->getStatusText() == "Downloaded: take 1.wav"; }, std::chrono::seconds (60)))
+        << page.view->getStatusText();
+    EXPECT_FALSE (page.view->isProgressShown());
+    EXPECT_EQ (page.dialogs->suggestedSaveFile.getFileName(), "take 1.wav");
+
+    juce::MemoryBlock expected, got;
+    ASSERT_TRUE (source.loadFileAsData (expected));
+    ASSERT_TRUE (target.loadFileAsData (got));
+    EXPECT_TRUE (got == expected) << got.getSize() << " bytes, expected " << expected.getSize();
+    EXPECT_EQ (saveFolder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1) << "no temporary file is left";
+
+    // The next save dialog opens where this one saved.
+    page.dialogs->saveTo = juce::File();
+    page.view->runRowCommand (row->makeCommand (RowCommandId::download));
+    ASSERT_TRUE (pumpUntil ([&] { return page.dialogs->saveDialogs == 2; }));
+    EXPECT_EQ (page.dialogs->suggestedSaveFile, target);
+}

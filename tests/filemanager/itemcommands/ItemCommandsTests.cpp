@@ -1,0 +1,463 @@
+// The item commands without the stand-ins: the name and wording rules, the
+// rename's checks and its wait for the QuickShare revocation (against a
+// loopback backend that records what reaches it), and downloads from a
+// loopback blob service that stalls, breaks off or hands over every byte.
+
+#include "FakeItemPage.h"
+
+#include "BackendBaseUrl.h"
+#include "BackendClient.h"
+#include "Download.h"
+#include "DownloadJob.h"
+#include "ItemDeletion.h"
+#include "LoopbackHttpServer.h"
+#include "ModuleThreads.h"
+#include "NewNameRules.h"
+#include "Rename.h"
+#include "TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+using namespace itemcommands;
+using itemtests::FakeItemPage;
+using testsupport::pumpFor;
+using testsupport::pumpUntil;
+using backendtests::LoopbackHttpServer;
+
+namespace
+{
+juce::StringArray filesIn (const juce::File& folder)
+{
+    juce::StringArray names;
+    for (const auto& f : folder.findChildFiles (juce::File::findFilesAndDirectories, false, "*", juce::File::FollowSymlinks::no))
+        names.add (f.getFileName());
+    names.sort (false);
+    return names;
+}
+} // namespace
+
+//==============================================================================
+TEST (ItemCommandRules, NewNamesGoThroughTheBlobPathValidator)
+{
+    const struct { const char* name; bool accepted; const char* text; } cases[] = {
+        { "take 2.wav", true, "" },
+        { "", false, "Name cannot be empty." },
+        { "a/b", false, "Name cannot contain '/', '\\', or '..' characters." },
+        { "a\\b", false, "Name cannot contain '/', '\\', or '..' characters." },
+        { "mix..final", false, "Name cannot contain '/', '\\', or '..' characters." },
+        { "bell\x07", false, nullptr },
+        { "\xe2\x80\xae" "vaw.exe", false, nullptr },   // right-to-left override
+        { ".", false, nullptr },
+    };
+    for (const auto& c : cases)
+    {
+        const auto refusal = refusalOfNewName (juce::String::fromUTF8 (c.name));
+        EXPECT_EQ (refusal.isEmpty(), c.accepted) << c.name;
+        if (c.text != nullptr && ! c.accepted)
+        {
+            EXPECT_EQ (refusal, juce::String (c.text)) << c.name;
+        }
+    }
+    EXPECT_FALSE (refusalOfNewName (juce::String::repeatedString ("a", 256)).isEmpty()) << "longer than a local file name";
+}
+
+TEST (ItemCommandRules, OnlyLinksOnTheFolderOrBelowItCountForARename)
+{
+    const std::vector<std::string> links { "Mixdown", "Mix/Stems/Drums", "Other", "Mix" };
+    EXPECT_EQ (linkFoldersAtOrBelow (links, "Mix"), (std::vector<std::string> { "Mix", "Mix/Stems/Drums" }));
+    EXPECT_TRUE (linkFoldersAtOrBelow (links, "Mi").empty());
+    EXPECT_TRUE (linkFoldersAtOrBelow ({}, "Mix").empty());
+}
+
+TEST (ItemCommandRules, DeleteWordingComesFromTheClickedRow)
+{
+    ItemTarget file { "a/take.wav", false, "take.wav", "personal", "" };
+    EXPECT_EQ (ItemDeletion::questionFor (file), "Are you sure you want to delete file 'take.wav'?");
+
+    ItemTarget folder { "Beats", true, "Beats", "personal", "" };
+    folder.childRows = 3;
+    EXPECT_EQ (ItemDeletion::questionFor (folder), "Folder 'Beats' is not empty.\n\nDelete folder and all its contents?");
+    folder.childRows = -1;
+    EXPECT_EQ (ItemDeletion::questionFor (folder), "Folder 'Beats' is not empty.\n\nDelete folder and all its contents?")
+        << "a folder whose rows are not known may hold files";
+    folder.childRows = 0;
+    EXPECT_EQ (ItemDeletion::questionFor (folder), "Are you sure you want to delete empty folder 'Beats'?");
+}
+
+TEST (ItemCommandRules, AHostileItemNameIsProposedAsASafeLocalName)
+{
+    const testsupport::TempFolder temp;
+    const auto folder = temp.root.getChildFile ("Downloads");
+    for (const char* hostile : { "../../outside.wav", "..\\..\\outside.wav", "C:\\Windows\\evil.dll", "CON.wav",
+                                 "..", "take:stream.wav", "name with trailing dots...", "/etc/passwd" })
+    {
+        const auto proposed = Download::proposedFile (folder, juce::String::fromUTF8 (hostile));
+        EXPECT_EQ (proposed.getParentDirectory(), folder) << hostile;
+        const auto leaf = proposed.getFileName();
+        EXPECT_FALSE (leaf.containsAnyOf ("/\\:")) << hostile;
+        EXPECT_NE (leaf, "..") << hostile;
+        EXPECT_FALSE (leaf.endsWithChar ('.')) << hostile;
+        EXPECT_FALSE (leaf.equalsIgnoreCase ("CON.wav")) << hostile;
+    }
+    EXPECT_EQ (Download::proposedFile (folder, "take 2.wav").getFileName(), "take 2.wav") << "a plain name stays as it is";
+}
+
+//==============================================================================
+/** The rename against a loopback backend that answers every request with {}
+    and records it. */
+class RenameOffline : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        backend::setBaseUrlForTesting (server.getBaseUrl());
+        client = std::make_shared<BackendClient>();
+        page.linkFolders = { "Mix for Sam", "Mix for Sam/Stems" };
+    }
+
+    void TearDown() override
+    {
+        rename.reset();
+        backend::setBaseUrlForTesting ({});
+    }
+
+    int requestsTo (const std::string& path) const
+    {
+        int n = 0;
+        for (const auto& r : server.getRequests())
+            n += r.path == path ? 1 : 0;
+        return n;
+    }
+
+    void makeRename (RevokeLinks revoke)
+    {
+        rename = std::make_unique<Rename> (page, client, std::move (revoke), [this] { ++shareRefreshes; });
+    }
+
+    /** Opens the dialog for item and answers it with newName. */
+    void renameTo (const ItemTarget& item, const juce::String& newName)
+    {
+        rename->showRenameDialog (item);
+        auto* form = page.dialogs.waitFor (item.isProjectFolder() ? "Rename Project" : (item.isFolder ? "Rename Folder" : "Rename File"));
+        ASSERT_NE (form, nullptr);
+        page.dialogs.click (*form, "Rename", { { "newName", newName } });
+    }
+
+    LoopbackHttpServer server { [] (const LoopbackHttpServer::Request&) { return LoopbackHttpServer::Reply {}; } };
+    std::shared_ptr<BackendClient> client;
+    FakeItemPage page;
+    std::unique_ptr<Rename> rename;
+    int shareRefreshes = 0;
+    const ItemTarget sharedFolder { "Mix for Sam", true, "Mix for Sam", "shared", "" };
+};
+
+TEST_F (RenameOffline, RefusedOrUnchangedNamesSendNothing)
+{
+    makeRename ({});
+    const ItemTarget file { "Beats/take.wav", false, "take.wav", "personal", "" };
+
+    renameTo (file, "  take.wav  ");
+    renameTo (file, "../take.wav");
+    ASSERT_NE (page.dialogs.waitFor ("Invalid Name"), nullptr);
+    EXPECT_EQ (page.dialogs.last ("Invalid Name")->message, "Name cannot contain '/', '\\', or '..' characters.");
+    renameTo (file, "   ");
+    ASSERT_TRUE (pumpUntil ([&] { return page.dialogs.count ("Invalid Name") == 2; }));
+    EXPECT_EQ (page.dialogs.last ("Invalid Name")->message, "Name cannot be empty.");
+
+    pumpFor (std::chrono::milliseconds (300));
+    EXPECT_EQ (server.getConnectionCount(), 0);
+    EXPECT_TRUE (page.statusTexts.isEmpty()) << page.statusTexts.joinIntoString ("|");
+}
+
+TEST_F (RenameOffline, ASharedFolderRenameWaitsForTheRevocationAndReportsItsFailure)
+{
+    std::vector<std::string> revoked;
+    std::function<void (bool)> pendingAnswer;
+    makeRename ([&] (const std::string& folder, std::function<void (bool)> done)
+    {
+        revoked.push_back (folder);
+        pendingAnswer = std::move (done);
+    });
+
+    renameTo (sharedFolder, "Mix for Alex");
+    auto* question = page.dialogs.waitFor ("Active QuickShare");
+    ASSERT_NE (question, nullptr);
+    EXPECT_EQ (question->icon, ui::DialogService::Icon::warning);
+    page.dialogs.click (*question, "Rename");
+
+    ASSERT_TRUE (pumpUntil ([&] { return pendingAnswer != nullptr; }));
+    EXPECT_EQ (revoked, (std::vector<std::string> { "Mix for Sam" })) << "one link at a time, in order";
+    pumpFor (std::chrono::milliseconds (200));
+    EXPECT_EQ (requestsTo ("/api/storage/rename"), 0) << "nothing is renamed before the link is gone";
+
+    std::exchange (pendingAnswer, nullptr) (false);
+
+    auto* alert = page.dialogs.waitFor ("Rename Error");
+    ASSERT_NE (alert, nullptr);
+    EXPECT_TRUE (alert->message.contains ("could not be cancelled")) << alert->message;
+    EXPECT_EQ (page.lastStatus(), "Rename failed");
+    EXPECT_EQ (revoked.size(), 1u) << "the second link is not touched after a failure";
+    pumpFor (std::chrono::milliseconds (300));
+    EXPECT_EQ (requestsTo ("/api/storage/rename"), 0);
+    EXPECT_EQ (shareRefreshes, 1) << "the page learns which links are still active";
+}
+
+TEST_F (RenameOffline, ASharedFolderIsRenamedOnceEveryLinkIsRevoked)
+{
+    std::vector<std::string> revoked;
+    makeRename ([&] (const std::string& folder, std::function<void (bool)> done)
+    {
+        revoked.push_back (folder);
+        done (true);
+    });
+
+    renameTo (sharedFolder, "Mix for Alex");
+    auto* question = page.dialogs.waitFor ("Active QuickShare");
+    ASSERT_NE (question, nullptr);
+    page.dialogs.click (*question, "Rename");
+
+    ASSERT_TRUE (pumpUntil ([&] { return requestsTo ("/api/storage/rename") == 1; }));
+    EXPECT_EQ (revoked, (std::vector<std::string> { "Mix for Sam", "Mix for Sam/Stems" }));
+    ASSERT_TRUE (pumpUntil ([&] { return page.lastStatus().startsWith ("Renamed: "); }));
+    EXPECT_EQ (page.relisted, (std::vector<std::string> { "shared:" }));
+    EXPECT_EQ (page.broadcast, (std::vector<std::string> { "shared:" }));
+}
+
+TEST_F (RenameOffline, WithoutARevocationOrWhenCancelledTheFolderKeepsItsName)
+{
+    makeRename ({});
+    renameTo (sharedFolder, "Mix for Alex");
+    auto* question = page.dialogs.waitFor ("Active QuickShare");
+    ASSERT_NE (question, nullptr);
+    page.dialogs.click (*question, "Cancel");
+    pumpFor (std::chrono::milliseconds (200));
+    EXPECT_EQ (page.dialogs.count ("Rename Error"), 0) << "cancelling says nothing";
+
+    renameTo (sharedFolder, "Mix for Alex");
+    ASSERT_TRUE (pumpUntil ([&] { return page.dialogs.count ("Active QuickShare") == 2; }));
+    page.dialogs.click (*page.dialogs.last ("Active QuickShare"), "Rename");
+    ASSERT_NE (page.dialogs.waitFor ("Rename Error"), nullptr) << "no revocation wired: the rename stops";
+
+    pumpFor (std::chrono::milliseconds (300));
+    EXPECT_EQ (server.getConnectionCount(), 0);
+}
+
+//==============================================================================
+/** Deletion against a loopback backend that answers with status and body. */
+class DeletionOffline : public ::testing::Test
+{
+protected:
+    void SetUp() override { backend::setBaseUrlForTesting (server.getBaseUrl()); }
+    void TearDown() override { backend::setBaseUrlForTesting ({}); }
+
+    void deleteAndAnswer (const ItemTarget& item, const juce::String& button)
+    {
+        ItemDeletion deletion (page, std::make_shared<BackendClient>());
+        deletion.confirmDeleteItem (item);
+        auto* question = page.dialogs.waitFor ("Confirm Delete");
+        ASSERT_NE (question, nullptr);
+        EXPECT_EQ (question->icon, ui::DialogService::Icon::question);
+        page.dialogs.click (*question, button);
+        pumpUntil ([&] { return page.lastStatus().startsWith ("Delete"); }, std::chrono::seconds (5));
+        pumpFor (std::chrono::milliseconds (100));
+    }
+
+    int status = 200;
+    std::string body = "{}";
+    LoopbackHttpServer server { [this] (const LoopbackHttpServer::Request&)
+    {
+        LoopbackHttpServer::Reply reply;
+        reply.status = status;
+        reply.body = body;
+        return reply;
+    } };
+    FakeItemPage page;
+    const ItemTarget folder { "Beats", true, "Beats", "project", "p1", 2 };
+};
+
+TEST_F (DeletionOffline, AnAnswerWithoutFiguresLeavesTheQuotaAndReloadsBothPages)
+{
+    body = R"({"success":false})";
+    deleteAndAnswer (folder, "Delete");
+    EXPECT_EQ (page.lastStatus(), "Deleted: Beats");
+    EXPECT_EQ (page.quotaChanges, 0) << "an answer without figures is not 0 MB of 0 MB";
+    EXPECT_EQ (page.relisted, (std::vector<std::string> { "project:p1" }));
+    EXPECT_EQ (page.broadcast, (std::vector<std::string> { "project:p1" }));
+}
+
+TEST_F (DeletionOffline, AFailedOrCancelledDeleteChangesNothing)
+{
+    status = 500;
+    deleteAndAnswer (folder, "Delete");
+    EXPECT_EQ (page.lastStatus(), "Delete failed");
+    auto* alert = page.dialogs.last ("Delete Failed");
+    ASSERT_NE (alert, nullptr);
+    EXPECT_EQ (alert->message, "An error occurred while deleting. Please try again.");
+    EXPECT_TRUE (page.relisted.empty());
+
+    const auto requests = server.getRequests().size();
+    deleteAndAnswer (folder, "Cancel");
+    EXPECT_EQ (server.getRequests().size(), requests);
+}
+
+//==============================================================================
+/** A blob service on a loopback port: HEAD answers the blob's length, GET
+    behaves as getAction says. */
+class DownloadOffline : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE (folder.createDirectory());
+        ASSERT_TRUE (target.replaceWithText ("the old take"));
+    }
+
+    std::string blobUrl() const { return server->getBaseUrl() + "/container/take.wav?sig=test"; }
+
+    std::string blob = std::string (5000, 'b');
+    LoopbackHttpServer::Action getAction = LoopbackHttpServer::Action::trickleBody;
+    std::unique_ptr<LoopbackHttpServer> server = std::make_unique<LoopbackHttpServer> ([this] (const LoopbackHttpServer::Request& request)
+    {
+        LoopbackHttpServer::Reply reply;
+        reply.body = blob;
+        if (request.method == "GET")
+            reply.action = getAction;
+        return reply;
+    });
+    const testsupport::TempFolder temp;
+    const juce::File folder = temp.root;
+    const juce::File target = folder.getChildFile ("take.wav");
+};
+
+TEST_F (DownloadOffline, ACompletedDownloadReplacesTheFileWithEveryByte)
+{
+    getAction = LoopbackHttpServer::Action::answer;
+    DownloadJob job (blobUrl(), target);
+    const auto result = job.run ({});
+    ASSERT_EQ (result.outcome, DownloadJob::Outcome::done) << result.error;
+    EXPECT_EQ (target.loadFileAsString().toStdString(), blob);
+    EXPECT_EQ (filesIn (folder), juce::StringArray ("take.wav")) << "no temporary file is left";
+}
+
+TEST_F (DownloadOffline, AnInterruptedDownloadKeepsTheOldFileAndLeavesNoPartial)
+{
+    DownloadJob job (blobUrl(), target);
+    DownloadJob::Result result;
+    std::atomic<std::int64_t> received { 0 };
+    std::thread worker ([&] { result = job.run ([&] (std::int64_t n, std::int64_t) { received = n; }); });
+
+    // The connection breaks off once some bytes have been written.
+    const auto start = std::chrono::steady_clock::now();
+    while (received.load() < 3 && std::chrono::steady_clock::now() - start < std::chrono::seconds (10))
+        std::this_thread::sleep_for (std::chrono::milliseconds (10));
+    EXPECT_GE (received.load(), 3);
+    server.reset();
+    worker.join();
+
+    EXPECT_EQ (result.outcome, DownloadJob::Outcome::failed);
+    EXPECT_EQ (target.loadFileAsString(), "the old take");
+    EXPECT_EQ (filesIn (folder), juce::StringArray ("take.wav"));
+}
+
+TEST_F (DownloadOffline, AnAnswerShorterThanTheBlobIsAFailure)
+{
+    // The blob's length is 5000 bytes, the GET hands over 5.
+    LoopbackHttpServer mismatched ([] (const LoopbackHttpServer::Request& request)
+    {
+        LoopbackHttpServer::Reply reply;
+        reply.body = request.method == "HEAD" ? std::string (5000, 'b') : std::string ("short");
+        return reply;
+    });
+    DownloadJob job (mismatched.getBaseUrl() + "/container/take.wav?sig=test", target);
+    const auto result = job.run ({});
+    EXPECT_EQ (result.outcome, DownloadJob::Outcome::failed);
+    EXPECT_EQ (target.loadFileAsString(), "the old take");
+    EXPECT_EQ (filesIn (folder), juce::StringArray ("take.wav"));
+}
+
+TEST_F (DownloadOffline, ClosingThePageMidDownloadReturnsAtOnceAndWritesNothingMore)
+{
+    FakeItemPage page;
+    page.downloadFolder = folder;
+    page.dialogs.saveTo = target;
+    auto download = std::make_unique<Download> (page, [this] (const ItemTarget&, std::function<void (const std::string&)> onGrant,
+                                                              std::function<void()>) { onGrant (blobUrl()); });
+    const auto threadsBefore = backend::ModuleThreads::getInstance().getRunningCount();
+    download->showDownloadDialog ({ "take.wav", false, "take.wav", "personal", "" });
+    ASSERT_TRUE (pumpUntil ([&] { return server->getConnectionCount() >= 2; })) << "HEAD, then the GET";
+    ASSERT_TRUE (pumpUntil ([&] { return filesIn (folder).size() == 2; })) << "the temporary file is being written";
+    EXPECT_EQ (page.lastStatus(), "Downloading take.wav...");
+
+    const auto start = std::chrono::steady_clock::now();
+    download.reset();
+    EXPECT_LT (std::chrono::steady_clock::now() - start, std::chrono::milliseconds (100)) << "the page does not wait";
+
+    const auto stopped = pumpUntil ([&] { return backend::ModuleThreads::getInstance().getRunningCount() == threadsBefore; },
+                                    std::chrono::seconds (1));
+    EXPECT_TRUE (stopped) << "the download ends within a second";
+    EXPECT_EQ (target.loadFileAsString(), "the old take");
+    EXPECT_EQ (filesIn (folder), juce::StringArray ("take.wav"));
+    pumpFor (std::chrono::milliseconds (200));
+    EXPECT_EQ (page.lastStatus(), "Downloading take.wav...") << "nothing reaches the closed page";
+    EXPECT_EQ (page.dialogs.count ("Download Failed"), 0);
+}
+
+TEST_F (DownloadOffline, CancellingTheSaveDialogStartsNothing)
+{
+    FakeItemPage page;
+    page.downloadFolder = folder;
+    int grants = 0;
+    Download download (page, [&] (const ItemTarget&, std::function<void (const std::string&)>, std::function<void()>) { ++grants; });
+    download.showDownloadDialog ({ "take.wav", false, "take.wav", "personal", "" });
+    ASSERT_TRUE (pumpUntil ([&] { return page.dialogs.saveDialogs == 1; }));
+    pumpFor (std::chrono::milliseconds (100));
+    EXPECT_EQ (grants, 0);
+    EXPECT_EQ (page.chosenFolder, juce::File()) << "the remembered folder stays";
+    EXPECT_EQ (page.dialogs.suggestedSaveFile, target);
+}
+
+TEST_F (DownloadOffline, ARefusedGrantIsReported)
+{
+    FakeItemPage page;
+    page.downloadFolder = folder;
+    page.dialogs.saveTo = target;
+    Download download (page, [] (const ItemTarget&, std::function<void (const std::string&)>, std::function<void()> refused) { refused(); });
+    download.showDownloadDialog ({ "take.wav", false, "take.wav", "personal", "" });
+    auto* alert = page.dialogs.waitFor ("Download Failed");
+    ASSERT_NE (alert, nullptr);
+    EXPECT_EQ (alert->message, "Failed to get storage read permission. Please try again.");
+    EXPECT_EQ (page.lastStatus(), "Download failed");
+    EXPECT_FALSE (page.progressShown);
+    EXPECT_EQ (page.chosenFolder, folder);
+}
+
+TEST_F (DownloadOffline, PercentagesShowOnlyAboveOneMebibyteAndDownloadedComesLast)
+{
+    getAction = LoopbackHttpServer::Action::answer;
+    for (const std::size_t size : { (std::size_t) 1048576, (std::size_t) 1048577 })
+    {
+        blob = std::string (size, 'c');
+        FakeItemPage page;
+        page.downloadFolder = folder;
+        page.dialogs.saveTo = target;
+        Download download (page, [this] (const ItemTarget&, std::function<void (const std::string&)> onGrant,
+                                         std::function<void()>) { onGrant (blobUrl()); });
+        download.showDownloadDialog ({ "take.wav", false, "take.wav", "personal", "" });
+        ASSERT_TRUE (pumpUntil ([&] { return page.lastStatus() == "Downloaded: take.wav"; })) << size;
+
+        EXPECT_EQ ((std::size_t) target.getSize(), size);
+        EXPECT_FALSE (page.progressShown);
+        if (size == 1048576)
+        {
+            EXPECT_TRUE (page.labelTexts.isEmpty()) << size;
+        }
+        else
+        {
+            ASSERT_FALSE (page.labelTexts.isEmpty());
+            EXPECT_EQ (page.labelTexts[page.labelTexts.size() - 1], "Downloading take.wav (100%)");
+        }
+    }
+}
