@@ -8,10 +8,12 @@ namespace
 {
 // Demo builds compile the stand-ins' address in; nothing at run time can send
 // a shipped plug-in's sign-in anywhere else.
+// Read through a volatile pointer, so the address stays in the module as text
+// the release checks can find.
 #if defined (QM_SERVICE_OVERRIDE_URL)
-constexpr const char* builtInStandInBase = QM_SERVICE_OVERRIDE_URL;
+const char* const volatile builtInStandInBase = QM_SERVICE_OVERRIDE_URL;
 #else
-constexpr const char* builtInStandInBase = "";
+const char* const volatile builtInStandInBase = "";
 #endif
 
 std::string withoutTrailingSlashes (std::string url)

@@ -8,10 +8,13 @@ namespace
 {
 // The product talks to exactly one backend. Demo builds compile the stand-ins'
 // address in instead; nothing at run time can redirect a shipped plug-in.
+// The address is read through a volatile pointer, so it stays in the module
+// as text the release checks can find (a folded constant could be built from
+// immediates and leave no trace of which address a build carries).
 #if defined (QM_SERVICE_OVERRIDE_URL)
-constexpr const char* builtInBaseUrl = QM_SERVICE_OVERRIDE_URL;
+const char* const volatile builtInBaseUrl = QM_SERVICE_OVERRIDE_URL;
 #else
-constexpr const char* builtInBaseUrl = "https://api.quillmere.app";
+const char* const volatile builtInBaseUrl = "https://api.quillmere.app";
 #endif
 
 std::string withoutTrailingSlashes (std::string url)

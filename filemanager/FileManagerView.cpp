@@ -160,7 +160,12 @@ FileManagerView::~FileManagerView()
     structure.reset();        // its requests' answers find it gone
     stopTimer();
     aliveFlag->store (false);
-    saveFolderPreferences();
+
+    // A page that holds nobody (after a logout or an account deletion) has
+    // nothing to keep: writing now would bring back the folder a deletion
+    // removed.
+    if (! accessToken.empty())
+        saveFolderPreferences();
     changedItems.clear();
 
     liveInstances.erase (std::remove (liveInstances.begin(), liveInstances.end(), this), liveInstances.end());

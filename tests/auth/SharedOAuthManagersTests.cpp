@@ -7,6 +7,7 @@
 #include <juce_core/juce_core.h>
 
 #include <cstdlib>
+#include <string>
 
 namespace
 {
@@ -29,15 +30,28 @@ TEST (SharedOAuthManagers, AreCreatedOnceInOrderAndDestroyedInReverseBeforeTheLo
     const TempFolder folder;
     ASSERT_TRUE (folder.root.createDirectory());
 
-    // The probe inherits TEMP and writes its log there.
-   #if JUCE_WINDOWS
-    _putenv_s ("TEMP", folder.root.getFullPathName().toRawUTF8());
-   #else
-    setenv ("TEMP", folder.root.getFullPathName().toRawUTF8(), 1);
-   #endif
+    // The probe inherits TEMP and writes its log there; this process's TEMP
+    // is put back at once, as later tests of the same run read their logs
+    // from it.
+    const auto setTemp = [] (const std::string& value)
+    {
+       #if JUCE_WINDOWS
+        _putenv_s ("TEMP", value.c_str());
+       #else
+        if (value.empty())
+            unsetenv ("TEMP");
+        else
+            setenv ("TEMP", value.c_str(), 1);
+       #endif
+    };
+    const auto* previous = std::getenv ("TEMP");
+    const std::string previousTemp = previous != nullptr ? previous : "";
+    setTemp (folder.root.getFullPathName().toStdString());
 
     juce::ChildProcess probe;
-    ASSERT_TRUE (probe.start (juce::StringArray { SHARED_PROVIDERS_PROBE_PATH }, 0));
+    const bool started = probe.start (juce::StringArray { SHARED_PROVIDERS_PROBE_PATH }, 0);
+    setTemp (previousTemp);
+    ASSERT_TRUE (started);
     ASSERT_TRUE (probe.waitForProcessToFinish (60000));
     EXPECT_EQ (probe.getExitCode(), 0u) << "the two calls must hand out the same four objects";
 

@@ -143,7 +143,9 @@ TEST (EditorNativeDrop, AnOleDropOfNonAsciiNamesOnASignedInEditorUploadsThroughT
         EXPECT_TRUE (log.contains ("filesDropped: 2 files at 0,0"));
         EXPECT_EQ (page->getDropHighlightItem(), nullptr) << "the drop clears the highlight";
 
-        EXPECT_TRUE (pumpUntil ([] { return openAlertCount() > 0; })) << "the batch's summary box";
+        // The Files page asks through the editor's one dialog service, which
+        // here is the test's.
+        EXPECT_TRUE (pumpUntil ([&] { return ! roots.dialogs->shown.empty(); })) << "the batch's summary box";
 
         editor->removed();
     }

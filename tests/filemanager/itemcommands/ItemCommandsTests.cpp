@@ -349,11 +349,21 @@ TEST_F (DownloadOffline, AnInterruptedDownloadKeepsTheOldFileAndLeavesNoPartial)
     std::atomic<std::int64_t> received { 0 };
     std::thread worker ([&] { result = job.run ([&] (std::int64_t n, std::int64_t) { received = n; }); });
 
-    // The connection breaks off once some bytes have been written.
+    // The connection breaks off once the body has begun: the server has the
+    // request and has been trickling for a while. (Some transports report
+    // progress only per larger read, so the server's side is what is waited on.)
     const auto start = std::chrono::steady_clock::now();
-    while (received.load() < 3 && std::chrono::steady_clock::now() - start < std::chrono::seconds (10))
+    const auto getArrived = [&]
+    {
+        for (const auto& request : server->getRequests())
+            if (request.method == "GET")
+                return true;
+        return false;
+    };
+    while (! getArrived() && std::chrono::steady_clock::now() - start < std::chrono::seconds (10))
         std::this_thread::sleep_for (std::chrono::milliseconds (10));
-    EXPECT_GE (received.load(), 3);
+    ASSERT_TRUE (getArrived());
+    std::this_thread::sleep_for (std::chrono::milliseconds (300));
     server.reset();
     worker.join();
 

@@ -257,6 +257,22 @@ TEST_F (FilePage, LogoutDropsThePreviousUsersRowsAndSecrets)
     EXPECT_EQ (text.find ("sig="), std::string::npos);
 }
 
+TEST_F (FilePage, ClosingKeepsTheFolderStatesOnlyWhileSomeoneIsSignedIn)
+{
+    const auto prefs = appData.root.getChildFile ("folder_prefs.txt");
+    signedInPage();
+    ASSERT_TRUE (prefs.deleteFile());
+    pages.clear();
+    EXPECT_TRUE (prefs.existsAsFile());
+
+    // As an account deletion does: the page forgets its user, then the local
+    // folder goes. Closing the page afterwards must not bring it back.
+    signedInPage().forgetSignedInUser();
+    ASSERT_TRUE (appData.root.deleteRecursively());
+    pages.clear();
+    EXPECT_FALSE (appData.root.exists());
+}
+
 TEST_F (FilePage, ConstructionAgesOutTheDragFolder)
 {
     const auto folder = TempDragCleanup::dragFolderIn (temp.root);

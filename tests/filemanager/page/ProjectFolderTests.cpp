@@ -110,7 +110,7 @@ TEST (FolderPreferencesSave, TakesTheRowsStatesAndWritesThem)
     EXPECT_EQ (loaded->parsed.containerOpenStates, (std::map<std::string, bool> { { "personal", true }, { "shared", false },
                                                                                    { "project:p1", true }, { "project:p2", false } }));
     EXPECT_EQ (loaded->parsed.projectSortMode, 1);
-    EXPECT_EQ (loaded->parsed.uploadFolders, std::vector<std::string> { "/music" });
+    EXPECT_EQ (loaded->parsed.uploadFolders, std::vector<std::string> { juce::File ("/music").getFullPathName().toStdString() });
 
     EXPECT_TRUE (preferences.states.folderStatesSaved);
     EXPECT_EQ (preferences.states.savedOpenFolders, expected) << "what was saved for a root without rows is forgotten";
@@ -156,5 +156,5 @@ TEST (FolderPreferencesLoad, ReadsTheStatesAndTheFoldersThatExist)
     EXPECT_EQ (preferences.states.savedOpenFolders.at ("personal"), std::set<std::string> { "a" });
     EXPECT_FALSE (preferences.states.isContainerOpen ("shared"));
     EXPECT_EQ (log.count ("Loaded folder preferences: Upload: " + uploads.getFullPathName().toStdString()
-                          + ", Download: /default"), 1);
+                          + ", Download: " + juce::File ("/default").getFullPathName().toStdString()), 1);
 }

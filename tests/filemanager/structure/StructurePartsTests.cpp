@@ -95,7 +95,7 @@ TEST (FolderCreation, NameRules)
         EXPECT_EQ (FolderCreation::refusalOfFolderName (c.name, c.parent), juce::String (c.refusal)) << c.name.substring (0, 20);
 
     // What the Part's rules let through, the path rules still stop.
-    EXPECT_TRUE (FolderCreation::refusalOfFolderName (juce::String::fromUTF8 ("a\xe2\x80\xaeb"), "").isNotEmpty());   // bidi override
+    EXPECT_TRUE (FolderCreation::refusalOfFolderName (juce::String::fromUTF8 ("a\xe2\x80\xae" "b"), "").isNotEmpty());   // bidi override
     EXPECT_TRUE (FolderCreation::refusalOfFolderName (juce::String::fromUTF8 ("x\xc2\x85y"), "").isNotEmpty());        // C1 control
     EXPECT_TRUE (FolderCreation::refusalOfFolderName (juce::String::repeatedString (juce::String::fromUTF8 ("\xc3\xa9"), 200), "")
                      .isNotEmpty());   // 400 bytes in one segment
@@ -149,13 +149,21 @@ TEST (ProjectCommands, OnlyTheTypedWordGoesOn)
 
         const auto messages = page.messages();
         if (*c.outcome == 0)
+        {
             EXPECT_TRUE (messages.empty()) << c.typed;
+        }
         else
+        {
             ASSERT_EQ (messages.size(), 1u) << c.typed;
+        }
         if (! messages.empty())
+        {
             EXPECT_TRUE (messages[0].startsWith (c.outcome)) << c.typed << " -> " << messages[0];
-        if (juce::String (c.outcome) == "Cancelled")
+        }
+        if (juce::String (c.outcome) == "Cancelled" && ! messages.empty())
+        {
             EXPECT_EQ (messages[0], "Cancelled|You did not type DELETE correctly. Project was NOT deleted.");
+        }
     }
 }
 
@@ -242,7 +250,7 @@ TEST (MoveCopy, PathsTheValidatorRefusesAreNotSent)
 {
     FakeStructurePage page;
     MoveCopy mover (page, nullptr, nullptr);
-    mover.copyItem (juce::String::fromUTF8 ("a\xe2\x80\xaeb.wav"), false, "Dest", "personal", "personal", "");
+    mover.copyItem (juce::String::fromUTF8 ("a\xe2\x80\xae" "b.wav"), false, "Dest", "personal", "personal", "");
     EXPECT_EQ (page.lastStatus(), "Copy failed");
     ASSERT_EQ (page.messages().size(), 1u);
     EXPECT_TRUE (page.messages()[0].startsWith ("Copy Failed|"));
