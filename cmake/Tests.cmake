@@ -129,7 +129,15 @@ function(qm_hold_shared_fixtures_outside name pure_suites properties_var script_
     # their folder's quillmere.log it would show them its lines and read
     # theirs (Linux; under Wine TEMP is the prefix's).
     set(own_log "")
-    if(NOT CMAKE_CROSSCOMPILING)
+    set(locked "${value_RESOURCE_LOCK}")
+    if(CMAKE_CROSSCOMPILING)
+        # Under the emulator pure suites take turns with the rest too (see
+        # qm_discover_suites); they still save their processes' start-ups.
+        list(APPEND locked ${QM_WINE_SUITE_LOCK})
+        list(REMOVE_DUPLICATES locked)
+        string(CONCAT own_log
+            "        set_tests_properties(\${test} PROPERTIES RESOURCE_LOCK \"${QM_WINE_SUITE_LOCK}\")\n")
+    else()
         set(temp "${CMAKE_CURRENT_BINARY_DIR}/pure-temp/\${test}")
         string(CONCAT own_log
             "        file(MAKE_DIRECTORY \"${temp}\")\n"
@@ -143,7 +151,7 @@ function(qm_hold_shared_fixtures_outside name pure_suites properties_var script_
          "    if(test MATCHES \"^([A-Za-z0-9_]+/)?(${alternatives})(\\\\..*)?\$\")\n"
          "${own_log}"
          "    else()\n"
-         "        set_tests_properties(\${test} PROPERTIES RESOURCE_LOCK \"${value_RESOURCE_LOCK}\" FIXTURES_REQUIRED \"${value_FIXTURES_REQUIRED}\")\n"
+         "        set_tests_properties(\${test} PROPERTIES RESOURCE_LOCK \"${locked}\" FIXTURES_REQUIRED \"${value_FIXTURES_REQUIRED}\")\n"
          "    endif()\n"
          "endforeach()\n")
     set(${script_var} "${script}" PARENT_SCOPE)
@@ -154,10 +162,15 @@ endfunction()
 # script that ctest reads after the listing sets them. Call it after
 # qm_add_test_executable.
 function(qm_lock_discovered_tests name)
+    set(locks ${ARGN})
+    if(CMAKE_CROSSCOMPILING)
+        list(APPEND locks ${QM_WINE_SUITE_LOCK})
+        list(REMOVE_DUPLICATES locks)
+    endif()
     set(script "${CMAKE_CURRENT_BINARY_DIR}/${name}_locks.cmake")
     file(WRITE "${script}"
          "if(${name}_TESTS)\n"
-         "    set_tests_properties(\${${name}_TESTS} PROPERTIES RESOURCE_LOCK \"${ARGN}\")\n"
+         "    set_tests_properties(\${${name}_TESTS} PROPERTIES RESOURCE_LOCK \"${locks}\")\n"
          "endif()\n")
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${script}")
 endfunction()
@@ -169,6 +182,7 @@ endfunction()
 # PROPERTIES are those of gtest_discover_tests; a suite's time-out is the
 # per-case one for each of its cases, at most QM_SUITE_TIMEOUT_CAP seconds.
 set(QM_SUITE_TIMEOUT_CAP 1500)
+set(QM_WINE_SUITE_LOCK quillmere_standins)
 function(qm_discover_suites name)
     cmake_parse_arguments(arg "" "" "PROPERTIES" ${ARGN})
     qm_group_test_properties(keys value ${arg_PROPERTIES})
@@ -176,6 +190,14 @@ function(qm_discover_suites name)
     if(value_TIMEOUT)
         set(case_timeout ${value_TIMEOUT})
     endif()
+    # Under the emulator every process shares one desktop (cursor, clipboard,
+    # drag loop) and the prefix's TEMP, where each program's log is read
+    # back: the suites take turns. Only the module checks run beside them.
+    if(NOT "RESOURCE_LOCK" IN_LIST keys)
+        list(APPEND keys RESOURCE_LOCK)
+    endif()
+    list(APPEND value_RESOURCE_LOCK ${QM_WINE_SUITE_LOCK})
+    list(REMOVE_DUPLICATES value_RESOURCE_LOCK)
     set(properties "")
     foreach(key IN LISTS keys)
         if(NOT key STREQUAL "TIMEOUT")

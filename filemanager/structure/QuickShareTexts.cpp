@@ -1,5 +1,7 @@
 #include "QuickShareTexts.h"
 
+#include <algorithm>
+
 namespace structure::quicksharetexts
 {
 juce::String permissionLabel (const std::string& permissions)
@@ -33,7 +35,10 @@ juce::StringArray invalidRecipients (const juce::StringArray& recipients)
 
 juce::int64 parseExpiry (const std::string& expiresAt)
 {
-    if (expiresAt.empty())
+    // An ISO 8601 time is ASCII. Anything else is no time, and is never
+    // handed to the framework's UTF-8 reader, which trusts what it reads.
+    const auto isAscii = [] (char c) { return static_cast<unsigned char> (c) < 0x80 && c != '\0'; };
+    if (expiresAt.empty() || ! std::all_of (expiresAt.begin(), expiresAt.end(), isAscii))
         return 0;
     return juce::Time::fromISO8601 (juce::String::fromUTF8 (expiresAt.c_str())).toMilliseconds();
 }

@@ -75,6 +75,7 @@ TEST (QuickShareTexts, RemainingTimeAndExpiryPhrase)
     EXPECT_EQ (texts::expiryPhrase (0, now), "shortly");   // unknown expiry
     EXPECT_EQ (texts::parseExpiry ("not a time"), 0);
     EXPECT_EQ (texts::parseExpiry (""), 0);
+    EXPECT_EQ (texts::parseExpiry ("2030-01-01T00:00:00Z\xf0\x9f"), 0) << "bytes that are no UTF-8 are no time";
     EXPECT_EQ (texts::parseExpiry (isoAt (now)), now);
 }
 
