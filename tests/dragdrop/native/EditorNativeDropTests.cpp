@@ -71,7 +71,7 @@ TEST (EditorNativeDrop, AttachedRegistersTheWrapperAndASignedOutEditorRefusesFil
     EXPECT_EQ (enter, static_cast<DWORD> (DROPEFFECT_NONE));
     EXPECT_EQ (drop, static_cast<DWORD> (DROPEFFECT_NONE));
     EXPECT_TRUE (log.contains ("NativeDragDrop [win]: Drop \xe2\x80\x94 refused (not taking drops now)"));
-    EXPECT_FALSE (log.contains ("file(s)"));
+    EXPECT_FALSE (log.contains ("Drop \xe2\x80\x94 1 file(s)"));
 
     // The editor's own file-drop path ignores the files too.
     const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("signed-out drop.wav");

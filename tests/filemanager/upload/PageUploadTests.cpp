@@ -359,9 +359,10 @@ TEST_F (PageUpload, ClosingThePageDuringAStalledListingReturnsAtOnceAndTheListin
     pages.clear();
     EXPECT_LT (Clock::now() - start, std::chrono::milliseconds (250));
 
-    // No thread waits out the stall, and none is killed: the listing stops
-    // inside its request and ends.
-    EXPECT_TRUE (pumpUntil ([&] { return stalling.getOpenCount() == 0; }, std::chrono::seconds (2)));
+    // No thread waits out the stall (which never ends), and none is killed:
+    // the listing stops inside its request and ends. Under a loaded emulator
+    // the transport's hang-up can take a few seconds to reach the server.
+    EXPECT_TRUE (pumpUntil ([&] { return stalling.getOpenCount() == 0; }, std::chrono::seconds (10)));
 }
 
 TEST_F (PageUpload, ASignedOutPageTakesNoDrop)
