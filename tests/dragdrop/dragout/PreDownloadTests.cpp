@@ -273,7 +273,7 @@ TEST_F (PreDownload, AFileHandedOverFromTheCacheAgesFromTheDrag)
     // The drag folder's clean-up deletes files by their modification time.
     a.upload ("old take.wav", "take");
     DragOutService service (context());
-    ASSERT_TRUE (drag (service, request ("old take.wav", "old take.wav")).existsAsFile());
+    ASSERT_TRUE (dragWhilePumping (service, request ("old take.wav", "old take.wav")).existsAsFile());
     service.end();
 
     const auto monthAgo = juce::Time::getCurrentTime() - juce::RelativeTime::days (30);
@@ -292,14 +292,16 @@ TEST_F (PreDownload, ASecondUserNeverGetsTheFirstUsersCopy)
     a.upload ("Mix/final.wav", "user a");
     b.upload ("Mix/final.wav", "user b");
     DragOutService service (context());
-    ASSERT_EQ (drag (service, request ("Mix/final.wav", "final.wav")).loadFileAsString(), "user a");
+    // The fetches are waited for: the drag's own wait is bounded by the size,
+    // and a loaded machine may take longer to fill the cache.
+    ASSERT_EQ (dragWhilePumping (service, request ("Mix/final.wav", "final.wav")).loadFileAsString(), "user a");
 
     signedIn = &b;
     grantsCached = false;
     EXPECT_EQ (drag (service, request ("Mix/final.wav", "final.wav")), juce::File());
 
     grantsCached = true;
-    EXPECT_EQ (drag (service, request ("Mix/final.wav", "final.wav")).loadFileAsString(), "user b");
+    EXPECT_EQ (dragWhilePumping (service, request ("Mix/final.wav", "final.wav")).loadFileAsString(), "user b");
     EXPECT_EQ (cache->getEntryCount(), 2);
 }
 
