@@ -124,7 +124,17 @@ protected:
     juce::File drag (DragOutService& service, const DragOutRequest& row)
     {
         EXPECT_TRUE (service.begin (row));
-        return service.awaitFile (row.sizeBytes);
+        return settled (service.awaitFile (row.sizeBytes));
+    }
+
+    /** A fetch hands its file over before it records it in the cache, which
+        is what a test reads next: once a drag has its file, the fetch is let
+        finish (a loaded machine can take a while). */
+    static juce::File settled (const juce::File& handedOver)
+    {
+        if (handedOver != juce::File())
+            pumpUntil ([] { return backend::ModuleThreads::getInstance().getRunningCount() == 0; }, std::chrono::seconds (10));
+        return handedOver;
     }
 
     /** The same, with the message loop running until the fetch has finished:
@@ -133,7 +143,7 @@ protected:
     {
         EXPECT_TRUE (service.begin (row));
         EXPECT_TRUE (pumpUntil ([&] { return service.getState()->preDownloadReady.load(); }));
-        return service.awaitFile (row.sizeBytes);
+        return settled (service.awaitFile (row.sizeBytes));
     }
 
     /** Waits for every fetch thread to end; true when none had to be let go. */
