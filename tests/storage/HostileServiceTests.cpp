@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 using backendtests::LoopbackHttpServer;
 using Reply = LoopbackHttpServer::Reply;
 using Action = LoopbackHttpServer::Action;
@@ -124,6 +126,23 @@ INSTANTIATE_TEST_SUITE_P (Storage, HostileListings, testing::Values (
                      0, "Response too large" },
     HostileListing { "an error body without end", [] (const auto&) { return Reply { Action::endlessBody, 500, {} }; },
                      500, "list blobs failed" }));
+
+//==============================================================================
+TEST (HostileListingStall, ABodyThatTricklesStopsSoonAfterTheAbortTestAnswersTrue)
+{
+    // One byte every 20 ms, never the promised length: the read in progress
+    // must come back with what has arrived, or the abort is never looked at.
+    using Clock = std::chrono::steady_clock;
+    LoopbackHttpServer server ([] (const auto&) { return Reply { Action::trickleBody, 200, {} }; });
+    auto client = storage::BlobContainerClient::fromUrl (containerUrlOf (server));
+    ASSERT_TRUE (client.ok());
+
+    const auto start = Clock::now();
+    const auto listed = client.get().listBlobs ("p/", [start] { return Clock::now() - start > std::chrono::milliseconds (300); });
+
+    EXPECT_FALSE (listed.ok());
+    EXPECT_LT (Clock::now() - start, std::chrono::seconds (5));
+}
 
 //==============================================================================
 TEST (HostileListingNames, UnsafeNamesAreLeftOutAndLoggedSafelyTheRestDecodedExactly)

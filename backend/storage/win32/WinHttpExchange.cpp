@@ -244,8 +244,20 @@ Handle Connection::exchange (const HttpRequest& spec, HttpResponse& response)
 
 std::int64_t readBody (HINTERNET request, char* destination, std::size_t capacity, HttpResponse& response)
 {
+    // Wait for what has arrived and read only that: a synchronous read of the
+    // whole buffer can wait for all of it (Wine's does), and a body that
+    // trickles would then never reach the caller's abort test.
+    DWORD available = 0;
+    if (! WinHttpQueryDataAvailable (request, &available))
+    {
+        response.transportError = lastError ("reading the answer");
+        return -1;
+    }
+    if (available == 0)
+        return 0;
+
     DWORD got = 0;
-    if (! WinHttpReadData (request, destination, (DWORD) std::min<std::size_t> (capacity, 0x7fffffff), &got))
+    if (! WinHttpReadData (request, destination, (DWORD) std::min<std::size_t> ({ capacity, (std::size_t) available, 0x7fffffff }), &got))
     {
         response.transportError = lastError ("reading the answer");
         return -1;

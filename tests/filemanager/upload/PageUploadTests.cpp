@@ -360,8 +360,8 @@ TEST_F (PageUpload, ClosingThePageDuringAStalledListingReturnsAtOnceAndTheListin
     EXPECT_LT (Clock::now() - start, std::chrono::milliseconds (250));
 
     // No thread waits out the stall (which never ends), and none is killed:
-    // the listing stops inside its request and ends. Under a loaded emulator
-    // the transport's hang-up can take a few seconds to reach the server.
+    // the listing stops inside its request and ends. The hang-up takes
+    // milliseconds; the bound is room for a loaded machine.
     EXPECT_TRUE (pumpUntil ([&] { return stalling.getOpenCount() == 0; }, std::chrono::seconds (10)));
 }
 
