@@ -2,6 +2,7 @@
 
 #include "LogRedaction.h"
 #include "Logger.h"
+#include "WholeFile.h"
 
 #include <string_view>
 #include <vector>
@@ -98,18 +99,15 @@ std::string withOrder (const std::string& fileText, bool ascending)
 
 bool loadAscending (const juce::File& prefsFile)
 {
-    juce::MemoryBlock bytes;
-    if (! prefsFile.existsAsFile() || ! prefsFile.loadFileAsData (bytes))
-        return true;
-
-    return readAscending (std::string (static_cast<const char*> (bytes.getData()), bytes.getSize()));
+    const auto text = folderprefs::readWholeFile (prefsFile);
+    return ! text.has_value() || readAscending (*text);
 }
 
 bool save (const juce::File& prefsFile, bool ascending)
 {
-    const auto fail = [&prefsFile] (const char* what)
+    const auto fail = [&prefsFile] (const std::string& what)
     {
-        Logger::getInstance().error ("Failed to save the project list order: " + std::string (what) + " "
+        Logger::getInstance().error ("Failed to save the project list order: " + what + " "
                                      + capForLog (prefsFile.getFullPathName().toStdString()));
         return false;
     };
@@ -117,32 +115,14 @@ bool save (const juce::File& prefsFile, bool ascending)
     std::string existing;
     if (prefsFile.existsAsFile())
     {
-        juce::MemoryBlock bytes;
-        if (! prefsFile.loadFileAsData (bytes))
+        const auto text = folderprefs::readWholeFile (prefsFile);
+        if (! text.has_value())
             return fail ("could not read");   // rewriting now would lose the Files page's lines
-        existing.assign (static_cast<const char*> (bytes.getData()), bytes.getSize());
+        existing = *text;
     }
 
-    const auto folder = prefsFile.getParentDirectory();
-    if (! folder.isDirectory() && ! folder.createDirectory().wasOk())
-        return fail ("could not create the folder of");
-
-    const auto text = withOrder (existing, ascending);
-
-    // The whole file is written beside the old one and then moved over it, so
-    // a write that stops halfway never leaves the Files page's lines cut off.
-    juce::TemporaryFile temporary (prefsFile, juce::TemporaryFile::useHiddenFile);
-    {
-        juce::FileOutputStream out (temporary.getFile());
-        if (! out.openedOk() || ! out.write (text.data(), text.size()))
-            return fail ("could not write");
-        out.flush();
-        if (out.getStatus().failed())
-            return fail ("could not write");
-    }
-
-    if (! temporary.overwriteTargetFileWithTemporary())
-        return fail ("could not replace");
+    if (const auto failure = folderprefs::replaceWholeFile (prefsFile, withOrder (existing, ascending)))
+        return fail (*failure);
 
     return true;
 }

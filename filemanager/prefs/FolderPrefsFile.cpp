@@ -2,6 +2,7 @@
 
 #include "LogRedaction.h"
 #include "Logger.h"
+#include "WholeFile.h"
 
 #include <algorithm>
 
@@ -9,14 +10,6 @@ namespace folderprefs
 {
 namespace
 {
-std::optional<std::string> readBytes (const juce::File& file)
-{
-    juce::MemoryBlock bytes;
-    if (! file.existsAsFile() || ! file.loadFileAsData (bytes))
-        return std::nullopt;
-    return std::string (static_cast<const char*> (bytes.getData()), bytes.getSize());
-}
-
 /** The last of the paths that names an existing folder. */
 std::optional<juce::File> lastExistingFolder (const std::vector<std::string>& paths)
 {
@@ -33,7 +26,7 @@ std::optional<juce::File> lastExistingFolder (const std::vector<std::string>& pa
 
 std::optional<Loaded> load (const juce::File& prefsFile)
 {
-    const auto bytes = readBytes (prefsFile);
+    const auto bytes = readWholeFile (prefsFile);
     const auto blank = [] (char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
     if (! bytes.has_value() || std::all_of (bytes->begin(), bytes->end(), blank))
         return std::nullopt;
@@ -48,34 +41,15 @@ std::optional<Loaded> load (const juce::File& prefsFile)
 
 bool save (const juce::File& prefsFile, Snapshot snapshot)
 {
-    const auto fail = [&prefsFile] (const char* what)
-    {
-        Logger::getInstance().error ("Failed to save folder preferences: " + std::string (what) + " "
-                                     + capForLog (prefsFile.getFullPathName().toStdString()));
-        return false;
-    };
-
-    if (const auto existing = readBytes (prefsFile))
+    if (const auto existing = readWholeFile (prefsFile))
         snapshot.projectListSortLine = parse (*existing).projectListSortLine;
 
-    const auto folder = prefsFile.getParentDirectory();
-    if (! folder.isDirectory() && ! folder.createDirectory().wasOk())
-        return fail ("could not create the folder of");
-
-    const auto text = format (snapshot);
-
-    juce::TemporaryFile temporary (prefsFile, juce::TemporaryFile::useHiddenFile);
+    if (const auto failure = replaceWholeFile (prefsFile, format (snapshot)))
     {
-        juce::FileOutputStream out (temporary.getFile());
-        if (! out.openedOk() || ! out.write (text.data(), text.size()))
-            return fail ("could not write");
-        out.flush();
-        if (out.getStatus().failed())
-            return fail ("could not write");
+        Logger::getInstance().error ("Failed to save folder preferences: " + *failure + " "
+                                     + capForLog (prefsFile.getFullPathName().toStdString()));
+        return false;
     }
-
-    if (! temporary.overwriteTargetFileWithTemporary())
-        return fail ("could not replace");
 
     Logger::getInstance().info ("Saved folder preferences");
     return true;
