@@ -11,7 +11,7 @@ export DEBIAN_FRONTEND=noninteractive
 # the real VST3 host of the tests.
 # ---------------------------------------------------------------------------
 CORE_PACKAGES=(
-    g++ cmake ninja-build ccache pkg-config git
+    g++ cmake ninja-build ccache pkg-config git lld
     juce-modules-source
     libcurl4-openssl-dev libssl-dev
     libfreetype-dev libfontconfig1-dev libpng-dev libjpeg-dev zlib1g-dev
