@@ -1,21 +1,13 @@
 #include "ProviderHosts.h"
 
+#include "ServiceAddress.h"
+
 #include <mutex>
 
 namespace auth
 {
 namespace
 {
-// Demo builds compile the stand-ins' address in; nothing at run time can send
-// a shipped plug-in's sign-in anywhere else.
-// Read through a volatile pointer, so the address stays in the module as text
-// the release checks can find.
-#if defined (QM_SERVICE_OVERRIDE_URL)
-const char* const volatile builtInStandInBase = QM_SERVICE_OVERRIDE_URL;
-#else
-const char* const volatile builtInStandInBase = "";
-#endif
-
 std::string withoutTrailingSlashes (std::string url)
 {
     while (! url.empty() && url.back() == '/')
@@ -72,7 +64,7 @@ std::string providerBaseUrl (ProviderSite site)
     {
         auto& o = testOverride();
         const std::scoped_lock lock (o.mutex);
-        standInBase = o.standInBase.empty() ? withoutTrailingSlashes (builtInStandInBase) : o.standInBase;
+        standInBase = o.standInBase.empty() ? withoutTrailingSlashes (serviceaddress::builtInStandInUrl()) : o.standInBase;
     }
 
     if (standInBase.empty())

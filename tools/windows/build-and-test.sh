@@ -30,25 +30,13 @@ trap finish EXIT
 "$here/wine-prefix.sh" "$WINEPREFIX" &
 prefix_job=$!
 
-# The product's module: the same sources without the stand-ins' address and
-# without the tests, in a tree of its own beside this one. Its build and its
-# check run as tests of this lane (cmake/ProductModuleTests.cmake).
-product="$build-product"
-
 # Release: at -O0 the archive and link steps of this binutils take minutes.
+# The tree makes the product's module too, from the same objects with the
+# product's own service addresses (cmake/ProductModule.cmake).
 cmake -S "$repo" -B "$build" -G Ninja \
     --toolchain "$repo/cmake/toolchain-mingw64.cmake" \
     -DCMAKE_BUILD_TYPE=Release \
-    -DQM_SERVICE_OVERRIDE_URL=http://127.0.0.1:47110 \
-    -DQM_PRODUCT_BUILD_DIR="$product"
-# The image libraries the test tree cross-built serve the product tree too.
-cmake -S "$repo" -B "$product" -G Ninja \
-    --toolchain "$repo/cmake/toolchain-mingw64.cmake" \
-    -DCMAKE_BUILD_TYPE=Release \
-    -DQM_SERVICE_OVERRIDE_URL= \
-    -DQM_DEMO_BROWSER= \
-    -DQM_BUILD_TESTS=OFF \
-    -DQM_WIN_DEPS_DIR="$build/deps"
+    -DQM_SERVICE_OVERRIDE_URL=http://127.0.0.1:47110
 cmake --build "$build"
 
 wait "$prefix_job"
