@@ -2,6 +2,7 @@
 
 #include "LogRedaction.h"
 #include "Logger.h"
+#include "TextLines.h"
 #include "WholeFile.h"
 
 #include <string_view>
@@ -11,20 +12,8 @@ namespace pages::projectlistsort
 {
 namespace
 {
-// The white space juce::String::trim() removes from 8-bit text.
-bool isSpace (char c) noexcept
-{
-    return c == ' ' || (c >= '\t' && c <= '\r');
-}
-
-std::string_view trimmed (std::string_view text) noexcept
-{
-    while (! text.empty() && isSpace (text.front()))
-        text.remove_prefix (1);
-    while (! text.empty() && isSpace (text.back()))
-        text.remove_suffix (1);
-    return text;
-}
+using folderprefs::splitLines;
+using folderprefs::trimmed;
 
 bool isBlank (std::string_view line) noexcept
 {
@@ -34,29 +23,6 @@ bool isBlank (std::string_view line) noexcept
 bool startsWithPrefix (std::string_view line) noexcept
 {
     return line.substr (0, std::string_view (prefix).size()) == prefix;
-}
-
-/** Lines end at CRLF, LF or a lone CR; the separators are dropped. */
-std::vector<std::string_view> splitLines (std::string_view text)
-{
-    std::vector<std::string_view> lines;
-    std::size_t start = 0;
-
-    for (std::size_t i = 0; i < text.size(); ++i)
-    {
-        if (text[i] != '\r' && text[i] != '\n')
-            continue;
-
-        lines.push_back (text.substr (start, i - start));
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
-            ++i;
-        start = i + 1;
-    }
-
-    if (start < text.size())
-        lines.push_back (text.substr (start));
-
-    return lines;
 }
 } // namespace
 

@@ -1,25 +1,13 @@
 #include "FolderPrefsText.h"
 
+#include "TextLines.h"
+
 #include <string_view>
 
 namespace folderprefs
 {
 namespace
 {
-bool isSpace (char c) noexcept
-{
-    return c == ' ' || (c >= '\t' && c <= '\r');
-}
-
-std::string_view trimmed (std::string_view text) noexcept
-{
-    while (! text.empty() && isSpace (text.front()))
-        text.remove_prefix (1);
-    while (! text.empty() && isSpace (text.back()))
-        text.remove_suffix (1);
-    return text;
-}
-
 std::string_view trimmedEnd (std::string_view text) noexcept
 {
     while (! text.empty() && isSpace (text.back()))
@@ -35,26 +23,6 @@ bool startsWith (std::string_view text, std::string_view prefix) noexcept
 bool hasLineBreak (std::string_view text) noexcept
 {
     return text.find_first_of ("\r\n") != std::string_view::npos;
-}
-
-std::vector<std::string_view> splitLines (std::string_view text)
-{
-    std::vector<std::string_view> lines;
-    std::size_t start = 0;
-
-    for (std::size_t i = 0; i < text.size(); ++i)
-    {
-        if (text[i] != '\r' && text[i] != '\n')
-            continue;
-
-        lines.push_back (text.substr (start, i - start));
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
-            ++i;
-        start = i + 1;
-    }
-
-    lines.push_back (text.substr (start));
-    return lines;
 }
 
 /** As C's atoi reads it, whether the number is non-zero: leading white space,
