@@ -5,6 +5,8 @@
 #include "BackendClient.h"
 #include "JsonFields.h"
 
+#include <CaseText.h>
+
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -242,7 +244,7 @@ std::string nestedArrays (int depth, const std::string& inside = "1")
 struct NestingCase
 {
     const char* what;
-    std::string body;
+    testsupport::CaseText body;
     bool readable;
     friend void PrintTo (const NestingCase& c, std::ostream* os) { *os << c.what; }
 };
@@ -252,15 +254,18 @@ class JsonNesting : public testing::TestWithParam<NestingCase> {};
 
 TEST_P (JsonNesting, AnswersNestedPastTheLimitAreUnreadableNotACrash)
 {
-    const auto parsed = backend::json::parse (juce::String::fromUTF8 (GetParam().body.data(), (int) GetParam().body.size()));
+    const std::string& body = GetParam().body;
+    const auto parsed = backend::json::parse (juce::String::fromUTF8 (body.data(), (int) body.size()));
     EXPECT_EQ (! parsed.isVoid(), GetParam().readable) << GetParam().what;
 }
 
 INSTANTIATE_TEST_SUITE_P (Backend, JsonNesting, testing::Values (
     NestingCase { "at the limit", nestedArrays (backend::json::maxNesting), true },
     NestingCase { "one past the limit", nestedArrays (backend::json::maxNesting + 1), false },
-    NestingCase { "a million levels", nestedArrays (1000000), false },
-    NestingCase { "objects a million levels", [] { std::string s; for (int i = 0; i < 1000000; ++i) s += "{\"a\":"; return s + "1" + std::string (1000000, '}'); }(), false },
+    NestingCase { "a million levels", testsupport::CaseText::madeBy ([] { return nestedArrays (1000000); }), false },
+    NestingCase { "objects a million levels",
+                  testsupport::CaseText::madeBy ([] { std::string s; for (int i = 0; i < 1000000; ++i) s += "{\"a\":"; return s + "1" + std::string (1000000, '}'); }),
+                  false },
     NestingCase { "brackets inside strings do not count",
                   "{\"error\": \"" + std::string (5000, '[') + "\", \"x\": '\\'" + std::string (5000, '{') + "'}", true },
     NestingCase { "a quote of the other kind does not end a string",

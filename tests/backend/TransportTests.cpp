@@ -132,6 +132,7 @@ struct OversizedAnswer
 {
     const char* what = "";
     LoopbackHttpServer::Reply reply;
+    std::size_t bodyBytes = 0;   // a body of this many bytes, made when the test runs
     int expectedStatus = 0;
     std::string expectedMessage;
     friend void PrintTo (const OversizedAnswer& c, std::ostream* os) { *os << c.what; }
@@ -142,7 +143,10 @@ class OversizedAnswers : public Transport, public testing::WithParamInterface<Ov
 TEST_P (OversizedAnswers, AreReadNoFurtherThanTheLimitAndReportedAsTooLarge)
 {
     testsupport::LogReader log;
-    LoopbackHttpServer server ([reply = GetParam().reply] (const auto&) { return reply; });
+    auto reply = GetParam().reply;
+    if (GetParam().bodyBytes > 0)
+        reply.body.assign (GetParam().bodyBytes, 'x');
+    LoopbackHttpServer server ([reply] (const auto&) { return reply; });
     auto client = clientFor (server.getBaseUrl());
 
     Delivery d;
@@ -175,7 +179,7 @@ std::vector<OversizedAnswer> oversizedAnswers()
     cases[1].expectedMessage = "HTTP 500: Response too large";
 
     cases[2].what = "an error over the limit";
-    cases[2].reply.body.assign ((std::size_t) backend::maxAnswerBytes + 1, 'x');
+    cases[2].bodyBytes = (std::size_t) backend::maxAnswerBytes + 1;
     cases[2].expectedStatus = cases[2].reply.status = 503;
     cases[2].expectedMessage = "HTTP 503: Response too large";
     return cases;

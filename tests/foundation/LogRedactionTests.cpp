@@ -1,5 +1,7 @@
 #include "LogRedaction.h"
 
+#include <CaseText.h>
+
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
 
@@ -86,7 +88,7 @@ std::string repeated (const std::string& piece, std::size_t times)
     return out;
 }
 
-struct LongInputCase { const char* name; std::string input; std::string expected; };
+struct LongInputCase { const char* name; testsupport::CaseText input; testsupport::CaseText expected; };
 
 void PrintTo (const LongInputCase& c, std::ostream* os) { *os << c.name; }
 
@@ -94,31 +96,44 @@ class LongInputRedaction : public testing::TestWithParam<LongInputCase> {};
 
 TEST_P (LongInputRedaction, FinishesInLinearTimeOnASmallStack)
 {
-    RedactionOnSmallStack redaction (GetParam().input);
+    RedactionOnSmallStack redaction (GetParam().input.get());
     const auto out = redaction.redact();
     ASSERT_TRUE (out.has_value()) << "redaction did not finish in time";
-    EXPECT_EQ (*out, GetParam().expected);
+    EXPECT_EQ (*out, GetParam().expected.get());
 }
 
-const std::string quarterMB (256 * 1024, 'S');
+using testsupport::CaseText;
+
+std::string quarterMB() { return std::string (256 * 1024, 'S'); }
+
+CaseText repeatedLater (const char* piece, std::size_t times)
+{
+    return CaseText::madeBy ([piece, times] { return repeated (piece, times); });
+}
 
 INSTANTIATE_TEST_SUITE_P (Redaction, LongInputRedaction, testing::Values (
     // One long value of each kind: the stack a backtracking engine needs grows with these.
-    LongInputCase { "one long value of each kind", R"({"access_token": ")" + quarterMB + R"("})"
-                        + " https://acct.blob.core.windows.net/c?sig=" + quarterMB
-                        + " token=" + quarterMB
-                        + " Authorization: Bearer " + quarterMB,
+    LongInputCase { "one long value of each kind",
+                    CaseText::madeBy ([]
+                    {
+                        return R"({"access_token": ")" + quarterMB() + R"("})"
+                             + " https://acct.blob.core.windows.net/c?sig=" + quarterMB()
+                             + " token=" + quarterMB()
+                             + " Authorization: Bearer " + quarterMB();
+                    }),
                     R"({"access_token": "***"})"
                         " https://acct.blob.core.windows.net/c?<redacted>"
                         " token=***"
                         " Authorization: Bearer ***" },
     // An escaped quote and no closing one: the value runs to the next white space.
-    LongInputCase { "an unterminated JSON string", R"({"id_token": "\")" + quarterMB + " tail", R"({"id_token": "***" tail)" },
+    LongInputCase { "an unterminated JSON string", CaseText::madeBy ([] { return R"({"id_token": "\")" + quarterMB() + " tail"; }),
+                    R"({"id_token": "***" tail)" },
     // Many short matches and many near misses in one MB.
-    LongInputCase { "many parameters", repeated ("code=SS&state=S&", 64 * 1024), repeated ("code=***&state=***&", 64 * 1024) },
-    LongInputCase { "many near misses", repeated (R"("token" "bearer ! http://h/ )", 40 * 1024),
-                    repeated (R"("token" "bearer ! http://h/ )", 40 * 1024) },
-    LongInputCase { "many JSON members", repeated (R"("refresh_token":"S",)", 64 * 1024), repeated (R"("refresh_token":"***",)", 64 * 1024) }));
+    LongInputCase { "many parameters", repeatedLater ("code=SS&state=S&", 64 * 1024), repeatedLater ("code=***&state=***&", 64 * 1024) },
+    LongInputCase { "many near misses", repeatedLater (R"("token" "bearer ! http://h/ )", 40 * 1024),
+                    repeatedLater (R"("token" "bearer ! http://h/ )", 40 * 1024) },
+    LongInputCase { "many JSON members", repeatedLater (R"("refresh_token":"S",)", 64 * 1024),
+                    repeatedLater (R"("refresh_token":"***",)", 64 * 1024) }));
 
 struct MaskCase { const char* name; std::string input; std::string expected; };
 

@@ -9,6 +9,8 @@
 #include <StrictUtf8.h>
 #include <UntrustedXml.h>
 
+#include <CaseText.h>
+
 #include <gtest/gtest.h>
 
 using namespace storage;
@@ -142,7 +144,7 @@ TEST (ListPageReading, TakesPropertiesFromTheFirstPropertiesOfEachBlob)
 struct RefusedDocument
 {
     const char* what;
-    std::string xml;
+    testsupport::CaseText xml;
     bool treeReaderTookIt;   // where this reader is stricter than the one it replaced
     friend void PrintTo (const RefusedDocument& c, std::ostream* os) { *os << c.what; }
 };
@@ -151,10 +153,11 @@ class ListPageRefusal : public testing::TestWithParam<RefusedDocument> {};
 
 TEST_P (ListPageRefusal, IsAnErrorNeverAPartialListing)
 {
-    const auto page = readListPage (GetParam().xml);
+    const std::string& xml = GetParam().xml;
+    const auto page = readListPage (xml);
     ASSERT_FALSE (page.ok()) << GetParam().what;
     EXPECT_EQ (page.getError().message.rfind ("the answer is refused: ", 0), 0u) << page.getError().message;
-    EXPECT_EQ (reference::parseListPageByDom (GetParam().xml).ok(), GetParam().treeReaderTookIt) << GetParam().what;
+    EXPECT_EQ (reference::parseListPageByDom (xml).ok(), GetParam().treeReaderTookIt) << GetParam().what;
 }
 
 std::string withName (const std::string& nameXml) { return listingOf (blobNamed (nameXml)); }
@@ -176,7 +179,8 @@ INSTANTIATE_TEST_SUITE_P (Storage, ListPageRefusal, testing::Values (
                       "<EnumerationResults>" + repeat ("<a>", maxUntrustedXmlDepth) + repeat ("</a>", maxUntrustedXmlDepth)
                           + "</EnumerationResults>", false },
     RefusedDocument { "a body over the size limit",
-                      withName ("<Name>" + std::string (maxUntrustedXmlBytes, 'x') + "</Name>"), false },
+                      testsupport::CaseText::madeBy ([] { return withName ("<Name>" + std::string (maxUntrustedXmlBytes, 'x') + "</Name>"); }),
+                      false },
     RefusedDocument { "a cut document", withName ("p/a").substr (0, 80), false },
     RefusedDocument { "text before the document element", "x<EnumerationResults/>", false },
     RefusedDocument { "nothing", "", false },

@@ -6,6 +6,8 @@
 #include <BlobServiceFormats.h>
 #include <UntrustedXml.h>
 
+#include <CaseText.h>
+
 #include <juce_core/juce_core.h>
 
 #include <gtest/gtest.h>
@@ -62,7 +64,7 @@ std::string blobNamed (const std::string& nameXml)
 struct XmlCase
 {
     const char* what;
-    std::string body;
+    testsupport::CaseText body;
     bool accepted;
     friend void PrintTo (const XmlCase& c, std::ostream* os) { *os << c.what; }
 };
@@ -71,7 +73,7 @@ class UntrustedXmlParsing : public testing::TestWithParam<XmlCase> {};
 
 TEST_P (UntrustedXmlParsing, RefusesWhatWouldExhaustTheParserAndReadsTheRest)
 {
-    const auto parsed = UntrustedXml::parse (GetParam().body);
+    const auto parsed = UntrustedXml::parse (GetParam().body.get());
     EXPECT_EQ (parsed.root != nullptr, GetParam().accepted) << GetParam().what << ": " << parsed.refusal;
     EXPECT_EQ (parsed.refusal.empty(), GetParam().accepted) << GetParam().what;
 }
@@ -96,12 +98,12 @@ INSTANTIATE_TEST_SUITE_P (Storage, UntrustedXmlParsing, testing::Values (
     XmlCase { "any other declaration", "<x><!ELEMENT x ANY></x>", false },
     XmlCase { "nesting at the limit", nested (maxUntrustedXmlDepth), true },
     XmlCase { "nesting past the limit", nested (maxUntrustedXmlDepth + 1), false },
-    XmlCase { "nesting a stack could not hold", nested (200000), false },
+    XmlCase { "nesting a stack could not hold", testsupport::CaseText::madeBy ([] { return nested (200000); }), false },
     XmlCase { "deep nesting behind a comment inside a tag",
               "<a <!-- \" --> >" + repeat ("<b>", 1000) + "\" >", false },
     XmlCase { "self-closed elements do not nest", "<r>" + repeat ("<a/>", 1000) + "</r>", true },
     XmlCase { "a body over the size limit",
-              "<r>" + std::string (maxUntrustedXmlBytes, 'x') + "</r>", false },
+              testsupport::CaseText::madeBy ([] { return "<r>" + std::string (maxUntrustedXmlBytes, 'x') + "</r>"; }), false },
     XmlCase { "not XML", "{\"json\": true}", false },
     XmlCase { "nothing", "", false }));
 
