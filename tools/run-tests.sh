@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds both lanes and runs every test:
-#   the Linux lane (all logic, the stand-ins, the real host), after it the
-#   fuzz lane (clang and libFuzzer, in build/fuzz) and
+#   the Linux lane (all logic, the stand-ins, the real host),
+#   the fuzz lane (clang and libFuzzer, in build/fuzz) and
 #   the Windows lane (MinGW cross build, tests under Wine).
+# With both lanes the Windows build runs beside the Linux lane and the fuzz
+# lane beside the Wine tests, each at the lowest priority.
 # Usage: tools/run-tests.sh [--linux-only | --windows-only]
 set -euo pipefail
 
@@ -58,40 +60,115 @@ count_results()
 
 status=0
 
-if [[ "$lanes" != "windows" ]]; then
-    echo "=== Linux lane ==="
+# The lanes' steps, each printing as it goes.
+linux_lane()
+{
     # Tests and the demo talk to the loopback stand-ins only, never to the
     # product's own backend address. The tree the demo configured opens the
     # user's browser again (the tests set their own).
+    # A failed step ends the lane: its missing test summary counts as a failure.
     cmake -S . -B build/linux -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQM_SERVICE_OVERRIDE_URL=http://127.0.0.1:47110 \
-        -DQM_DEMO_BROWSER=
-    cmake --build build/linux -j "$jobs"
-    log=$(mktemp)
+        -DQM_DEMO_BROWSER= &&
+    cmake --build build/linux -j "$jobs" &&
     # One X server for the tests that open windows.
     (cd build/linux && xvfb-run -a -s "-screen 0 1280x1024x24" \
-        ctest --output-on-failure --timeout 600 -j "$jobs") 2>&1 | tee "$log" || status=1
-    count_results "linux" "$log"
-    rm -f "$log"
+        ctest --output-on-failure --timeout 600 -j "$jobs")
+}
 
-    echo "=== Fuzz lane ==="
-    # Each parser of outside input under libFuzzer for a fixed number of runs
-    # over its seed corpus; tools/run-fuzz.sh runs them for longer.
+# Each parser of outside input under libFuzzer for a fixed number of runs
+# over its seed corpus; tools/run-fuzz.sh runs them for longer.
+fuzz_lane()
+{
     cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 -DQM_FUZZ=ON
-    cmake --build build/fuzz -j "$jobs"
-    log=$(mktemp)
-    (cd build/fuzz && ctest --output-on-failure -j "$jobs") 2>&1 | tee "$log" || status=1
-    count_results "fuzz" "$log"
-    rm -f "$log"
-fi
+        -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 -DQM_FUZZ=ON &&
+    cmake --build build/fuzz -j "$jobs" &&
+    (cd build/fuzz && ctest --output-on-failure -j "$jobs")
+}
 
-if [[ "$lanes" != "linux" ]]; then
-    echo "=== Windows lane ==="
+# run_lane NAME COMMAND...: runs it in the foreground, its output on the
+# terminal and counted.
+run_lane()
+{
+    local name=$1 log
+    shift
+    echo "=== ${name^} lane ==="
     log=$(mktemp)
-    tools/windows/build-and-test.sh 2>&1 | tee "$log" || status=1
-    count_results "windows" "$log"
+    "$@" 2>&1 | tee "$log" || status=1
+    count_results "$name" "$log"
     rm -f "$log"
-fi
+}
+
+# Work started in the background at the lowest priority, while a lane in the
+# foreground leaves cores idle: the Linux tests mostly wait on the stand-ins
+# one at a time, the Wine tests on the emulator. The foreground lane keeps
+# its cores whenever it wants them. Output goes to artifacts/logs/ and is
+# shown when it is joined.
+background_pid=""
+background_log=""
+start_in_background()
+{
+    background_log="$QM_ARTIFACTS_DIR/logs/$1.log"
+    shift
+    mkdir -p "$(dirname "$background_log")"
+    (
+        renice -n 19 -p "$BASHPID" > /dev/null
+        "$@"
+    ) > "$background_log" 2>&1 &
+    background_pid=$!
+}
+
+# join_background TITLE [LANE]: waits for it and shows its output; with a
+# lane name its tests are counted as that lane's. Fails when the work did.
+join_background()
+{
+    local title=$1 lane=${2:-} result=0
+    wait "$background_pid" || result=$?
+    background_pid=""
+    echo "=== $title (ran in the background) ==="
+    cat "$background_log"
+    if [[ -n "$lane" ]]; then
+        count_results "$lane" "$background_log"
+    elif ((result != 0)); then
+        summary+=("$title: failed with status $result")
+        failed=$((failed + 1))
+    fi
+    ((result == 0)) || status=1
+    return "$result"
+}
+
+# Ends a process and everything it started, the deepest first.
+kill_tree()
+{
+    local child
+    for child in $(pgrep -P "$1"); do
+        kill_tree "$child"
+    done
+    kill "$1" 2> /dev/null || true
+}
+
+# A run that ends early (a failure, ^C) leaves nothing running behind it.
+trap '[[ -z "$background_pid" ]] || kill_tree "$background_pid"' EXIT
+
+case "$lanes" in
+    both)
+        start_in_background windows-build tools/windows/build-and-test.sh --build-only
+        run_lane linux linux_lane
+        windows_built=yes
+        join_background "Windows lane: build" || windows_built=no
+        start_in_background fuzz fuzz_lane
+        if [[ "$windows_built" == yes ]]; then
+            run_lane windows tools/windows/build-and-test.sh --tests-only
+        fi
+        join_background "Fuzz lane" fuzz || true
+        ;;
+    linux)
+        run_lane linux linux_lane
+        run_lane fuzz fuzz_lane
+        ;;
+    windows)
+        run_lane windows tools/windows/build-and-test.sh
+        ;;
+esac
 
 echo
 printf '%s\n' "${summary[@]}"
