@@ -1,6 +1,6 @@
 # The native build links with lld where it is installed: a test program links
 # in about a third of the time GNU ld takes, and there are many of them.
-# The cross build keeps MinGW's own linker (its export list and DLL options).
+# The cross build chooses its linker in its toolchain file.
 if(CMAKE_CROSSCOMPILING OR NOT CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
     return()
 endif()

@@ -40,3 +40,12 @@ endif()
 set(CMAKE_EXE_LINKER_FLAGS_INIT    "-static -static-libgcc -static-libstdc++")
 set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 set(CMAKE_MODULE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
+
+# lld's MinGW driver links a test program in about a seventh of GNU ld's time.
+# The compiler finds it only beside its own linker under the target's name
+# (tools/install-deps.sh makes that link); without it GNU ld links.
+if(EXISTS /usr/bin/${QM_MINGW_TRIPLE}-ld.lld)
+    foreach(kind IN ITEMS EXE SHARED MODULE)
+        string(APPEND CMAKE_${kind}_LINKER_FLAGS_INIT " -fuse-ld=lld")
+    endforeach()
+endif()

@@ -85,6 +85,15 @@ install_windows_lane_deps()
 {
     apt_install_missing "${WINDOWS_LANE_PACKAGES[@]}"
 
+    # MinGW's GCC takes -fuse-ld=lld only from beside its own linker, under
+    # the target's name; lld (a core package) links the lane's programs in
+    # about a seventh of GNU ld's time. The toolchain file uses it when the
+    # link is there.
+    local mingw_lld=/usr/bin/x86_64-w64-mingw32-ld.lld
+    if [[ ! -e "$mingw_lld" && -x /usr/bin/ld.lld ]]; then
+        ln -s ld.lld "$mingw_lld"
+    fi
+
     # The image libraries are cross-built from Debian's sources, so apt needs
     # the source lists as well.
     if enable_deb_src || ! apt-cache showsrc libpng1.6 > /dev/null 2>&1; then

@@ -101,8 +101,10 @@ run_lane()
 # Work started in the background at the lowest priority, while a lane in the
 # foreground leaves cores idle: the Linux tests mostly wait on the stand-ins
 # one at a time, the Wine tests on the emulator. The foreground lane keeps
-# its cores whenever it wants them. Output goes to artifacts/logs/ and is
-# shown when it is joined.
+# its cores whenever it wants them: the work takes only time nothing else
+# wants (SCHED_IDLE, and nice 19), in a session of its own whose scheduling
+# group, where the kernel groups sessions, has the lowest weight too.
+# Output goes to artifacts/logs/ and is shown when it is joined.
 background_pid=""
 background_log=""
 start_in_background()
@@ -110,10 +112,9 @@ start_in_background()
     background_log="$QM_ARTIFACTS_DIR/logs/$1.log"
     shift
     mkdir -p "$(dirname "$background_log")"
-    (
-        renice -n 19 -p "$BASHPID" > /dev/null
-        "$@"
-    ) > "$background_log" 2>&1 &
+    setsid bash -c 'echo 19 > /proc/self/autogroup 2> /dev/null || true
+                    exec chrt --idle 0 nice -n 19 "$@"' background "$@" \
+        > "$background_log" 2>&1 < /dev/null &
     background_pid=$!
 }
 
@@ -146,8 +147,13 @@ kill_tree()
     kill "$1" 2> /dev/null || true
 }
 
-# A run that ends early (a failure, ^C) leaves nothing running behind it.
+# A run that ends early (a failure, ^C, a kill) leaves nothing running behind
+# it: the background work is in a session of its own, which a ^C does not reach.
 trap '[[ -z "$background_pid" ]] || kill_tree "$background_pid"' EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+export -f fuzz_lane
+export jobs
 
 case "$lanes" in
     both)
@@ -155,7 +161,7 @@ case "$lanes" in
         run_lane linux linux_lane
         windows_built=yes
         join_background "Windows lane: build" || windows_built=no
-        start_in_background fuzz fuzz_lane
+        start_in_background fuzz bash -c fuzz_lane
         if [[ "$windows_built" == yes ]]; then
             run_lane windows tools/windows/build-and-test.sh --tests-only
         fi
