@@ -57,20 +57,33 @@ cleanup() {
 }
 trap cleanup EXIT
 
-AZURITE_ACCOUNTS="$QM_AZURITE_ACCOUNT:$QM_AZURITE_ACCOUNT_KEY" \
-    node "$AZURITE_MAIN" --blobHost 127.0.0.1 --blobPort "$port" --location "$work/azurite" \
-        --silent --skipApiVersionCheck --loose --disableTelemetry --disableProductStyleUrl \
-        >"$work/azurite.log" 2>&1 &
-azurite_pid=$!
+# The emulator on its store in $work/azurite; sets container_url (a fresh SAS
+# for the container, made if missing) once it answers.
+start_emulator() {
+    AZURITE_ACCOUNTS="$QM_AZURITE_ACCOUNT:$QM_AZURITE_ACCOUNT_KEY" \
+        node "$AZURITE_MAIN" --blobHost 127.0.0.1 --blobPort "$port" --location "$work/azurite" \
+            --silent --skipApiVersionCheck --loose --disableTelemetry --disableProductStyleUrl \
+            >>"$work/azurite.log" 2>&1 &
+    azurite_pid=$!
+    container_url=""
+    for _ in $(seq 300); do
+        if container_url=$(node "$here/mint-sas.js" "$port" bench 2>/dev/null); then
+            return
+        fi
+        sleep 0.2
+    done
+    echo "the storage emulator did not start; see $work/azurite.log" >&2
+    exit 1
+}
 
-container_url=""
-for _ in $(seq 50); do
-    if container_url=$(node "$here/mint-sas.js" "$port" bench 2>/dev/null); then
-        break
-    fi
-    sleep 0.2
-done
-[[ -n "$container_url" ]] || { echo "the storage emulator did not start; see $work/azurite.log" >&2; exit 1; }
+# Stops it the ordinary way: it saves its store as it closes.
+stop_emulator() {
+    kill "$azurite_pid"
+    wait "$azurite_pid" 2>/dev/null || true
+    azurite_pid=""
+}
+
+start_emulator
 blob_url() { echo "${container_url%%\?*}/$1?${container_url#*\?}"; }
 
 # rclone reaches the emulator through the same container SAS URL as the
@@ -167,8 +180,16 @@ done
 
 #==============================================================================
 echo
-echo "Writing $blob_count blobs for the listing"
-node "$here/seed-blobs.js" "$container_url" "$list_prefix" "$blob_count"
+echo "Writing $blob_count blobs for the listing into the stopped emulator's store"
+stop_emulator
+seed_start=$(date +%s.%N)
+node "$here/seed-blobs.js" "$work/azurite" "$QM_AZURITE_ACCOUNT" bench "$list_prefix" "$blob_count"
+seed_end=$(date +%s.%N)
+start_emulator
+export RCLONE_CONFIG_QMB_SAS_URL="$container_url"
+export QM_BENCH_CONTAINER_URL="$container_url"
+awk -v a="$seed_start" -v b="$seed_end" -v c="$(date +%s.%N)" \
+    'BEGIN { printf "  written in %.1f s; the emulator read its store again in %.1f s\n", b - a, c - b }'
 
 # The pages as the service sends them, for the listing without the network.
 mkdir -p "$work/pages"
@@ -183,6 +204,8 @@ while :; do
     page=$((page + 1))
     [[ -n "$marker" ]] || break
 done
+listed=$(cat "$work/pages"/page-*.xml | grep -o '<Blob>' | wc -l)
+((listed == blob_count)) || { echo "the emulator lists $listed blobs, not $blob_count" >&2; exit 1; }
 
 list() {  # TOOL RUN
     case $1 in
