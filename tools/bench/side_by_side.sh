@@ -226,7 +226,7 @@ echo
 awk -v bytes="$bytes" -v runs="$runs" -v blobs="$blob_count" '
     function mib(s) { return bytes / 1048576 / s }
     { split($1, p, "."); op = p[1]; run = p[length(p)]; tool = substr($1, length(op) + 2); tool = substr(tool, 1, length(tool) - length(run) - 1)
-      t[op, tool, run] = $2; if ($3 > rss[op, tool]) rss[op, tool] = $3; tools[op, tool] = 1
+      t[op, tool, run] = $2; c[op, tool, run] = $4; if ($3 > rss[op, tool]) rss[op, tool] = $3; tools[op, tool] = 1
       if (!((op, tool) in cpu) || $4 < cpu[op, tool]) cpu[op, tool] = $4 }
     function best(op, tool,   r, b) { b = 0; for (r = 1; r <= runs; r++) if ((op, tool, r) in t && (b == 0 || t[op, tool, r] < b)) b = t[op, tool, r]; return b }
     function worst(op, tool,   r, b) { b = 0; for (r = 1; r <= runs; r++) if ((op, tool, r) in t && t[op, tool, r] > b) b = t[op, tool, r]; return b }
@@ -252,5 +252,5 @@ awk -v bytes="$bytes" -v runs="$runs" -v blobs="$blob_count" '
         printf "Listing %d blobs (seconds best, worst, peak RSS, least emulator CPU; curl: the pages alone):\n", blobs
         for (k in tools) { split(k, parts, SUBSEP); if (parts[1] == "list" || parts[1] == "saved")
             printf "  %-6s %-8s %6.2f  %6.2f  %6.1f MiB  %5.1f s\n", parts[1], parts[2], best(parts[1], parts[2]), worst(parts[1], parts[2]), rss[parts[1], parts[2]] / 1024, cpu[parts[1], parts[2]] }
-        for (r = 1; r <= runs; r++) printf "  run %d: rclone lsf / ours %.2f, curl / ours %.2f\n", r, t["list", "rclone", r] / t["list", "ours", r], t["list", "curl", r] / t["list", "ours", r]
+        for (r = 1; r <= runs; r++) printf "  run %d: rclone lsf / ours %.2f, curl / ours %.2f; emulator CPU: ours %.1f s, rclone %.1f s, curl %.1f s\n", r, t["list", "rclone", r] / t["list", "ours", r], t["list", "curl", r] / t["list", "ours", r], c["list", "ours", r], c["list", "rclone", r], c["list", "curl", r]
     }' "$work/times"
