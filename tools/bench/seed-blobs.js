@@ -10,7 +10,7 @@
 //
 // Why not through the emulator's REST API: every Put Blob looks the name up
 // with a scan of all the blobs it holds, so seeding that way slows down as the
-// store grows (about 160 puts/s at 1,000 blobs, 60 at 10,000, 16 at 18,000):
+// store grows (about 160 puts/s at 1,000 blobs, 60 at 10,000, 13 at 30,000):
 // 100,000 blobs would take hours. Here the emulator's own store classes write
 // the same records as its Put Blob handler (content into its extent files, one
 // blob document each into its metadata database) without that look-up, and
