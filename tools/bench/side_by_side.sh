@@ -6,9 +6,12 @@
 #             setting of RCLONE_UPLOAD_SETTINGS, ours with the product's own
 #             settings;
 #   download  the blob ours uploaded, by each of the three;
-#   listing   BLOBS small blobs in a tree: rclone lsf -R against ours (every
-#             page, the tree and the known files, as the Files page lists a
-#             scope), and ours again over the saved pages without the network.
+#   listing   BLOBS small blobs in a tree, written into the emulator's store
+#             while it is stopped (seed-blobs.js): rclone lsf -R against ours
+#             (every page, the tree and the known files, as the Files page
+#             lists a scope) and curl fetching the pages alone (what the
+#             emulator takes to serve them), and ours again over the saved
+#             pages without the network.
 # Each of RUNS runs rotates the order of the tools. Every tool runs under
 # /usr/bin/time -v for its peak RSS. Best of the runs is reported, the median
 # too for downloads, and each run's ratios (ours against its peer).
@@ -57,20 +60,33 @@ cleanup() {
 }
 trap cleanup EXIT
 
-AZURITE_ACCOUNTS="$QM_AZURITE_ACCOUNT:$QM_AZURITE_ACCOUNT_KEY" \
-    node "$AZURITE_MAIN" --blobHost 127.0.0.1 --blobPort "$port" --location "$work/azurite" \
-        --silent --skipApiVersionCheck --loose --disableTelemetry --disableProductStyleUrl \
-        >"$work/azurite.log" 2>&1 &
-azurite_pid=$!
+# The emulator on its store in $work/azurite; sets container_url (a fresh SAS
+# for the container, made if missing) once it answers.
+start_emulator() {
+    AZURITE_ACCOUNTS="$QM_AZURITE_ACCOUNT:$QM_AZURITE_ACCOUNT_KEY" \
+        node "$AZURITE_MAIN" --blobHost 127.0.0.1 --blobPort "$port" --location "$work/azurite" \
+            --silent --skipApiVersionCheck --loose --disableTelemetry --disableProductStyleUrl \
+            >>"$work/azurite.log" 2>&1 &
+    azurite_pid=$!
+    container_url=""
+    for _ in $(seq 300); do
+        if container_url=$(node "$here/mint-sas.js" "$port" bench 2>/dev/null); then
+            return
+        fi
+        sleep 0.2
+    done
+    echo "the storage emulator did not start; see $work/azurite.log" >&2
+    exit 1
+}
 
-container_url=""
-for _ in $(seq 50); do
-    if container_url=$(node "$here/mint-sas.js" "$port" bench 2>/dev/null); then
-        break
-    fi
-    sleep 0.2
-done
-[[ -n "$container_url" ]] || { echo "the storage emulator did not start; see $work/azurite.log" >&2; exit 1; }
+# Stops it the ordinary way: it saves its store as it closes.
+stop_emulator() {
+    kill "$azurite_pid"
+    wait "$azurite_pid" 2>/dev/null || true
+    azurite_pid=""
+}
+
+start_emulator
 blob_url() { echo "${container_url%%\?*}/$1?${container_url#*\?}"; }
 
 # rclone reaches the emulator through the same container SAS URL as the
@@ -167,34 +183,35 @@ done
 
 #==============================================================================
 echo
-echo "Writing $blob_count blobs for the listing"
-node "$here/seed-blobs.js" "$container_url" "$list_prefix" "$blob_count"
+echo "Writing $blob_count blobs for the listing into the stopped emulator's store"
+stop_emulator
+seed_start=$(date +%s.%N)
+node "$here/seed-blobs.js" "$work/azurite" "$QM_AZURITE_ACCOUNT" bench "$list_prefix" "$blob_count"
+seed_end=$(date +%s.%N)
+start_emulator
+export RCLONE_CONFIG_QMB_SAS_URL="$container_url"
+export QM_BENCH_CONTAINER_URL="$container_url"
+awk -v a="$seed_start" -v b="$seed_end" -v c="$(date +%s.%N)" \
+    'BEGIN { printf "  written in %.1f s; the emulator read its store again in %.1f s\n", b - a, c - b }'
 
 # The pages as the service sends them, for the listing without the network.
-mkdir -p "$work/pages"
-marker="" page=0
-while :; do
-    url="$(blob_url "")"
-    url="${url/\/\?/?}&restype=container&comp=list&prefix=$list_prefix"
-    [[ -n "$marker" ]] && url+="&marker=$marker"
-    curl -sS -f -o "$work/pages/$(printf 'page-%04d.xml' "$page")" -H 'x-ms-version: 2021-08-06' "$url"
-    marker=$(grep -o '<NextMarker>[^<]*</NextMarker>' "$work/pages/$(printf 'page-%04d.xml' "$page")" \
-             | sed -E 's/<\/?NextMarker>//g' | jq -sRr @uri | sed 's/%0A$//') || marker=""
-    page=$((page + 1))
-    [[ -n "$marker" ]] || break
-done
+page=$("$here/fetch-pages.sh" "$list_prefix" "$work/pages")
+listed=$(cat "$work/pages"/page-*.xml | grep -o '<Blob>' | wc -l)
+((listed == blob_count)) || { echo "the emulator lists $listed blobs, not $blob_count" >&2; exit 1; }
 
 list() {  # TOOL RUN
     case $1 in
         ours)   timed "list.ours.$2" "$listing_bench" list "$list_prefix" ;;
         rclone) timed "list.rclone.$2" rclone lsf -R --files-only "qmb:bench/$list_prefix" ;;
+        curl)   rm -rf "$work/curl-pages"
+                timed "list.curl.$2" "$here/fetch-pages.sh" "$list_prefix" "$work/curl-pages" ;;
     esac
 }
 
 echo
 echo "Listing $blob_count blobs, $page pages (seconds)"
 for run in $(seq "$runs"); do
-    order=$(rotated "$run" ours rclone)
+    order=$(rotated "$run" ours rclone curl)
     line="run $run [$order]:"
     for tool in $order; do line+=" $tool $(list "$tool" "$run")"; done
     timed "saved.ours.$run" "$listing_bench" saved "$work/pages" "$list_prefix" >/dev/null
@@ -209,7 +226,7 @@ echo
 awk -v bytes="$bytes" -v runs="$runs" -v blobs="$blob_count" '
     function mib(s) { return bytes / 1048576 / s }
     { split($1, p, "."); op = p[1]; run = p[length(p)]; tool = substr($1, length(op) + 2); tool = substr(tool, 1, length(tool) - length(run) - 1)
-      t[op, tool, run] = $2; if ($3 > rss[op, tool]) rss[op, tool] = $3; tools[op, tool] = 1
+      t[op, tool, run] = $2; c[op, tool, run] = $4; if ($3 > rss[op, tool]) rss[op, tool] = $3; tools[op, tool] = 1
       if (!((op, tool) in cpu) || $4 < cpu[op, tool]) cpu[op, tool] = $4 }
     function best(op, tool,   r, b) { b = 0; for (r = 1; r <= runs; r++) if ((op, tool, r) in t && (b == 0 || t[op, tool, r] < b)) b = t[op, tool, r]; return b }
     function worst(op, tool,   r, b) { b = 0; for (r = 1; r <= runs; r++) if ((op, tool, r) in t && t[op, tool, r] > b) b = t[op, tool, r]; return b }
@@ -232,8 +249,8 @@ awk -v bytes="$bytes" -v runs="$runs" -v blobs="$blob_count" '
         printf "  ours/curl by median %.2f, by best %.2f; ours/rclone by median %.2f\n", median("down", "curl") / median("down", "ours"), best("down", "curl") / best("down", "ours"), median("down", "rclone") / median("down", "ours")
         for (r = 1; r <= runs; r++) printf "  run %d: ours/curl %.2f\n", r, t["down", "curl", r] / t["down", "ours", r]
       }
-        printf "Listing %d blobs (seconds best, worst, peak RSS):\n", blobs
+        printf "Listing %d blobs (seconds best, worst, peak RSS, least emulator CPU; curl: the pages alone):\n", blobs
         for (k in tools) { split(k, parts, SUBSEP); if (parts[1] == "list" || parts[1] == "saved")
-            printf "  %-6s %-8s %6.2f  %6.2f  %6.1f MiB\n", parts[1], parts[2], best(parts[1], parts[2]), worst(parts[1], parts[2]), rss[parts[1], parts[2]] / 1024 }
-        for (r = 1; r <= runs; r++) printf "  run %d: rclone lsf / ours %.2f\n", r, t["list", "rclone", r] / t["list", "ours", r]
+            printf "  %-6s %-8s %6.2f  %6.2f  %6.1f MiB  %5.1f s\n", parts[1], parts[2], best(parts[1], parts[2]), worst(parts[1], parts[2]), rss[parts[1], parts[2]] / 1024, cpu[parts[1], parts[2]] }
+        for (r = 1; r <= runs; r++) printf "  run %d: rclone lsf / ours %.2f, curl / ours %.2f; emulator CPU: ours %.1f s, rclone %.1f s, curl %.1f s\n", r, t["list", "rclone", r] / t["list", "ours", r], t["list", "curl", r] / t["list", "ours", r], c["list", "ours", r], c["list", "rclone", r], c["list", "curl", r]
     }' "$work/times"

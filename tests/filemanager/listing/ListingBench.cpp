@@ -186,10 +186,13 @@ int listSaved (const juce::File& folder, const std::string& listPrefix)
     std::string xml;
     for (const auto& file : files)
     {
-        juce::MemoryBlock bytes;
-        if (! file.loadFileAsData (bytes))
+        // One read of the known size into the same buffer, as the body of an
+        // answer arrives whole: no growing copies, which are not the client's.
+        juce::FileInputStream in (file);
+        const auto size = file.getSize();
+        xml.resize ((std::size_t) size);
+        if (! in.openedOk() || in.read (xml.data(), (int) size) != (int) size)
             return 1;
-        xml.assign (static_cast<const char*> (bytes.getData()), bytes.getSize());
         auto page = storage::formats::parseListPage (xml);
         if (! page)
         {
