@@ -14,7 +14,8 @@
 # too for downloads, and each run's ratios (ours against its peer).
 #
 #   /work/bin/qm-isolated tools/bench/side_by_side.sh [SIZE_MIB] [RUNS] [BLOBS]
-#       (defaults 1024 MiB, 3 runs, 100000 blobs; SIZE_MIB 0: the listing only)
+#       (defaults 1024 MiB, 3 runs, 100000 blobs; SIZE_MIB 0: the listing only,
+#       BLOBS 0: the transfers only)
 # Run it inside a network namespace of its own: the emulator takes a fixed
 # port (QM_BENCH_AZURITE_PORT, default 47180). Uses the Linux build tree
 # (BUILD_DIR, default build/linux) and a scratch folder under TMPDIR; the
@@ -166,6 +167,7 @@ done
 (( size_mib > 0 )) && sed 's/^/  /' "$work/times"
 
 #==============================================================================
+listing_part() {
 echo
 echo "Writing $blob_count blobs for the listing"
 node "$here/seed-blobs.js" "$container_url" "$list_prefix" "$blob_count"
@@ -201,6 +203,8 @@ for run in $(seq "$runs"); do
     line+="; ours over the saved pages: $(cat "$work/out.txt")"
     echo "$line"
 done
+}
+((blob_count > 0)) && listing_part
 
 #==============================================================================
 echo
@@ -232,8 +236,10 @@ awk -v bytes="$bytes" -v runs="$runs" -v blobs="$blob_count" '
         printf "  ours/curl by median %.2f, by best %.2f; ours/rclone by median %.2f\n", median("down", "curl") / median("down", "ours"), best("down", "curl") / best("down", "ours"), median("down", "rclone") / median("down", "ours")
         for (r = 1; r <= runs; r++) printf "  run %d: ours/curl %.2f\n", r, t["down", "curl", r] / t["down", "ours", r]
       }
+      if (blobs > 0) {
         printf "Listing %d blobs (seconds best, worst, peak RSS):\n", blobs
         for (k in tools) { split(k, parts, SUBSEP); if (parts[1] == "list" || parts[1] == "saved")
             printf "  %-6s %-8s %6.2f  %6.2f  %6.1f MiB\n", parts[1], parts[2], best(parts[1], parts[2]), worst(parts[1], parts[2]), rss[parts[1], parts[2]] / 1024 }
         for (r = 1; r <= runs; r++) printf "  run %d: rclone lsf / ours %.2f\n", r, t["list", "rclone", r] / t["list", "ours", r]
+      }
     }' "$work/times"
