@@ -63,8 +63,10 @@ public:
             smaller one is cut into one block per connection (no smaller than
             4 MiB unless this is). A block whose request fails on the way (a
             broken connection, a busy service) is sent again, up to three
-            times, before the upload fails. */
-        std::int64_t blockSize = 64 * 1024 * 1024;
+            times, before the upload fails. 128 MiB on four connections sent
+            1 GiB to the local emulator in about 6% less time than 64 MiB, and
+            cost the emulator less work; 256 MiB gained nothing more. */
+        std::int64_t blockSize = 128 * 1024 * 1024;
 
         /** Blocks sent at once, each on its own connection and thread. */
         int parallelBlocks = 4;

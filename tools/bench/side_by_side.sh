@@ -17,7 +17,8 @@
 # too for downloads, and each run's ratios (ours against its peer).
 #
 #   /work/bin/qm-isolated tools/bench/side_by_side.sh [SIZE_MIB] [RUNS] [BLOBS]
-#       (defaults 1024 MiB, 3 runs, 100000 blobs; SIZE_MIB 0: the listing only)
+#       (defaults 1024 MiB, 3 runs, 100000 blobs; SIZE_MIB 0: the listing only,
+#       BLOBS 0: the transfers only)
 # Run it inside a network namespace of its own: the emulator takes a fixed
 # port (QM_BENCH_AZURITE_PORT, default 47180). Uses the Linux build tree
 # (BUILD_DIR, default build/linux) and a scratch folder under TMPDIR; the
@@ -182,42 +183,45 @@ done
 (( size_mib > 0 )) && sed 's/^/  /' "$work/times"
 
 #==============================================================================
-echo
-echo "Writing $blob_count blobs for the listing into the stopped emulator's store"
-stop_emulator
-seed_start=$(date +%s.%N)
-node "$here/seed-blobs.js" "$work/azurite" "$QM_AZURITE_ACCOUNT" bench "$list_prefix" "$blob_count"
-seed_end=$(date +%s.%N)
-start_emulator
-export RCLONE_CONFIG_QMB_SAS_URL="$container_url"
-export QM_BENCH_CONTAINER_URL="$container_url"
-awk -v a="$seed_start" -v b="$seed_end" -v c="$(date +%s.%N)" \
-    'BEGIN { printf "  written in %.1f s; the emulator read its store again in %.1f s\n", b - a, c - b }'
+listing_part() {  # the listing figures, when BLOBS > 0
+    echo
+    echo "Writing $blob_count blobs for the listing into the stopped emulator's store"
+    stop_emulator
+    seed_start=$(date +%s.%N)
+    node "$here/seed-blobs.js" "$work/azurite" "$QM_AZURITE_ACCOUNT" bench "$list_prefix" "$blob_count"
+    seed_end=$(date +%s.%N)
+    start_emulator
+    export RCLONE_CONFIG_QMB_SAS_URL="$container_url"
+    export QM_BENCH_CONTAINER_URL="$container_url"
+    awk -v a="$seed_start" -v b="$seed_end" -v c="$(date +%s.%N)" \
+        'BEGIN { printf "  written in %.1f s; the emulator read its store again in %.1f s\n", b - a, c - b }'
 
-# The pages as the service sends them, for the listing without the network.
-page=$("$here/fetch-pages.sh" "$list_prefix" "$work/pages")
-listed=$(cat "$work/pages"/page-*.xml | grep -o '<Blob>' | wc -l)
-((listed == blob_count)) || { echo "the emulator lists $listed blobs, not $blob_count" >&2; exit 1; }
+    # The pages as the service sends them, for the listing without the network.
+    page=$("$here/fetch-pages.sh" "$list_prefix" "$work/pages")
+    listed=$(cat "$work/pages"/page-*.xml | grep -o '<Blob>' | wc -l)
+    ((listed == blob_count)) || { echo "the emulator lists $listed blobs, not $blob_count" >&2; exit 1; }
 
-list() {  # TOOL RUN
-    case $1 in
-        ours)   timed "list.ours.$2" "$listing_bench" list "$list_prefix" ;;
-        rclone) timed "list.rclone.$2" rclone lsf -R --files-only "qmb:bench/$list_prefix" ;;
-        curl)   rm -rf "$work/curl-pages"
-                timed "list.curl.$2" "$here/fetch-pages.sh" "$list_prefix" "$work/curl-pages" ;;
-    esac
+    list() {  # TOOL RUN
+        case $1 in
+            ours)   timed "list.ours.$2" "$listing_bench" list "$list_prefix" ;;
+            rclone) timed "list.rclone.$2" rclone lsf -R --files-only "qmb:bench/$list_prefix" ;;
+            curl)   rm -rf "$work/curl-pages"
+                    timed "list.curl.$2" "$here/fetch-pages.sh" "$list_prefix" "$work/curl-pages" ;;
+        esac
+    }
+
+    echo
+    echo "Listing $blob_count blobs, $page pages (seconds)"
+    for run in $(seq "$runs"); do
+        order=$(rotated "$run" ours rclone curl)
+        line="run $run [$order]:"
+        for tool in $order; do line+=" $tool $(list "$tool" "$run")"; done
+        timed "saved.ours.$run" "$listing_bench" saved "$work/pages" "$list_prefix" >/dev/null
+        line+="; ours over the saved pages: $(cat "$work/out.txt")"
+        echo "$line"
+    done
 }
-
-echo
-echo "Listing $blob_count blobs, $page pages (seconds)"
-for run in $(seq "$runs"); do
-    order=$(rotated "$run" ours rclone curl)
-    line="run $run [$order]:"
-    for tool in $order; do line+=" $tool $(list "$tool" "$run")"; done
-    timed "saved.ours.$run" "$listing_bench" saved "$work/pages" "$list_prefix" >/dev/null
-    line+="; ours over the saved pages: $(cat "$work/out.txt")"
-    echo "$line"
-done
+((blob_count > 0)) && listing_part
 
 #==============================================================================
 echo
@@ -249,8 +253,6 @@ awk -v bytes="$bytes" -v runs="$runs" -v blobs="$blob_count" '
         printf "  ours/curl by median %.2f, by best %.2f; ours/rclone by median %.2f\n", median("down", "curl") / median("down", "ours"), best("down", "curl") / best("down", "ours"), median("down", "rclone") / median("down", "ours")
         for (r = 1; r <= runs; r++) printf "  run %d: ours/curl %.2f\n", r, t["down", "curl", r] / t["down", "ours", r]
       }
-        printf "Listing %d blobs (seconds best, worst, peak RSS, least emulator CPU; curl: the pages alone):\n", blobs
-        for (k in tools) { split(k, parts, SUBSEP); if (parts[1] == "list" || parts[1] == "saved")
-            printf "  %-6s %-8s %6.2f  %6.2f  %6.1f MiB  %5.1f s\n", parts[1], parts[2], best(parts[1], parts[2]), worst(parts[1], parts[2]), rss[parts[1], parts[2]] / 1024, cpu[parts[1], parts[2]] }
-        for (r = 1; r <= runs; r++) printf "  run %d: rclone lsf / ours %.2f, curl / ours %.2f; emulator CPU: ours %.1f s, rclone %.1f s, curl %.1f s\n", r, t["list", "rclone", r] / t["list", "ours", r], t["list", "curl", r] / t["list", "ours", r], c["list", "ours", r], c["list", "rclone", r], c["list", "curl", r]
+      if (blobs > 0) {
+      }
     }' "$work/times"
