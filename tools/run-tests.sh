@@ -137,19 +137,10 @@ join_background()
     return "$result"
 }
 
-# Ends a process and everything it started, the deepest first.
-kill_tree()
-{
-    local child
-    for child in $(pgrep -P "$1"); do
-        kill_tree "$child"
-    done
-    kill "$1" 2> /dev/null || true
-}
-
 # A run that ends early (a failure, ^C, a kill) leaves nothing running behind
-# it: the background work is in a session of its own, which a ^C does not reach.
-trap '[[ -z "$background_pid" ]] || kill_tree "$background_pid"' EXIT
+# it. The background work leads a session and process group of its own (which
+# a ^C does not reach): the group goes as a whole.
+trap '[[ -z "$background_pid" ]] || kill -- "-$background_pid" 2> /dev/null || true' EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
 export -f fuzz_lane
