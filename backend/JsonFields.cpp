@@ -92,6 +92,17 @@ int deepestNesting (const juce::String& body)
 
 bool isDigit (juce::juce_wchar c) noexcept { return c >= '0' && c <= '9'; }
 
+// JUCE's reader takes whatever follows a minus sign (after white space) as a
+// number's first digit, a quote or a letter too, and goes on into the digits
+// after it: {"n": -"12345678901234567890"} overflows although its digits sit
+// between quotes. Outside a string a minus sign must come before a digit.
+bool startsWithDigit (juce::String::CharPointerType p) noexcept
+{
+    while (juce::CharacterFunctions::isWhitespace (*p))
+        ++p;
+    return isDigit (*p);
+}
+
 // JUCE's reader gathers a number's integer digits in a 64-bit integer, and on
 // Windows its exponent digits in an int, without a check: 19 integer digits or
 // 10 exponent digits can overflow, which is undefined behaviour. No answer of
@@ -118,6 +129,10 @@ bool holdsNumberTooLongToRead (const juce::String& body)
         else if (c == '"' || c == '\'')
         {
             quote = c;
+        }
+        else if (c == '-' && ! startsWithDigit (p))
+        {
+            return true;
         }
         else if (isDigit (c))
         {

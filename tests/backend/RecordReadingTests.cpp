@@ -205,6 +205,11 @@ INSTANTIATE_TEST_SUITE_P (Backend, LongNumberReading, testing::Values (
     LongNumberCase { "ten exponent digits", R"({"n": 1E+1234567890})", false },
     LongNumberCase { "digits in a string", R"({"n": "12345678901234567890123"})", true },
     LongNumberCase { "digits after an escaped quote", R"({"n": "a\"12345678901234567890123"})", true },
+    // After a minus sign JUCE's reader takes a quote or a letter for a digit
+    // and reads on into the digits behind it.
+    LongNumberCase { "minus before a string of digits", R"({"n": -"108912345678901234567"})", false },
+    LongNumberCase { "minus before a letter and eighteen digits", R"({"n": -a123456789012345678})", false },
+    LongNumberCase { "negative numbers and exponents", R"({"n": -12, "e": 1e-5, "f": -0.5E-3})", true },
     // A byte that is no UTF-8: JUCE's reader steps over it and the next three,
     // quote and all, and would read {"n": 1} here, or a string's digits as a
     // number too long for it.
