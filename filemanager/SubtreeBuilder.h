@@ -19,6 +19,9 @@ namespace SubtreeBuilder
     const Node& deref (const Node& node) { return node; }
 
     template <typename Node>
+    const Node& deref (Node* const& node) { return *node; }
+
+    template <typename Node>
     const Node& deref (const std::unique_ptr<Node>& node) { return *node; }
 
     template <typename Node>

@@ -1,20 +1,22 @@
 #include "KnownFiles.h"
 #include "BlobLayout.h"
 
-#include <unordered_set>
+#include <functional>
+#include <stdexcept>
+#include <unordered_map>
 
 namespace listing
 {
 namespace
 {
-// The relative path of a file (not a marker, not empty) under the prefix.
-const char* filePathOf (const BlobInfo& blob, const std::string& prefix, std::size_t& length)
+// The relative path of a file (not a marker, not empty) under the prefix, or
+// an empty view.
+std::string_view filePathOf (const BlobInfo& blob, const std::string& prefix)
 {
     if (blob.name.size() <= prefix.size() || blob.name.compare (0, prefix.size(), prefix) != 0
         || blob.name.back() == '/')
-        return nullptr;
-    length = blob.name.size() - prefix.size();
-    return blob.name.data() + prefix.size();
+        return {};
+    return std::string_view (blob.name).substr (prefix.size());
 }
 
 FileChangeType strongest (FileChangeType a, FileChangeType b)
@@ -47,7 +49,7 @@ void applyMarks (ParsedTreeNode& root, const std::unordered_map<std::string, Fil
         {
             stack.push_back ({ node, true });
             for (auto& child : node->children)
-                stack.push_back ({ child.get(), false });
+                stack.push_back ({ child, false });
             continue;
         }
 
@@ -59,37 +61,26 @@ void applyMarks (ParsedTreeNode& root, const std::unordered_map<std::string, Fil
 }
 } // namespace
 
-KnownFilesMap buildKnownFilesMap (const std::vector<BlobInfo>& blobs, const std::string& prefix)
+KnownFilesMap buildKnownFilesMap (std::shared_ptr<const std::vector<BlobInfo>> blobs, const std::string& prefix)
 {
-    KnownFilesMap map;
-    map.reserve (blobs.size());
-    for (const auto& blob : blobs)
-    {
-        std::size_t length = 0;
-        if (const auto* path = filePathOf (blob, prefix, length))
-            map[std::string (path, length)] = { blob.sizeBytes, blob.lastModified };
-    }
-    return map;
+    return KnownFilesMap (std::move (blobs), prefix);
 }
 
 bool computeFileChanges (ParsedTreeNode& root, const KnownFilesMap& previous,
                          const std::vector<BlobInfo>& blobs, const std::string& prefix)
 {
     std::unordered_map<std::string, FileChangeType> changes;
-    std::string relative;   // one buffer for every lookup: no allocation per blob
     for (const auto& blob : blobs)
     {
-        std::size_t length = 0;
-        const auto* path = filePathOf (blob, prefix, length);
-        if (path == nullptr)
+        const auto path = filePathOf (blob, prefix);
+        if (path.empty())
             continue;
 
-        relative.assign (path, length);
-        const auto known = previous.find (relative);
-        if (known == previous.end())
-            changes[relative] = FileChangeType::newFile;
-        else if (known->second != KnownFileInfo { blob.sizeBytes, blob.lastModified })
-            changes[relative] = FileChangeType::modified;
+        const auto known = previous.find (path);
+        if (! known)
+            changes[std::string (path)] = FileChangeType::newFile;
+        else if (*known != KnownFileInfo { blob.sizeBytes, blob.lastModified })
+            changes[std::string (path)] = FileChangeType::modified;
     }
 
     if (changes.empty())
@@ -119,3 +110,60 @@ std::string listingSignature (const std::vector<BlobInfo>& blobs)
     return signature;
 }
 } // namespace listing
+
+KnownFilesMap::KnownFilesMap (std::shared_ptr<const std::vector<BlobInfo>> listed, const std::string& prefix)
+    : blobs (std::move (listed)), prefixLength (prefix.size())
+{
+    if (blobs == nullptr)
+        return;
+
+    // At most half full, so a probe ends soon.
+    std::size_t length = 16;
+    while (length < 2 * blobs->size())
+        length *= 2;
+    slots.assign (length, 0);
+
+    for (std::size_t i = 0; i < blobs->size(); ++i)
+    {
+        const auto& blob = (*blobs)[i];
+        if (listing::filePathOf (blob, prefix).empty())
+            continue;
+
+        auto& slot = slots[slotOf (pathOf (i))];
+        if (slot == 0)
+            ++files;
+        slot = i + 1;   // a later blob with the same path replaces the earlier one
+    }
+}
+
+std::string_view KnownFilesMap::pathOf (std::size_t blobIndex) const noexcept
+{
+    return std::string_view ((*blobs)[blobIndex].name).substr (prefixLength);
+}
+
+// The slot that holds the path, or the free slot where it would go.
+std::size_t KnownFilesMap::slotOf (std::string_view path) const noexcept
+{
+    const auto mask = slots.size() - 1;
+    for (auto slot = std::hash<std::string_view>() (path) & mask;; slot = (slot + 1) & mask)
+        if (slots[slot] == 0 || pathOf (slots[slot] - 1) == path)
+            return slot;
+}
+
+std::optional<KnownFileInfo> KnownFilesMap::find (std::string_view path) const noexcept
+{
+    if (files == 0)
+        return std::nullopt;
+    const auto index = slots[slotOf (path)];
+    if (index == 0)
+        return std::nullopt;
+    const auto& blob = (*blobs)[index - 1];
+    return KnownFileInfo { blob.sizeBytes, blob.lastModified };
+}
+
+KnownFileInfo KnownFilesMap::at (std::string_view path) const
+{
+    if (const auto known = find (path))
+        return *known;
+    throw std::out_of_range ("no known file at that path");
+}

@@ -60,7 +60,7 @@ ListingOutput list (const ListingRequest& request)
     if (request.previousFiles != nullptr && ! request.previousFiles->empty())
         out.result.hasChangeMarks = computeFileChanges (tree->root, *request.previousFiles, *blobs, request.prefix);
 
-    out.files = std::make_shared<const KnownFilesMap> (buildKnownFilesMap (*blobs, request.prefix));
+    out.files = std::make_shared<const KnownFilesMap> (blobs, request.prefix);
     out.result.outcome = ScopeListingResult::Outcome::listed;
     out.result.tree = std::move (tree);
     out.result.blobs = std::move (blobs);

@@ -23,7 +23,7 @@ struct ParsedTreeNode
     bool isFolder = false;   ///< true for folders and for the root
     std::int64_t sizeBytes = 0;
     FileChangeType changeType = FileChangeType::none;
-    std::vector<std::unique_ptr<ParsedTreeNode>> children;   ///< folders first, then files, each by name in byte order
+    std::vector<ParsedTreeNode*> children;   ///< owned by the tree; folders first, then files, each by name in byte order
 };
 
 /** The folder tree of one listing: a root folder with empty name and path.
@@ -38,4 +38,17 @@ struct ParsedTreeResult
     std::size_t keptEntries = 0;
 
     ParsedTreeResult() { root.isFolder = true; }
+    ParsedTreeResult (const ParsedTreeResult&) = delete;
+    ParsedTreeResult& operator= (const ParsedTreeResult&) = delete;
+
+    /** A new node that the tree owns, at one address for the tree's life. */
+    ParsedTreeNode& makeNode();
+
+private:
+    // Nodes come in blocks: a listing of many blobs costs a few large
+    // allocations instead of one per row, and the tree is freed without
+    // recursion however deep it goes.
+    static constexpr std::size_t nodesPerBlock = 1024;
+    std::vector<std::unique_ptr<ParsedTreeNode[]>> blocks;
+    std::size_t usedInLastBlock = nodesPerBlock;
 };

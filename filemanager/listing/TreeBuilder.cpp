@@ -11,7 +11,7 @@ namespace listing
 namespace
 {
 // Folders before files; within each, unsigned byte order of the UTF-8 name.
-bool comesBefore (const std::unique_ptr<ParsedTreeNode>& a, const std::unique_ptr<ParsedTreeNode>& b)
+bool comesBefore (const ParsedTreeNode* a, const ParsedTreeNode* b)
 {
     if (a->isFolder != b->isFolder)
         return a->isFolder;
@@ -33,7 +33,7 @@ void sortDepthFirst (ParsedTreeNode& node)
         std::sort (current->children.begin(), current->children.end(), comesBefore);
         for (auto& child : current->children)
             if (child->isFolder)
-                pending.push_back (child.get());
+                pending.push_back (child);
     }
 }
 } // namespace
@@ -49,12 +49,12 @@ ParsedTreeNode& TreeBuilder::folderFor (const std::string& folderPath, const std
     auto [it, inserted] = folders.try_emplace (folderPath, nullptr);
     if (inserted)
     {
-        auto node = std::make_unique<ParsedTreeNode>();
-        node->name = name;
-        node->path = folderPath;
-        node->isFolder = true;
-        it->second = node.get();
-        parent.children.push_back (std::move (node));
+        auto& node = result->makeNode();
+        node.name = name;
+        node.path = folderPath;
+        node.isFolder = true;
+        it->second = &node;
+        parent.children.push_back (&node);
     }
     return *it->second;
 }
@@ -96,11 +96,11 @@ void TreeBuilder::add (const BlobInfo& blob)
     if (marker)
         return;
 
-    auto file = std::make_unique<ParsedTreeNode>();
-    file->name.assign (path.data() + fileStart, path.size() - fileStart);
-    file->path.assign (path.data(), path.size());
-    file->sizeBytes = blob.sizeBytes;
-    parent->children.push_back (std::move (file));
+    auto& file = result->makeNode();
+    file.name.assign (path.data() + fileStart, path.size() - fileStart);
+    file.path.assign (path.data(), path.size());
+    file.sizeBytes = blob.sizeBytes;
+    parent->children.push_back (&file);
 }
 
 // Every non-empty segment of the folder text is a folder.

@@ -93,8 +93,12 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
             listedPaths.insert (*relative);
 
     auto tree = listing::buildParsedTree (blobs, prefix);
-    const std::vector<BlobInfo> firstHalf (blobs.begin(), blobs.begin() + (std::ptrdiff_t) (blobs.size() / 2));
-    listing::computeFileChanges (tree->root, listing::buildKnownFilesMap (firstHalf, prefix), blobs, prefix);
+    const auto firstHalf = std::make_shared<const std::vector<BlobInfo>> (blobs.begin(), blobs.begin() + (std::ptrdiff_t) (blobs.size() / 2));
+    const auto known = listing::buildKnownFilesMap (firstHalf, prefix);
+    for (const auto& blob : *firstHalf)
+        if (auto relative = listing::layout::relativePathOf (blob.name, prefix); relative && ! relative->empty() && relative->back() != '/')
+            fuzz::require (known.count (*relative) == 1, "every file of a listing is known");
+    listing::computeFileChanges (tree->root, known, blobs, prefix);
     checkNode (tree->root, listedPaths);
 
     for (const auto& path : listedPaths)

@@ -88,24 +88,25 @@ int parseAndBuild (const std::vector<std::string>& pages)
         for (auto& item : page.get().items)
             blobs.push_back ({ std::move (item.name), item.sizeBytes, item.lastModifiedMs });
     }
+    const auto listed = std::make_shared<const std::vector<BlobInfo>> (std::move (blobs));
     const auto parsed = secondsSince (start);
-    const auto tree = listing::buildParsedTree (blobs, prefix);
+    const auto tree = listing::buildParsedTree (*listed, prefix);
     const auto built = secondsSince (start);
 
     // What the listing job adds on a second listing: the change marks against
     // the first, the new known files, the signature (shared scope).
-    const auto previous = listing::buildKnownFilesMap (blobs, prefix);
+    const auto previous = listing::buildKnownFilesMap (std::make_shared<const std::vector<BlobInfo>> (*listed), prefix);
     const auto marksStart = std::chrono::steady_clock::now();
-    listing::computeFileChanges (tree->root, previous, blobs, prefix);
+    listing::computeFileChanges (tree->root, previous, *listed, prefix);
     const auto marks = secondsSince (marksStart);
-    const auto known = listing::buildKnownFilesMap (blobs, prefix);
+    const auto known = listing::buildKnownFilesMap (listed, prefix);
     const auto knownDone = secondsSince (marksStart);
-    const auto signature = listing::listingSignature (blobs);
+    const auto signature = listing::listingSignature (*listed);
     const auto signatureDone = secondsSince (marksStart);
 
-    std::printf ("blobs=%zu parse=%.3f s tree=%.3f s marks=%.3f s known=%.3f s signature=%.3f s\n", blobs.size(), parsed,
+    std::printf ("blobs=%zu parse=%.3f s tree=%.3f s marks=%.3f s known=%.3f s signature=%.3f s\n", listed->size(), parsed,
                  built - parsed, marks, knownDone - marks, signatureDone - knownDone);
-    return tree->keptEntries == blobs.size() && known.size() < blobs.size() && ! signature.empty() ? 0 : 1;
+    return tree->keptEntries == listed->size() && known.size() < listed->size() && ! signature.empty() ? 0 : 1;
 }
 
 // Serves the recorded pages as the blob service would, by their markers.
@@ -202,15 +203,16 @@ int listSaved (const juce::File& folder, const std::string& listPrefix)
         for (auto& item : page.get().items)
             blobs.push_back ({ std::move (item.name), item.sizeBytes, item.lastModifiedMs });
     }
+    const auto listed = std::make_shared<const std::vector<BlobInfo>> (std::move (blobs));
     const auto parsed = secondsSince (start);
-    const auto tree = listing::buildParsedTree (blobs, listPrefix);
+    const auto tree = listing::buildParsedTree (*listed, listPrefix);
     const auto built = secondsSince (start);
-    const auto known = listing::buildKnownFilesMap (blobs, listPrefix);
+    const auto known = listing::buildKnownFilesMap (listed, listPrefix);
     const auto total = secondsSince (start);
 
-    std::printf ("pages=%d blobs=%zu read+parse=%.3f s tree=%.3f s known=%.3f s total=%.3f s\n", files.size(), blobs.size(),
+    std::printf ("pages=%d blobs=%zu read+parse=%.3f s tree=%.3f s known=%.3f s total=%.3f s\n", files.size(), listed->size(),
                  parsed, built - parsed, total - built, total);
-    return tree->keptEntries == blobs.size() && known.size() <= blobs.size() ? 0 : 1;
+    return tree->keptEntries == listed->size() && known.size() <= listed->size() ? 0 : 1;
 }
 } // namespace
 

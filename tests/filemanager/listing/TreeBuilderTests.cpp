@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-using listing::buildKnownFilesMap;
 using listing::buildParsedTree;
 using listing::computeFileChanges;
 
@@ -82,6 +81,11 @@ std::vector<BlobInfo> blobsOf (const std::vector<ListedBlob>& listed)
     blobs.push_back ({ "users/u2/foreign.txt", 1, 100 });   // another scope's blob
     return blobs;
 }
+
+KnownFilesMap knownFilesOf (std::vector<BlobInfo> blobs)
+{
+    return listing::buildKnownFilesMap (std::make_shared<const std::vector<BlobInfo>> (std::move (blobs)), prefix);
+}
 } // namespace
 
 TEST (ParsedTree, OneListingOfEveryLayoutCaseGivesTheSortedTree)
@@ -107,7 +111,7 @@ TEST (ParsedTree, AnEmptyPrefixTakesEveryBlobAndAListingOfNothingGivesAnEmptyRoo
 TEST (ChangeMarks, ASecondListingMarksNewAndModifiedFilesAndTheirFoldersTakeTheStrongestMark)
 {
     const auto first = blobsOf (everyCase);
-    const auto known = buildKnownFilesMap (first, prefix);
+    const auto known = knownFilesOf (first);
 
     auto second = everyCase;
     second.push_back ({ "deep/1/new.txt", 1, 200 });                 // new, below folders
@@ -142,13 +146,13 @@ TEST (ChangeMarks, TheSameListingAgainMarksNothing)
     const auto blobs = blobsOf (everyCase);
     auto tree = buildParsedTree (blobs, prefix);
 
-    EXPECT_FALSE (computeFileChanges (tree->root, buildKnownFilesMap (blobs, prefix), blobs, prefix));
+    EXPECT_FALSE (computeFileChanges (tree->root, knownFilesOf (blobs), blobs, prefix));
     EXPECT_EQ (dumpTree (tree->root), expectedTree);
 }
 
 TEST (ChangeMarks, KnownFilesHoldFilesOnlyByTheirListedPath)
 {
-    const auto known = buildKnownFilesMap (blobsOf (everyCase), prefix);
+    const auto known = knownFilesOf (blobsOf (everyCase));
 
     EXPECT_EQ (known.count ("a/b/"), 0u) << "markers are no files";
     EXPECT_EQ (known.count (""), 0u) << "the prefix itself is no file";
@@ -156,6 +160,24 @@ TEST (ChangeMarks, KnownFilesHoldFilesOnlyByTheirListedPath)
     EXPECT_EQ (known.at ("a//b.txt"), (KnownFileInfo { 7, 100 }));
     EXPECT_EQ (known.at ("/lead.txt"), (KnownFileInfo { 11, 100 }));
     EXPECT_EQ (known.count ("x..y.txt"), 1u) << "change detection covers every listed file";
+    EXPECT_THROW (known.at ("a/b"), std::out_of_range);
+    EXPECT_TRUE (KnownFilesMap().empty());
+    EXPECT_EQ (KnownFilesMap().count ("d.txt"), 0u);
+}
+
+TEST (ChangeMarks, KnownFilesFindEveryFileOfALargeListingAndNoOther)
+{
+    std::vector<BlobInfo> blobs;
+    for (int i = 0; i < 5000; ++i)
+        blobs.push_back ({ prefix + "f/" + std::to_string (i), i, 100 });
+    blobs.push_back ({ prefix + "f/7", 70, 200 });   // listed again: the later one counts
+
+    const auto known = knownFilesOf (blobs);
+    EXPECT_EQ (known.size(), 5000u);
+    for (int i = 0; i < 5000; ++i)
+        ASSERT_EQ (known.at ("f/" + std::to_string (i)), (i == 7 ? KnownFileInfo { 70, 200 } : KnownFileInfo { i, 100 })) << i;
+    for (int i = 5000; i < 10000; ++i)
+        ASSERT_EQ (known.count ("f/" + std::to_string (i)), 0u) << i;
 }
 
 TEST (ListingSignature, CoversEveryBlobInListedOrder)
