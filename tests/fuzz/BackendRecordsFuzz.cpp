@@ -67,8 +67,13 @@ void readEveryRecord (const juce::var& value)
 
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {
-    // As the transport makes it: UTF-8 when the bytes are valid UTF-8, else 8-bit text.
-    const auto body = juce::String::createStringFromData (data, static_cast<int> (size));
+    // As the transport makes it, from the stream it read the answer into:
+    // UTF-8 when the bytes are valid UTF-8, else 8-bit text. (JUCE's reader
+    // looks one byte past a body that is only a byte-order mark; the stream
+    // always holds spare room there, a bare copy of the bytes would not.)
+    juce::MemoryOutputStream received;
+    received.write (data, size);
+    const auto body = received.toString();
     const auto answer = backend::json::parse (body);
 
     requireNoSurrogatePairs (answer);
