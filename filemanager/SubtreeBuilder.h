@@ -6,6 +6,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 
 namespace filemanager
 {
@@ -14,6 +15,11 @@ namespace SubtreeBuilder
 {
     /** The blob paths of the open folder rows below row, at every depth. */
     void collectOpenFolderPaths (juce::TreeViewItem* row, std::set<std::string>& paths);
+
+    inline juce::String textOf (std::string_view utf8)
+    {
+        return juce::String::fromUTF8 (utf8.data(), static_cast<int> (utf8.size()));
+    }
 
     template <typename Node>
     const Node& deref (const Node& node) { return node; }
@@ -40,8 +46,8 @@ namespace SubtreeBuilder
         for (const auto& childSlot : node.children)
         {
             const auto& child = deref (childSlot);
-            auto row = std::make_unique<FileTreeItem> (juce::String::fromUTF8 (child.name.c_str()), child.isFolder,
-                                                       juce::String::fromUTF8 (child.path.c_str()), owner, child.sizeBytes);
+            auto row = std::make_unique<FileTreeItem> (textOf (child.name), child.isFolder,
+                                                       textOf (child.path), owner, child.sizeBytes);
 
             if (static_cast<int> (child.changeType) != 0)
             {
@@ -55,7 +61,7 @@ namespace SubtreeBuilder
             if (child.isFolder)
             {
                 row->cachedTotalSize = addChildren (*row, child, owner, nowMs, openPaths, trackChanged);
-                row->setOpen (openPaths == nullptr || openPaths->count (child.path) > 0);
+                row->setOpen (openPaths == nullptr || openPaths->count (std::string (std::string_view (child.path))) > 0);
             }
             else
             {

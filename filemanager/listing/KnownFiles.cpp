@@ -30,7 +30,7 @@ FileChangeType strongest (FileChangeType a, FileChangeType b)
 
 // Marks files from the change set, then each folder with the strongest mark
 // of its children, bottom-up, without recursion.
-void applyMarks (ParsedTreeNode& root, const std::unordered_map<std::string, FileChangeType>& changes)
+void applyMarks (ParsedTreeNode& root, const std::unordered_map<std::string_view, FileChangeType>& changes)
 {
     std::vector<std::pair<ParsedTreeNode*, bool>> stack { { &root, false } };
     while (! stack.empty())
@@ -69,7 +69,7 @@ KnownFilesMap buildKnownFilesMap (std::shared_ptr<const std::vector<BlobInfo>> b
 bool computeFileChanges (ParsedTreeNode& root, const KnownFilesMap& previous,
                          const std::vector<BlobInfo>& blobs, const std::string& prefix)
 {
-    std::unordered_map<std::string, FileChangeType> changes;
+    std::unordered_map<std::string_view, FileChangeType> changes;   // views into the blobs' names
     for (const auto& blob : blobs)
     {
         const auto path = filePathOf (blob, prefix);
@@ -78,9 +78,9 @@ bool computeFileChanges (ParsedTreeNode& root, const KnownFilesMap& previous,
 
         const auto known = previous.find (path);
         if (! known)
-            changes[std::string (path)] = FileChangeType::newFile;
+            changes[path] = FileChangeType::newFile;
         else if (*known != KnownFileInfo { blob.sizeBytes, blob.lastModified })
-            changes[std::string (path)] = FileChangeType::modified;
+            changes[path] = FileChangeType::modified;
     }
 
     if (changes.empty())

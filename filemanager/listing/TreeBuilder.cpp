@@ -44,14 +44,14 @@ TreeBuilder::TreeBuilder (std::string p)
     folders.emplace (std::string(), &result->root);
 }
 
-ParsedTreeNode& TreeBuilder::folderFor (const std::string& folderPath, const std::string& name, ParsedTreeNode& parent)
+ParsedTreeNode& TreeBuilder::folderFor (const std::string& folderPath, std::string_view name, ParsedTreeNode& parent)
 {
     auto [it, inserted] = folders.try_emplace (folderPath, nullptr);
     if (inserted)
     {
         auto& node = result->makeNode();
-        node.name = name;
-        node.path = folderPath;
+        node.path = result->keepText (folderPath);
+        node.name = node.path.substr (node.path.size() - name.size());
         node.isFolder = true;
         it->second = &node;
         parent.children.push_back (&node);
@@ -97,8 +97,8 @@ void TreeBuilder::add (const BlobInfo& blob)
         return;
 
     auto& file = result->makeNode();
-    file.name.assign (path.data() + fileStart, path.size() - fileStart);
-    file.path.assign (path.data(), path.size());
+    file.path = result->keepText (path);
+    file.name = file.path.substr (fileStart);
     file.sizeBytes = blob.sizeBytes;
     parent->children.push_back (&file);
 }
@@ -119,7 +119,7 @@ ParsedTreeNode& TreeBuilder::walkFolders (std::string_view folderPart)
             if (! folderPath.empty())
                 folderPath += '/';
             folderPath.append (segment.data(), segment.size());
-            parent = &folderFor (folderPath, std::string (segment), *parent);
+            parent = &folderFor (folderPath, segment, *parent);
         }
         pos = slash + 1;
     }

@@ -32,7 +32,7 @@ public:
     std::unique_ptr<ParsedTreeResult> finish();
 
 private:
-    ParsedTreeNode& folderFor (const std::string& folderPath, const std::string& name, ParsedTreeNode& parent);
+    ParsedTreeNode& folderFor (const std::string& folderPath, std::string_view name, ParsedTreeNode& parent);
     ParsedTreeNode& walkFolders (std::string_view folderPart);
 
     std::string prefix;

@@ -46,7 +46,7 @@ void checkNode (const ParsedTreeNode& node, const std::unordered_set<std::string
         }
         else
         {
-            fuzz::require (listedPaths.count (child.path) == 1, "every file node's path is one listed");
+            fuzz::require (listedPaths.count (std::string (child.path)) == 1, "every file node's path is one listed");
             fuzz::require (child.children.empty(), "a file has no children");
         }
 

@@ -11,7 +11,7 @@ inline void dumpTree (const ParsedTreeNode& node, int depth, std::string& out)
 {
     for (const auto& child : node.children)
     {
-        out += std::string ((size_t) depth * 2, ' ') + child->name + (child->isFolder ? "/" : "") + " [" + child->path + "]";
+        out += std::string ((size_t) depth * 2, ' ') + std::string (child->name) + (child->isFolder ? "/" : "") + " [" + std::string (child->path) + "]";
         if (! child->isFolder)
             out += " " + std::to_string (child->sizeBytes);
         if (child->changeType == FileChangeType::newFile)
