@@ -41,9 +41,18 @@ storage::Result<bool> AzureUpload::blobExists (const std::string& blobName) cons
 storage::Result<std::vector<BlobInfo>> AzureUpload::listFilesWithSizes (const std::string& prefix,
                                                                        const storage::AbortTest& shouldAbort) const
 {
+    // Each page's entries become BlobInfo as the page arrives: the listing is
+    // never held twice, and each page's leftovers are freed for the next.
+    std::vector<BlobInfo> result;
+    const auto takePage = [&result] (std::vector<storage::BlobItem>& items)
+    {
+        for (auto& item : items)
+            result.push_back ({ std::move (item.name), item.sizeBytes, item.lastModifiedMs });
+    };
+
     auto client = getContainerClient();
-    auto listed = client ? client.get().listBlobs (prefix, shouldAbort)
-                         : storage::Result<std::vector<storage::BlobItem>> (client.getError());
+    auto listed = client ? client.get().forEachListedPage (prefix, takePage, shouldAbort)
+                         : storage::Result<void> (client.getError());
 
     if (! listed)
     {
@@ -54,9 +63,5 @@ storage::Result<std::vector<BlobInfo>> AzureUpload::listFilesWithSizes (const st
         return listed.getError();
     }
 
-    std::vector<BlobInfo> result;
-    result.reserve (listed.get().size());
-    for (auto& item : listed.get())
-        result.push_back ({ std::move (item.name), item.sizeBytes, item.lastModifiedMs });
     return result;
 }

@@ -125,15 +125,29 @@ Result<BlobListPage> BlobContainerClient::listBlobsPage (const std::string& pref
 
 Result<std::vector<BlobItem>> BlobContainerClient::listBlobs (const std::string& prefix, const AbortTest& shouldAbort) const
 {
-    Lister lister (*this, prefix, shouldAbort);
     std::vector<BlobItem> all;
+    auto walked = forEachListedPage (prefix, [&all] (std::vector<BlobItem>& items)
+    {
+        all.insert (all.end(), std::make_move_iterator (items.begin()), std::make_move_iterator (items.end()));
+    }, shouldAbort);
+
+    // Only a complete listing is ever handed back: a caller that took a
+    // partial one for the whole would think the missing blobs gone.
+    if (! walked)
+        return walked.getError();
+    return all;
+}
+
+Result<void> BlobContainerClient::forEachListedPage (const std::string& prefix,
+                                                     const std::function<void (std::vector<BlobItem>&)>& takePage,
+                                                     const AbortTest& shouldAbort) const
+{
+    Lister lister (*this, prefix, shouldAbort);
     std::string marker;
     std::unordered_set<std::size_t> markersSeen;   // hashes: markers may be long, pages many
 
     for (int pages = 0;; ++pages)
     {
-        // Only a complete listing is ever handed back: a caller that took a
-        // partial one for the whole would think the missing blobs gone.
         if (pages == maxPages)
         {
             BlobError e;
@@ -145,12 +159,11 @@ Result<std::vector<BlobItem>> BlobContainerClient::listBlobs (const std::string&
         if (! page)
             return page.getError();
 
-        auto& items = page.get().items;
-        all.insert (all.end(), std::make_move_iterator (items.begin()), std::make_move_iterator (items.end()));
+        takePage (page.get().items);
 
         const auto& next = page.get().nextMarker;
         if (next.empty())
-            return all;
+            return {};
 
         if (next.size() > maxMarkerBytes)
         {

@@ -2,6 +2,8 @@
 
 #include "BlockBlobClient.h"
 
+#include <functional>
+
 namespace storage
 {
 /** One blob container, reached through a container URL with its SAS.
@@ -40,6 +42,14 @@ public:
         are left out, each with a warning in the log. shouldAbort is polled
         while each page is requested; once it answers true the listing fails. */
     Result<std::vector<BlobItem>> listBlobs (const std::string& prefix, const AbortTest& shouldAbort = {}) const;
+
+    /** The walk of listBlobs, handing each page's entries to takePage as the
+        page arrives instead of gathering them, so that a caller that keeps
+        only part of each entry never holds the whole listing twice. Fails as
+        listBlobs fails, also after pages were handed over: a caller then
+        drops what it took, as it is not the whole listing. */
+    Result<void> forEachListedPage (const std::string& prefix, const std::function<void (std::vector<BlobItem>&)>& takePage,
+                                    const AbortTest& shouldAbort = {}) const;
 
     /** One page of a listing, from the marker of the page before (empty for the first). */
     Result<BlobListPage> listBlobsPage (const std::string& prefix, const std::string& marker,

@@ -128,6 +128,40 @@ INSTANTIATE_TEST_SUITE_P (Storage, HostileListings, testing::Values (
                      500, "list blobs failed" }));
 
 //==============================================================================
+TEST (HostileListingPages, TheFilesPageGetsEveryPageInOrderOrAnErrorNeverTheFirstPagesAlone)
+{
+    // The file page's listing takes its entries page by page as they come:
+    // a page that fails after others were taken still fails the listing.
+    for (const bool lastPageBreaks : { false, true })
+    {
+        LoopbackHttpServer server ([lastPageBreaks] (const LoopbackHttpServer::Request& r)
+        {
+            const auto marker = markerOf (r.path);
+            if (marker.empty())
+                return Reply { Action::answer, 200, listing (blob ("<Name>p/1</Name>") + blob ("<Name>p/2</Name>"), "A") };
+            if (marker == "A")
+                return Reply { Action::answer, 200, listing (blob ("<Name>p/3</Name>"), "B") };
+            return Reply { Action::answer, 200, lastPageBreaks ? "<EnumerationResults><Blobs><Blob>"
+                                                               : listing (blob ("<Name>p/4</Name>"), {}) };
+        });
+
+        const auto listed = AzureUpload (containerUrlOf (server), "box").listFilesWithSizes ("p/");
+
+        if (lastPageBreaks)
+        {
+            ASSERT_FALSE (listed.ok()) << listed.get().size() << " blobs listed";
+            EXPECT_NE (listed.getError().message.find ("list blobs failed"), std::string::npos) << listed.getError().describe();
+            continue;
+        }
+        ASSERT_TRUE (listed.ok()) << listed.getError().describe();
+        std::vector<std::string> names;
+        for (const auto& info : listed.get())
+            names.push_back (info.name);
+        EXPECT_EQ (names, (std::vector<std::string> { "p/1", "p/2", "p/3", "p/4" }));
+    }
+}
+
+//==============================================================================
 TEST (HostileListingStall, ABodyThatTricklesStopsSoonAfterTheAbortTestAnswersTrue)
 {
     // One byte every 20 ms, never the promised length: the read in progress
