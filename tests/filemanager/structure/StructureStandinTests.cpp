@@ -157,7 +157,7 @@ TEST_F (StructureCommands, RefusedFolderNamesNeverReachTheService)
 {
     FolderCreation folders (page, grants);
     for (const auto& name : { juce::String ("a/b"), juce::String ("a\\b"), juce::String ("a..b"), juce::String ("x\x01y"),
-                              juce::String::repeatedString ("n", 256), juce::String::fromUTF8 ("a\xe2\x80\xaeb") })
+                              juce::String::repeatedString ("n", 256), juce::String::fromUTF8 ("a\xe2\x80\xae" "b") })
         folders.createFolder (name, "", "personal", "");
 
     testsupport::pumpFor (std::chrono::milliseconds (300));
