@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 using listing::buildParsedTree;
 using listing::computeFileChanges;
 
@@ -106,6 +108,32 @@ TEST (ParsedTree, AnEmptyPrefixTakesEveryBlobAndAListingOfNothingGivesAnEmptyRoo
     const auto none = buildParsedTree ({}, prefix);
     EXPECT_TRUE (none->root.children.empty());
     EXPECT_EQ (none->keptEntries, 0u);
+}
+
+TEST (ParsedTree, NamesAndPathsStayIntactAcrossManyAndVeryLongTexts)
+{
+    // Enough rows to fill several of the tree's text blocks, with texts
+    // longer than a block between them.
+    std::vector<BlobInfo> blobs;
+    std::vector<std::string> paths;
+    for (int i = 0; i < 3000; ++i)
+    {
+        const auto name = i % 1000 == 500 ? std::string (70000 + i, 'n') : "file " + std::to_string (i) + ".wav";
+        paths.push_back ("d" + std::to_string (i % 7) + "/" + name);
+        blobs.push_back ({ prefix + paths.back(), i, 0 });
+    }
+
+    const auto tree = buildParsedTree (blobs, prefix);
+
+    std::multiset<std::string> found;
+    for (const auto* folder : tree->root.children)
+        for (const auto* file : folder->children)
+        {
+            EXPECT_EQ (file->path.substr (0, folder->path.size() + 1), std::string (folder->path) + "/");
+            EXPECT_EQ (file->path.substr (folder->path.size() + 1), file->name);
+            found.insert (std::string (file->path));
+        }
+    EXPECT_EQ (found, std::multiset<std::string> (paths.begin(), paths.end()));
 }
 
 TEST (ChangeMarks, ASecondListingMarksNewAndModifiedFilesAndTheirFoldersTakeTheStrongestMark)
