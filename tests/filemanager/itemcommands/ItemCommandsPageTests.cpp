@@ -138,12 +138,15 @@ TEST_F (ItemCommandsPage, DeletingANonEmptyFolderAsksSoAndRefreshesEveryPage)
     EXPECT_EQ (question->message, "Folder 'Beats' is not empty.\n\nDelete folder and all its contents?");
     first.dialogs->click (*question, "Delete");
 
-    EXPECT_TRUE (pumpUntil ([&] { return first.view->getStatusText() == "Deleted: Beats"; }));
+    // "Deleted: Beats" shows only until the personal scope's new listing
+    // arrives, which puts the signed-in text back: a few milliseconds, too
+    // short to catch here (the deletion's own tests check that text).
     EXPECT_TRUE (pumpUntil ([&]
     {
         return settled (personalRoot (*first.view)) && childNamed (personalRoot (*first.view), "Beats") == nullptr
             && settled (personalRoot (*second.view)) && childNamed (personalRoot (*second.view), "Beats") == nullptr;
     }, std::chrono::seconds (20))) << "both pages list the scope again";
+    EXPECT_EQ (first.view->getStatusText(), "Signed in: items.user@example.test");
     EXPECT_NE (childNamed (personalRoot (*second.view), "keep.wav"), nullptr);
 
     const auto kick = personalBlob ("Beats/kick.wav", "read").exists();
