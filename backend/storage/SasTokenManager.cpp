@@ -1,6 +1,8 @@
 #include "SasTokenManager.h"
 #include "UtcTime.h"
 
+#include <UserRequests.h>
+
 #include <LogRedaction.h>
 #include <Logger.h>
 
@@ -34,10 +36,10 @@ struct SasTokenManager::Shared
     std::mutex cacheMutex;
     std::map<std::string, CachedSasToken> cache;
 
-    // Whose grants the cache holds (provider and access token), and a count
-    // that moves on every clear, so that a fetch begun before a clear knows
-    // its grant no longer belongs in the cache.
-    std::string identity;
+    // Whose grants the cache holds, and a count that moves on every clear, so
+    // that a fetch begun before a clear knows its grant no longer belongs in
+    // the cache. A renewed token is the same user: the grants stay.
+    std::weak_ptr<backend::SignedInUser> identity;
     std::uint64_t generation = 0;
 
     /** Under cacheMutex: stores the grant when nothing was cleared since the fetch began. */
@@ -84,17 +86,17 @@ bool SasTokenManager::isValid (const CachedSasToken& entry) const
     return now < entry.expiry && ! entry.isExpiringSoon (marginMinutes, now);
 }
 
-void SasTokenManager::adoptIdentity (const std::string& provider, const std::string& accessToken)
+void SasTokenManager::adoptIdentity (const backend::UserRef& user)
 {
-    const auto identity = provider + "\n" + accessToken;
     bool changed = false;
     {
         const std::scoped_lock lock (shared->cacheMutex);
-        if (shared->identity != identity)
+        const auto holder = shared->identity.lock();
+        if (holder != user)
         {
-            changed = ! shared->identity.empty() || ! shared->cache.empty();
+            changed = holder != nullptr || ! shared->cache.empty();
             shared->cache.clear();
-            shared->identity = identity;
+            shared->identity = user;
             ++shared->generation;
         }
     }
@@ -102,12 +104,28 @@ void SasTokenManager::adoptIdentity (const std::string& provider, const std::str
         log().info ("SasTokenManager: credentials changed, cached grants dropped");
 }
 
+backend::UserRef SasTokenManager::userFor (const std::string& provider, const std::string& accessToken)
+{
+    if (pairUser == nullptr || pairUser->getProvider() != provider || pairUser->getAccessToken() != accessToken)
+        pairUser = std::make_shared<backend::SignedInUser> (provider, std::string(), std::string(), accessToken);
+    return pairUser;
+}
+
 //==============================================================================
 void SasTokenManager::getSasToken (const std::string& provider, const std::string& accessToken,
                                    const std::string& scope, const std::string& permissions,
                                    const std::string& projectId, SuccessCallback onSuccess, ErrorCallback onError)
 {
-    adoptIdentity (provider, accessToken);
+    getSasToken (userFor (provider, accessToken), scope, permissions, projectId, std::move (onSuccess), std::move (onError));
+}
+
+void SasTokenManager::getSasToken (const backend::UserRef& user, const std::string& scope, const std::string& permissions,
+                                   const std::string& projectId, SuccessCallback onSuccess, ErrorCallback onError)
+{
+    if (! backend::isSignedIn (user))
+        return;
+
+    adoptIdentity (user);
     const auto key = makeCacheKey (scope, permissions, projectId);
 
     std::optional<CachedSasToken> hit;
@@ -135,10 +153,10 @@ void SasTokenManager::getSasToken (const std::string& provider, const std::strin
     }
 
     log().info ("Fetching new SAS token for " + capForLog (key));
-    fetchSasToken (provider, accessToken, scope, permissions, projectId, std::move (onSuccess), std::move (onError));
+    fetchSasToken (user, scope, permissions, projectId, std::move (onSuccess), std::move (onError));
 }
 
-void SasTokenManager::fetchSasToken (const std::string& provider, const std::string& accessToken,
+void SasTokenManager::fetchSasToken (const backend::UserRef& user,
                                      const std::string& scope, const std::string& permissions,
                                      const std::string& projectId, SuccessCallback onSuccess, ErrorCallback onError)
 {
@@ -149,8 +167,11 @@ void SasTokenManager::fetchSasToken (const std::string& provider, const std::str
     }
 
     auto completion = [state = shared, clock = clock, key = makeCacheKey (scope, permissions, projectId),
-                       generation, onSuccess = std::move (onSuccess)] (const BackendClient::SasTokenResponse& response)
+                       generation, user, onSuccess = std::move (onSuccess)] (const BackendClient::SasTokenResponse& response)
     {
+        if (! user->isSignedIn())
+            return;
+
         if (! state->alive.load())
         {
             log().warn ("SasTokenManager destroyed before SAS token response arrived, ignoring");
@@ -179,8 +200,11 @@ void SasTokenManager::fetchSasToken (const std::string& provider, const std::str
         onError (error.message);
     };
 
-    backend->getSasToken (provider, accessToken, scope, permissions, projectId,
-                          std::move (completion), std::move (failure), {});
+    backend::sendAs (user, [client = backend, scope, permissions, projectId, completion = std::move (completion)]
+                           (const std::string& provider, const std::string& token, backend::ErrorHandler onError)
+    {
+        client->getSasToken (provider, token, scope, permissions, projectId, completion, std::move (onError), {});
+    }, std::move (failure));
 }
 
 void SasTokenManager::getBlobSasToken (const std::string& provider, const std::string& accessToken,
@@ -188,7 +212,19 @@ void SasTokenManager::getBlobSasToken (const std::string& provider, const std::s
                                        const std::string& blobPath, const std::string& projectId,
                                        SuccessCallback onSuccess, ErrorCallback onError)
 {
-    adoptIdentity (provider, accessToken);
+    getBlobSasToken (userFor (provider, accessToken), scope, permissions, blobPath, projectId,
+                     std::move (onSuccess), std::move (onError));
+}
+
+void SasTokenManager::getBlobSasToken (const backend::UserRef& user,
+                                       const std::string& scope, const std::string& permissions,
+                                       const std::string& blobPath, const std::string& projectId,
+                                       SuccessCallback onSuccess, ErrorCallback onError)
+{
+    if (! backend::isSignedIn (user))
+        return;
+
+    adoptIdentity (user);
     const auto key = blobKey (scope, permissions, blobPath, projectId);
 
     std::optional<CachedSasToken> hit;
@@ -214,9 +250,12 @@ void SasTokenManager::getBlobSasToken (const std::string& provider, const std::s
 
     log().info ("Fetching blob-level SAS token for: " + capForLog (blobPath));
 
-    auto completion = [state = shared, clock = clock, key, generation,
+    auto completion = [state = shared, clock = clock, key, generation, user,
                        onSuccess = std::move (onSuccess)] (const BackendClient::SasTokenResponse& response)
     {
+        if (! user->isSignedIn())
+            return;
+
         if (! state->alive.load())
         {
             log().warn ("SasTokenManager destroyed before blob SAS token response arrived, ignoring");
@@ -239,8 +278,11 @@ void SasTokenManager::getBlobSasToken (const std::string& provider, const std::s
         onError (error.message);
     };
 
-    backend->getSasToken (provider, accessToken, scope, permissions, projectId,
-                          std::move (completion), std::move (failure), blobPath);
+    backend::sendAs (user, [client = backend, scope, permissions, projectId, blobPath, completion = std::move (completion)]
+                           (const std::string& provider, const std::string& token, backend::ErrorHandler onError)
+    {
+        client->getSasToken (provider, token, scope, permissions, projectId, completion, std::move (onError), blobPath);
+    }, std::move (failure));
 }
 
 //==============================================================================
@@ -262,7 +304,16 @@ bool SasTokenManager::tryGetCachedSasToken (const std::string& scope, const std:
 void SasTokenManager::preload (const std::string& provider, const std::string& accessToken,
                                const std::string& scope, const std::string& permissions, const std::string& projectId)
 {
-    adoptIdentity (provider, accessToken);
+    preload (userFor (provider, accessToken), scope, permissions, projectId);
+}
+
+void SasTokenManager::preload (const backend::UserRef& user,
+                               const std::string& scope, const std::string& permissions, const std::string& projectId)
+{
+    if (! backend::isSignedIn (user))
+        return;
+
+    adoptIdentity (user);
     const auto key = makeCacheKey (scope, permissions, projectId);
     {
         const std::scoped_lock lock (shared->cacheMutex);
@@ -271,7 +322,7 @@ void SasTokenManager::preload (const std::string& provider, const std::string& a
     }
 
     log().info ("Preloading SAS token for " + capForLog (key));
-    fetchSasToken (provider, accessToken, scope, permissions, projectId,
+    fetchSasToken (user, scope, permissions, projectId,
                    [] (const std::string&, const std::string&) {},
                    [key] (const std::string& message)
                    {
@@ -307,7 +358,7 @@ void SasTokenManager::clearAll()
     log().info ("Clearing all cached SAS tokens");
     const std::scoped_lock lock (shared->cacheMutex);
     shared->cache.clear();
-    shared->identity.clear();
+    shared->identity.reset();
     ++shared->generation;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <BackendClient.h>
+#include <SignedInUser.h>
 
 #include <atomic>
 #include <cstdint>
@@ -28,10 +29,12 @@ struct CachedSasToken
     path. A grant is served from the cache while more than five minutes of its
     life remain; otherwise it is fetched through the page's BackendClient.
 
-    The cache holds the grants of one signed-in user only: a request made with
-    other credentials than the cached grants were fetched with empties it
-    first, and a fetch that was under way while the cache was cleared delivers
-    to its own caller but is not kept.
+    The cache holds the grants of one signed-in user only: a request made for
+    another user than the cached grants were fetched for empties it first, and
+    a fetch that was under way while the cache was cleared delivers to its own
+    caller but is not kept. A fetch refused with 401 renews the user's token
+    once and asks again. Nothing is served to a user who has ended: no cached
+    grant, no fetch, no answer of a fetch under way.
 
     Called on the message thread; tryGetCachedSasToken also from worker
     threads. A cached grant is delivered inside the call that asked for it, a
@@ -52,15 +55,27 @@ public:
 
     //==============================================================================
     /** A container grant for scope, permissions and project (empty outside "project"). */
-    void getSasToken (const std::string& provider, const std::string& accessToken,
+    void getSasToken (const backend::UserRef& user,
                       const std::string& scope, const std::string& permissions, const std::string& projectId,
                       SuccessCallback onSuccess, ErrorCallback onError);
 
     /** A grant for one blob; note that the blob path comes before the project id. */
+    void getBlobSasToken (const backend::UserRef& user,
+                          const std::string& scope, const std::string& permissions,
+                          const std::string& blobPath, const std::string& projectId,
+                          SuccessCallback onSuccess, ErrorCallback onError);
+
+    /** The same for callers that still hold a provider name and a token: the
+        pair stands for one user until either changes. */
+    void getSasToken (const std::string& provider, const std::string& accessToken,
+                      const std::string& scope, const std::string& permissions, const std::string& projectId,
+                      SuccessCallback onSuccess, ErrorCallback onError);
     void getBlobSasToken (const std::string& provider, const std::string& accessToken,
                           const std::string& scope, const std::string& permissions,
                           const std::string& blobPath, const std::string& projectId,
                           SuccessCallback onSuccess, ErrorCallback onError);
+    void preload (const std::string& provider, const std::string& accessToken,
+                  const std::string& scope, const std::string& permissions, const std::string& projectId);
 
     /** A valid cached container grant, never a request. The out-strings are
         written only when it answers true. Any thread. */
@@ -68,7 +83,7 @@ public:
                                std::string& sasUrl, std::string& prefix, const std::string& projectId = {});
 
     /** Fetches a container grant ahead of use unless a valid one is cached. */
-    void preload (const std::string& provider, const std::string& accessToken,
+    void preload (const backend::UserRef& user,
                   const std::string& scope, const std::string& permissions, const std::string& projectId);
 
     /** Drops the container grant of exactly that key; blob grants stay. */
@@ -96,15 +111,17 @@ public:
 private:
     struct Shared;
 
-    void adoptIdentity (const std::string& provider, const std::string& accessToken);
-    void fetchSasToken (const std::string& provider, const std::string& accessToken,
+    void adoptIdentity (const backend::UserRef& user);
+    void fetchSasToken (const backend::UserRef& user,
                         const std::string& scope, const std::string& permissions, const std::string& projectId,
                         SuccessCallback onSuccess, ErrorCallback onError);
     bool isValid (const CachedSasToken& entry) const;
+    backend::UserRef userFor (const std::string& provider, const std::string& accessToken);
 
     std::shared_ptr<BackendClient> backend;
     Clock clock;
     std::shared_ptr<Shared> shared;   // the cache itself: also held by fetches in flight
+    backend::UserRef pairUser;        // the user of the provider and token last given as text
 
     SasTokenManager (const SasTokenManager&) = delete;
     SasTokenManager& operator= (const SasTokenManager&) = delete;

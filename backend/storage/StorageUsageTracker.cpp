@@ -1,5 +1,7 @@
 #include "StorageUsageTracker.h"
 
+#include <UserRequests.h>
+
 #include <LogRedaction.h>
 #include <Logger.h>
 
@@ -42,16 +44,35 @@ StorageUsageTracker::~StorageUsageTracker()
 void StorageUsageTracker::reportUpload (const std::string& provider, const std::string& accessToken,
                                         std::int64_t bytes, SuccessCallback onSuccess, ErrorCallback onError)
 {
-    const auto deltaMB = (double) bytes / 1048576.0;
-    log().info ("Reporting upload: " + sixDecimals (deltaMB) + " MB");
-    updateUsage (provider, accessToken, deltaMB, std::move (onSuccess), std::move (onError));
+    reportUpload (std::make_shared<backend::SignedInUser> (provider, std::string(), std::string(), accessToken),
+                  bytes, std::move (onSuccess), std::move (onError));
 }
 
-void StorageUsageTracker::updateUsage (const std::string& provider, const std::string& accessToken, double deltaMB,
+void StorageUsageTracker::reportUpload (const backend::UserRef& user, std::int64_t bytes,
+                                        SuccessCallback onSuccess, ErrorCallback onError)
+{
+    const auto deltaMB = (double) bytes / 1048576.0;
+    log().info ("Reporting upload: " + sixDecimals (deltaMB) + " MB");
+    updateUsage (user, deltaMB, std::move (onSuccess), std::move (onError));
+}
+
+void StorageUsageTracker::updateUsage (const backend::UserRef& user, double deltaMB,
                                        SuccessCallback onSuccess, ErrorCallback onError)
 {
-    auto completion = [state = quota, onSuccess = std::move (onSuccess), onError] (const BackendClient::UsageUpdateResponse& response)
+    if (user == nullptr)
+        return;
+
+    auto completion = [state = quota, user, onSuccess = std::move (onSuccess), onError] (const BackendClient::UsageUpdateResponse& response)
     {
+        // The figures of a user who has ended belong on no page, nor in the
+        // quota the next user's uploads are checked against.
+        if (! user->isSignedIn())
+        {
+            log().info (endedText);
+            onError (endedText);
+            return;
+        }
+
         double used = 0.0, total = 0.0;
         bool known = false;
         {
@@ -96,7 +117,11 @@ void StorageUsageTracker::updateUsage (const std::string& provider, const std::s
         onError (error.message);
     };
 
-    backend->updateStorageUsage (provider, accessToken, deltaMB, std::move (completion), std::move (failure));
+    backend::sendAs (user, [client = backend, deltaMB, completion = std::move (completion)]
+                           (const std::string& provider, const std::string& token, backend::ErrorHandler failed)
+    {
+        client->updateStorageUsage (provider, token, deltaMB, completion, std::move (failed));
+    }, std::move (failure), backend::OnceEnded::answered);
 }
 
 void StorageUsageTracker::setCachedQuota (double usedMB, double totalMB)

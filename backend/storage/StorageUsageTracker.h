@@ -1,6 +1,7 @@
 #pragma once
 
 #include <BackendClient.h>
+#include <SignedInUser.h>
 
 #include <cstdint>
 #include <functional>
@@ -28,15 +29,24 @@ public:
         last figures known; when none were ever known (no setCachedQuota, no
         earlier answer with a quota) it calls onError with noQuotaText rather
         than report 0 of 0 MB, which would read as a full store. */
-    void reportUpload (const std::string& provider, const std::string& accessToken, std::int64_t bytes,
+    void reportUpload (const backend::UserRef& user, std::int64_t bytes,
                        SuccessCallback onSuccess, ErrorCallback onError);
 
-    void updateUsage (const std::string& provider, const std::string& accessToken, double deltaMB,
+    /** A 401 renews the user's token once. A report whose user has ended
+        meanwhile still goes out, in that user's name (the bytes are stored
+        and theirs), but its figures are kept by nobody: the tracker's quota
+        stays and onError gets endedText. */
+    void updateUsage (const backend::UserRef& user, double deltaMB,
                       SuccessCallback onSuccess, ErrorCallback onError);
+
+    /** The same for callers that hold a provider name and a token. */
+    void reportUpload (const std::string& provider, const std::string& accessToken, std::int64_t bytes,
+                       SuccessCallback onSuccess, ErrorCallback onError);
 
     void setCachedQuota (double usedMB, double totalMB);
 
     static constexpr const char* noQuotaText = "Usage updated, but the backend sent no quota";
+    static constexpr const char* endedText = "Usage updated after sign-out; its figures are not kept";
 
 private:
     struct Quota;

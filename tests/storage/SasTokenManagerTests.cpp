@@ -5,6 +5,8 @@
 #include <MessagePump.h>
 #include <SasTokenManager.h>
 
+#include <algorithm>
+
 using testsupport::LogReader;
 using testsupport::pumpUntil;
 
@@ -49,6 +51,24 @@ protected:
         auto delivery = std::make_shared<Delivery>();
         bool returned = false;
         manager.getSasToken ("microsoft", userToken, scope, permissions, {},
+                             [delivery, &returned] (const std::string& url, const std::string& prefix)
+                             {
+                                 *delivery = { true, ! returned, url, prefix, {} };
+                             },
+                             [delivery, &returned] (const std::string& message)
+                             {
+                                 *delivery = { true, ! returned, {}, {}, message };
+                             });
+        returned = true;
+        EXPECT_TRUE (pumpUntil ([&] { return delivery->arrived; }));
+        return *delivery;
+    }
+
+    Delivery fetchFor (SasTokenManager& manager, const backend::UserRef& user)
+    {
+        auto delivery = std::make_shared<Delivery>();
+        bool returned = false;
+        manager.getSasToken (user, "personal", "read", {},
                              [delivery, &returned] (const std::string& url, const std::string& prefix)
                              {
                                  *delivery = { true, ! returned, url, prefix, {} };
@@ -151,4 +171,61 @@ TEST_F (GrantCache, AnAnswerAfterTheManagerIsGoneCallsNoSuccessCallback)
 
     ASSERT_TRUE (pumpUntil ([&] { return log.contains (warning); }));
     EXPECT_FALSE (succeeded);
+}
+
+TEST_F (GrantCache, GrantsRefusedForAnExpiredTokenRenewItOnceAndArriveWithoutAFailure)
+{
+    auto manager = makeManager();
+    standins.configure (R"({"accessTokenLifetimeSeconds":-60})");
+    const auto expired = standins.issueToken ("microsoft");
+    standins.configure (R"({"accessTokenLifetimeSeconds":3600})");
+
+    auto user = std::make_shared<backend::SignedInUser> ("microsoft", "u", "e@quillmere.test", expired);
+    int renewals = 0;
+    user->setRenewer ([&] (std::function<void (const std::string&)> done)
+    {
+        ++renewals;
+        done (standins.issueToken ("microsoft"));
+    });
+
+    std::vector<Delivery> deliveries (3);
+    const char* scopes[] = { "personal", "shared", "personal" };
+    const char* permissions[] = { "read", "read", "write" };
+    for (size_t i = 0; i < deliveries.size(); ++i)
+        manager->getSasToken (user, scopes[i], permissions[i], {},
+                              [&deliveries, i] (const std::string& url, const std::string& prefix) { deliveries[i] = { true, false, url, prefix, {} }; },
+                              [&deliveries, i] (const std::string& message) { deliveries[i] = { true, false, {}, {}, message }; });
+
+    ASSERT_TRUE (pumpUntil ([&] { return std::all_of (deliveries.begin(), deliveries.end(), [] (auto& d) { return d.arrived; }); }));
+    for (const auto& d : deliveries)
+        EXPECT_TRUE (d.error.empty() && ! d.sasUrl.empty()) << d.error;
+    EXPECT_EQ (renewals, 1) << "three grants refused together share one renewal";
+    EXPECT_EQ (requestsTo ("/api/storage/sas"), 6);
+    EXPECT_NE (user->getAccessToken(), expired);
+
+    // The renewed token is the same user: the grants it fetched stay cached.
+    EXPECT_TRUE (fetchFor (*manager, user).insideTheCall);
+}
+
+TEST_F (GrantCache, NothingIsServedToAUserWhoHasEnded)
+{
+    auto manager = makeManager();
+    auto user = std::make_shared<backend::SignedInUser> ("microsoft", "u", "e@quillmere.test", token);
+    ASSERT_TRUE (fetchFor (*manager, user).error.empty());
+
+    standins.addFault (R"({"path":"/api/storage/sas","delayMs":300})");
+    bool answered = false;
+    manager->getSasToken (user, "shared", "read", {},
+                          [&] (const std::string&, const std::string&) { answered = true; },
+                          [&] (const std::string&) { answered = true; });
+    user->end();
+
+    // Neither the grant on its way nor the cached one reaches the ended user,
+    // and nothing more is asked in its name.
+    manager->getSasToken (user, "personal", "read", {},
+                          [&] (const std::string&, const std::string&) { answered = true; },
+                          [&] (const std::string&) { answered = true; });
+    testsupport::pumpFor (std::chrono::milliseconds (600));
+    EXPECT_FALSE (answered);
+    EXPECT_EQ (requestsTo ("/api/storage/sas"), 2);
 }

@@ -102,3 +102,28 @@ TEST_F (UsageTracker, AnAnswerAfterTheTrackerIsGoneTouchesNothingOfIt)
     ASSERT_TRUE (pumpUntil ([&] { return log.contains (warning); }));
     EXPECT_FALSE (succeeded);
 }
+
+TEST_F (UsageTracker, AReportWhoseUserEndedIsChargedToThemButItsFiguresReachNobody)
+{
+    StorageUsageTracker tracker (client);
+    tracker.setCachedQuota (1.0, 200.0);
+    standins.addFault (R"({"path":"/api/storage/update-usage","delayMs":300})");
+
+    auto user = std::make_shared<backend::SignedInUser> ("microsoft", "u", "e@quillmere.test", token);
+    auto outcome = std::make_shared<Outcome>();
+    tracker.reportUpload (user, 2 * 1048576,
+                          [outcome] (double used, double total) { *outcome = { true, used, total, {} }; },
+                          [outcome] (const std::string& message) { *outcome = { true, -1, -1, message }; });
+    user->end();   // logout while the report is on its way
+
+    ASSERT_TRUE (pumpUntil ([&] { return outcome->arrived; }));
+    EXPECT_EQ (outcome->error, StorageUsageTracker::endedText);
+    EXPECT_EQ (standins.requestsTo ("/api/storage/update-usage").size(), 1) << "the stored bytes are still charged";
+
+    // The next report with no quota in its answer falls back on the figures
+    // set before, not on the ended user's.
+    standins.addFault (R"({"path":"/api/storage/update-usage","status":200,"body":{"success":true}})");
+    const auto next = report (tracker, 1);
+    EXPECT_DOUBLE_EQ (next.usedMB, 1.0);
+    EXPECT_DOUBLE_EQ (next.totalMB, 200.0);
+}
