@@ -206,6 +206,16 @@ void FileManagerView::setOAuthCredentials (const std::string& newProvider, const
     }
 }
 
+void FileManagerView::setSignedInUser (backend::UserRef user)
+{
+    signedInUser = std::move (user);
+    if (signedInUser == nullptr)
+        forgetSignedInUser();
+    else
+        setOAuthCredentials (signedInUser->getProvider(), signedInUser->getAccessToken(), signedInUser->getUserId(),
+                             signedInUser->getEmail());
+}
+
 void FileManagerView::setDarkMode (bool dark)
 {
     JUCE_ASSERT_MESSAGE_THREAD

@@ -15,6 +15,7 @@
 #include "ScopeListing.h"
 #include "ScopeLoader.h"
 #include "ScopeRows.h"
+#include "SignedInUser.h"
 #include "StatusLine.h"
 #include "UploadPipeline.h"
 
@@ -64,6 +65,9 @@ public:
 
     void setOAuthCredentials (const std::string& provider, const std::string& accessToken,
                               const std::string& userId, const std::string& email);
+
+    /** The session's signed-in user; null signs the page out. */
+    void setSignedInUser (backend::UserRef user);
     void setDarkMode (bool dark);
 
     /** Stores both, hands them to the usage tracker, then calls
@@ -297,6 +301,7 @@ private:
     const AliveFlag aliveFlag = makeAliveFlag();
 
     std::string provider, accessToken, userId, email;
+    backend::UserRef signedInUser;
     double usedMB = 0.0, limitMB = 200.0;
     bool darkMode = false;
     int projectSortMode = 0;
