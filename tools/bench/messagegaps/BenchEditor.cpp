@@ -39,6 +39,22 @@ bool BenchEditor::showsPages() const
     return tabs != nullptr && tabs->isVisible();
 }
 
+bool BenchEditor::sessionEnded() const
+{
+    return ! isUnderWay (editor->getSessionState());
+}
+
+ScopeRows BenchEditor::personalRowsShown() const
+{
+    auto* page = filesPageOf (*editor);
+    return page != nullptr && showsPages() ? personalRows (*page) : ScopeRows::loading;
+}
+
+bool BenchEditor::filesPageSettled() const
+{
+    return sessionEnded() || personalRowsShown() != ScopeRows::loading;
+}
+
 std::string BenchEditor::lastBoxTitle() const
 {
     return roots.dialogs->shown.empty() ? std::string() : roots.dialogs->shown.back().box.title;

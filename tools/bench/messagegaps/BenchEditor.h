@@ -1,6 +1,7 @@
 #pragma once
 
 #include "EditorTestSupport.h"
+#include "PageReach.h"
 #include "SessionTestSupport.h"
 
 #include <functional>
@@ -29,6 +30,16 @@ public:
 
     /** The tabbed pages show. */
     bool showsPages() const;
+
+    /** No session is under way any more: it failed, or it was logged out. */
+    bool sessionEnded() const;
+
+    /** What the Files page's personal root shows once the pages show;
+        loading until then. */
+    ScopeRows personalRowsShown() const;
+
+    /** The pages show the personal scope's rows, or the session ended. */
+    bool filesPageSettled() const;
 
     /** The newest box shown through the dialog service, "" when none was. */
     std::string lastBoxTitle() const;

@@ -12,23 +12,18 @@ namespace messagegaps
 ScenarioRun listing (TickGaps& ticks, const std::string& seededUserId)
 {
     StandinClient standin;
+    if (const auto reply = standin.post ("/__test/configure", R"({"usageFromBlobs":false})"); reply.status != 200)
+        return { {}, "stand-in refused the setting (" + std::to_string (reply.status) + ")" };
     startSessionAs (standin, seededUserId);
 
     BenchEditor editor;
-    const auto shown = [&]
-    {
-        auto* page = filesPageOf (*editor);
-        return page != nullptr && editor.showsPages() && personalRows (*page) != ScopeRows::loading;
-    };
-
     ScenarioRun run;
     // The session starts on the editor's first message: the loop that runs
     // the messages is the measurement's.
-    run.figures = ticks.measure ([] {}, shown, std::chrono::minutes (5));
-    if (! run.figures.finished)
-        run.outcome = "timed-out";
-    else
-        run.outcome = personalRows (*filesPageOf (*editor)) == ScopeRows::listed ? "listed" : "failed";
+    run.figures = ticks.measure ([] {}, [&] { return editor.filesPageSettled(); }, std::chrono::minutes (5));
+    run.outcome = ! run.figures.finished ? "timed-out"
+                : editor.sessionEnded() ? "session-failed"
+                : editor.personalRowsShown() == ScopeRows::listed ? "listed" : "listing-failed";
     return run;
 }
 } // namespace messagegaps

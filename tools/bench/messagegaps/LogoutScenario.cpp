@@ -16,20 +16,16 @@ ScenarioRun logoutDuringCacheCopy (TickGaps& ticks, const juce::File& file)
     StandinClient standin;
     startSessionAs (standin, freshUserId ("logout"));
 
-    // A cache of the editor's own under its temporary roots, cleared at
-    // logout (the default setting).
+    // A cache of the benchmark's own in a temporary folder, cleared at
+    // logout (its default setting).
     testsupport::TempFolder cacheRoot;
     const auto cacheFolder = cacheRoot.root.getChildFile ("cache");
     cacheFolder.createDirectory();
     DragCache cache (cacheFolder);
 
     BenchEditor editor ([&cache] (SessionEnvironment& environment) { environment.dragCacheOverride = &cache; });
-    const auto ready = [&]
-    {
-        auto* page = filesPageOf (*editor);
-        return page != nullptr && editor.showsPages() && personalRows (*page) == ScopeRows::listed;
-    };
-    if (! testsupport::pumpUntil (ready, std::chrono::seconds (60)))
+    if (! testsupport::pumpUntil ([&] { return editor.filesPageSettled(); }, std::chrono::seconds (60))
+        || editor.personalRowsShown() != ScopeRows::listed)
         return { {}, "the Files page did not show" };
 
     auto* logout = logoutButtonOf (*filesPageOf (*editor));

@@ -31,10 +31,9 @@ ScenarioRun signIn (TickGaps& ticks, int tokenDelayMs)
     if (button == nullptr)
         return { {}, "no Microsoft button" };
 
-    auto* tryAgain = editortest::buttonWithText (*editor, "Try again");
     ScenarioRun run;
     run.figures = ticks.measure ([button] { button->triggerClick(); },
-                                 [&] { return editor.showsPages() || (tryAgain != nullptr && tryAgain->isVisible()); },
+                                 [&] { return editor.showsPages() || editor->getSessionState() == SessionState::failureCountdown; },
                                  std::chrono::seconds (120));
     run.outcome = editor.showsPages() ? "signed-in" : run.figures.finished ? "failed" : "timed-out";
 

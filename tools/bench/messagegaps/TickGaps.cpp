@@ -29,6 +29,7 @@ GapFigures TickGaps::measure (const std::function<void()>& start, const std::fun
     JUCE_ASSERT_MESSAGE_THREAD
 
     ticks.clear();
+    const auto openedOnWallClock = juce::Time::getCurrentTime();
     const auto opened = Clock::now();
     ticks.push_back (opened);
     recording = true;
@@ -43,19 +44,27 @@ GapFigures TickGaps::measure (const std::function<void()>& start, const std::fun
     testsupport::pumpUntil ([&] { return ticks.size() > ticksAtEnd; }, std::chrono::seconds (10));
     recording = false;
 
-    auto figures = summariseGaps (ticks);
+    auto figures = summariseGaps (ticks, openedOnWallClock);
     figures.durationS = std::chrono::duration<double> (seenDone - opened).count();
     figures.finished = done;
     return figures;
 }
 
-GapFigures summariseGaps (const std::vector<std::chrono::steady_clock::time_point>& times)
+GapFigures summariseGaps (const std::vector<std::chrono::steady_clock::time_point>& times, juce::Time firstTime)
 {
-    std::vector<double> gaps;
-    for (size_t i = 1; i < times.size(); ++i)
-        gaps.push_back (std::chrono::duration<double, std::milli> (times[i] - times[i - 1]).count());
+    const auto msBetween = [] (auto from, auto to) { return std::chrono::duration<double, std::milli> (to - from).count(); };
 
     GapFigures figures;
+    std::vector<double> gaps;
+    for (size_t i = 1; i < times.size(); ++i)
+    {
+        gaps.push_back (msBetween (times[i - 1], times[i]));
+        if (gaps.back() > TickGaps::longGapMs)
+            figures.longGaps.push_back ({ firstTime + juce::RelativeTime::milliseconds (
+                                              static_cast<juce::int64> (msBetween (times.front(), times[i - 1]))),
+                                          gaps.back() });
+    }
+
     figures.gaps = static_cast<int> (gaps.size());
     if (gaps.empty())
         return figures;
@@ -64,8 +73,7 @@ GapFigures summariseGaps (const std::vector<std::chrono::steady_clock::time_poin
     figures.maxGapMs = gaps.back();
     const auto rank = static_cast<size_t> (std::ceil (0.99 * static_cast<double> (gaps.size())));
     figures.p99GapMs = gaps[std::max<size_t> (rank, 1) - 1];
-    figures.gapsOver50Ms = static_cast<int> (std::count_if (gaps.begin(), gaps.end(),
-                                                             [] (double g) { return g > TickGaps::longGapMs; }));
+    figures.gapsOver50Ms = static_cast<int> (figures.longGaps.size());
     return figures;
 }
 } // namespace messagegaps

@@ -8,6 +8,13 @@
 
 namespace messagegaps
 {
+/** A gap over TickGaps::longGapMs: when it began (the tick before it) and how long it was. */
+struct LongGap
+{
+    juce::Time began;
+    double ms = 0.0;
+};
+
 /** What one measurement window saw of the message thread. */
 struct GapFigures
 {
@@ -17,6 +24,7 @@ struct GapFigures
     int gaps = 0;
     double durationS = 0.0;   // from the window's start until its work was seen finished
     bool finished = false;    // false: the time-out ended the window
+    std::vector<LongGap> longGaps;
 };
 
 /** A 10 ms timer on the message thread that notes when each tick runs, and
@@ -55,7 +63,8 @@ private:
     JUCE_DECLARE_NON_COPYABLE (TickGaps)
 };
 
-/** Max, 99th percentile (nearest rank) and the count over longGapMs of the
-    gaps between successive times. */
-GapFigures summariseGaps (const std::vector<std::chrono::steady_clock::time_point>& times);
+/** Max, 99th percentile (nearest rank), the count and the list of those over
+    longGapMs of the gaps between successive times; the first of times was at
+    firstTime on the wall clock. */
+GapFigures summariseGaps (const std::vector<std::chrono::steady_clock::time_point>& times, juce::Time firstTime);
 } // namespace messagegaps

@@ -10,19 +10,15 @@ namespace messagegaps
 ScenarioRun upload (TickGaps& ticks, const juce::File& file)
 {
     StandinClient standin;
-    if (const auto reply = standin.post ("/__test/configure", R"({"quotaMB":1048576})"); reply.status != 200)
+    if (const auto reply = standin.post ("/__test/configure", R"({"quotaMB":1048576,"usageFromBlobs":true})"); reply.status != 200)
         return { {}, "stand-in refused the quota (" + std::to_string (reply.status) + ")" };
     // A user of its own: its scope is empty, so the upload meets no name it
     // would have to ask about.
     startSessionAs (standin, freshUserId ("upload"));
 
     BenchEditor editor;
-    const auto ready = [&]
-    {
-        auto* page = filesPageOf (*editor);
-        return page != nullptr && editor.showsPages() && personalRows (*page) == ScopeRows::listed;
-    };
-    if (! testsupport::pumpUntil (ready, std::chrono::seconds (60)))
+    if (! testsupport::pumpUntil ([&] { return editor.filesPageSettled(); }, std::chrono::seconds (60))
+        || editor.personalRowsShown() != ScopeRows::listed)
         return { {}, "the Files page did not show" };
 
     const juce::StringArray dropped { file.getFullPathName() };

@@ -39,6 +39,12 @@ void print (const char* scenario, const ScenarioRun& run)
     std::printf ("%-8s max_gap_ms=%.1f p99_ms=%.1f gaps_over_50ms=%d duration_s=%.2f ticks=%d outcome=%s\n",
                  scenario, f.maxGapMs, f.p99GapMs, f.gapsOver50Ms, f.durationS, f.gaps, outcome.toRawUTF8());
     std::fflush (stdout);
+
+    // When each long gap began, in the log's own clock: the log lines around
+    // it tell which call held the thread.
+    for (const auto& gap : f.longGaps)
+        std::fprintf (stderr, "%s: gap of %.1f ms from %s.%03d\n", scenario, gap.ms,
+                      gap.began.formatted ("%H:%M:%S").toRawUTF8(), gap.began.getMilliseconds());
 }
 } // namespace
 
