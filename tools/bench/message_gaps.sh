@@ -7,6 +7,8 @@
 #       (defaults 5 runs, 100000 blobs, 1024 MiB)
 #   QM_BENCH_SCENARIOS="sign-in listing upload logout"   the scenarios to run
 #   QM_BENCH_TOKEN_DELAY_MS=10000   how long the stand-in provider holds its token answer
+#   QM_BENCH_RUNNER="perf record -g -o FILE --"   put in front of the program (one
+#                                    scenario and one run, or each run overwrites FILE)
 #
 # One editor (LoginDialogJUCE, built as the editor's session tests build it,
 # attached to a window of its own) runs on the message loop beside a 10 ms
@@ -34,8 +36,10 @@
 # server and virtual display, all stopped when it ends. It builds
 # message_gap_bench and the demo's browser in BUILD_DIR (default build/linux;
 # configured with the tests' settings when it has no build files yet). The
-# editors' logs stay in BUILD_DIR/artifacts/message-gaps/ (no token, code or
-# grant is in them).
+# editors' logs stay in BUILD_DIR/artifacts/message-gaps/<scenario>-<run>/
+# (no token, code or grant is in them), with stderr.txt saying when each gap
+# over 50 ms began, in the log's clock: the lines around it tell which call
+# held the thread.
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -125,10 +129,10 @@ field() { node -e 'let s="";process.stdin.on("data",d=>s+=d).on("end",()=>proces
 post() { curl -sf -X POST -H 'Content-Type: application/json' --data-binary @- "$QM_BACKEND_URL$1"; }
 
 #==============================================================================
-if [[ " $scenarios " == *" listing "* ]]; then
-    # The listing's user: an account made now, whose personal scope then
-    # receives the blobs. The program signs the same provider user in again.
-    lister=bench-lister
+# The listing's user: an account made now, whose personal scope then receives
+# the blobs. The program signs the same provider user in again.
+lister=bench-lister
+if [[ " $scenarios " == *" listing "* ]] && (( blob_count > 0 )); then
     token=$(printf '{"provider":"google","user":{"id":"%s","email":"%s@example.test","name":"Bench User","login":"%s"}}' \
                 "$lister" "$lister" "$lister" | post /__test/issue-token | field access_token)
     user_id=$(printf '{"oauthProvider":"google","oauthToken":"%s","email":"","displayName":"","pluginVersion":"0.7.6.1"}' \
@@ -170,7 +174,8 @@ run_scenario() {  # SCENARIO RUN
     esac
     local logs="$artifacts/$1-$2"
     mkdir -p "$logs"
-    QM_BENCH_LOG_DIR="$logs" "$bench" "$1" "${arguments[@]}" 2>"$logs/stderr.txt" | tee -a "$work/results" \
+    # shellcheck disable=SC2086  # the runner's words split on purpose
+    QM_BENCH_LOG_DIR="$logs" ${QM_BENCH_RUNNER:-} "$bench" "$1" "${arguments[@]}" 2>"$logs/stderr.txt" | tee -a "$work/results" \
         || echo "  ($1, run $2, did not finish: see $logs)"
 }
 
