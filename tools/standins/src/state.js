@@ -9,6 +9,7 @@ function defaultConfig() {
         sasLifetimeSeconds: 3600,        // may be 0 or negative: grants that are already expired
         quotaMB: null,                    // null: the tier's storage
         usedMB: 0,                        // added to what the user's blobs take
+        usageFromBlobs: true,             // false: usage is usedMB alone, no blob is listed for it
         tier: 'free',
         verified: true,
         minPluginVersion: '0.7.0.0',
@@ -48,6 +49,7 @@ const CONFIG_RULES = {
     sasLifetimeSeconds: isFiniteNumber,
     quotaMB: (v) => v === null || (isFiniteNumber(v) && v >= 0),
     usedMB: (v) => isFiniteNumber(v) && v >= 0,
+    usageFromBlobs: (v) => typeof v === 'boolean',
     tier: (v) => typeof v === 'string' && v in TIER_LIMITS,
     verified: (v) => typeof v === 'boolean',
     minPluginVersion: (v) => v === '' || isVersion(v),
