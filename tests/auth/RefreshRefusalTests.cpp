@@ -58,10 +58,7 @@ protected:
 
     OAuthResult refresh (const std::string& refreshToken)
     {
-        OAuthResult result;
-        result.success = true;
-        createOAuthManager (GetParam().provider)->refreshAccessToken (refreshToken, [&] (const OAuthResult& r) { result = r; });
-        return result;
+        return StandInSignIn::refresh (*createOAuthManager (GetParam().provider), refreshToken);
     }
 };
 
