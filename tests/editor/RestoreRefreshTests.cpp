@@ -1,10 +1,12 @@
 // The refresh a restored session runs, with the process's own Google provider
-// against the stand-in token proxy answering late: an editor closed while its
-// refresh runs is never touched.
+// against the stand-in token proxy answering late: it keeps the message
+// thread free, a failure that may pass is retried and keeps the credential,
+// and an editor closed while its refresh runs is never touched.
 
 #include "SessionTestSupport.h"
 
 #include "ProcessSession.h"
+#include "TickGaps.h"
 
 #include <gtest/gtest.h>
 
@@ -33,6 +35,32 @@ protected:
     TestRoots roots;
 };
 } // namespace
+
+TEST_F (RestoreRefreshAtTheProxy, AFailureForNowIsRetriedOffTheMessageThreadAndKeepsTheCredential)
+{
+    const auto tokens = storeExpiredGoogleCredential();
+    // A gateway's answer: no "error", no token.
+    standin.addFault (R"({"path":"/api/auth/token-exchange","count":3,"delayMs":)" + std::to_string (proxyDelayMs)
+                      + R"(,"status":503,"body":{"message":"Service Unavailable"}})");
+
+    LogReader log;
+    ViewRef editor (makeEditor (roots));
+    editor->setRefreshRetryDelayForTesting (20);
+    testsupport::TickGaps ticks;
+
+    ASSERT_TRUE (pumpUntil ([&] { return log.contains ("Max retries exhausted, showing login screen"); }, 30s));
+    EXPECT_LT (ticks.getLongest(), std::chrono::milliseconds (proxyDelayMs / 2)) << "the message thread waited for the proxy";
+    EXPECT_EQ (standin.requestsTo ("/api/auth/token-exchange").size(), 3);
+    EXPECT_EQ (log.count ("Token refresh successful!"), 0);
+
+    const auto kept = stored();
+    ASSERT_TRUE (kept.has_value()) << "a failure for now deleted the credential";
+    EXPECT_EQ (kept->accessToken, tokens.accessToken);
+    EXPECT_EQ (kept->refreshToken, tokens.refreshToken);
+    EXPECT_TRUE (showsSignInButtons (*editor));
+    EXPECT_EQ (visibleStatus (*editor), "Session restore failed: Missing access token in response");
+    EXPECT_FALSE (getProcessSession().valid);
+}
 
 TEST_F (RestoreRefreshAtTheProxy, AnEditorClosedWhileItsRefreshRunsIsNeverTouched)
 {
