@@ -9,6 +9,8 @@
 
 #include <juce_events/juce_events.h>
 
+#include <utility>
+
 BrowserSignInProvider::BrowserSignInProvider (std::string name, bool logSteps)
     : className (std::move (name)),
       logCallbackSteps (logSteps)
@@ -31,7 +33,8 @@ BrowserSignInProvider::~BrowserSignInProvider()
     hasPendingResult = false;
 
     // The server thread hands its result to this object: it is joined before
-    // any member it touches goes away.
+    // any member it touches goes away. Requests still running hold nothing of
+    // it; their answers go with the requests member.
     stopCallbackServer();
     log.info (className + " destructor finished");
 }
@@ -49,8 +52,10 @@ void BrowserSignInProvider::authenticate (std::function<void (const OAuthResult&
     log.info (className + "::authenticate called");
 
     // The earlier sign-in's server goes first, so it can neither leave a
-    // result behind nor see the new state.
+    // result behind nor see the new state; its code exchange, if one is
+    // under way, delivers nothing any more.
     stopCallbackServer();
+    requests.drop (std::exchange (exchangeUnderWay, 0));
     {
         const std::scoped_lock lock (pendingMutex);
         hasPendingResult = false;
@@ -217,5 +222,15 @@ void BrowserSignInProvider::deliverPendingResult()
 
     if (logCallbackSteps)
         log.info ("Exchanging code for token (on message thread via timer)");
-    exchangeCodeForToken (code, callback);
+    exchangeUnderWay = requests.run (exchangeCodeForToken (code), callback);
+}
+
+void BrowserSignInProvider::refreshAccessToken (const std::string& refreshToken,
+                                                std::function<void (const OAuthResult&)> callback)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    // Not the sign-in's: another editor's sign-in on this shared provider
+    // neither drops it nor sees its answer.
+    requests.run (refreshTokens (refreshToken), std::move (callback));
 }

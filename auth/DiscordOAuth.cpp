@@ -32,100 +32,80 @@ void DiscordOAuth::authenticate (std::function<void (const OAuthResult&)> callba
     BrowserSignInProvider::authenticate (std::move (callback));
 }
 
-OAuthResult DiscordOAuth::postForTokens (std::string body, const char* stepName) const
+auth::ProviderRequests::Work DiscordOAuth::tokensThenUser (std::string form, TokenRequest request) const
 {
     if (! clientSecret.empty())
-        body += "&" + auth::formRequestBody ({ { "client_secret", clientSecret } });
+        form += "&" + auth::formRequestBody ({ { "client_secret", clientSecret } });
 
-    const auto url = auth::providerBaseUrl (auth::ProviderSite::discordWeb) + "/api/oauth2/token";
-    const auto answer = auth::httpPostFormAnswer (url, body, auth::providerRequestTimeoutMs, apiHeaders);
-    Logger::getInstance().info (std::string ("Discord ") + stepName + " response length: " + std::to_string (answer.body.size()));
-    auto result = auth::answers::readFormTokenAnswer (answer.body, tokenRules);
-    result.refusedForGood = ! result.success && auth::answers::refusesGrant (answer.status, answer.body);
-    return result;
-}
+    const bool exchange = request == TokenRequest::codeExchange;
+    const auto* stepName = exchange ? "token exchange" : "token refresh";
+    const auto* failurePrefix = exchange ? "Token exchange failed: " : "Token refresh failed: ";
+    const auto siteBase = auth::providerBaseUrl (auth::ProviderSite::discordWeb);
 
-void DiscordOAuth::completeWithUser (const std::optional<OAuthResult>& parsed, const OAuthResult& failure,
-                                     const std::function<void (const OAuthResult&)>& callback)
-{
-    // The callback runs outside the callers' handlers, so an exception of its
-    // own is not taken for a failed request, and it runs once.
-    if (parsed.has_value() && parsed->success)
-        fetchUserInfo (parsed->accessToken, auth::AttachUserInfo { *parsed, callback });
-    else
-        callback (parsed.has_value() ? *parsed : failure);
-}
-
-void DiscordOAuth::exchangeCodeForToken (const std::string& code, std::function<void (const OAuthResult&)> callback)
-{
-    const auto body = auth::formRequestBody ({ { "client_id", getClientId() },
-                                               { "grant_type", "authorization_code" },
-                                               { "code", code },
-                                               { "redirect_uri", getRedirectUri() },
-                                               { "code_verifier", getCodeVerifier() } });
-    std::optional<OAuthResult> parsed;
-    OAuthResult failure;
-    try
+    return [form = std::move (form), siteBase, exchange, stepName, failurePrefix]
     {
-        parsed = postForTokens (body, "token exchange");
-        Logger::getInstance().info ("Discord token exchange parsed - success: " + auth::describeParsedTokenForLog (*parsed));
-    }
-    catch (const std::exception& e)
-    {
-        parsed.reset();
-        failure = auth::failedResult (std::string ("Token exchange failed: ") + e.what());
-    }
-    completeWithUser (parsed, failure, callback);
+        const auto postForTokens = [&]
+        {
+            auto& log = Logger::getInstance();
+            const auto answer = auth::httpPostFormAnswer (siteBase + "/api/oauth2/token", form,
+                                                          auth::providerRequestTimeoutMs, apiHeaders);
+            log.info (std::string ("Discord ") + stepName + " response length: " + std::to_string (answer.body.size()));
+
+            auto result = auth::answers::readFormTokenAnswer (answer.body, tokenRules);
+            result.refusedForGood = ! result.success && auth::answers::refusesGrant (answer.status, answer.body);
+            if (exchange)
+                log.info ("Discord token exchange parsed - success: " + auth::describeParsedTokenForLog (result));
+            return result;
+        };
+
+        return auth::tokensThenUser (postForTokens, failurePrefix,
+                                     [&] (const std::string& accessToken) { return fetchUserInfo (siteBase, accessToken); });
+    };
 }
 
-void DiscordOAuth::refreshAccessToken (const std::string& refreshToken, std::function<void (const OAuthResult&)> callback)
+auth::ProviderRequests::Work DiscordOAuth::exchangeCodeForToken (const std::string& code) const
+{
+    return tokensThenUser (auth::formRequestBody ({ { "client_id", getClientId() },
+                                                    { "grant_type", "authorization_code" },
+                                                    { "code", code },
+                                                    { "redirect_uri", getRedirectUri() },
+                                                    { "code_verifier", getCodeVerifier() } }),
+                           TokenRequest::codeExchange);
+}
+
+auth::ProviderRequests::Work DiscordOAuth::refreshTokens (const std::string& refreshToken) const
 {
     Logger::getInstance().info ("DiscordOAuth::refreshAccessToken called");
     if (refreshToken.empty())
-    {
-        callback (auth::failedResult ("Missing refresh token"));
-        return;
-    }
+        return [] { return auth::failedResult ("Missing refresh token"); };
 
-    const auto body = auth::formRequestBody ({ { "client_id", getClientId() },
-                                               { "grant_type", "refresh_token" },
-                                               { "refresh_token", refreshToken } });
-    std::optional<OAuthResult> parsed;
-    OAuthResult failure;
-    try
-    {
-        parsed = postForTokens (body, "token refresh");
-    }
-    catch (const std::exception& e)
-    {
-        parsed.reset();
-        failure = auth::failedResult (std::string ("Token refresh failed: ") + e.what());
-    }
-    completeWithUser (parsed, failure, callback);
+    return tokensThenUser (auth::formRequestBody ({ { "client_id", getClientId() },
+                                                    { "grant_type", "refresh_token" },
+                                                    { "refresh_token", refreshToken } }),
+                           TokenRequest::refresh);
 }
 
-void DiscordOAuth::fetchUserInfo (const std::string& accessToken, std::function<void (const OAuthResult&)> callback)
+OAuthResult DiscordOAuth::fetchUserInfo (const std::string& siteBase, const std::string& accessToken)
 {
     auto& log = Logger::getInstance();
 
-    OAuthResult outcome;
     try
     {
-        const auto url = auth::providerBaseUrl (auth::ProviderSite::discordWeb) + "/api/users/@me";
-        const auto answer = auth::httpGet (url, "Bearer " + accessToken, auth::providerRequestTimeoutMs, apiHeaders);
+        const auto answer = auth::httpGet (siteBase + "/api/users/@me", "Bearer " + accessToken,
+                                           auth::providerRequestTimeoutMs, apiHeaders);
         log.info ("Discord user info response length: " + std::to_string (answer.size()));
 
-        outcome = auth::answers::readDiscordUser (answer);
+        auto outcome = auth::answers::readDiscordUser (answer);
         if (outcome.errorMessage == "Invalid user info response")
             log.error ("Discord user info: response is not a JSON object");
         else
             log.info ("Discord user info parsed - id: '" + capForLog (outcome.userId) + "'");
+        return outcome;
     }
     catch (const std::exception& e)
     {
-        outcome = auth::failedResult (std::string ("Failed to get user info: ") + e.what());
+        return auth::failedResult (std::string ("Failed to get user info: ") + e.what());
     }
-    callback (outcome);
 }
 
 bool DiscordOAuth::isTokenValid (const std::string& accessToken, std::int64_t expiresAt) const

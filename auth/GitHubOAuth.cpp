@@ -16,10 +16,9 @@ namespace
 // GitHub's API refuses a request without a User-Agent.
 const std::vector<std::string> apiHeaders { "Accept: application/json", "User-Agent: quillmere" };
 
-std::string apiGet (const std::string& path, const std::string& accessToken)
+std::string apiGet (const std::string& url, const std::string& accessToken)
 {
-    return auth::httpGet (auth::providerBaseUrl (auth::ProviderSite::githubApi) + path, "Bearer " + accessToken,
-                          auth::providerRequestTimeoutMs, apiHeaders);
+    return auth::httpGet (url, "Bearer " + accessToken, auth::providerRequestTimeoutMs, apiHeaders);
 }
 } // namespace
 
@@ -29,40 +28,42 @@ GitHubOAuth::GitHubOAuth()
     Logger::getInstance().info ("GitHub OAuth: token exchange via backend (secrets server-side)");
 }
 
-void GitHubOAuth::exchangeCodeForToken (const std::string& code, std::function<void (const OAuthResult&)> callback)
+auth::ProviderRequests::Work GitHubOAuth::exchangeCodeForToken (const std::string& code) const
 {
-    auto& log = Logger::getInstance();
-    log.info ("Exchanging authorization code for access token (via backend proxy)");
+    auto body = auth::jsonRequestBody ({ { "provider", "github" },
+                                         { "code", code },
+                                         { "code_verifier", getCodeVerifier() },
+                                         { "redirect_uri", getRedirectUri() },
+                                         { "grant_type", "authorization_code" } });
 
-    const auto body = auth::jsonRequestBody ({ { "provider", "github" },
-                                               { "code", code },
-                                               { "code_verifier", getCodeVerifier() },
-                                               { "redirect_uri", getRedirectUri() },
-                                               { "grant_type", "authorization_code" } });
+    return [body = std::move (body), url = backend::serviceBaseUrl() + "/api/auth/token-exchange",
+            apiBase = auth::providerBaseUrl (auth::ProviderSite::githubApi)]
+    {
+        auto& log = Logger::getInstance();
+        log.info ("Exchanging authorization code for access token (via backend proxy)");
 
-    auth::exchangeCodeThenFetchUser (
-        [&]
-        {
-            const auto answer = auth::httpPostJson (backend::serviceBaseUrl() + "/api/auth/token-exchange", body,
-                                                    auth::providerRequestTimeoutMs, apiHeaders);
-            log.info ("GitHub token exchange response length: " + std::to_string (answer.size()));
+        return auth::tokensThenUser (
+            [&]
+            {
+                const auto answer = auth::httpPostJson (url, body, auth::providerRequestTimeoutMs, apiHeaders);
+                log.info ("GitHub token exchange response length: " + std::to_string (answer.size()));
 
-            const auto parsed = auth::answers::readGitHubTokenAnswer (answer);
-            log.info ("GitHub token exchange parsed - success: " + auth::describeParsedTokenForLog (parsed));
-            return parsed;
-        },
-        std::move (callback),
-        [this] (const std::string& accessToken, auto completion) { fetchUserInfo (accessToken, std::move (completion)); });
+                const auto parsed = auth::answers::readGitHubTokenAnswer (answer);
+                log.info ("GitHub token exchange parsed - success: " + auth::describeParsedTokenForLog (parsed));
+                return parsed;
+            },
+            "Token exchange failed: ",
+            [&] (const std::string& accessToken) { return fetchUserInfo (apiBase, accessToken); });
+    };
 }
 
-void GitHubOAuth::fetchUserInfo (const std::string& accessToken, std::function<void (const OAuthResult&)> callback)
+OAuthResult GitHubOAuth::fetchUserInfo (const std::string& apiBase, const std::string& accessToken)
 {
     auto& log = Logger::getInstance();
 
-    OAuthResult outcome;
     try
     {
-        const auto userAnswer = apiGet ("/user", accessToken);
+        const auto userAnswer = apiGet (apiBase + "/user", accessToken);
         log.info ("GitHub user info response length: " + std::to_string (userAnswer.size()));
 
         const auto user = auth::answers::readGitHubUser (userAnswer);
@@ -73,20 +74,18 @@ void GitHubOAuth::fetchUserInfo (const std::string& accessToken, std::function<v
 
         // The addresses are asked for any readable user, whatever its id; the
         // login stands in for a missing address.
-        outcome = auth::answers::gitHubUserResult (user, user.readable ? apiGet ("/user/emails", accessToken) : std::string());
+        return auth::answers::gitHubUserResult (user, user.readable ? apiGet (apiBase + "/user/emails", accessToken) : std::string());
     }
     catch (const std::exception& e)
     {
-        outcome = auth::failedResult (std::string ("Failed to get user info: ") + e.what());
+        return auth::failedResult (std::string ("Failed to get user info: ") + e.what());
     }
-    callback (outcome);
 }
 
-void GitHubOAuth::refreshAccessToken (const std::string&, std::function<void (const OAuthResult&)> callback)
+auth::ProviderRequests::Work GitHubOAuth::refreshTokens (const std::string&) const
 {
-    // GitHub issues no refresh token for this flow: answer at once, no request.
-    if (callback)
-        callback (auth::failedResult ("GitHub OAuth does not support refresh tokens for this flow"));
+    // GitHub issues no refresh token for this flow: no request.
+    return [] { return auth::failedResult ("GitHub OAuth does not support refresh tokens for this flow"); };
 }
 
 bool GitHubOAuth::isTokenValid (const std::string& accessToken, std::int64_t expiresAt) const

@@ -6,16 +6,12 @@
     which holds the client secret; the user comes from GitHub's REST API.
     GitHub's tokens of this flow do not expire and are never refreshed.
 
-    Every request is synchronous on the calling thread (the message thread),
+    The requests run on request threads (BrowserSignInProvider); each
     follows no redirect and gives up after 10 s. */
 class GitHubOAuth : public BrowserSignInProvider
 {
 public:
     GitHubOAuth();
-
-    /** Fails at once, before it returns, without a request. */
-    void refreshAccessToken (const std::string& refreshToken,
-                             std::function<void (const OAuthResult&)> callback) override;
 
     /** Valid while the token is not empty and expiresAt is still ahead; an
         expiresAt of 0 or less means the token does not expire. */
@@ -25,11 +21,15 @@ public:
     std::string getProviderName() const override   { return "GitHub"; }
 
     /** The user's id from "/user" and the primary verified address from
-        "/user/emails" (the login without one); callback runs exactly once
-        before this returns. */
-    void fetchUserInfo (const std::string& accessToken, std::function<void (const OAuthResult&)> callback);
+        "/user/emails" (the login without one), under apiBase. Blocks for the
+        requests: a request thread only. */
+    static OAuthResult fetchUserInfo (const std::string& apiBase, const std::string& accessToken);
 
 protected:
-    void exchangeCodeForToken (const std::string& code, std::function<void (const OAuthResult&)> callback) override;
+    auth::ProviderRequests::Work exchangeCodeForToken (const std::string& code) const override;
+
+    /** Fails without a request. */
+    auth::ProviderRequests::Work refreshTokens (const std::string& refreshToken) const override;
+
     std::string getClientId() const override;
 };

@@ -43,66 +43,68 @@ std::string GoogleOAuth::getTokenExchangeUrl()
     return backend::serviceBaseUrl() + "/api/auth/token-exchange";
 }
 
-void GoogleOAuth::exchangeCodeForToken (const std::string& code, std::function<void (const OAuthResult&)> callback)
+auth::ProviderRequests::Work GoogleOAuth::exchangeCodeForToken (const std::string& code) const
 {
-    Logger::getInstance().info ("Exchanging authorization code for access token (via backend proxy)");
+    auto body = jsonRequestBody ({ { "provider", "google" },
+                                   { "code", code },
+                                   { "code_verifier", getCodeVerifier() },
+                                   { "redirect_uri", getRedirectUri() },
+                                   { "grant_type", "authorization_code" } });
 
-    const auto body = jsonRequestBody ({ { "provider", "google" },
-                                  { "code", code },
-                                  { "code_verifier", getCodeVerifier() },
-                                  { "redirect_uri", getRedirectUri() },
-                                  { "grant_type", "authorization_code" } });
-
-    auth::exchangeCodeThenFetchUser (
-        [&] { return parseTokenResponse (auth::httpPostJson (getTokenExchangeUrl(), body, requestTimeoutMs)); },
-        std::move (callback),
-        [this] (const std::string& accessToken, auto completion) { fetchUserInfo (accessToken, std::move (completion)); });
+    return [body = std::move (body), url = getTokenExchangeUrl(),
+            apiBase = auth::providerBaseUrl (auth::ProviderSite::googleApi)]
+    {
+        Logger::getInstance().info ("Exchanging authorization code for access token (via backend proxy)");
+        return auth::tokensThenUser ([&] { return parseTokenResponse (auth::httpPostJson (url, body, requestTimeoutMs)); },
+                                     "Token exchange failed: ",
+                                     [&] (const std::string& accessToken) { return fetchUserInfo (apiBase, accessToken); });
+    };
 }
 
-void GoogleOAuth::refreshAccessToken (const std::string& refreshToken, std::function<void (const OAuthResult&)> callback)
+auth::ProviderRequests::Work GoogleOAuth::refreshTokens (const std::string& refreshToken) const
 {
-    Logger::getInstance().info ("Refreshing access token (via backend proxy)");
+    auto body = jsonRequestBody ({ { "provider", "google" },
+                                   { "refresh_token", refreshToken },
+                                   { "grant_type", "refresh_token" } });
 
-    const auto body = jsonRequestBody ({ { "provider", "google" },
-                                  { "refresh_token", refreshToken },
-                                  { "grant_type", "refresh_token" } });
-
-    OAuthResult outcome;
-    try
+    return [body = std::move (body), url = getTokenExchangeUrl()]
     {
-        const auto answer = auth::httpPostJsonAnswer (getTokenExchangeUrl(), body, requestTimeoutMs);
-        outcome = parseTokenResponse (answer.body);
-        outcome.refusedForGood = ! outcome.success && auth::answers::refusesGrant (answer.status, answer.body);
-    }
-    catch (const std::exception& e)
-    {
-        outcome = failure (std::string ("Token refresh failed: ") + e.what());
-    }
-    callback (outcome);
+        Logger::getInstance().info ("Refreshing access token (via backend proxy)");
+        try
+        {
+            const auto answer = auth::httpPostJsonAnswer (url, body, requestTimeoutMs);
+            auto outcome = parseTokenResponse (answer.body);
+            outcome.refusedForGood = ! outcome.success && auth::answers::refusesGrant (answer.status, answer.body);
+            return outcome;
+        }
+        catch (const std::exception& e)
+        {
+            return failure (std::string ("Token refresh failed: ") + e.what());
+        }
+    };
 }
 
-void GoogleOAuth::fetchUserInfo (const std::string& accessToken, std::function<void (const OAuthResult&)> callback)
+OAuthResult GoogleOAuth::fetchUserInfo (const std::string& apiBase, const std::string& accessToken)
 {
     auto& log = Logger::getInstance();
     log.info ("Fetching user info from Google");
 
-    OAuthResult outcome;
     try
     {
-        const auto url = auth::providerBaseUrl (auth::ProviderSite::googleApi) + "/oauth2/v2/userinfo";
-        outcome = auth::answers::readGoogleUser (auth::httpGet (url, "Bearer " + accessToken, requestTimeoutMs));
+        auto outcome = auth::answers::readGoogleUser (auth::httpGet (apiBase + "/oauth2/v2/userinfo", "Bearer " + accessToken,
+                                                                     requestTimeoutMs));
         if (outcome.success)
         {
             outcome.accessToken = accessToken;
             log.info ("User info retrieved: " + redactForLog (capForLog (outcome.email))
                       + " (ID: " + redactForLog (capForLog (outcome.userId)) + ")");
         }
+        return outcome;
     }
     catch (const std::exception& e)
     {
-        outcome = failure (std::string ("Failed to get user info: ") + e.what());
+        return failure (std::string ("Failed to get user info: ") + e.what());
     }
-    callback (outcome);
 }
 
 OAuthResult GoogleOAuth::parseTokenResponse (const std::string& body)

@@ -5,18 +5,12 @@
 /** Google sign-in. Google's tokens come through the backend's token proxy,
     which holds the client secret, so the plug-in has none.
 
-    Every request is synchronous on the calling thread (the message thread)
-    and gives up after 10 s without progress. */
+    The requests run on request threads (BrowserSignInProvider); each gives
+    up after 10 s without progress. */
 class GoogleOAuth : public BrowserSignInProvider
 {
 public:
     GoogleOAuth();
-
-    /** Through the token proxy; callback runs exactly once before this
-        returns. The result carries only what the answer carries: merge it
-        with the stored record (auth::mergeRefreshedTokens) before storing it. */
-    void refreshAccessToken (const std::string& refreshToken,
-                             std::function<void (const OAuthResult&)> callback) override;
 
     /** Valid while more than 300 seconds remain; the token itself is not looked at. */
     bool isTokenValid (const std::string& accessToken, std::int64_t expiresAt) const override;
@@ -28,15 +22,21 @@ public:
         for malformed input. */
     static OAuthResult parseTokenResponse (const std::string& body);
 
-    /** The user's id and e-mail from Google; callback runs exactly once before
-        this returns. */
-    void fetchUserInfo (const std::string& accessToken, std::function<void (const OAuthResult&)> callback);
+    /** The user's id and e-mail from Google's user-information endpoint under
+        apiBase. Blocks for the request: a request thread only. */
+    static OAuthResult fetchUserInfo (const std::string& apiBase, const std::string& accessToken);
 
     /** The backend's token proxy. */
     static std::string getTokenExchangeUrl();
 
 protected:
-    void exchangeCodeForToken (const std::string& code, std::function<void (const OAuthResult&)> callback) override;
+    auth::ProviderRequests::Work exchangeCodeForToken (const std::string& code) const override;
+
+    /** Through the token proxy. The result carries only what the answer
+        carries: merge it with the stored record (auth::mergeRefreshedTokens)
+        before storing it. */
+    auth::ProviderRequests::Work refreshTokens (const std::string& refreshToken) const override;
+
     std::string getClientId() const override { return clientId; }
 
 private:

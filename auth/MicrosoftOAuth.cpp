@@ -20,9 +20,9 @@ std::string tokenEndpoint()
     return auth::providerBaseUrl (auth::ProviderSite::microsoftLogin) + "/common/oauth2/v2.0/token";
 }
 
-OAuthResult postForTokens (const std::string& body)
+OAuthResult postForTokens (const std::string& url, const std::string& body)
 {
-    const auto answer = auth::httpPostFormAnswer (tokenEndpoint(), body, auth::providerRequestTimeoutMs);
+    const auto answer = auth::httpPostFormAnswer (url, body, auth::providerRequestTimeoutMs);
     auto result = auth::answers::readFormTokenAnswer (answer.body, tokenRules);
     result.refusedForGood = ! result.success && auth::answers::refusesGrant (answer.status, answer.body);
     return result;
@@ -34,57 +34,57 @@ MicrosoftOAuth::MicrosoftOAuth()
 {
 }
 
-void MicrosoftOAuth::exchangeCodeForToken (const std::string& code, std::function<void (const OAuthResult&)> callback)
+auth::ProviderRequests::Work MicrosoftOAuth::exchangeCodeForToken (const std::string& code) const
 {
-    const auto body = auth::formRequestBody ({ { "client_id", getClientId() },
-                                               { "grant_type", "authorization_code" },
-                                               { "code", code },
-                                               { "redirect_uri", getRedirectUri() },
-                                               { "code_verifier", getCodeVerifier() } });
+    auto body = auth::formRequestBody ({ { "client_id", getClientId() },
+                                         { "grant_type", "authorization_code" },
+                                         { "code", code },
+                                         { "redirect_uri", getRedirectUri() },
+                                         { "code_verifier", getCodeVerifier() } });
 
-    auth::exchangeCodeThenFetchUser (
-        [&] { return postForTokens (body); },
-        std::move (callback),
-        [this] (const std::string& accessToken, auto completion) { fetchUserInfo (accessToken, std::move (completion)); });
+    return [body = std::move (body), url = tokenEndpoint(),
+            graphBase = auth::providerBaseUrl (auth::ProviderSite::microsoftGraph)]
+    {
+        return auth::tokensThenUser ([&] { return postForTokens (url, body); },
+                                     "Token exchange failed: ",
+                                     [&] (const std::string& accessToken) { return fetchUserInfo (graphBase, accessToken); });
+    };
 }
 
-void MicrosoftOAuth::refreshAccessToken (const std::string& refreshToken, std::function<void (const OAuthResult&)> callback)
+auth::ProviderRequests::Work MicrosoftOAuth::refreshTokens (const std::string& refreshToken) const
 {
     if (refreshToken.empty())
-    {
-        callback (auth::failedResult ("Missing refresh token"));
-        return;
-    }
+        return [] { return auth::failedResult ("Missing refresh token"); };
 
-    const auto body = auth::formRequestBody ({ { "client_id", getClientId() },
-                                               { "grant_type", "refresh_token" },
-                                               { "refresh_token", refreshToken },
-                                               { "scope", refreshScope } });
-    OAuthResult outcome;
-    try
+    auto body = auth::formRequestBody ({ { "client_id", getClientId() },
+                                         { "grant_type", "refresh_token" },
+                                         { "refresh_token", refreshToken },
+                                         { "scope", refreshScope } });
+
+    return [body = std::move (body), url = tokenEndpoint()]
     {
-        outcome = postForTokens (body);
-    }
-    catch (const std::exception& e)
-    {
-        outcome = auth::failedResult (std::string ("Token refresh failed: ") + e.what());
-    }
-    callback (outcome);
+        try
+        {
+            return postForTokens (url, body);
+        }
+        catch (const std::exception& e)
+        {
+            return auth::failedResult (std::string ("Token refresh failed: ") + e.what());
+        }
+    };
 }
 
-void MicrosoftOAuth::fetchUserInfo (const std::string& accessToken, std::function<void (const OAuthResult&)> callback)
+OAuthResult MicrosoftOAuth::fetchUserInfo (const std::string& graphBase, const std::string& accessToken)
 {
-    OAuthResult outcome;
     try
     {
-        const auto url = auth::providerBaseUrl (auth::ProviderSite::microsoftGraph) + "/v1.0/me";
-        outcome = auth::answers::readGraphUser (auth::httpGet (url, "Bearer " + accessToken, auth::providerRequestTimeoutMs));
+        return auth::answers::readGraphUser (auth::httpGet (graphBase + "/v1.0/me", "Bearer " + accessToken,
+                                                            auth::providerRequestTimeoutMs));
     }
     catch (const std::exception& e)
     {
-        outcome = auth::failedResult (std::string ("Failed to get user info: ") + e.what());
+        return auth::failedResult (std::string ("Failed to get user info: ") + e.what());
     }
-    callback (outcome);
 }
 
 bool MicrosoftOAuth::isTokenValid (const std::string& accessToken, std::int64_t expiresAt) const

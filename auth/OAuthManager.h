@@ -20,8 +20,10 @@ public:
         or outlived by its provider, never calls it. */
     virtual void authenticate (std::function<void (const OAuthResult&)> callback) = 0;
 
-    /** Obtains new tokens for a stored refresh token. callback runs exactly
-        once, before this returns. */
+    /** Obtains new tokens for a stored refresh token and returns at once: the
+        requests never hold the message thread. callback runs exactly once,
+        later, on the message thread, never inside this call; it does not run
+        if the provider is destroyed first. */
     virtual void refreshAccessToken (const std::string& refreshToken,
                                      std::function<void (const OAuthResult&)> callback) = 0;
 

@@ -16,10 +16,11 @@ struct OAuthResult
     std::int64_t expiresIn = 0;     // seconds, as the token response gave it
     std::string errorMessage;
 
-    /** A failed code exchange or refresh whose token endpoint refused the
-        grant itself (status 400 or 401, or an "invalid_grant" answer): no
-        later attempt with it can succeed, so a stored credential may go.
-        False for every failure that may pass: no answer, a time-out, a 429
-        or 5xx answer, an unreadable one. */
+    /** A failed code exchange or refresh whose token endpoint said the grant
+        itself is refused ("invalid_grant", auth::answers::refusesGrant): no
+        later attempt with it can succeed, so a stored credential may go. This
+        flag alone decides that, never the message's text. False for every
+        failure that may pass: no answer, a time-out, a 429 or 5xx answer, an
+        unreadable one, one without an access token. */
     bool refusedForGood = false;
 };

@@ -78,11 +78,13 @@ bool readError (const juce::var& json, OAuthResult& result)
     return true;
 }
 
+/** An answer without an access token is a failure, whatever else it
+    carries: nothing of it may be stored as a sign-in. */
 void requireAccessToken (OAuthResult& result)
 {
     result.success = ! result.accessToken.empty();
     if (! result.success)
-        result.errorMessage = "Missing access token in response";
+        result = failure ("Missing access token in response");
 }
 
 OAuthResult userWith (std::string id, std::string email)
@@ -113,11 +115,11 @@ OAuthResult readGoogleTokenAnswer (const std::string& body)
     if (readError (json, result))
         return result;
 
-    result.success = true;
     result.accessToken = textOf (json, "access_token");
     result.refreshToken = textOf (json, "refresh_token");
     result.idToken = textOf (json, "id_token");
     result.expiresIn = lifetimeOf (json, false, 3600);
+    requireAccessToken (result);
     return result;
 }
 
@@ -218,8 +220,9 @@ std::string chooseGitHubEmail (const std::string& emailsBody, const std::string&
 
 bool refusesGrant (int status, const std::string& body)
 {
-    if (status == 400 || status == 401)
-        return true;
+    // A server failure says nothing about the grant, whatever its body says.
+    if (status >= 500)
+        return false;
 
     const auto json = readableJson (body);
     return json.isObject() && textOf (json, "error") == "invalid_grant";

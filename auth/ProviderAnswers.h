@@ -10,12 +10,15 @@ namespace auth::answers
     takes the body as it came, whatever the HTTP status, and never throws. A
     body that is not a JSON object or array, or that nests deeper than the
     backend's reader allows, is not readable; an array reads as an object
-    without any member. Nothing here logs. Pure; any thread. */
+    without any member. Every token answer without an access token is a
+    failure, whatever its status and whatever else it carries (a 5xx's
+    {"message":...} above all), and a failure carries no token. Nothing here
+    logs. Pure; any thread. */
 
 /** The token proxy's answer for Google: "Invalid token response", the
     "error_description" of an error answer ("Unknown OAuth error" without
-    one), or a success with the tokens it carries, none of them required.
-    "expires_in" is the decimal number its text starts with, 3600 when absent. */
+    one), "Missing access token in response", or the tokens. "expires_in" is
+    the decimal number its text starts with, 3600 when absent. */
 OAuthResult readGoogleTokenAnswer (const std::string& body);
 
 /** Google's "/oauth2/v2/userinfo": "id" and "email", neither required; fails
@@ -65,10 +68,13 @@ GitHubUser readGitHubUser (const std::string& body);
     address is empty, or when the answer is not a list. */
 std::string chooseGitHubEmail (const std::string& emailsBody, const std::string& login);
 
-/** Whether a token endpoint's answer refuses the grant for good: status 400
-    or 401 (the answers OAuth gives a bad grant or client), or an "error" of
-    "invalid_grant" whatever the status. Every other answer may pass with
-    time, a 429 or 5xx above all. */
+/** Whether a token endpoint's answer refuses the grant for good: the
+    provider says so with the error code OAuth gives an expired, revoked or
+    otherwise invalid grant, "invalid_grant" (Google through the token proxy,
+    Microsoft with its AADSTS number in the description, Discord), in an
+    answer that is not a server failure (5xx). A status alone never does: a
+    400 or 401 may name a bad request or client, which says nothing about the
+    stored credential. Every other answer may pass with time. */
 bool refusesGrant (int status, const std::string& body);
 
 /** GitHub's user step as one result: "Invalid user info response" for an

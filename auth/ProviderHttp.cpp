@@ -40,8 +40,9 @@ HttpAnswer post (const char* kind, const std::string& url, const std::vector<std
 } // namespace
 
 // The framework's web streams bound only the connection on some platforms: a
-// server that takes the request and never answers would hold the message
-// thread. The platform request bounds the whole exchange.
+// server that takes the request and never answers would hold its request
+// thread, and the sign-in waiting for it, for ever. The platform request
+// bounds the whole exchange.
 
 std::string httpGet (const std::string& url, const std::string& authorization, int timeoutMs,
                      const std::vector<std::string>& extraHeaders)

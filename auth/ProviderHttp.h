@@ -13,10 +13,11 @@ namespace auth
     its status. Only the URL without its query, the status and
     the length are logged, never a body.
 
-    Any thread; the providers call them on the message thread. They throw
-    std::runtime_error ("HTTP GET failed", "HTTP POST failed") when no answer
-    came; callers in this folder catch it. extraHeaders are "Name: value"
-    lines sent after the request's own. */
+    Any thread but the message thread: they block for as long as the
+    network takes, so the providers call them on request threads
+    (ProviderRequests). They throw std::runtime_error ("HTTP GET failed",
+    "HTTP POST failed") when no answer came; callers in this folder catch
+    it. extraHeaders are "Name: value" lines sent after the request's own. */
 std::string httpGet (const std::string& url, const std::string& authorization, int timeoutMs,
                      const std::vector<std::string>& extraHeaders = {});
 

@@ -70,7 +70,9 @@ bool TokenStorage::saveToken (const OAuthResult& result, OAuthProvider provider)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    if (! result.success)
+    // A record without an access token would replace a working one with
+    // nothing the backend accepts.
+    if (! result.success || result.accessToken.empty())
         return false;
 
     const auto token = auth::storedTokenOf (result, provider, auth::currentUnixSeconds());

@@ -32,8 +32,9 @@ class TokenStore
 public:
     virtual ~TokenStore() = default;
 
-    /** Stores a successful result's tokens. False for a failed result, which
-        writes nothing, or when the store refused. */
+    /** Stores a successful result's tokens. False for a failed result or one
+        without an access token, which write nothing, or when the store
+        refused. */
     virtual bool saveToken (const OAuthResult& result, OAuthProvider provider) = 0;
 
     /** The provider's record, or nothing when there is none or it is unreadable. */

@@ -6,8 +6,8 @@
 
 namespace backend
 {
-/** Every thread the module starts: pool workers, warm-up pings, sign-in
-    callback servers. The module's exit entry point drains them, so that no
+/** Every thread the module starts: pool workers, warm-up pings, the sign-in
+    providers' token requests. The module's exit entry point drains them, so that no
     thread of ours runs code of a module the host has unloaded.
 
     A thread comes with a stop request: a function that must not block and

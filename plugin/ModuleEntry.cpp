@@ -51,8 +51,8 @@ bool stopGuiFramework() noexcept
     try
     {
         // Nothing of ours may still run once the host unloads the module:
-        // sign-in callback servers, request workers and pings are stopped and
-        // joined before the framework goes.
+        // sign-in callback servers, request workers, the providers' token
+        // requests and pings are stopped and joined before the framework goes.
         auth::stopAllCallbackServers();
         backend::ModuleThreads::getInstance().drain (threadDrainBound);
         // The drag's window monitor is a timer of the framework: it goes first.

@@ -32,9 +32,9 @@ const char* returnToLoginMessageFor (const std::string& errorMessage)
                                       : "Authentication failed. Returning to login in ";
 }
 
-RefreshDecision decideAfterRefreshFailure (const std::string& errorMessage, int failedSoFar, int firstDelayMs)
+RefreshDecision decideAfterRefreshFailure (const OAuthResult& failed, int failedSoFar, int firstDelayMs)
 {
-    if (isPermanentAuthError (errorMessage))
+    if (isRefusedForGood (failed))
         return { RefreshDecision::Kind::giveUpPermanent, 0 };
 
     if (failedSoFar + 1 < maxRefreshAttempts)
@@ -43,16 +43,9 @@ RefreshDecision decideAfterRefreshFailure (const std::string& errorMessage, int 
     return { RefreshDecision::Kind::giveUpExhausted, 0 };
 }
 
-RefreshDecision decideAfterRefreshFailure (const OAuthResult& failed, int failedSoFar, int firstDelayMs)
-{
-    if (failed.refusedForGood)
-        return { RefreshDecision::Kind::giveUpPermanent, 0 };
-    return decideAfterRefreshFailure (failed.errorMessage, failedSoFar, firstDelayMs);
-}
-
 bool isRefusedForGood (const OAuthResult& failed)
 {
-    return failed.refusedForGood || isPermanentAuthError (failed.errorMessage);
+    return ! failed.success && failed.refusedForGood;
 }
 } // namespace signin
 

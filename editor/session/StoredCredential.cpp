@@ -57,8 +57,9 @@ void StoredCredential::refresh (OAuthProvider provider, const std::string& refre
     if (manager == nullptr)
         return;
 
-    // The providers answer inside their call; the answer is handled on a
-    // later turn of the loop.
+    // The provider answers on a later turn of the loop already; handing the
+    // answer on through the session's clock keeps that promise for any
+    // provider, and lets the session's own clock order it.
     manager->refreshAccessToken (refreshToken, ifAlive (aliveFlag, [this, onDone = std::move (onDone)] (const OAuthResult& result)
     {
         clock->post (ifAlive (aliveFlag, [onDone, result] { onDone (result); }));

@@ -158,7 +158,8 @@ INSTANTIATE_TEST_SUITE_P (Auth, FormTokenRules, testing::Values (
     TokenCase { "ErrorWithDescription", R"({"error":"invalid_grant","error_description":"AADSTS70008: expired","access_token":"at"})",
                 false, "AADSTS70008: expired", 0, 0 },
     TokenCase { "ErrorWithoutDescription", R"({"error":"invalid_client"})", false, "Unknown OAuth error", 0, 0 },
-    TokenCase { "EmptyAccessToken", R"({"access_token":"","expires_in":3600})", false, "Missing access token in response", 3600, 3600 },
+    TokenCase { "EmptyAccessToken", R"({"access_token":"","expires_in":3600})", false, "Missing access token in response", 0, 0 },
+    TokenCase { "GatewayMessage", R"({"message":"Service Unavailable"})", false, "Missing access token in response", 0, 0 },
     TokenCase { "Array", "[]", false, "Missing access token in response", 0, 0 },
     TokenCase { "HtmlPage", "<html><body>Bad gateway</body></html>", false, "Invalid token response", 0, 0 },
     TokenCase { "EmptyBody", "", false, "Invalid token response", 0, 0 },
@@ -179,7 +180,7 @@ void PrintTo (const GoogleTokenCase& c, std::ostream* os) { *os << c.name; }
 
 class GoogleTokenAnswers : public testing::TestWithParam<GoogleTokenCase> {};
 
-TEST_P (GoogleTokenAnswers, ReadTheProxysAnswerWithoutRequiringAnyToken)
+TEST_P (GoogleTokenAnswers, ReadTheProxysAnswerAsAnAccessTokenOrAFailure)
 {
     const auto& c = GetParam();
     const auto result = GoogleOAuth::parseTokenResponse (c.body);
@@ -194,8 +195,11 @@ TEST_P (GoogleTokenAnswers, ReadTheProxysAnswerWithoutRequiringAnyToken)
 INSTANTIATE_TEST_SUITE_P (Auth, GoogleTokenAnswers, testing::Values (
     GoogleTokenCase { "AllTokens", R"({"access_token":"at","refresh_token":"rt","id_token":"it","expires_in":3599})",
                       true, "", "at", 3599 },
-    GoogleTokenCase { "EmptyObject", "{}", true, "", "", 3600 },
-    GoogleTokenCase { "Array", "[]", true, "", "", 3600 },
+    GoogleTokenCase { "EmptyObject", "{}", false, "Missing access token in response", "", 0 },
+    GoogleTokenCase { "Array", "[]", false, "Missing access token in response", "", 0 },
+    GoogleTokenCase { "GatewayMessage", R"({"message":"Service Unavailable"})", false, "Missing access token in response", "", 0 },
+    GoogleTokenCase { "EmptyAccessToken", R"({"access_token":"","refresh_token":"rt","expires_in":3599})",
+                      false, "Missing access token in response", "", 0 },
     GoogleTokenCase { "ZeroLifetime", R"({"access_token":"at","expires_in":0})", true, "", "at", 0 },
     GoogleTokenCase { "TextLifetime", R"({"access_token":"at","expires_in":"7200"})", true, "", "at", 7200 },
     GoogleTokenCase { "ErrorWinsOverToken", R"({"error":"invalid_grant","error_description":"Bad Request","access_token":"at"})",

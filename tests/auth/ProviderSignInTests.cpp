@@ -14,6 +14,7 @@
 #include "RawHttp.h"
 #include "RefreshedTokens.h"
 #include "StandInSignIn.h"
+#include "TickGaps.h"
 
 #include <gtest/gtest.h>
 
@@ -43,6 +44,8 @@ const ProviderCase github { "GitHub", OAuthProvider::github, "/api/auth/token-ex
                             { "/github/api/user", "/github/api/user/emails" }, false, false, 0 };
 const ProviderCase discord { "Discord", OAuthProvider::discord, "/discord/api/oauth2/token",
                              { "/discord/api/users/@me" }, true, false, 3600 };
+const ProviderCase google { "Google", OAuthProvider::google, "/api/auth/token-exchange",
+                            { "/google/oauth2/v2/userinfo" }, true, true, 3600 };
 
 /** A sign-in whose browser follows the authorization page to the callback at
     once. The credential store is an in-memory one (FakeCredentialStore). */
@@ -91,15 +94,6 @@ protected:
                                                      { "Content-Type: application/json" },
                                                      juce::JSON::toString (fault).toStdString());
         ASSERT_EQ (answer.status, 200) << answer.body;
-    }
-
-    static OAuthResult refresh (OAuthManager& provider, const std::string& refreshToken)
-    {
-        int calls = 0;
-        OAuthResult result;
-        provider.refreshAccessToken (refreshToken, [&] (const OAuthResult& r) { ++calls; result = r; });
-        EXPECT_EQ (calls, 1) << "answers exactly once, before it returns";
-        return result;
     }
 
     int launches = 0;
@@ -227,7 +221,44 @@ TEST_P (Refreshing, GivesNewTokensThatTheMergeCompletesFromTheStoredRecord)
 INSTANTIATE_TEST_SUITE_P (Auth, Refreshing, testing::Values (microsoft, discord),
                           [] (const auto& info) { return std::string (info.param.name); });
 
-TEST_F (ProviderSignIn, GitHubRefreshFailsAtOnceWithoutARequest)
+class SlowProvider : public ProviderSignIn, public testing::WithParamInterface<ProviderCase> {};
+
+TEST_P (SlowProvider, LeavesTheMessageThreadFreeWhileItsAnswersAreAwaited)
+{
+    const auto& c = GetParam();
+    constexpr auto delay = 1200ms;
+    nextUserIs ("ada@example.test", "1001");
+    const auto provider = createOAuthManager (c.provider);
+    testsupport::TickGaps ticks;
+
+    standIn.delayNext (c.tokenPath, static_cast<int> (delay.count()), 1);
+    standIn.delayNext (c.userPaths.front(), static_cast<int> (delay.count()), 1);
+    authtests::Outcome signedIn;
+    provider->authenticate (signedIn.callback());
+    ticks.restart();   // the pretend browser held the thread until here
+    const auto started = std::chrono::steady_clock::now();
+
+    ASSERT_TRUE (testsupport::pumpUntil ([&] { return signedIn.calls > 0; }, 20s));
+    EXPECT_GE (std::chrono::steady_clock::now() - started, 2 * delay) << "both requests were answered late";
+    EXPECT_LT (ticks.getLongest(), delay / 3) << "the message thread waited for the provider";
+    ASSERT_TRUE (signedIn.result.success) << signedIn.result.errorMessage;
+    EXPECT_EQ (signedIn.result.userId, "1001");
+
+    if (! c.refreshTokenIssued)
+        return;
+
+    standIn.delayNext (c.tokenPath, static_cast<int> (delay.count()), 1);
+    ticks.restart();
+    const auto refreshed = refresh (*provider, signedIn.result.refreshToken);
+    EXPECT_LT (ticks.getLongest(), delay / 3) << "the message thread waited for the provider";
+    EXPECT_TRUE (refreshed.success) << refreshed.errorMessage;
+    EXPECT_NE (refreshed.accessToken, signedIn.result.accessToken);
+}
+
+INSTANTIATE_TEST_SUITE_P (Auth, SlowProvider, testing::Values (google, microsoft, github, discord),
+                          [] (const auto& info) { return std::string (info.param.name); });
+
+TEST_F (ProviderSignIn, GitHubRefreshFailsWithoutARequest)
 {
     const auto provider = createOAuthManager (OAuthProvider::github);
     const auto result = refresh (*provider, "anything");

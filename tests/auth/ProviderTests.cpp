@@ -68,15 +68,19 @@ TEST_P (Providers, ConstructionAndDestructionLogTheirFirstAndLastLines)
     EXPECT_EQ (lines.back(), "[INFO ] " + className + " destructor finished");
 }
 
-TEST_P (Providers, RefreshAnswersBeforeItReturnsWithAFailure)
+TEST_P (Providers, RefreshAnswersOnceOnALaterTurnOfTheMessageLoop)
 {
+    const juce::ScopedJuceInitialiser_GUI gui;
     const auto provider = createOAuthManager (GetParam().provider);
 
     int calls = 0;
     OAuthResult result;
     result.success = true;
     provider->refreshAccessToken ("refresh", [&] (const OAuthResult& r) { ++calls; result = r; });
+    EXPECT_EQ (calls, 0) << "never inside the call";
 
+    ASSERT_TRUE (pumpUntil ([&] { return calls > 0; }));
+    testsupport::pumpFor (std::chrono::milliseconds (100));
     EXPECT_EQ (calls, 1);
     EXPECT_FALSE (result.success);
     EXPECT_FALSE (result.errorMessage.empty());
@@ -174,9 +178,11 @@ TEST (ProviderFactory, RefusesProvidersWithoutAnImplementation)
 
 TEST (ProviderFactory, GitHubRefusesRefreshWithItsOwnMessage)
 {
+    const juce::ScopedJuceInitialiser_GUI gui;
     const auto github = createOAuthManager (OAuthProvider::github);
     std::string message;
     github->refreshAccessToken ("", [&] (const OAuthResult& r) { message = r.errorMessage; });
+    ASSERT_TRUE (pumpUntil ([&] { return ! message.empty(); }));
     EXPECT_EQ (message, "GitHub OAuth does not support refresh tokens for this flow");
 }
 

@@ -1,7 +1,8 @@
 // Whether a failed refresh refused the credential for good: the rule over a
 // token endpoint's answer, and each refreshing provider against the
-// stand-ins' token endpoints refusing a token, failing for now and not
-// answering at all. A session deletes a stored credential only on a refusal.
+// stand-ins' token endpoints refusing a token, failing for now, answering
+// without a token and not answering at all. A session deletes a stored
+// credential only on a refusal.
 
 #include "OAuthManager.h"
 #include "ProviderAnswers.h"
@@ -13,15 +14,23 @@ namespace
 {
 using authtests::objectOf;
 
-TEST (RefreshRefusal, OnlyABadGrantOrClientAnswerRefusesForGood)
+TEST (RefreshRefusal, OnlyTheProvidersRefusalOfTheGrantRefusesForGood)
 {
     const struct { int status; const char* body; bool refused; } cases[] {
-        { 400, R"({"error":"invalid_grant"})", true },
-        { 400, R"({"error":"invalid_request"})", true },
-        { 401, R"({"error":"invalid_client"})", true },
-        { 400, "<html>bad request</html>", true },
-        { 200, R"({"error":"invalid_grant","error_description":"revoked"})", true },
-        { 500, R"({"error":"invalid_grant"})", true },
+        // Each provider's own refusal of a revoked or unknown refresh token.
+        { 400, R"({"error":"invalid_grant","error_description":"Token has been expired or revoked."})", true },
+        { 400, R"({"error":"invalid_grant","error_description":"AADSTS70008: The refresh token has expired.","error_codes":[70008]})", true },
+        { 400, R"({"error":"invalid_grant","error_description":"Invalid \"refresh_token\" in request."})", true },
+        { 200, R"({"error":"invalid_grant"})", true },
+        // A status alone, another error code or a server failure says nothing
+        // about the grant.
+        { 400, R"({"error":"invalid_request"})", false },
+        { 401, R"({"error":"invalid_client"})", false },
+        { 400, R"({"error":"invalid_request","error_description":"not an invalid_grant"})", false },
+        { 400, "<html>bad request</html>", false },
+        { 401, "", false },
+        { 500, R"({"error":"invalid_grant"})", false },
+        { 503, R"({"message":"Service Unavailable"})", false },
         { 503, R"({"error":"temporarily_unavailable"})", false },
         { 429, R"({"error":"slow_down"})", false },
         { 500, "<html>internal error</html>", false },
@@ -58,10 +67,7 @@ protected:
 
     OAuthResult refresh (const std::string& refreshToken)
     {
-        OAuthResult result;
-        result.success = true;
-        createOAuthManager (GetParam().provider)->refreshAccessToken (refreshToken, [&] (const OAuthResult& r) { result = r; });
-        return result;
+        return StandInSignIn::refresh (*createOAuthManager (GetParam().provider), refreshToken);
     }
 };
 
@@ -71,16 +77,30 @@ TEST_P (RefreshRefusalOf, AnUnknownTokenIsRefusedAndAFailureForNowIsNot)
     EXPECT_FALSE (unknown.success);
     EXPECT_TRUE (unknown.refusedForGood) << unknown.errorMessage;
 
-    faultNext (objectOf ({ { "status", 503 }, { "body", objectOf ({ { "error", "temporarily_unavailable" } }) } }));
-    const auto unavailable = refresh ("refresh-token-the-provider-never-issued");
-    EXPECT_FALSE (unavailable.success);
-    EXPECT_FALSE (unavailable.refusedForGood) << unavailable.errorMessage;
+    const struct { const char* name; juce::var fault; const char* errorMessage; } forNow[] {
+        { "503 without an error", objectOf ({ { "status", 503 }, { "body", objectOf ({ { "message", "Service Unavailable" } }) } }),
+          "Missing access token in response" },
+        { "200 without a token", objectOf ({ { "status", 200 }, { "body", objectOf ({ { "token_type", "Bearer" } }) } }),
+          "Missing access token in response" },
+        { "503 temporarily unavailable", objectOf ({ { "status", 503 }, { "body", objectOf ({ { "error", "temporarily_unavailable" } }) } }),
+          nullptr },
+        { "401 invalid client", objectOf ({ { "status", 401 }, { "body", objectOf ({ { "error", "invalid_client" } }) } }),
+          nullptr },
+        { "no answer", objectOf ({ { "drop", true } }), "Token refresh failed: HTTP POST failed" },
+    };
 
-    faultNext (objectOf ({ { "drop", true } }));
-    const auto unanswered = refresh ("refresh-token-the-provider-never-issued");
-    EXPECT_FALSE (unanswered.success);
-    EXPECT_EQ (unanswered.errorMessage, "Token refresh failed: HTTP POST failed");
-    EXPECT_FALSE (unanswered.refusedForGood);
+    for (const auto& c : forNow)
+    {
+        faultNext (c.fault);
+        const auto result = refresh ("refresh-token-the-provider-never-issued");
+        EXPECT_FALSE (result.success) << c.name;
+        EXPECT_FALSE (result.refusedForGood) << c.name << ": " << result.errorMessage;
+        EXPECT_TRUE (result.accessToken.empty() && result.refreshToken.empty()) << c.name;
+        if (c.errorMessage != nullptr)
+        {
+            EXPECT_EQ (result.errorMessage, c.errorMessage) << c.name;
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P (Auth, RefreshRefusalOf, testing::Values (

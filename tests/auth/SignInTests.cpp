@@ -157,10 +157,7 @@ TEST_F (SignIn, RefreshGivesNewTokensThatTheMergeCompletesFromTheStoredRecord)
     stored.accessToken = signedIn.accessToken;
     stored.refreshToken = signedIn.refreshToken;
 
-    int calls = 0;
-    OAuthResult refreshed;
-    google.refreshAccessToken (stored.refreshToken, [&] (const OAuthResult& r) { ++calls; refreshed = r; });
-    ASSERT_EQ (calls, 1) << "answers before it returns";
+    const auto refreshed = refresh (google, stored.refreshToken);
     ASSERT_TRUE (refreshed.success) << refreshed.errorMessage;
     EXPECT_NE (refreshed.accessToken, stored.accessToken);
     EXPECT_TRUE (refreshed.userId.empty()) << "a refresh answer names no user";
@@ -172,8 +169,7 @@ TEST_F (SignIn, RefreshGivesNewTokensThatTheMergeCompletesFromTheStoredRecord)
     EXPECT_EQ (merged.email, stored.email);
 
     // The rotated-out refresh token is refused with the proxy's description.
-    OAuthResult reused;
-    google.refreshAccessToken (stored.refreshToken, [&] (const OAuthResult& r) { reused = r; });
+    const auto reused = refresh (google, stored.refreshToken);
     EXPECT_FALSE (reused.success);
     EXPECT_EQ (reused.errorMessage, "The refresh token is not valid");
 }
@@ -184,9 +180,7 @@ TEST_F (SignIn, AStalledTokenProxyEndsInTheTimeOutFailure)
     GoogleOAuth google;
 
     const auto started = std::chrono::steady_clock::now();
-    OAuthResult result;
-    result.success = true;
-    google.refreshAccessToken ("any", [&] (const OAuthResult& r) { result = r; });
+    const auto result = refresh (google, "any");
     const auto took = std::chrono::steady_clock::now() - started;
 
     EXPECT_FALSE (result.success);

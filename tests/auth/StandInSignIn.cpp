@@ -47,4 +47,15 @@ OAuthResult StandInSignIn::signIn (OAuthManager& provider)
     EXPECT_EQ (outcome.calls, 1);
     return outcome.result;
 }
+
+OAuthResult StandInSignIn::refresh (OAuthManager& provider, const std::string& refreshToken)
+{
+    Outcome outcome;
+    provider.refreshAccessToken (refreshToken, outcome.callback());
+    EXPECT_EQ (outcome.calls, 0) << "never inside the call";
+    EXPECT_TRUE (testsupport::pumpUntil ([&] { return outcome.calls > 0; }, 20s));
+    testsupport::pumpFor (std::chrono::milliseconds (50));
+    EXPECT_EQ (outcome.calls, 1);
+    return outcome.result;
+}
 } // namespace authtests

@@ -43,6 +43,10 @@ protected:
     /** authenticate, then the message loop until its callback ran (20 s). */
     OAuthResult signIn (OAuthManager& provider);
 
+    /** refreshAccessToken, then the message loop until its callback ran
+        (20 s); the callback must not run inside the call, and only once. */
+    static OAuthResult refresh (OAuthManager& provider, const std::string& refreshToken);
+
     juce::ScopedJuceInitialiser_GUI gui;
     backendtests::StandInControl standIn;
 };

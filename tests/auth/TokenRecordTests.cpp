@@ -39,8 +39,8 @@ TEST_P (GoogleTokenResponses, ReadAsTokensOrTheErrorDescription)
 
 INSTANTIATE_TEST_SUITE_P (Auth, GoogleTokenResponses, testing::Values (
     TokenCase { "tokens", R"({"access_token":"a","refresh_token":"r","id_token":"i","expires_in":120})", true, "a", "r", 120, "" },
-    TokenCase { "emptyObject", "{}", true, "", "", 3600, "" },
-    TokenCase { "array", "[]", true, "", "", 3600, "" },
+    TokenCase { "emptyObject", "{}", false, "", "", 0, "Missing access token in response" },
+    TokenCase { "refreshTokenOnly", R"({"refresh_token":"r","expires_in":60})", false, "", "", 0, "Missing access token in response" },
     TokenCase { "zeroLifetime", R"({"access_token":"a","expires_in":0})", true, "a", "", 0, "" },
     TokenCase { "errorWins", R"({"error":"invalid_grant","error_description":"gone","access_token":"a"})", false, "", "", 0, "gone" },
     TokenCase { "errorWithoutDescription", R"({"error":"x"})", false, "", "", 0, "Unknown OAuth error" },

@@ -8,7 +8,7 @@ namespace sessiontest
 {
 bool MemoryTokenStore::saveToken (const OAuthResult& result, OAuthProvider provider)
 {
-    if (! result.success)
+    if (! result.success || result.accessToken.empty())
         return false;
 
     records[provider] = auth::storedTokenOf (result, provider, auth::currentUnixSeconds());

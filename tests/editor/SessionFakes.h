@@ -67,7 +67,9 @@ public:
 };
 
 /** A provider whose sign-in waits until the test answers it, and whose
-    refresh answers from a queue ("no answer scripted" when it is empty). */
+    refresh answers from a queue ("no answer scripted" when it is empty).
+    The refresh answers inside its call, which a real provider never does:
+    the session's own post (StoredCredential) must still defer it. */
 class ScriptedProvider final : public OAuthManager
 {
 public:

@@ -310,6 +310,9 @@ TEST_F (SessionStart, ARefusedTokenWhoseRefreshFailedOnlyForNowKeepsItsCredentia
 {
     const struct { const char* refreshFault; bool credentialKept; } cases[] {
         { R"({"status":503,"body":{"error":"temporarily_unavailable"}})", true },
+        { R"({"status":503,"body":{"message":"Service Unavailable"}})", true },
+        { R"({"status":200,"body":{"token_type":"Bearer"}})", true },
+        { R"({"status":401,"body":{"error":"invalid_client"}})", true },
         { R"({"drop":true})", true },
         { R"({"status":400,"body":{"error":"invalid_grant","error_description":"Token has been expired or revoked."}})", false },
     };

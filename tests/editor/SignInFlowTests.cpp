@@ -252,7 +252,7 @@ TEST (SignInFlow, AnExpiredStoredTokenIsRefreshedWithTheStoredRecordKept)
     getProcessSession() = {};
 }
 
-TEST (SignInFlow, APermanentRefreshErrorGivesUpAtOnceAndDeletesTheCredential)
+TEST (SignInFlow, ARefusalOfTheProviderGivesUpAtOnceAndDeletesTheCredential)
 {
     getProcessSession() = {};
     sessiontest::TestRoots roots;
@@ -260,7 +260,7 @@ TEST (SignInFlow, APermanentRefreshErrorGivesUpAtOnceAndDeletesTheCredential)
     storeExpiredGoogleCredential (store);
 
     auto google = std::make_shared<ScriptedProvider> (OAuthProvider::google);
-    google->refreshAnswers = { failure ("Token refresh failed: invalid_grant") };
+    google->refreshAnswers = { sessiontest::failedWith ("Token has been expired or revoked.", true) };
 
     LogReader log;
     ViewRef editor (makeScriptedEditor (google, roots));
@@ -278,8 +278,9 @@ TEST (SignInFlow, ARestoreThatFailsOfflineThreeTimesKeepsTheCredentialAndSaysWhy
     sessiontest::TestRoots roots;
     storeExpiredGoogleCredential (*roots.store);
 
+    // The words of a failure decide nothing: this one holds "401" in a port.
     auto google = std::make_shared<ScriptedProvider> (OAuthProvider::google);
-    const auto offline = failure ("Token refresh failed: HTTP POST failed");
+    const auto offline = failure ("Token refresh failed: could not reach 127.0.0.1:4010");
     google->refreshAnswers = { offline, offline, offline };
 
     LogReader log;
@@ -290,7 +291,7 @@ TEST (SignInFlow, ARestoreThatFailsOfflineThreeTimesKeepsTheCredentialAndSaysWhy
     EXPECT_EQ (google->refreshTokensSeen.size(), 3u);
     EXPECT_EQ (log.count ("Max retries exhausted, showing login screen"), 1);
     EXPECT_TRUE (roots.store->loadToken (OAuthProvider::google).has_value()) << "an offline start keeps the sign-in";
-    EXPECT_EQ (sessiontest::visibleStatus (*editor), "Session restore failed: Token refresh failed: HTTP POST failed");
+    EXPECT_EQ (sessiontest::visibleStatus (*editor), "Session restore failed: Token refresh failed: could not reach 127.0.0.1:4010");
     EXPECT_FALSE (editor->isLoggedIn());
     EXPECT_TRUE (editor->isTimerRunning());
 
@@ -304,32 +305,45 @@ TEST (SignInFlow, ARestoreThatFailsOfflineThreeTimesKeepsTheCredentialAndSaysWhy
 }
 
 //==============================================================================
-TEST (SignInRules, RefreshDecisionsFollowTheAttemptsAndTheKindOfError)
+TEST (SignInRules, OnlyTheProvidersRefusalGivesUpAtOnceAndEveryOtherFailureIsRetried)
 {
     using Kind = signin::RefreshDecision::Kind;
-    const struct { const char* error; int failedSoFar; Kind kind; int delayMs; } cases[] {
-        { "network unreachable", 0, Kind::retry, 2000 },
-        { "network unreachable", 1, Kind::retry, 4000 },
-        { "network unreachable", 2, Kind::giveUpExhausted, 0 },
-        { "HTTP 401", 0, Kind::giveUpPermanent, 0 },
-        { "Error: INVALID_GRANT", 1, Kind::giveUpPermanent, 0 },
-        { "Unauthorized", 0, Kind::giveUpPermanent, 0 },
-        { "token revoked", 0, Kind::giveUpPermanent, 0 },
+    const struct { const char* error; bool refused; int failedSoFar; Kind kind; int delayMs; } cases[] {
+        { "network unreachable", false, 0, Kind::retry, 2000 },
+        { "network unreachable", false, 1, Kind::retry, 4000 },
+        { "network unreachable", false, 2, Kind::giveUpExhausted, 0 },
+        // Words that sound final decide nothing without the provider's refusal.
+        { "Token refresh failed: could not reach 127.0.0.1:4010", false, 0, Kind::retry, 2000 },
+        { "HTTP 401", false, 1, Kind::retry, 4000 },
+        { "Error: INVALID_GRANT", false, 0, Kind::retry, 2000 },
+        { "Unauthorized", false, 2, Kind::giveUpExhausted, 0 },
+        { "Missing access token in response", false, 0, Kind::retry, 2000 },
+        // The provider's refusal gives up at once, whatever its words.
+        { "The refresh token is not valid", true, 0, Kind::giveUpPermanent, 0 },
+        { "network unreachable", true, 1, Kind::giveUpPermanent, 0 },
     };
 
     for (const auto& c : cases)
     {
-        const auto decision = signin::decideAfterRefreshFailure (c.error, c.failedSoFar);
+        const auto failed = sessiontest::failedWith (c.error, c.refused);
+        const auto decision = signin::decideAfterRefreshFailure (failed, c.failedSoFar);
         EXPECT_EQ (decision.kind, c.kind) << c.error << " after " << c.failedSoFar;
         EXPECT_EQ (decision.delayMs, c.delayMs) << c.error << " after " << c.failedSoFar;
-
-        // A result decides the same from its text, and gives up at once when
-        // the provider refused it.
-        auto failed = sessiontest::failedWith (c.error);
-        EXPECT_EQ (signin::decideAfterRefreshFailure (failed, c.failedSoFar).kind, c.kind) << c.error;
-        EXPECT_EQ (signin::isRefusedForGood (failed), c.kind == Kind::giveUpPermanent) << c.error;
-        failed.refusedForGood = true;
-        EXPECT_EQ (signin::decideAfterRefreshFailure (failed, c.failedSoFar).kind, Kind::giveUpPermanent) << c.error;
-        EXPECT_TRUE (signin::isRefusedForGood (failed));
+        EXPECT_EQ (signin::isRefusedForGood (failed), c.refused) << c.error;
     }
+}
+
+TEST (SignInRules, APermanentSoundingTextIsOnlyAGuessFromWords)
+{
+    const struct { const char* error; bool permanent; } cases[] {
+        { "Error: INVALID_GRANT", true },
+        { "HTTP 401", true },
+        { "Unauthorized", true },
+        { "token revoked", true },
+        { "could not reach 127.0.0.1:4010", true },   // why it decides nothing
+        { "network unreachable", false },
+        { "Missing access token in response", false },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (isPermanentAuthError (c.error), c.permanent) << c.error;
 }

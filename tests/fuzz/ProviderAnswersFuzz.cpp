@@ -15,6 +15,8 @@ void checkTokens (const OAuthResult& result, bool readsIdToken, bool in32Bits)
 {
     fuzz::require (result.success == ! result.accessToken.empty(), "success exactly with an access token");
     fuzz::require (result.success == result.errorMessage.empty(), "a failure has a message, a success none");
+    fuzz::require (result.success || (result.refreshToken.empty() && result.idToken.empty() && result.expiresIn == 0),
+                   "a failure carries no token");
     fuzz::require (readsIdToken || result.idToken.empty(), "an id token only where it is read");
     if (in32Bits)
         fuzz::require (result.expiresIn >= std::numeric_limits<std::int32_t>::min()
@@ -42,8 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     fuzz::require (github.refreshToken.empty() && github.expiresIn == 0, "GitHub's token neither refreshes nor expires");
 
     const auto google = answers::readGoogleTokenAnswer (body);
-    fuzz::require (google.success == google.errorMessage.empty(), "a Google failure has a message, a success none");
-    fuzz::require (google.success || (google.accessToken.empty() && google.expiresIn == 0), "a failed Google answer carries no token");
+    checkTokens (google, true, false);
     fuzz::require (google.userId.empty() && google.email.empty(), "a token answer carries no user");
 
     const auto googleUser = answers::readGoogleUser (body);

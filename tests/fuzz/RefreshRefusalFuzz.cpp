@@ -1,6 +1,8 @@
 // A token endpoint's answer to a refresh, whatever its status and body: the
 // rule that decides whether the stored credential may go never crashes, and
-// says yes only for a bad grant or client status or an invalid_grant error.
+// says yes only for the provider's own "invalid_grant" refusal outside a
+// server failure; the status alone never decides, and a refusal never reads
+// as a success.
 
 #include "FuzzCheck.h"
 #include "ProviderAnswers.h"
@@ -13,10 +15,17 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     const auto body = input.rest();
 
     const auto refused = auth::answers::refusesGrant (status, body);
-    if (status == 400 || status == 401)
-        fuzz::require (refused, "a 400 or 401 always refuses");
-    if (refused && status != 400 && status != 401)
-        fuzz::require (body.find ("invalid_grant") != std::string::npos, "otherwise only an invalid_grant answer refuses");
+    if (refused)
+    {
+        fuzz::require (status < 500, "a server failure never refuses");
+        fuzz::require (body.find ("invalid_grant") != std::string::npos, "only an invalid_grant answer refuses");
+        fuzz::require (! auth::answers::readGoogleTokenAnswer (body).success
+                           && ! auth::answers::readFormTokenAnswer (body, {}).success,
+                       "a refused answer never reads as a success");
+    }
+    if (status < 500)
+        fuzz::require (refused == auth::answers::refusesGrant (status < 400 ? 400 : 200, body),
+                       "below 500 the status alone does not decide");
     fuzz::require (auth::answers::refusesGrant (status, body) == refused, "the same answer decides the same");
     return 0;
 }

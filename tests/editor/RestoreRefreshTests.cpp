@@ -1,0 +1,87 @@
+// The refresh a restored session runs, with the process's own Google provider
+// against the stand-in token proxy answering late: it keeps the message
+// thread free, a failure that may pass is retried and keeps the credential,
+// and an editor closed while its refresh runs is never touched.
+
+#include "SessionTestSupport.h"
+
+#include "ProcessSession.h"
+#include "TickGaps.h"
+
+#include <gtest/gtest.h>
+
+using namespace editortest;
+using namespace sessiontest;
+
+namespace
+{
+using namespace std::chrono_literals;
+
+constexpr int proxyDelayMs = 1200;
+
+class RestoreRefreshAtTheProxy : public StandinSessionTest
+{
+protected:
+    /** An expired Google credential whose refresh token the stand-in knows. */
+    IssuedTokens storeExpiredGoogleCredential()
+    {
+        auto tokens = issueTokens (standin, "google");
+        roots.storeCredential (OAuthProvider::google, tokens, -60);
+        return tokens;
+    }
+
+    std::optional<StoredToken> stored() { return roots.store->loadToken (OAuthProvider::google); }
+
+    TestRoots roots;
+};
+} // namespace
+
+TEST_F (RestoreRefreshAtTheProxy, AFailureForNowIsRetriedOffTheMessageThreadAndKeepsTheCredential)
+{
+    const auto tokens = storeExpiredGoogleCredential();
+    // A gateway's answer: no "error", no token.
+    standin.addFault (R"({"path":"/api/auth/token-exchange","count":3,"delayMs":)" + std::to_string (proxyDelayMs)
+                      + R"(,"status":503,"body":{"message":"Service Unavailable"}})");
+
+    LogReader log;
+    ViewRef editor (makeEditor (roots));
+    editor->setRefreshRetryDelayForTesting (20);
+    testsupport::TickGaps ticks;
+
+    ASSERT_TRUE (pumpUntil ([&] { return log.contains ("Max retries exhausted, showing login screen"); }, 30s));
+    EXPECT_LT (ticks.getLongest(), std::chrono::milliseconds (proxyDelayMs / 2)) << "the message thread waited for the proxy";
+    EXPECT_EQ (standin.requestsTo ("/api/auth/token-exchange").size(), 3);
+    EXPECT_EQ (log.count ("Token refresh successful!"), 0);
+
+    const auto kept = stored();
+    ASSERT_TRUE (kept.has_value()) << "a failure for now deleted the credential";
+    EXPECT_EQ (kept->accessToken, tokens.accessToken);
+    EXPECT_EQ (kept->refreshToken, tokens.refreshToken);
+    EXPECT_TRUE (showsSignInButtons (*editor));
+    EXPECT_EQ (visibleStatus (*editor), "Session restore failed: Missing access token in response");
+    EXPECT_FALSE (getProcessSession().valid);
+}
+
+TEST_F (RestoreRefreshAtTheProxy, AnEditorClosedWhileItsRefreshRunsIsNeverTouched)
+{
+    const auto tokens = storeExpiredGoogleCredential();
+    standin.addFault (R"({"path":"/api/auth/token-exchange","count":1,"delayMs":)" + std::to_string (proxyDelayMs) + "}");
+
+    LogReader log;
+    ViewRef editor (makeEditor (roots));
+    ASSERT_TRUE (pumpUntil ([&] { return log.contains ("Refreshing access token (via backend proxy)"); }));
+    editor.releaseNow();
+
+    // The proxy answers the refresh on the request thread; nothing of that
+    // answer may reach the closed editor.
+    ASSERT_TRUE (pumpUntil ([&] { return log.contains ("HTTP POST (JSON) response (status 200"); }, 10s));
+    testsupport::pumpFor (300ms);
+
+    EXPECT_EQ (log.count ("Token refresh successful!"), 0);
+    EXPECT_EQ (log.count ("Token refresh failed"), 0);
+    EXPECT_EQ (log.count ("Saved token to Keychain"), 0);
+    const auto kept = stored();
+    ASSERT_TRUE (kept.has_value());
+    EXPECT_EQ (kept->accessToken, tokens.accessToken);
+    EXPECT_FALSE (getProcessSession().valid);
+}
