@@ -9,7 +9,9 @@
 // size, getSize, onSize and every resizeView request are in that unit; only
 // the component's own bounds are logical pixels, converted on the way in by
 // convertToLogicalSize and never converted back. Mixing the two units made a
-// scaled editor shrink by the scale factor on every resize round.
+// scaled editor shrink by the scale factor on every resize round. The Options
+// page is told each host size as it comes in, so that "Save Current Size"
+// stores that and not the component's logical size.
 
 #include "LoginDialogJUCE.h"
 
@@ -18,6 +20,7 @@
 #include "Guarded.h"
 #include "Logger.h"
 #include "NativeDragDrop.h"
+#include "OptionsView.h"
 #include "PageFrame.h"
 #include "PluginSettings.h"
 #include "ViewEmbedding.h"
@@ -255,6 +258,9 @@ void LoginDialogJUCE::applySavedWindowSize()
 
 void LoginDialogJUCE::setBoundsFromHostSize (int width, int height)
 {
+    if (optionsView != nullptr)
+        optionsView->setHostWindowSize (width, height);
+
     convertToLogicalSize (width, height);
 
     // setBounds lays out only when the size changes; the layout must also run

@@ -1,5 +1,6 @@
 #include "AboutView.h"
 
+#include "DisplayText.h"
 #include "PageServices.h"
 #include "PluginVersion.h"
 
@@ -134,9 +135,11 @@ void AboutView::setUpdateAvailable (const std::string& version)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
+    // The version comes from the server: cleaned like every server text, so
+    // no bidi or control character can reorder or hide the line around it.
     latestVersion = version;
-    versionLabel.setText (plainVersionLine() + "  |  Update available: v" + juce::String::fromUTF8 (latestVersion.c_str()),
-                          juce::dontSendNotification);
+    const auto shownVersion = juce::String::fromUTF8 (listing::cleanForDisplay (latestVersion).c_str());
+    versionLabel.setText (plainVersionLine() + "  |  Update available: v" + shownVersion, juce::dontSendNotification);
     versionLabel.setMouseCursor (juce::MouseCursor::PointingHandCursor);
     versionLabel.setTooltip (quillmere::downloadPageUrl);
     applyThemeColours();

@@ -132,7 +132,15 @@ void OptionsView::saveWindowSize()
 {
     // The editor window's size as it is; the range is checked when the file
     // is read, so a size below the minimum is written but never applied.
-    if (auto* window = getTopLevelComponent())
+    // Stored in host pixels, the unit the editor reads it in: the window's
+    // own size is in logical pixels, smaller by the display's scale, and
+    // storing that would shrink every later editor by the scale on each save.
+    if (hostWindowSize.has_value())
+    {
+        PluginSettings::windowWidth = hostWindowSize->x;
+        PluginSettings::windowHeight = hostWindowSize->y;
+    }
+    else if (auto* window = getTopLevelComponent())
     {
         PluginSettings::windowWidth = window->getWidth();
         PluginSettings::windowHeight = window->getHeight();
@@ -141,6 +149,11 @@ void OptionsView::saveWindowSize()
 
     windowSizeStatus.setText ("Saved (" + sizeText() + ")", juce::dontSendNotification);
     log ("Window size saved: " + sizeText());
+}
+
+void OptionsView::setHostWindowSize (int width, int height)
+{
+    hostWindowSize = juce::Point<int> (width, height);
 }
 
 void OptionsView::resetWindowSize()

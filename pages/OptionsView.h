@@ -8,6 +8,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class DragCache;
 struct PageServices;
@@ -38,6 +39,12 @@ public:
 
     /** Sets the line with the drag cache's size and number of files. */
     void refreshCacheInfo();
+
+    /** The editor window's size in the host window's pixels, as the host
+        last gave it: what "Save Current Size" stores, because the editor
+        reads the saved size in that unit. Until it is told, the page stores
+        its top-level component's size (outside a host there is one unit). */
+    void setHostWindowSize (int width, int height);
 
     /** Called after the row height changed and after a reset to the defaults;
         the editor then lays the file tree out again and applies the saved
@@ -73,6 +80,7 @@ private:
     const juce::File settingsFolder;
     const AliveFlag alive = makeAliveFlag();
     bool darkMode = false;
+    std::optional<juce::Point<int>> hostWindowSize;
 
     std::array<Heading, 3> headings { { { "Appearance" }, { "Cache Management" }, { "Temp File Cleanup" } } };
 

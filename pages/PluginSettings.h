@@ -9,6 +9,8 @@
 namespace PluginSettings
 {
 inline int rowHeight = 21;
+// The editor's size in the host window's pixels: the editor divides it by
+// the display's scale for its own bounds and hands it to the host as it is.
 inline int windowWidth = 500;
 inline int windowHeight = 700;
 inline bool autoCleanupEnabled = true;

@@ -3,8 +3,10 @@
 
 #include "EditorTestSupport.h"
 
+#include "OptionsView.h"
 #include "PluginSettings.h"
 #include "SharedOAuthManagers.h"
+#include "TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +21,8 @@ namespace
 class ScaledEditor final : public LoginDialogJUCE
 {
 public:
-    explicit ScaledEditor (double factor) : LoginDialogJUCE (getSharedOAuthManagers()), scale (factor) {}
+    ScaledEditor (double factor, SessionEnvironment environment)
+        : LoginDialogJUCE (getSharedOAuthManagers(), std::move (environment)), scale (factor) {}
 
 protected:
     void convertToLogicalSize (int& width, int& height) override
@@ -40,6 +43,7 @@ struct ScaleCase
     double scale;
     int logicalWidth, logicalHeight;            // of the saved 500 x 700
     int grownLogicalWidth, grownLogicalHeight;  // of a host size of 900 x 600
+    int tallLogicalWidth, tallLogicalHeight;    // of a host size of 900 x 1200
 };
 
 void PrintTo (const ScaleCase& c, std::ostream* os) { *os << "scale " << c.scale; }
@@ -62,14 +66,48 @@ protected:
         editor->removed();
     }
 
+    /** The editor's files (plugin_settings.txt among them) go to a folder of
+        the test's own: a saved size must not reach the editors of later test
+        processes, which under Wine share the prefix's application data. */
+    SessionEnvironment environment() const
+    {
+        auto environment = SessionEnvironment::forThisUser();
+        environment.appDataFolder = appData.root;
+        return environment;
+    }
+
+    testsupport::TempFolder appData;
     ParentWindow parent;
     RecordingPlugFrame frame;
-    ViewRef editor { new ScaledEditor (GetParam().scale) };
+    ViewRef editor { new ScaledEditor (GetParam().scale, environment()) };
 };
 
 bool hasSize (const ViewRect& rect, int width, int height)
 {
     return rect.left == 0 && rect.top == 0 && rect.getWidth() == width && rect.getHeight() == height;
+}
+
+/** The editor's Options page, made the current tab as the user's click on it
+    would (the tab component puts only its current page into the editor). */
+OptionsView* optionsPageOf (LoginDialogJUCE& editor)
+{
+    auto* tabs = tabsOf (editor);
+    if (tabs == nullptr)
+        return nullptr;
+    const auto index = tabs->getTabNames().indexOf ("Options");
+    tabs->setCurrentTabIndex (index);
+    return dynamic_cast<OptionsView*> (tabs->getTabContentComponent (index));
+}
+
+/** Presses the page's "Save Current Size" and returns the status line it then shows. */
+juce::String saveCurrentSize (OptionsView& page)
+{
+    auto* button = dynamic_cast<juce::Button*> (page.findChildWithID ("saveSize"));
+    auto* status = dynamic_cast<juce::Label*> (page.findChildWithID ("windowSizeStatus"));
+    if (button == nullptr || status == nullptr)
+        return "no such control";
+    button->onClick();
+    return status->getText();
 }
 
 TEST_P (EditorSizing, AttachedSizesTheComponentInLogicalPixelsAndAsksTheHostInItsOwn)
@@ -130,9 +168,46 @@ TEST_P (EditorSizing, ANewSavedSizeResizesTheEditorAndTheHostOnce)
     EXPECT_EQ (frame.requests.size(), 2u);
 }
 
+TEST_P (EditorSizing, SaveCurrentSizeStoresTheHostsSizeAndLaterEditorsOpenAtIt)
+{
+    // The user makes the host's window 900 x 1200 and saves that size.
+    ViewRect tall (0, 0, 900, 1200);
+    ASSERT_EQ (editor->onSize (&tall), kResultOk);
+    auto* page = optionsPageOf (*editor);
+    ASSERT_NE (page, nullptr);
+    EXPECT_EQ (saveCurrentSize (*page), "Saved (900x1200)");
+    EXPECT_EQ (PluginSettings::windowWidth, 900);
+    EXPECT_EQ (PluginSettings::windowHeight, 1200);
+    EXPECT_TRUE (appData.root.getChildFile ("plugin_settings.txt").loadFileAsString()
+                     .contains ("windowWidth:900\r\nwindowHeight:1200\r\n"));
+    editor->removed();
+
+    // Each later editor opens at the saved size; saving it there, unchanged,
+    // stores the same size again instead of a smaller one.
+    for (int opening = 1; opening <= 2; ++opening)
+    {
+        RecordingPlugFrame laterFrame;
+        ViewRef later { new ScaledEditor (GetParam().scale, environment()) };
+        ASSERT_EQ (later->setFrame (&laterFrame), kResultOk);
+        ASSERT_EQ (later->attached (parent.getNativeHandle(), nativeWindowType()), kResultOk);
+
+        EXPECT_EQ (later->getWidth(), GetParam().tallLogicalWidth) << "opening " << opening;
+        EXPECT_EQ (later->getHeight(), GetParam().tallLogicalHeight) << "opening " << opening;
+        ASSERT_FALSE (laterFrame.requests.empty());
+        EXPECT_TRUE (hasSize (laterFrame.requests.front(), 900, 1200)) << "opening " << opening;
+
+        auto* laterPage = optionsPageOf (*later);
+        ASSERT_NE (laterPage, nullptr);
+        EXPECT_EQ (saveCurrentSize (*laterPage), "Saved (900x1200)") << "opening " << opening;
+        EXPECT_EQ (PluginSettings::windowWidth, 900) << "opening " << opening;
+        EXPECT_EQ (PluginSettings::windowHeight, 1200) << "opening " << opening;
+        later->removed();
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P (Scales, EditorSizing,
-                          testing::Values (ScaleCase { 1.0, 500, 700, 900, 600 },
-                                           ScaleCase { 1.5, 333, 466, 600, 400 }),
+                          testing::Values (ScaleCase { 1.0, 500, 700, 900, 600, 900, 1200 },
+                                           ScaleCase { 1.5, 333, 466, 600, 400, 600, 800 }),
                           [] (const auto& info) { return info.param.scale > 1.0 ? std::string ("At150Percent")
                                                                                  : std::string ("At100Percent"); });
 

@@ -58,6 +58,24 @@ TEST_F (AboutPage, UpdateNoticeJoinsTheVersionLineAndKeepsItsColourAcrossThemes)
     EXPECT_EQ (page.getVersionLine(), "Version 0.7.6.1  |  Update available: v0.9.1");
 }
 
+TEST_F (AboutPage, TheServersLatestVersionReachesTheLineWithoutBidiOrControlCharacters)
+{
+    struct Case { const char* label; std::string sent; const char* shown; };
+    const Case cases[] {
+        { "right-to-left override and a bell", "0.8.0\xe2\x80\xae" "1.0\x07", "0.8.01.0" },
+        { "line break, escape and delete", "1.0\n\x1b[2J\x7f" "2", "1.0[2J2" },
+        { "a byte that is not UTF-8", "1.\xff" "0", "1.\xef\xbf\xbd" "0" },
+    };
+
+    for (const auto& c : cases)
+    {
+        page.setUpdateAvailable (c.sent);
+        EXPECT_EQ (page.getVersionLine(), "Version 0.7.6.1  |  Update available: v" + juce::String::fromUTF8 (c.shown))
+            << c.label;
+        EXPECT_EQ (page.getVersionLineColour().getARGB(), 0xff2196f3u) << c.label << ": still an update notice";
+    }
+}
+
 TEST_F (AboutPage, TheVersionLineOpensTheBuildsDownloadPageOnlyWithAnUpdateNotice)
 {
     page.setSize (500, 670);

@@ -77,6 +77,10 @@ TEST_F (OptionsPage, ControlsShowTheStoredValuesAndNoHandlerRunsWhileBuilding)
         openPage();
         page->onLayoutChanged = [&] { ++calls; };
 
+        // A change notification sent while building is queued and reaches its
+        // handler, and this callback, on the message loop: let it run first.
+        ASSERT_TRUE (testsupport::pumpPostedMessages());
+
         EXPECT_EQ (control<juce::ComboBox> ("rowHeight").getSelectedId(), c.rowItem) << c.rowHeight;
         EXPECT_EQ (control<juce::ComboBox> ("cleanupDays").getSelectedId(), c.daysItem) << c.days;
         EXPECT_EQ (control<juce::ComboBox> ("cacheSize").getSelectedId(), c.cacheItem) << c.cacheBytes;

@@ -2,6 +2,8 @@
 
 #include <juce_events/juce_events.h>
 
+#include <memory>
+
 namespace testsupport
 {
 bool pumpUntil (const std::function<bool()>& condition, std::chrono::milliseconds timeout)
@@ -22,5 +24,13 @@ bool pumpUntil (const std::function<bool()>& condition, std::chrono::millisecond
 void pumpFor (std::chrono::milliseconds duration)
 {
     pumpUntil ([] { return false; }, duration);
+}
+
+bool pumpPostedMessages (std::chrono::milliseconds timeout)
+{
+    // Shared: a marker still queued when the wait gives up runs after it.
+    const auto delivered = std::make_shared<bool> (false);
+    juce::MessageManager::callAsync ([delivered] { *delivered = true; });
+    return pumpUntil ([delivered] { return *delivered; }, timeout);
 }
 } // namespace testsupport

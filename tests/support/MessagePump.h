@@ -22,4 +22,11 @@ bool pumpUntil (const std::function<bool()>& condition,
 /** Runs the message loop for the whole of the given time: for checking that
     something does NOT happen. */
 void pumpFor (std::chrono::milliseconds duration);
+
+/** Runs the message loop until every message posted to it before the call
+    has been delivered (the loop delivers them in the order they were posted),
+    or the timeout has passed; returns whether they were. For checking what
+    work already queued does, such as an asynchronous change notification,
+    without waiting a fixed time. */
+bool pumpPostedMessages (std::chrono::milliseconds timeout = std::chrono::seconds (15));
 } // namespace testsupport

@@ -16,13 +16,18 @@
 # /usr/bin/time -v for its peak RSS. Best of the runs is reported, the median
 # too for downloads, and each run's ratios (ours against its peer).
 #
-#   /work/bin/qm-isolated tools/bench/side_by_side.sh [SIZE_MIB] [RUNS] [BLOBS]
+#   tools/bench/side_by_side.sh [SIZE_MIB] [RUNS] [BLOBS]        (as root)
 #       (defaults 1024 MiB, 3 runs, 100000 blobs; SIZE_MIB 0: the listing only,
 #       BLOBS 0: the transfers only)
-# Run it inside a network namespace of its own: the emulator takes a fixed
-# port (QM_BENCH_AZURITE_PORT, default 47180). Uses the Linux build tree
-# (BUILD_DIR, default build/linux) and a scratch folder under TMPDIR; the
-# emulator and the folder go when it ends. rclone is Debian's package.
+# It runs in a network namespace of its own, since the emulator takes a fixed
+# port (QM_BENCH_AZURITE_PORT, default 47180) that tests and other runs on
+# the machine may hold: as root it makes one with its loopback up, runs
+# itself inside and deletes it when it ends, failed or not. Without root it
+# says how to run it. Uses the Linux build tree (BUILD_DIR, default
+# build/linux; configured as the Linux lane does when the checkout has none
+# yet), the stand-ins' npm packages (installed when missing) and a scratch
+# folder under TMPDIR; the emulator and the folder go when it ends. rclone is
+# Debian's package.
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -42,13 +47,50 @@ RCLONE_UPLOAD_SETTINGS=${RCLONE_UPLOAD_SETTINGS:-"default
 command -v rclone >/dev/null || { echo "rclone is missing (apt-get install rclone)" >&2; exit 1; }
 [[ -x /usr/bin/time ]] || { echo "/usr/bin/time is missing (apt-get install time)" >&2; exit 1; }
 
-source "$root/tools/standins/settings.sh"
-AZURITE_MAIN="$QM_STANDINS_HOME/node_modules/azurite/dist/src/blob/main.js"
-[[ -f "$AZURITE_MAIN" ]] || { echo "no stand-in node modules: copy them or run npm ci in tools/standins" >&2; exit 1; }
+# QM_BENCH_NETNS names the network namespace it runs in; unset, it makes one
+# further down, which needs root.
+if [[ -z "${QM_BENCH_NETNS:-}" && $(id -u) -ne 0 ]]; then
+    cat >&2 <<EOF
+side_by_side.sh runs in a network namespace of its own, so that its storage
+emulator's fixed port ($port) meets nothing else on this machine, and making
+one needs root. Either run it as root:
+    sudo $0 $*
+or make the namespace yourself and run it inside, naming it:
+    sudo ip netns add qm-bench && sudo ip netns exec qm-bench ip link set lo up
+    sudo ip netns exec qm-bench sudo -u $(id -un) QM_BENCH_NETNS=qm-bench $0 $*
+    sudo ip netns delete qm-bench
+EOF
+    exit 1
+fi
 
-cmake --build "$build" --target storage_bench listing_bench >/dev/null
+source "$root/tools/standins/settings.sh"
+
+# What it needs from the network and the build comes first, while the network
+# is there (inside the namespace there is only loopback); a no-op once done.
+"$QM_STANDINS_HOME/install.sh"
+AZURITE_MAIN="$QM_STANDINS_HOME/node_modules/azurite/dist/src/blob/main.js"
+[[ -f "$AZURITE_MAIN" ]] || { echo "the stand-ins' npm packages lack the storage emulator" >&2; exit 1; }
+
+if [[ ! -f "$build/CMakeCache.txt" ]]; then
+    echo "Configuring the build tree $build"
+    CCACHE_BASEDIR="$root" cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DQM_SERVICE_OVERRIDE_URL=http://127.0.0.1:47110 -DQM_DEMO_BROWSER= >/dev/null
+fi
+CCACHE_BASEDIR="$root" cmake --build "$build" --target storage_bench listing_bench >/dev/null
 storage_bench="$build/tests/storage/storage_bench"
 listing_bench="$build/tests/filemanager/listing/listing_bench"
+
+if [[ -z "${QM_BENCH_NETNS:-}" ]]; then
+    ns="qm-bench-$$"
+    ip netns add "$ns"
+    trap 'ip netns delete "$ns" 2>/dev/null || true' EXIT
+    trap 'exit 130' INT
+    trap 'exit 143' TERM
+    ip netns exec "$ns" ip link set lo up
+    status=0
+    ip netns exec "$ns" env QM_BENCH_NETNS="$ns" "$here/$(basename "${BASH_SOURCE[0]}")" "$@" || status=$?
+    exit "$status"
+fi
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/qm-bench.XXXXXX")
 azurite_pid=""

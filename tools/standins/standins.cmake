@@ -5,7 +5,9 @@
 # A test that needs them:
 #     qm_use_standins(<test> ...)
 # which sets FIXTURES_REQUIRED, the environment below and a resource lock
-# (the tests share one stand-in state, and most of them reset it).
+# (the tests share one stand-in state, and most of them reset it). One that
+# needs the loaded bundle to talk to them is registered only when
+# QM_BUNDLE_USES_STANDINS (below) is on.
 # For tests registered by gtest_discover_tests, pass the same properties:
 #     gtest_discover_tests(<target> PROPERTIES
 #         FIXTURES_REQUIRED standins RESOURCE_LOCK quillmere_standins
@@ -53,6 +55,19 @@ function(qm_use_standins)
         RESOURCE_LOCK quillmere_standins
         ENVIRONMENT "${QM_STANDINS_ENV}")
 endfunction()
+
+# Whether the bundle this tree builds talks to the stand-ins. Test programs
+# name the stand-ins' address themselves and run in any tree; a test that
+# drives the loaded bundle against them (the test host's demo tour and its
+# unload with a request in flight) needs a tree configured with
+# QM_SERVICE_OVERRIDE_URL, and is registered only there: a product tree's
+# bundle talks to the product's services, which the stand-in browser refuses
+# and the stand-in backend never sees.
+if(QM_SERVICE_OVERRIDE_URL)
+    set(QM_BUNDLE_USES_STANDINS ON)
+else()
+    set(QM_BUNDLE_USES_STANDINS OFF)
+endif()
 
 # The stand-ins' own checks need no Windows binary: the Linux lane runs them.
 if(CMAKE_CROSSCOMPILING)

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 using namespace filemanager;
@@ -40,6 +41,16 @@ FileTreeItem* childNamed (juce::TreeViewItem* parent, const std::string& name)
 bool settled (FileTreeItem* root, const juce::String& loadingText)
 {
     return root->getNumSubItems() > 0 && static_cast<FileTreeItem*> (root->getSubItem (0))->name != loadingText;
+}
+
+/** True once the tree shows the row: it has a component drawing it where the
+    row's position says. The tree places rows added by a listing on a later
+    turn of the message loop (an asynchronous update); until then a new row
+    has no component and the position of a row that was never placed. */
+bool shownByTree (juce::TreeView& tree, FileTreeItem* row)
+{
+    const auto position = row->getItemPosition (true);
+    return tree.getItemComponent (row) != nullptr && tree.getItemAt (position.getY() + row->getItemHeight() / 2) == row;
 }
 
 juce::MouseEvent leftClick()
@@ -297,15 +308,25 @@ TEST_F (FilePage, ScreenshotsOfTheSignedInPage)
     upload ("Shared beat.wav", 700000, "shared");
 
     auto& page = signedInPage();
-    ASSERT_TRUE (pumpUntil ([&] { return settled (page.getRows().sharedRootItem, ScopeRootTexts::forScope ("shared").loading); }));
     page.setSize (600, 500);
 
-    // Each uploaded top-level row, where the tree puts it on the page.
+    // Each uploaded top-level row, where the tree puts it on the page. The
+    // listings adding the rows are not enough: the pictures wait until the
+    // tree has placed every row, or they show rows it has not drawn yet.
     auto* personal = page.getRows().personalRootItem;
     const std::vector<std::pair<FileTreeItem*, std::string>> expected { { personal, "Drums" }, { personal, "Mixes" },
                                                                         { personal, "notes.txt" },
                                                                         { personal, "vocals take 3.wav" },
                                                                         { page.getRows().sharedRootItem, "Shared beat.wav" } };
+    ASSERT_TRUE (pumpUntil ([&]
+    {
+        return std::all_of (expected.begin(), expected.end(), [&] (const auto& entry)
+        {
+            auto* row = childNamed (entry.first, entry.second);
+            return row != nullptr && shownByTree (page.getTree(), row);
+        });
+    })) << "the tree never showed every uploaded row";
+
     std::vector<std::pair<std::string, juce::Rectangle<int>>> rows;
     for (const auto& [root, name] : expected)
     {
