@@ -62,6 +62,11 @@ juce::String makeSafeLeafName (const juce::String& serverName)
     // is CON, and "a.wav." would not be the file written.
     name = name.trimCharactersAtEnd (". ").trimCharactersAtStart (" ");
 
+    // On POSIX a leading '~' makes juce::File read the name as a home folder
+    // ("~root"), not as a child of the drag's folder.
+    if (name.startsWithChar ('~'))
+        name = "_" + name.substring (1);
+
     // The device check looks at the capped name: a cut can leave "CON" and
     // spaces before the kept extension, which the trim makes "CON.wav".
     name = cappedToLeafLength (name);

@@ -8,7 +8,8 @@ namespace dragout
     and POSIX alike and showing what it is: no path separators, drive letters
     or ':' streams, no control characters (C0, DEL, C1), no bidi controls that
     would make the name read otherwise than it is, no characters Windows
-    refuses (each of these becomes '_'); no trailing dots or spaces; no name
+    refuses (each of these becomes '_'); no leading '~' (a home folder to
+    POSIX paths: it becomes '_'); no trailing dots or spaces; no name
     Windows takes for a device (CON, PRN, AUX, NUL, COM0-COM9, LPT0-LPT9,
     COM¹-COM³, LPT¹-LPT³, CONIN$, CONOUT$, in any case, with or without an
     extension, get a leading '_'); at most maxLeafLength characters with a

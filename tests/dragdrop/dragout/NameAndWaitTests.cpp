@@ -20,6 +20,8 @@ TEST (SafeLeafName, HostileNamesBecomePlainFilesInsideTheFolder)
         { "..\\x", ".._x" },
         { "../../etc/passwd", ".._.._etc_passwd" },
         { "/abs", "_abs" },
+        { "~root/.ssh", "_root_.ssh" },
+        { " ~", "_" },
         { "a*b?c\"d<e>f|g", "a_b_c_d_e_f_g" },
         { "..", "download" },
         { " . ", "download" },
