@@ -128,7 +128,7 @@ bool awaitFreshReadGrant (const DragOutRequest& request, const FetchContext& con
 juce::File validCachedCopy (const DragOutRequest& request, const FetchContext& context, const std::atomic<bool>& cancelled)
 {
     const auto key = request.cacheKey();
-    const auto cached = context.cache->getCachedFile (key, &cancelled);
+    const auto cached = context.cache->getCachedFile (key, [&cancelled] { return cancelled.load(); });
     if (! cached.existsAsFile())
         return {};
 
@@ -161,7 +161,7 @@ juce::File validCachedCopy (const DragOutRequest& request, const FetchContext& c
     if (cachedEtag.empty() || remoteEtag.empty() || cachedEtag != remoteEtag)
     {
         Logger::getInstance().info ("dragOperationStarted: ETag mismatch (cached=" + cachedEtag + ", remote=" + remoteEtag + "), invalidating cache");
-        context.cache->invalidate (key, &cancelled);
+        context.cache->invalidate (key, [&cancelled] { return cancelled.load(); });
         return {};
     }
     return cached;
@@ -223,7 +223,7 @@ void fetchForDrag (const DragOutRequest& request, const FetchContext& context, c
 
             Logger::getInstance().info ("dragOperationStarted: cache hit in " + millisSince (start) + "ms: " + describeFile (handOver));
             onReady (handOver);
-            context.cache->flushManifest (&cancelled);   // the hit's access time, after the host has its file
+            context.cache->flushManifest ([&cancelled] { return cancelled.load(); });   // the hit's access time, after the host has its file
             return;
         }
         removePerDragFolder (handOver);
@@ -258,6 +258,6 @@ void fetchForDrag (const DragOutRequest& request, const FetchContext& context, c
 
     Logger::getInstance().info ("Pre-download completed in " + millisSince (start) + "ms: " + describeFile (target));
     onReady (target);
-    context.cache->store (request.cacheKey(), target, etag, target.getSize(), &cancelled);
+    context.cache->store (request.cacheKey(), target, etag, target.getSize(), [&cancelled] { return cancelled.load(); });
 }
 } // namespace dragout
