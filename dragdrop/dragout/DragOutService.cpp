@@ -12,14 +12,14 @@ namespace dragout
 namespace
 {
 /** Publishes file as the result of generation, unless a newer drag started
-    or the fetch was cancelled. The cancel is read under the lock that
+    or the fetch was stopped. The stop is read under the lock that
     cancelFetches' reset takes, so a cancelled fetch never publishes after it. */
 void publish (PreDownloadState& state, int generation, const juce::File& file, bool logWhenStale,
-              const std::atomic<bool>& cancelled)
+              const FetchControl& control)
 {
     {
         const std::scoped_lock lock (state.publishLock);
-        if (cancelled.load())
+        if (control.isStopped())
             return;
 
         const auto current = state.preDownloadGeneration.load();
@@ -52,10 +52,10 @@ DragOutService::~DragOutService()
 
 void DragOutService::cancelAllLocked()
 {
-    for (auto& weak : cancelFlags)
-        if (auto flag = weak.lock())
-            flag->store (true);
-    cancelFlags.clear();
+    for (auto& weak : fetches)
+        if (auto fetch = weak.lock())
+            fetch->cancel();
+    fetches.clear();
 }
 
 void DragOutService::cancelFetches()
@@ -80,35 +80,47 @@ bool DragOutService::begin (const DragOutRequest& request)
         generation = ++state->preDownloadGeneration;
     }
 
-    auto cancelled = std::make_shared<std::atomic<bool>> (false);
+    auto control = std::make_shared<FetchControl> (request.user);
     {
         const std::scoped_lock lock (fetchesLock);
-        cancelFlags.erase (std::remove_if (cancelFlags.begin(), cancelFlags.end(),
-                                           [] (const auto& weak) { return weak.expired(); }),
-                           cancelFlags.end());
-        cancelFlags.push_back (cancelled);
+        fetches.erase (std::remove_if (fetches.begin(), fetches.end(), [] (const auto& weak) { return weak.expired(); }),
+                       fetches.end());
+        fetches.push_back (control);
+        latest = control;
     }
 
-    auto body = [sharedState = state, sharedContext = context, request, generation, cancelled]
+    auto body = [sharedState = state, sharedContext = context, request, generation, control]
     {
-        if (cancelled->load())
+        if (control->isStopped())
             return;
 
-        fetchForDrag (request, *sharedContext, *cancelled, [&] (const juce::File& file)
+        fetchForDrag (request, *sharedContext, *control, [&] (const juce::File& file)
         {
-            publish (*sharedState, generation, file, true, *cancelled);
+            publish (*sharedState, generation, file, true, *control);
         });
     };
 
-    if (backend::ModuleThreads::getInstance().start (std::move (body), [cancelled] { cancelled->store (true); }))
+    if (backend::ModuleThreads::getInstance().start (std::move (body), [control] { control->cancel(); }))
         return true;
 
-    publish (*state, generation, {}, false, *cancelled);
+    publish (*state, generation, {}, false, *control);
     return false;
 }
 
 juce::File DragOutService::awaitFile (juce::int64 sizeBytes)
 {
+    // From here the message thread waits for the latest fetch, so that fetch
+    // must no longer wait for the message thread: its question (a read grant)
+    // could only be answered there, and the two would wait for each other
+    // until a time-out.
+    std::shared_ptr<FetchControl> fetch;
+    {
+        const std::scoped_lock lock (fetchesLock);
+        fetch = latest.lock();
+    }
+    if (fetch != nullptr)
+        fetch->messageThreadWaits();
+
     std::unique_lock lock (state->publishLock);
 
     if (state->preDownloadReady.load() && state->preDownloadedFile.existsAsFile())

@@ -1,3 +1,4 @@
+#include "DragCache.h"
 #include "DragOutRequest.h"
 #include "DragOutService.h"
 #include "SafeLeafName.h"
@@ -134,22 +135,25 @@ TEST (DragOutRequest, OnlyTheFirstItemWhenItIsAFileWithABlobPath)
                                   + R"(, "sourceScope": "project", "sourceProjectId": "p1", "itemCount": 1 })");
     };
 
-    const auto request = DragOutRequest::fromDescription (
+    auto request = DragOutRequest::fromDescription (
         description (R"([ { "blobPath": "Mix/a.wav", "isFolder": false, "itemName": "a.wav", "sizeInBytes": 12345678901 },
-                          { "blobPath": "b.wav", "isFolder": false, "itemName": "b.wav", "sizeInBytes": 1 } ])"), "u1");
+                          { "blobPath": "b.wav", "isFolder": false, "itemName": "b.wav", "sizeInBytes": 1 } ])"));
     ASSERT_TRUE (request.has_value());
     EXPECT_EQ (request->blobPath, "Mix/a.wav");
     EXPECT_EQ (request->itemName, "a.wav");
     EXPECT_EQ (request->scope, "project");
     EXPECT_EQ (request->projectId, "p1");
-    EXPECT_EQ (request->userId, "u1");
+    EXPECT_EQ (request->user, nullptr) << "the drag's user is the caller's to give";
     EXPECT_EQ (request->sizeBytes, 12345678901LL);
+
+    request->user = std::make_shared<backend::SignedInUser> ("google", "u1", "u1@quillmere.test", "token");
+    EXPECT_EQ (request->cacheKey(), DragCache::makeKey ("u1", "project", "p1", "Mix/a.wav"));
 
     for (const auto* items : { R"([ { "blobPath": "Mix/", "isFolder": true, "itemName": "Mix" } ])",
                                R"([ { "blobPath": "", "isFolder": false, "itemName": "a" } ])",
                                R"([ { "blobPath": "a", "itemName": "a" } ])",
                                R"([])", R"("nothing")", R"([ 1 ])" })
-        EXPECT_FALSE (DragOutRequest::fromDescription (description (items), "u1").has_value()) << items;
+        EXPECT_FALSE (DragOutRequest::fromDescription (description (items)).has_value()) << items;
 
-    EXPECT_FALSE (DragOutRequest::fromDescription ({}, "u1").has_value());
+    EXPECT_FALSE (DragOutRequest::fromDescription ({}).has_value());
 }
