@@ -13,14 +13,19 @@ namespace
 {
 /** Publishes file as the result of generation, unless a newer drag started
     or the fetch was stopped. The stop is read under the lock that
-    cancelFetches' reset takes, so a cancelled fetch never publishes after it. */
+    cancelFetches' reset takes, so a cancelled fetch never publishes after it.
+    A drop waiting for a fetch that stopped is woken all the same: its user
+    ended, and nothing will come. */
 void publish (PreDownloadState& state, int generation, const juce::File& file, bool logWhenStale,
               const FetchControl& control)
 {
     {
         const std::scoped_lock lock (state.publishLock);
         if (control.isStopped())
+        {
+            state.published.notify_all();
             return;
+        }
 
         const auto current = state.preDownloadGeneration.load();
         if (current != generation)
@@ -138,8 +143,11 @@ juce::File DragOutService::awaitFile (juce::int64 sizeBytes)
                                 + "ms, fileSize=" + std::to_string (sizeBytes) + ")...");
 
     const auto start = juce::Time::getMillisecondCounter();
-    const auto ready = state->published.wait_for (lock, std::chrono::milliseconds (ceiling),
-                                                  [this] { return state->preDownloadReady.load(); });
+    const auto settled = state->published.wait_for (lock, std::chrono::milliseconds (ceiling), [this, &fetch]
+    {
+        return state->preDownloadReady.load() || (fetch != nullptr && fetch->isStopped());
+    });
+    const auto ready = state->preDownloadReady.load();
 
     if (ready && state->preDownloadedFile.existsAsFile())
     {
@@ -150,7 +158,7 @@ juce::File DragOutService::awaitFile (juce::int64 sizeBytes)
         return state->preDownloadedFile;
     }
 
-    if (! ready)
+    if (! settled)
         Logger::getInstance().warn ("External drag: pre-download not ready after " + std::to_string (ceiling)
                                     + "ms, cancelling drag (retry will be instant)");
     return {};

@@ -398,6 +398,11 @@ TEST_F (PreDownload, AFetchWhoseUserEndedWritesNothingIntoTheCacheAndAsksForNoGr
         EXPECT_EQ (cache->getEntryCount(), copyCached ? 1 : 0);
         EXPECT_EQ (listing (dragFolder), dragFolderBefore);
         EXPECT_FALSE (service.getState()->preDownloadReady.load());
+
+        // A drop of that drag gets nothing, and at once: nothing will come.
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ (service.awaitFile (16), juce::File());
+        EXPECT_LT (std::chrono::steady_clock::now() - start, std::chrono::seconds (1));
     }
 }
 
