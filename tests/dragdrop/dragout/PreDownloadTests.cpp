@@ -145,6 +145,21 @@ protected:
         return c;
     }
 
+    /** A context whose grant lookups signal lookupStarted, then wait (10 s at
+        most) for release before they answer. */
+    FetchContext contextHoldingLookups (juce::WaitableEvent& lookupStarted, juce::WaitableEvent& release)
+    {
+        auto c = context();
+        c.findReadGrant = [inner = c.findReadGrant, &lookupStarted, &release]
+            (const std::string& scope, const std::string& projectId, std::string& sasUrl, std::string& prefix)
+        {
+            lookupStarted.signal();
+            release.wait (10000);
+            return inner (scope, projectId, sasUrl, prefix);
+        };
+        return c;
+    }
+
     /** A context whose downloads go to server, as a grant to its container would send them. */
     FetchContext contextFor (const LoopbackHttpServer& server)
     {
@@ -373,14 +388,7 @@ TEST_F (PreDownload, AFetchWhoseUserEndedWritesNothingIntoTheCacheAndAsksForNoGr
         holdAnswers = false;
         grantRequests = 0;
         juce::WaitableEvent lookupStarted, release;
-        auto fetchContext = context();
-        fetchContext.findReadGrant = [inner = fetchContext.findReadGrant, &lookupStarted, &release]
-            (const std::string& scope, const std::string& projectId, std::string& sasUrl, std::string& prefix)
-        {
-            lookupStarted.signal();
-            release.wait (10000);
-            return inner (scope, projectId, sasUrl, prefix);
-        };
+        const auto fetchContext = contextHoldingLookups (lookupStarted, release);
 
         DragOutService service (fetchContext);
         ASSERT_TRUE (service.begin (request ("mine.wav", "mine.wav")));
@@ -501,14 +509,7 @@ TEST_F (PreDownload, AFetchThatOutlivesItsServicePublishesNothing)
 {
     a.upload ("late.wav", "late");
     juce::WaitableEvent lookupStarted, release;
-    auto fetchContext = context();
-    fetchContext.findReadGrant = [inner = fetchContext.findReadGrant, &lookupStarted, &release]
-        (const std::string& scope, const std::string& projectId, std::string& sasUrl, std::string& prefix)
-    {
-        lookupStarted.signal();
-        release.wait (10000);
-        return inner (scope, projectId, sasUrl, prefix);
-    };
+    const auto fetchContext = contextHoldingLookups (lookupStarted, release);
 
     std::shared_ptr<PreDownloadState> state;
     {
@@ -540,14 +541,7 @@ TEST_F (PreDownload, ACancelledFetchWritesNothingIntoAClearedCacheOrTheDragFolde
         }
 
         juce::WaitableEvent lookupStarted, release { true };   // released for good: later drags pass
-        auto fetchContext = context();
-        fetchContext.findReadGrant = [inner = fetchContext.findReadGrant, &lookupStarted, &release]
-            (const std::string& scope, const std::string& projectId, std::string& sasUrl, std::string& prefix)
-        {
-            lookupStarted.signal();
-            release.wait (10000);
-            return inner (scope, projectId, sasUrl, prefix);
-        };
+        const auto fetchContext = contextHoldingLookups (lookupStarted, release);
 
         DragOutService service (fetchContext);
         ASSERT_TRUE (service.begin (request ("mine.wav", "mine.wav")));
