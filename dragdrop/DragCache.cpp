@@ -3,6 +3,7 @@
 #include "AppDataDirectory.h"
 #include "JsonFields.h"
 #include "Logger.h"
+#include "StoppableCopy.h"
 
 #include <algorithm>
 #include <cctype>
@@ -68,13 +69,22 @@ juce::int64 readInteger (const juce::var& value)
     return 0;
 }
 
-/** The leading decimal integer of text (optional sign, then digits up to the
-    first other character; 0 when there are none), held within 32 bits. */
-bool isSet (const std::atomic<bool>* flag)
+bool isStopped (const DragCache::StopCheck& stopped)
 {
-    return flag != nullptr && flag->load();
+    return stopped && stopped();
 }
 
+/** The file a copy is written to before it is complete: hidden, in the cache
+    folder (so that putting it in place is a rename on one volume), and named
+    for this copy alone, since two workers may store one key at once. No
+    entry ever names it, so a load never takes it for a cached copy. */
+juce::File partialCopyOf (const juce::File& destination)
+{
+    return destination.getSiblingFile ("." + destination.getFileName() + "." + juce::Uuid().toString() + ".partial");
+}
+
+/** The leading decimal integer of text (optional sign, then digits up to the
+    first other character; 0 when there are none), held within 32 bits. */
 juce::int64 leadingInteger (const juce::String& text)
 {
     auto p = text.getCharPointer();
@@ -255,48 +265,67 @@ void DragCache::saveManifest()
 
 //==============================================================================
 void DragCache::store (const std::string& key, const juce::File& file, const std::string& etag, juce::int64 sizeBytes,
-                       const std::atomic<bool>* cancelled)
+                       const StopCheck& stopped)
 {
     if (! file.existsAsFile())
         return;
 
+    // Under the lock: the copy's name and where it is written meanwhile.
+    juce::File destination, partial;
+    std::uint64_t clearsBefore = 0;
+    {
+        const std::scoped_lock lock (mutex);
+        if (isStopped (stopped))
+            return;
+        folder.createDirectory();
+
+        auto extension = file.getFileExtension().toStdString();
+        if (! isPlainExtension (extension))
+            extension.clear();
+
+        destination = folder.getChildFile (juce::String::fromUTF8 (makeCacheFileName (key, extension).c_str()));
+        partial = partialCopyOf (destination);
+        clearsBefore = clears.load();
+    }
+
+    // Without the lock: a file of gigabytes takes seconds to copy, and
+    // logout, clear, eviction and the Options page (on the message thread)
+    // must not wait for it. A clear or a stop meanwhile ends it within a block.
+    const auto calledOff = [this, clearsBefore, &stopped] { return clears.load() != clearsBefore || isStopped (stopped); };
+    const bool copied = dragdrop::copyFileUnlessStopped (file, partial, calledOff);
+
     const std::scoped_lock lock (mutex);
-    if (isSet (cancelled))
+    if (calledOff())
+    {
+        partial.deleteFile();   // complete, but a clear or a stop came after its last block
         return;
-    folder.createDirectory();
-
-    auto extension = file.getFileExtension().toStdString();
-    if (! isPlainExtension (extension))
-        extension.clear();
-
-    const auto name = makeCacheFileName (key, extension);
-    const auto destination = folder.getChildFile (juce::String::fromUTF8 (name.c_str()));
-
-    if (! file.copyFileTo (destination))
+    }
+    if (! copied)
     {
         Logger::getInstance().warn ("DragCache: failed to copy file to cache: " + destination.getFullPathName().toStdString());
         return;
     }
+    recordLocked (key, partial, destination, etag, sizeBytes);
+}
 
+void DragCache::recordLocked (const std::string& key, const juce::File& copied, const juce::File& destination,
+                              const std::string& etag, juce::int64 sizeBytes)
+{
+    // Stored again with another extension: the older copy goes.
     const auto old = entries.find (key);
-    const bool oldHasOtherName = old != entries.end() && getCachedCopy (old->second.localFile) != destination;
+    if (old != entries.end() && getCachedCopy (old->second.localFile) != destination)
+        getCachedCopy (old->second.localFile).deleteFile();
 
-    // Cancelled while copying (a logout waits for this lock to clear the
-    // cache): the copy goes again and the manifest stays as it is. An
-    // earlier entry of the key under the same name lost its file to the copy.
-    if (isSet (cancelled))
+    // One rename on the volume: whoever opens the destination gets the old
+    // copy or the new one, never part of one.
+    if (! copied.replaceFileIn (destination))
     {
-        destination.deleteFile();
-        if (old != entries.end() && ! oldHasOtherName)
-            entries.erase (old);
+        copied.deleteFile();
+        Logger::getInstance().warn ("DragCache: failed to copy file to cache: " + destination.getFullPathName().toStdString());
         return;
     }
 
-    // Stored again with another extension: the older copy goes.
-    if (oldHasOtherName)
-        getCachedCopy (old->second.localFile).deleteFile();
-
-    entries[key] = DragCacheEntry { name, etag, sizeBytes, clock() };
+    entries[key] = DragCacheEntry { destination.getFileName().toStdString(), etag, sizeBytes, clock() };
     Logger::getInstance().info ("DragCache: stored " + key + " (" + std::to_string (sizeBytes) + " bytes, etag=" + etag + ")");
     saveManifest();
 
@@ -311,10 +340,10 @@ void DragCache::store (const std::string& key, const juce::File& file, const std
     }
 }
 
-juce::File DragCache::getCachedFile (const std::string& key, const std::atomic<bool>* cancelled)
+juce::File DragCache::getCachedFile (const std::string& key, const StopCheck& stopped)
 {
     const std::scoped_lock lock (mutex);
-    if (isSet (cancelled))
+    if (isStopped (stopped))
         return {};
 
     const auto it = entries.find (key);
@@ -334,10 +363,10 @@ juce::File DragCache::getCachedFile (const std::string& key, const std::atomic<b
     return copy;
 }
 
-void DragCache::flushManifest (const std::atomic<bool>* cancelled)
+void DragCache::flushManifest (const StopCheck& stopped)
 {
     const std::scoped_lock lock (mutex);
-    if (manifestStale && ! isSet (cancelled))
+    if (manifestStale && ! isStopped (stopped))
         saveManifest();
 }
 
@@ -348,10 +377,10 @@ std::string DragCache::getCachedEtag (const std::string& key)
     return it == entries.end() ? std::string() : it->second.etag;
 }
 
-void DragCache::invalidate (const std::string& key, const std::atomic<bool>* cancelled)
+void DragCache::invalidate (const std::string& key, const StopCheck& stopped)
 {
     const std::scoped_lock lock (mutex);
-    if (isSet (cancelled))
+    if (isStopped (stopped))
         return;
 
     const auto it = entries.find (key);
@@ -405,6 +434,7 @@ void DragCache::evictLocked (juce::int64 total)
 void DragCache::clearAll()
 {
     const std::scoped_lock lock (mutex);
+    ++clears;   // copies under way stop at their next block and record nothing
 
     for (const auto& [key, entry] : entries)
         getCachedCopy (entry.localFile).deleteFile();

@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -28,17 +29,26 @@ struct DragCacheEntry
 
     Used from the message thread and from drag workers. One non-recursive lock
     guards everything; log lines are written under it, so the Logger's lock is
-    taken inside this one and nothing else ever is.
+    taken inside this one and nothing else ever is. The lock is never held
+    while a whole file is copied: store copies without it, so logout, clear,
+    eviction and the Options page, all on the message thread, wait at most
+    for a few small file operations.
 
-    The calls a drag worker makes take its cancel flag (null: none). The flag
-    is read under the lock, and once it is set the call changes and writes
-    nothing: a worker cancelled before a logout clears the cache, or before
-    an account deletion removes its folder, can never write into it later. */
+    The calls a drag worker makes take its stop check (empty: none). It is
+    asked under the lock, and once it answers true the call changes and
+    writes nothing: a worker stopped before a logout clears the cache, or
+    before an account deletion removes its folder, can never write into it
+    later. */
 class DragCache
 {
 public:
     /** Milliseconds since 1970-01-01 UTC. */
     using Clock = std::function<juce::int64()>;
+
+    /** True once a worker's calls must write nothing more. Asked under the
+        cache's lock (and between the blocks of a copy), so it only reads
+        flags: it must not block, lock or call back into the cache. */
+    using StopCheck = std::function<bool()>;
 
     static constexpr juce::int64 defaultMaxBytes = 500LL * 1024 * 1024;
 
@@ -58,32 +68,38 @@ public:
 
     //==============================================================================
     /** Copies file into the cache under key and records it; evicts while over
-        the limit. A file that does not exist changes nothing. A cancel that
-        comes while the file is copied removes the copy again and records
-        nothing. */
+        the limit. A file that does not exist changes nothing.
+
+        The copy runs without the lock, into a file of its own in the cache
+        folder that is renamed into place under the lock once complete: no
+        reader ever sees part of a copy, and none waits for one. A stop, or a
+        clearAll, that comes while the file is copied ends the copy within one
+        block, deletes what was copied and records nothing. Blocking: drag
+        workers only. */
     void store (const std::string& key, const juce::File& file, const std::string& etag, juce::int64 sizeBytes,
-                const std::atomic<bool>* cancelled = nullptr);
+                const StopCheck& stopped = {});
 
     /** The cached copy of key, refreshing its access time; an empty File when
         there is none (an entry whose copy has gone is dropped). The new
         access time reaches manifest.json with flushManifest or the next
         change that writes it, so a hit costs no file write. */
-    juce::File getCachedFile (const std::string& key, const std::atomic<bool>* cancelled = nullptr);
+    juce::File getCachedFile (const std::string& key, const StopCheck& stopped = {});
 
     /** Writes manifest.json when an access time changed since it was last written. */
-    void flushManifest (const std::atomic<bool>* cancelled = nullptr);
+    void flushManifest (const StopCheck& stopped = {});
 
     /** The recorded ETag of key, "" without an entry. */
     std::string getCachedEtag (const std::string& key);
 
     /** Deletes key's copy and forgets the entry. */
-    void invalidate (const std::string& key, const std::atomic<bool>* cancelled = nullptr);
+    void invalidate (const std::string& key, const StopCheck& stopped = {});
 
     /** Deletes the least recently used copies until the total is within the limit. */
     void evictIfNeeded();
 
     /** Deletes every cached copy (failures ignored), forgets every entry,
-        writes the empty manifest and logs it. */
+        writes the empty manifest and logs it. Copies under way stop within a
+        block and are recorded nothing; it does not wait for them. */
     void clearAll();
 
     /** Keeps everything when the cache is set to survive logout, else clears it. */
@@ -122,6 +138,8 @@ private:
     void saveSettings();       // the caller holds the lock
     void saveManifest();       // the caller holds the lock
     void evictLocked (juce::int64 total);
+    void recordLocked (const std::string& key, const juce::File& copied, const juce::File& destination,
+                       const std::string& etag, juce::int64 sizeBytes);
 
     /** The cached copy an entry names; its name was checked when the entry was made. */
     juce::File getCachedCopy (const std::string& localFile) const;
@@ -133,6 +151,10 @@ private:
     juce::int64 maxBytes = defaultMaxBytes;
     bool persistOnLogout = false;
     bool manifestStale = false;   // an access time is newer than manifest.json's
+
+    // Moves on with every clearAll; read without the lock by the copies under
+    // way, which end when it moved since they began.
+    std::atomic<std::uint64_t> clears { 0 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DragCache)
 };

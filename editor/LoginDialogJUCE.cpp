@@ -9,7 +9,7 @@
 #include "AccountView.h"
 #include "BackendClient.h"
 #include "DragCache.h"
-#include "DragOutService.h"
+#include "EditorDragOut.h"
 #include "FileManagerView.h"
 #include "LogRedaction.h"
 #include "Logger.h"
@@ -71,6 +71,11 @@ LoginDialogJUCE::LoginDialogJUCE (const SharedOAuthManagers& sharedProviders, Se
     showSignInScreen();
     applyTheme();
     buildPages();
+    dragOut = std::make_unique<dragout::EditorDragOut> (
+        *this, aliveFlag, sessionEnvironment.dragCache(), pageServices.grants,
+        dragout::EditorDragOut::Page {
+            [this] (const juce::String& text) { if (fileManagerView != nullptr) fileManagerView->setStatusText (text); },
+            [this] { if (fileManagerView != nullptr) fileManagerView->clearDropHighlight(); } });
 
     log.info ("LoginDialogJUCE constructor finished - size: " + std::to_string (getWidth()) + "x"
               + std::to_string (getHeight()) + ", logged in: " + yesNo (restored.restored)
@@ -375,7 +380,7 @@ void LoginDialogJUCE::stopUserTransfers()
     // new manifest into the cache, after a deletion into the folder just
     // removed.
     if (dragOut != nullptr)
-        dragOut->cancelFetches();
+        dragOut->stopFetches();
 }
 
 //==============================================================================

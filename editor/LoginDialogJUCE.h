@@ -7,6 +7,7 @@
 #include "SessionView.h"
 #include "SharedOAuthManagers.h"
 #include "SignInScreen.h"
+#include "SignedInUser.h"
 #include "ToggleLookAndFeel.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -25,9 +26,8 @@ class FileManagerView;
 class OptionsView;
 class PageFrame;
 class ProjectListView;
-class SasTokenManager;
 namespace platform { class HostEventLoopLink; }
-namespace dragout { class DragOutService; }
+namespace dragout { class EditorDragOut; }
 
 /** The editor view: one per view the host asks for. It is the component the
     user sees (the sign-in screen, then the tabbed pages) and, at the same
@@ -224,6 +224,9 @@ private:
     void onNativeDragExit();
     void stopNativeDragMonitor();
 
+    // The signed-in user a drag out is started for; null while nobody is.
+    backend::UserRef currentUser() const;
+
     //==============================================================================
     // Where the session keeps its files and credentials, and how it asks the user.
     SessionEnvironment sessionEnvironment;
@@ -265,12 +268,12 @@ private:
     int refCount = 1;
     std::shared_ptr<std::atomic<bool>> aliveFlag = std::make_shared<std::atomic<bool>> (true);
 
-    // Drag-out: the fetch of the dragged row's file and its PreDownloadState
-    // (preDownloadedFile, preDownloadInProgress, preDownloadReady,
-    // preDownloadGeneration), shared with the fetch threads so that they never
-    // reach the editor. Made at the first drag; cancels its fetches when it goes.
-    std::shared_ptr<dragout::DragOutService> dragOut;
-    std::weak_ptr<SasTokenManager> dragOutGrants;   // the page grant cache dragOut looks its grants up in
+    // Drag-out: the fetch of the dragged row's file, wired to the drag cache
+    // and the grant cache; its PreDownloadState (preDownloadedFile,
+    // preDownloadInProgress, preDownloadReady, preDownloadGeneration) is
+    // shared with the fetch threads so that they never reach the editor.
+    // Made with the pages; cancels its fetches when it goes.
+    std::unique_ptr<dragout::EditorDragOut> dragOut;
 
     // Host window
     Steinberg::IPlugFrame* plugFrame = nullptr;     // not reference-counted

@@ -1,127 +1,37 @@
 // The editor as the drag container of its file rows: a row dragged out of the
 // window becomes a file drag to the host, with the file fetched from the
-// moment the drag starts (dragout::DragOutService).
+// moment the drag starts (dragout::EditorDragOut, which the editor only
+// forwards to, with the user the drag is for).
 
 #include "LoginDialogJUCE.h"
 
-#include "AliveFlag.h"
-#include "DragCache.h"
-#include "DragOutService.h"
-#include "FileManagerView.h"
-#include "Logger.h"
-#include "NativeDragDrop.h"
-#include "SasTokenManager.h"
+#include "EditorDragOut.h"
 
-namespace
+backend::UserRef LoginDialogJUCE::currentUser() const
 {
-/** A fetch downloads only with a read grant the Files page has already
-    cached; it asks for one only to check a cached copy (requestReadGrant).
-    Both hold the page's grant cache weakly: once the page is gone every
-    lookup finds none. */
-dragout::FetchContext makeFetchContext (std::weak_ptr<SasTokenManager> grants, dragout::ReadGrantRequest requestReadGrant)
-{
-    dragout::FetchContext context;
-    context.dragFolder = dragout::DragOutService::defaultDragFolder();
-    context.cache = std::shared_ptr<DragCache> (&DragCache::getInstance(), [] (DragCache*) {});
-    context.findReadGrant = [grants = std::move (grants)] (const std::string& scope, const std::string& projectId,
-                                                           std::string& sasUrl, std::string& prefix)
-    {
-        const auto manager = grants.lock();
-        return manager != nullptr && manager->tryGetCachedSasToken (scope, "read", sasUrl, prefix, projectId);
-    };
-    context.requestReadGrant = std::move (requestReadGrant);
-    return context;
+    // Made from the session's user as it is kept today, one object per drag.
+    if (session == nullptr)
+        return nullptr;
+
+    const auto& user = session->getUser();
+    if (user.provider.empty() || user.accessToken.empty())
+        return nullptr;
+
+    return std::make_shared<backend::SignedInUser> (user.provider, user.userId, user.email, user.accessToken);
 }
-
-/** The editor's native window, or null without one. */
-void* nativeWindowOf (juce::Component& editor)
-{
-    auto* peer = editor.getTopLevelComponent()->getPeer();
-    return peer != nullptr ? peer->getNativeHandle() : nullptr;
-}
-
-/** The one place a host file drag starts. */
-void startExternalFileDrag (const juce::File& file, juce::Component& editor, std::shared_ptr<std::atomic<bool>> alive)
-{
-    NativeDragDrop::startAsyncFileDrag (file.getFullPathName().toStdString(), nativeWindowOf (editor), std::move (alive));
-}
-
-const char* yesNo (bool value) { return value ? "yes" : "no"; }
-} // namespace
 
 void LoginDialogJUCE::dragOperationStarted (const juce::DragAndDropTarget::SourceDetails& details)
 {
-    const auto request = dragout::DragOutRequest::fromDescription (details.description, session->getUser().userId);
-    if (! request || fileManagerView == nullptr)
-        return;
-
-    // The page reads its grants from the editor's cache; a service is made once per cache.
-    const auto grants = fileManagerView->getSasTokenManager();
-    if (dragOut == nullptr || dragOutGrants.lock() != grants)
-    {
-        // Runs on the message thread, posted by a fetch that may outlive this editor.
-        auto requestReadGrant = [this, alive = aliveFlag, weakGrants = std::weak_ptr<SasTokenManager> (grants)]
-            (const std::string& scope, const std::string& projectId, std::function<void (bool)> done)
-        {
-            const auto manager = weakGrants.lock();
-            if (! alive->load() || manager == nullptr || session == nullptr || session->getUser().accessToken.empty())
-                return done (false);
-            const auto user = session->getUser();
-            manager->getSasToken (user.provider, user.accessToken, scope, "read", projectId,
-                                  [done] (const std::string&, const std::string&) { done (true); },
-                                  [done] (const std::string&) { done (false); });
-        };
-        dragOut = std::make_shared<dragout::DragOutService> (makeFetchContext (grants, std::move (requestReadGrant)));
-        dragOutGrants = grants;
-    }
-
-    dragOut->begin (*request);
+    dragOut->dragOperationStarted (details, currentUser());
 }
 
 bool LoginDialogJUCE::shouldDropFilesWhenDraggedExternally (const juce::DragAndDropTarget::SourceDetails& details,
                                                             juce::StringArray&, bool& canMoveFiles)
 {
-    if (NativeDragDrop::isDragInProgress())
-        return false;
-
-    Logger::getInstance().info ("shouldDropFilesWhenDraggedExternally called");
-
-    const auto request = dragout::DragOutRequest::fromDescription (details.description, session->getUser().userId);
-    if (! request)
-        return false;
-
-    Logger::getInstance().info ("External drag: blob=" + request->blobPath + " name=" + request->itemName.toStdString());
-
-    const auto file = dragOut != nullptr ? dragOut->awaitFile (request->sizeBytes) : juce::File();
-    if (file.existsAsFile())
-    {
-        canMoveFiles = false;
-        startExternalFileDrag (file, *this, aliveFlag);
-    }
-    else
-    {
-        Logger::getInstance().warn ("External drag: file not ready, cancelling drag (next attempt will be instant)");
-
-        // Posted: the status line is written once JUCE's own drag has unwound.
-        postIfAlive (aliveFlag, [this]
-        {
-            if (fileManagerView != nullptr)
-                fileManagerView->setStatusText (dragout::DragOutService::notReadyStatusText);
-        });
-    }
-
-    // JUCE's own drag of the file list never runs: the drag above replaces it.
-    return false;
+    return dragOut->shouldDropFilesWhenDraggedExternally (details, canMoveFiles);
 }
 
-void LoginDialogJUCE::dragOperationEnded (const juce::DragAndDropTarget::SourceDetails&)
+void LoginDialogJUCE::dragOperationEnded (const juce::DragAndDropTarget::SourceDetails& details)
 {
-    Logger::getInstance().info (std::string ("dragOperationEnded: clearing pre-download state \xe2\x80\x94 peer: ")
-                                + yesNo (getPeer() != nullptr) + ", visible: " + yesNo (isVisible())
-                                + ", onDesktop: " + yesNo (isOnDesktop()));
-    if (dragOut != nullptr)
-        dragOut->end();
-
-    if (fileManagerView != nullptr)
-        fileManagerView->clearDropHighlight();
+    dragOut->dragOperationEnded (details);
 }

@@ -7,12 +7,8 @@
 #include <BlockBlobClient.h>
 #include <SasUrl.h>
 
-#include <juce_events/juce_events.h>
-
 #include <chrono>
-#include <condition_variable>
 #include <filesystem>
-#include <mutex>
 #include <optional>
 
 namespace dragout
@@ -53,17 +49,23 @@ juce::File handOverFileFor (const DragOutRequest& request, const FetchContext& c
     return childInside (folder, makeSafeLeafName (request.itemName));
 }
 
+/** What the drag cache asks, under its lock, before a fetch's call writes. */
+DragCache::StopCheck stopCheckOf (const FetchControl& control)
+{
+    return [&control] { return control.isStopped(); };
+}
+
 /** Downloads the blob into target; the ETag comes back in etag. */
 bool download (const storage::BlockBlobClient& blob, const juce::File& target, std::string& etag,
-               const std::atomic<bool>& cancelled)
+               const FetchControl& control)
 {
-    if (cancelled.load())
+    if (control.isStopped())
         return false;
 
-    const auto result = blob.downloadToFile (target, [&cancelled] { return cancelled.load(); });
+    const auto result = blob.downloadToFile (target, [&control] { return control.isStopped(); });
     if (! result)
     {
-        if (! cancelled.load())
+        if (! control.isStopped())
             Logger::getInstance().error ("downloadToTempForDrag failed: " + result.getError().describe());
         return false;
     }
@@ -72,84 +74,53 @@ bool download (const storage::BlockBlobClient& blob, const juce::File& target, s
     return true;
 }
 
-/** Asks for a read grant of the request's scope on the message thread and
-    waits for the answer, at most context.grantWaitMs and never past a
-    cancel. True when a grant is cached by then. */
-bool awaitFreshReadGrant (const DragOutRequest& request, const FetchContext& context, const std::atomic<bool>& cancelled)
+/** Asks for a read grant of the request's scope, for its user, on the
+    message thread and waits for the answer (FetchControl::askMessageThread).
+    True when a grant is cached by then. */
+bool askForReadGrant (const DragOutRequest& request, const FetchContext& context, FetchControl& control)
 {
     if (! context.requestReadGrant)
         return false;
 
-    struct Answer
+    return control.askMessageThread ([ask = context.requestReadGrant, user = request.user,
+                                      scope = request.scope, projectId = request.projectId] (FetchControl::Answer done)
     {
-        std::mutex lock;
-        std::condition_variable arrived;
-        std::optional<bool> granted;
-    };
-    auto answer = std::make_shared<Answer>();
-
-    auto done = [answer] (bool granted)
-    {
-        {
-            const std::scoped_lock lock (answer->lock);
-            if (! answer->granted)
-                answer->granted = granted;
-        }
-        answer->arrived.notify_all();
-    };
-
-    const bool posted = juce::MessageManager::callAsync ([ask = context.requestReadGrant, done,
-                                                          scope = request.scope, projectId = request.projectId]
-    {
-        try
-        {
-            ask (scope, projectId, done);
-        }
-        catch (...)
-        {
-            done (false);
-        }
-    });
-    if (! posted)
-        return false;
-
-    // Short slices, so that a cancel ends the wait soon.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds (context.grantWaitMs);
-    std::unique_lock lock (answer->lock);
-    while (! answer->granted && ! cancelled.load() && std::chrono::steady_clock::now() < deadline)
-        answer->arrived.wait_for (lock, std::chrono::milliseconds (50));
-
-    return answer->granted.value_or (false);
+        ask (user, scope, projectId, std::move (done));
+    }, std::chrono::milliseconds (context.grantWaitMs));
 }
 
 /** The cached copy when its recorded ETag matches the blob's current one, or
-    when no read grant can be had to check it. A check that fails, and an
-    empty ETag, count as no match. */
-juce::File validCachedCopy (const DragOutRequest& request, const FetchContext& context, const std::atomic<bool>& cancelled)
+    when no read grant can be had to check it: none is cached and none came
+    in time, or the drop already waits on the message thread, through which
+    alone one could come. A check that fails, and an empty ETag, count as no
+    match. */
+juce::File validCachedCopy (const DragOutRequest& request, const FetchContext& context, FetchControl& control)
 {
     const auto key = request.cacheKey();
-    const auto cached = context.cache->getCachedFile (key, &cancelled);
+    const auto cached = context.cache->getCachedFile (key, stopCheckOf (control));
     if (! cached.existsAsFile())
         return {};
 
     const auto cachedEtag = context.cache->getCachedEtag (key);
     auto blob = blobClientFor (request, context);
-    if (! blob && awaitFreshReadGrant (request, context, cancelled))
+    if (! blob && askForReadGrant (request, context, control))
         blob = blobClientFor (request, context);
 
-    if (cancelled.load())
+    if (control.isStopped())
         return {};
 
     if (! blob)
     {
         // Without any grant nothing could be downloaded either: the copy the
         // cache holds is the best there is.
-        Logger::getInstance().info ("dragOperationStarted: no read grant to check the cached copy, using it unchecked");
+        Logger::getInstance().info (control.isMessageThreadWaiting()
+                                        ? "dragOperationStarted: the drop cannot wait for a read grant to check the cached copy, using it unchecked"
+                                        : "dragOperationStarted: no read grant to check the cached copy, using it unchecked");
         return cached;
     }
 
-    const auto properties = blob->getProperties ([&cancelled] { return cancelled.load(); });
-    if (cancelled.load())
+    const auto properties = blob->getProperties ([&control] { return control.isStopped(); });
+    if (control.isStopped())
         return {};
     if (! properties)
     {
@@ -161,7 +132,7 @@ juce::File validCachedCopy (const DragOutRequest& request, const FetchContext& c
     if (cachedEtag.empty() || remoteEtag.empty() || cachedEtag != remoteEtag)
     {
         Logger::getInstance().info ("dragOperationStarted: ETag mismatch (cached=" + cachedEtag + ", remote=" + remoteEtag + "), invalidating cache");
-        context.cache->invalidate (key, &cancelled);
+        context.cache->invalidate (key, stopCheckOf (control));
         return {};
     }
     return cached;
@@ -198,12 +169,12 @@ bool linkOrCopy (const juce::File& source, const juce::File& target)
     return ! error || source.copyFileTo (target);
 }
 
-void fetchForDrag (const DragOutRequest& request, const FetchContext& context, const std::atomic<bool>& cancelled,
+void fetchForDrag (const DragOutRequest& request, const FetchContext& context, FetchControl& control,
                    const std::function<void (const juce::File&)>& onReady)
 {
     const auto start = juce::Time::getMillisecondCounter();
 
-    if (const auto cached = validCachedCopy (request, context, cancelled); cached != juce::File() && ! cancelled.load())
+    if (const auto cached = validCachedCopy (request, context, control); cached != juce::File() && ! control.isStopped())
     {
         // The host gets a name of its own: the cache may evict or replace its copy later.
         const auto handOver = handOverFileFor (request, context);
@@ -214,7 +185,7 @@ void fetchForDrag (const DragOutRequest& request, const FetchContext& context, c
             // time, and must count from this drag, not from the download.
             handOver.setLastModificationTime (juce::Time::getCurrentTime());
 
-            if (cancelled.load())
+            if (control.isStopped())
             {
                 removePerDragFolder (handOver);
                 onReady ({});
@@ -223,7 +194,7 @@ void fetchForDrag (const DragOutRequest& request, const FetchContext& context, c
 
             Logger::getInstance().info ("dragOperationStarted: cache hit in " + millisSince (start) + "ms: " + describeFile (handOver));
             onReady (handOver);
-            context.cache->flushManifest (&cancelled);   // the hit's access time, after the host has its file
+            context.cache->flushManifest (stopCheckOf (control));   // the hit's access time, after the host has its file
             return;
         }
         removePerDragFolder (handOver);
@@ -231,18 +202,18 @@ void fetchForDrag (const DragOutRequest& request, const FetchContext& context, c
 
     juce::File target;
     std::string etag;
-    const auto blob = cancelled.load() ? std::optional<storage::BlockBlobClient>() : blobClientFor (request, context);
-    if (blob && ! cancelled.load())
+    const auto blob = control.isStopped() ? std::optional<storage::BlockBlobClient>() : blobClientFor (request, context);
+    if (blob && ! control.isStopped())
     {
         target = handOverFileFor (request, context);
-        if (target != juce::File() && ! download (*blob, target, etag, cancelled))
+        if (target != juce::File() && ! download (*blob, target, etag, control))
         {
             removePerDragFolder (target);
             target = juce::File();
         }
     }
 
-    if (cancelled.load())
+    if (control.isStopped())
     {
         removePerDragFolder (target);
         onReady ({});
@@ -258,6 +229,6 @@ void fetchForDrag (const DragOutRequest& request, const FetchContext& context, c
 
     Logger::getInstance().info ("Pre-download completed in " + millisSince (start) + "ms: " + describeFile (target));
     onReady (target);
-    context.cache->store (request.cacheKey(), target, etag, target.getSize(), &cancelled);
+    context.cache->store (request.cacheKey(), target, etag, target.getSize(), stopCheckOf (control));
 }
 } // namespace dragout

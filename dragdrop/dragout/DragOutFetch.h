@@ -1,8 +1,8 @@
 #pragma once
 
 #include "DragOutRequest.h"
+#include "FetchControl.h"
 
-#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -17,12 +17,13 @@ namespace dragout
 using ReadGrantLookup = std::function<bool (const std::string& scope, const std::string& projectId,
                                             std::string& sasUrl, std::string& prefix)>;
 
-/** Asks the grant cache for a read grant of a scope and project, fetching
-    one when none is cached. Called on the message thread; calls done once
+/** Asks the grant cache for a read grant of a scope and project for user,
+    fetching one when none is cached; a user who is no longer signed in gets
+    none and nothing is sent. Called on the message thread; calls done once
     (on the message thread, or inside the call), true when a grant is cached
     by then. */
-using ReadGrantRequest = std::function<void (const std::string& scope, const std::string& projectId,
-                                             std::function<void (bool granted)> done)>;
+using ReadGrantRequest = std::function<void (const backend::UserRef& user, const std::string& scope,
+                                             const std::string& projectId, std::function<void (bool granted)> done)>;
 
 /** What a fetch shares with the service that started it. */
 struct FetchContext
@@ -35,25 +36,28 @@ struct FetchContext
         empty. Without a grant in grantWaitMs the copy is used unchecked. */
     ReadGrantRequest requestReadGrant;
 
-    /** Below the shortest wait of a drag leaving the window (3 s): a message
-        thread held in that wait cannot answer the request, and the copy must
-        still be ready before the wait runs out. */
+    /** How long a fetch waits for that answer while the drag is still inside
+        the window: a slow backend must not cost the check more than this.
+        Once the drop waits (FetchControl::messageThreadWaits) the fetch stops
+        waiting at once: the answer could only come through the message
+        thread the drop holds. */
     int grantWaitMs = 2000;
 };
 
 /** Finds the file to hand to the host for request, in a folder of its own
     under the drag folder and named after the item (made safe): the drag
     cache's copy when its ETag is the blob's current one (or when no read
-    grant can be had to check it), else a fresh download. Calls onReady
-    exactly once, with that file or with an empty File when there is no
-    grant, the download failed or cancelled turned true; a download goes
-    into the cache after onReady, so the host never waits for the cache's
-    copy.
+    grant can be had to check it, also when the drop waits before one came),
+    else a fresh download. Calls onReady exactly once, with that file or
+    with an empty File when there is no grant, the download failed or the
+    fetch was stopped; a download goes into the cache after onReady, so the
+    host never waits for the cache's copy.
 
-    cancelled stops the requests under way, and once it is set the fetch
-    writes nothing more: no file in the drag folder (its per-drag folder is
-    removed again), nothing into the drag cache. Blocking; worker threads. */
-void fetchForDrag (const DragOutRequest& request, const FetchContext& context, const std::atomic<bool>& cancelled,
+    Once control is stopped (cancelled, or its user no longer signed in) the
+    requests under way end and the fetch writes nothing more: no file in the
+    drag folder (its per-drag folder is removed again), nothing into the drag
+    cache, no grant request. Blocking; worker threads. */
+void fetchForDrag (const DragOutRequest& request, const FetchContext& context, FetchControl& control,
                    const std::function<void (const juce::File&)>& onReady);
 
 /** target as a second name of source when both lie on one volume, else a copy

@@ -4,7 +4,7 @@
 
 namespace dragout
 {
-std::optional<DragOutRequest> DragOutRequest::fromDescription (const juce::var& description, const std::string& userId)
+std::optional<DragOutRequest> DragOutRequest::fromDescription (const juce::var& description)
 {
     const auto* items = description.getProperty ("items", {}).getArray();
     if (items == nullptr || items->isEmpty())
@@ -15,7 +15,6 @@ std::optional<DragOutRequest> DragOutRequest::fromDescription (const juce::var& 
         return std::nullopt;
 
     DragOutRequest request;
-    request.userId = userId;
     request.scope = description.getProperty ("sourceScope", {}).toString().toStdString();
     request.projectId = description.getProperty ("sourceProjectId", {}).toString().toStdString();
     request.blobPath = first.getProperty ("blobPath", {}).toString().toStdString();
@@ -30,6 +29,6 @@ std::optional<DragOutRequest> DragOutRequest::fromDescription (const juce::var& 
 
 std::string DragOutRequest::cacheKey() const
 {
-    return DragCache::makeKey (userId, scope, projectId, blobPath);
+    return DragCache::makeKey (user != nullptr ? user->getUserId() : std::string(), scope, projectId, blobPath);
 }
 } // namespace dragout

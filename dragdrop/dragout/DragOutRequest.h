@@ -1,5 +1,7 @@
 #pragma once
 
+#include <SignedInUser.h>
+
 #include <juce_core/juce_core.h>
 
 #include <optional>
@@ -11,7 +13,7 @@ namespace dragout
     what it is called. */
 struct DragOutRequest
 {
-    std::string userId;
+    backend::UserRef user;         ///< captured when the drag started; the fetch never asks who is signed in
     std::string scope;
     std::string projectId;
     std::string blobPath;          ///< relative to the scope, UTF-8
@@ -20,8 +22,9 @@ struct DragOutRequest
 
     /** The first item of a row's drag description ("items", then
         "sourceScope" and "sourceProjectId"), when it is a file with a blob
-        path; nothing for folders, empty descriptions and anything else. */
-    static std::optional<DragOutRequest> fromDescription (const juce::var& description, const std::string& userId);
+        path; nothing for folders, empty descriptions and anything else. The
+        user is left for the caller to set. */
+    static std::optional<DragOutRequest> fromDescription (const juce::var& description);
 
     /** The drag cache's key of this blob for this user. */
     std::string cacheKey() const;

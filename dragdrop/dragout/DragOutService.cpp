@@ -12,15 +12,20 @@ namespace dragout
 namespace
 {
 /** Publishes file as the result of generation, unless a newer drag started
-    or the fetch was cancelled. The cancel is read under the lock that
-    cancelFetches' reset takes, so a cancelled fetch never publishes after it. */
+    or the fetch was stopped. The stop is read under the lock that
+    cancelFetches' reset takes, so a cancelled fetch never publishes after it.
+    A drop waiting for a fetch that stopped is woken all the same: its user
+    ended, and nothing will come. */
 void publish (PreDownloadState& state, int generation, const juce::File& file, bool logWhenStale,
-              const std::atomic<bool>& cancelled)
+              const FetchControl& control)
 {
     {
         const std::scoped_lock lock (state.publishLock);
-        if (cancelled.load())
+        if (control.isStopped())
+        {
+            state.published.notify_all();
             return;
+        }
 
         const auto current = state.preDownloadGeneration.load();
         if (current != generation)
@@ -52,10 +57,10 @@ DragOutService::~DragOutService()
 
 void DragOutService::cancelAllLocked()
 {
-    for (auto& weak : cancelFlags)
-        if (auto flag = weak.lock())
-            flag->store (true);
-    cancelFlags.clear();
+    for (auto& weak : fetches)
+        if (auto fetch = weak.lock())
+            fetch->cancel();
+    fetches.clear();
 }
 
 void DragOutService::cancelFetches()
@@ -80,35 +85,47 @@ bool DragOutService::begin (const DragOutRequest& request)
         generation = ++state->preDownloadGeneration;
     }
 
-    auto cancelled = std::make_shared<std::atomic<bool>> (false);
+    auto control = std::make_shared<FetchControl> (request.user);
     {
         const std::scoped_lock lock (fetchesLock);
-        cancelFlags.erase (std::remove_if (cancelFlags.begin(), cancelFlags.end(),
-                                           [] (const auto& weak) { return weak.expired(); }),
-                           cancelFlags.end());
-        cancelFlags.push_back (cancelled);
+        fetches.erase (std::remove_if (fetches.begin(), fetches.end(), [] (const auto& weak) { return weak.expired(); }),
+                       fetches.end());
+        fetches.push_back (control);
+        latest = control;
     }
 
-    auto body = [sharedState = state, sharedContext = context, request, generation, cancelled]
+    auto body = [sharedState = state, sharedContext = context, request, generation, control]
     {
-        if (cancelled->load())
+        if (control->isStopped())
             return;
 
-        fetchForDrag (request, *sharedContext, *cancelled, [&] (const juce::File& file)
+        fetchForDrag (request, *sharedContext, *control, [&] (const juce::File& file)
         {
-            publish (*sharedState, generation, file, true, *cancelled);
+            publish (*sharedState, generation, file, true, *control);
         });
     };
 
-    if (backend::ModuleThreads::getInstance().start (std::move (body), [cancelled] { cancelled->store (true); }))
+    if (backend::ModuleThreads::getInstance().start (std::move (body), [control] { control->cancel(); }))
         return true;
 
-    publish (*state, generation, {}, false, *cancelled);
+    publish (*state, generation, {}, false, *control);
     return false;
 }
 
 juce::File DragOutService::awaitFile (juce::int64 sizeBytes)
 {
+    // From here the message thread waits for the latest fetch, so that fetch
+    // must no longer wait for the message thread: its question (a read grant)
+    // could only be answered there, and the two would wait for each other
+    // until a time-out.
+    std::shared_ptr<FetchControl> fetch;
+    {
+        const std::scoped_lock lock (fetchesLock);
+        fetch = latest.lock();
+    }
+    if (fetch != nullptr)
+        fetch->messageThreadWaits();
+
     std::unique_lock lock (state->publishLock);
 
     if (state->preDownloadReady.load() && state->preDownloadedFile.existsAsFile())
@@ -126,8 +143,11 @@ juce::File DragOutService::awaitFile (juce::int64 sizeBytes)
                                 + "ms, fileSize=" + std::to_string (sizeBytes) + ")...");
 
     const auto start = juce::Time::getMillisecondCounter();
-    const auto ready = state->published.wait_for (lock, std::chrono::milliseconds (ceiling),
-                                                  [this] { return state->preDownloadReady.load(); });
+    const auto settled = state->published.wait_for (lock, std::chrono::milliseconds (ceiling), [this, &fetch]
+    {
+        return state->preDownloadReady.load() || (fetch != nullptr && fetch->isStopped());
+    });
+    const auto ready = state->preDownloadReady.load();
 
     if (ready && state->preDownloadedFile.existsAsFile())
     {
@@ -138,7 +158,7 @@ juce::File DragOutService::awaitFile (juce::int64 sizeBytes)
         return state->preDownloadedFile;
     }
 
-    if (! ready)
+    if (! settled)
         Logger::getInstance().warn ("External drag: pre-download not ready after " + std::to_string (ceiling)
                                     + "ms, cancelling drag (retry will be instant)");
     return {};

@@ -33,7 +33,12 @@ public:
 
     /** The file of the current drag: at once when it is ready, else after
         waiting up to waitCeilingMs (sizeBytes) for the running fetch. Empty
-        when there is none in time. */
+        when there is none in time.
+
+        The wait holds the message thread, so the fetch is told first
+        (FetchControl::messageThreadWaits): it stops waiting for a grant only
+        the message thread could deliver, and a cached copy it could not
+        check without one is handed over unchecked at once. */
     juce::File awaitFile (juce::int64 sizeBytes);
 
     /** The drag is over: no file, not in progress, not ready. The generation stays. */
@@ -66,7 +71,8 @@ private:
     const std::shared_ptr<const FetchContext> context;
 
     std::mutex fetchesLock;
-    std::vector<std::weak_ptr<std::atomic<bool>>> cancelFlags;   // of the fetches this service started
+    std::vector<std::weak_ptr<FetchControl>> fetches;   // the fetches this service started
+    std::weak_ptr<FetchControl> latest;                 // the one the current drag waits for
 
     JUCE_DECLARE_NON_COPYABLE (DragOutService)
 };

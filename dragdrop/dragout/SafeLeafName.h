@@ -5,12 +5,15 @@
 namespace dragout
 {
 /** A file name made from a name the server gave, safe to create on Windows
-    and POSIX alike: no path separators, drive letters or ':' streams (each
-    becomes '_'), no control characters or characters Windows refuses, no
-    trailing dots or spaces, no reserved device name (CON, PRN, AUX, NUL,
-    COM1-9, LPT1-9, with or without an extension, get a leading '_'), at most
-    maxLeafLength characters with the extension kept. Never empty, never "."
-    or "..". */
+    and POSIX alike and showing what it is: no path separators, drive letters
+    or ':' streams, no control characters (C0, DEL, C1), no bidi controls that
+    would make the name read otherwise than it is, no characters Windows
+    refuses (each of these becomes '_'); no leading '~' (a home folder to
+    POSIX paths: it becomes '_'); no trailing dots or spaces; no name
+    Windows takes for a device (CON, PRN, AUX, NUL, COM0-COM9, LPT0-LPT9,
+    COM¹-COM³, LPT¹-LPT³, CONIN$, CONOUT$, in any case, with or without an
+    extension, get a leading '_'); at most maxLeafLength characters with a
+    short extension kept. Never empty, never "." or "..". */
 juce::String makeSafeLeafName (const juce::String& serverName);
 
 /** folder's child of that name, or an empty File when the result would not lie

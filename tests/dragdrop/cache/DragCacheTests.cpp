@@ -5,6 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <set>
+#include <thread>
+#include <vector>
+
 using testsupport::LogReader;
 using testsupport::TempFolder;
 
@@ -344,14 +350,14 @@ TEST (DragCache, ACancelledWorkersCallsWriteNothingIntoADeletedFolder)
     disk.storeAt (1, "k", 5);
     disk.now = 9;
     ASSERT_TRUE (disk.cache.getCachedFile ("k").existsAsFile());   // an access time waits to be written
-    const std::atomic<bool> cancelled { true };
+    const DragCache::StopCheck stopped = [] { return true; };
     ASSERT_TRUE (disk.folder.deleteRecursively());
 
     const std::function<void()> calls[] = {
-        [&] { disk.cache.store ("new", disk.downloaded ("new.wav"), "e", 1, &cancelled); },
-        [&] { EXPECT_EQ (disk.cache.getCachedFile ("k", &cancelled), juce::File()); },
-        [&] { disk.cache.invalidate ("k", &cancelled); },
-        [&] { disk.cache.flushManifest (&cancelled); },
+        [&] { disk.cache.store ("new", disk.downloaded ("new.wav"), "e", 1, stopped); },
+        [&] { EXPECT_EQ (disk.cache.getCachedFile ("k", stopped), juce::File()); },
+        [&] { disk.cache.invalidate ("k", stopped); },
+        [&] { disk.cache.flushManifest (stopped); },
     };
     for (const auto& call : calls)
     {
@@ -360,4 +366,102 @@ TEST (DragCache, ACancelledWorkersCallsWriteNothingIntoADeletedFolder)
     }
     EXPECT_EQ (disk.cache.getCachedEtag ("k"), "\"etag-k\"") << "nothing was forgotten either";
     EXPECT_EQ (disk.cache.getCachedEtag ("new"), "");
+}
+
+TEST (DragCache, TheMessageThreadsCallsNeverWaitForACopyUnderWayAndAClearStopsIt)
+{
+    // A drag worker stores a large file while logout, a clear, an eviction or
+    // the Options page use the cache. The copy is held once its first blocks
+    // are on disk (the worker's stop check waits there) until the call has
+    // returned: a call that waited for the copy would wait out the hold.
+    constexpr int holdMs = 10000;
+    struct Case { const char* call; std::function<void (DragCache&)> run; bool copyKept; bool workerStops; };
+    const Case cases[] = {
+        { "onLogout",                   [] (DragCache& c) { c.onLogout(); },      false, false },
+        { "clearAll",                   [] (DragCache& c) { c.clearAll(); },      false, false },
+        { "evictIfNeeded",              [] (DragCache& c) { c.evictIfNeeded(); }, true,  false },
+        { "the Options page's figures", [] (DragCache& c) { c.getEntryCount(); c.getTotalBytes(); c.getMaxCacheBytes(); },
+                                                                                  true,  false },
+        { "none: the worker is stopped (cancel, module exit)", [] (DragCache&) {}, false, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.call);
+        EmptyCache disk;
+        disk.storeAt (1, "older", 1, "older.wav");
+        const auto olderCopy = disk.cache.getCachedFile ("older").getFileName();
+
+        const auto big = disk.downloads.getChildFile ("big.wav");
+        {
+            juce::FileOutputStream out (big);
+            const std::vector<char> block (1 << 20, 'b');
+            for (int i = 0; i < 16; ++i)
+                ASSERT_TRUE (out.write (block.data(), block.size()));
+        }
+
+        // Any file besides the manifest and the older copy holding bytes: the copy under way.
+        const auto copyUnderWay = [&]
+        {
+            for (const auto& f : disk.folder.findChildFiles (juce::File::findFiles, false, "*"))
+                if (f.getFileName() != "manifest.json" && f.getFileName() != olderCopy && f.getSize() > 0)
+                    return true;
+            return false;
+        };
+
+        juce::WaitableEvent copying, release;
+        std::atomic<bool> released { false }, held { false };
+        std::atomic<int> askedAfterRelease { 0 };
+        const DragCache::StopCheck stopped = [&]
+        {
+            if (released)
+                ++askedAfterRelease;
+            else if (! held && copyUnderWay())
+            {
+                held = true;
+                copying.signal();
+                release.wait (holdMs);
+            }
+            return c.workerStops && released.load();
+        };
+
+        std::thread worker ([&] { disk.cache.store ("big", big, "\"e\"", big.getSize(), stopped); });
+        if (! copying.wait (holdMs))
+        {
+            worker.join();
+            FAIL() << "the copy never got under way";
+        }
+
+        const auto start = std::chrono::steady_clock::now();
+        c.run (disk.cache);
+        const auto took = std::chrono::steady_clock::now() - start;
+
+        released = true;
+        release.signal();
+        worker.join();
+
+        EXPECT_LT (took, std::chrono::milliseconds (holdMs / 5)) << "the call waited for the copy";
+        if (! c.copyKept)
+        {
+            EXPECT_LE (askedAfterRelease.load(), 2) << "the copy went on after it was called off";
+        }
+
+        // What the folder holds is exactly what the entries name: no part of a copy stays.
+        std::set<juce::String> expected { "manifest.json" };
+        for (const auto* key : { "older", "big" })
+            if (const auto copy = disk.cache.getCachedFile (key); copy.existsAsFile())
+                expected.insert (copy.getFileName());
+        std::set<juce::String> found;
+        for (const auto& f : disk.folder.findChildFiles (juce::File::findFiles, false, "*"))
+            found.insert (f.getFileName());
+        EXPECT_EQ (found, expected);
+
+        EXPECT_EQ (disk.cache.getCachedFile ("big").getSize(), c.copyKept ? big.getSize() : 0);
+        const auto manifestEntries = juce::JSON::parse (disk.folder.getChildFile ("manifest.json").loadFileAsString())["entries"];
+        EXPECT_EQ (manifestEntries.hasProperty ("big"), c.copyKept);
+
+        // The cache goes on working.
+        disk.storeAt (5, "after", 5, "after.wav");
+        EXPECT_EQ (disk.cache.getCachedFile ("after").loadFileAsString(), "after");
+    }
 }

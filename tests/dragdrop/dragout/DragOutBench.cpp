@@ -33,7 +33,8 @@ int main (int argc, char** argv)
     };
 
     dragout::DragOutService service (context);
-    const dragout::DragOutRequest request { "bench-user", "personal", "", blobName, "bench.bin", 50LL << 20 };
+    const auto user = std::make_shared<backend::SignedInUser> ("google", "bench-user", "bench@quillmere.test", "token");
+    const dragout::DragOutRequest request { user, "personal", "", blobName, "bench.bin", 50LL << 20 };
 
     const auto start = juce::Time::getMillisecondCounterHiRes();
     service.begin (request);

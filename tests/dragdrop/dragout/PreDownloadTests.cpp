@@ -11,6 +11,7 @@
 #include <TempFolder.h>
 
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <juce_events/juce_events.h>
 
 using namespace dragout;
@@ -30,6 +31,7 @@ struct StorageUser
     std::string id;
     std::string token;
     StandinClient::Grant writeGrant, readGrant;
+    backend::UserRef user;   // the signed-in user drags are started for
 
     void upload (const std::string& blobPath, const juce::String& content) const
     {
@@ -46,6 +48,41 @@ struct StorageUser
         ASSERT_TRUE (result.ok()) << result.getError().describe();
     }
 };
+
+/** When each tick of a 10 ms message-thread timer came. */
+class TickLog : private juce::Timer
+{
+public:
+    TickLog() { startTimer (10); }
+    ~TickLog() override { stopTimer(); }
+
+    size_t count() const { return ticks.size(); }
+
+    double longestGapMs() const
+    {
+        double longest = 0;
+        for (size_t i = 1; i < ticks.size(); ++i)
+            longest = std::max (longest, ticks[i] - ticks[i - 1]);
+        return longest;
+    }
+
+private:
+    void timerCallback() override { ticks.push_back (juce::Time::getMillisecondCounterHiRes()); }
+
+    std::vector<double> ticks;
+};
+
+/** Every file and folder under folder, with the size and text of each file:
+    what a fetch would have changed. */
+std::vector<std::string> listing (const juce::File& folder)
+{
+    std::vector<std::string> out;
+    for (const auto& f : folder.findChildFiles (juce::File::findFilesAndDirectories, true, "*"))
+        out.push_back (f.getRelativePathFrom (folder).toStdString() + " "
+                       + (f.isDirectory() ? std::string ("/") : std::to_string (f.getSize()) + " " + f.loadFileAsString().toStdString()));
+    std::sort (out.begin(), out.end());
+    return out;
+}
 
 /** A drag folder, a drag cache over a temporary folder, and a service whose
     grant lookup serves the read grant of whichever user is signed in while
@@ -72,6 +109,7 @@ protected:
         user.token = standins.issueToken ("microsoft", userJson);
         user.writeGrant = standins.grant ("microsoft", user.token, "personal", "write");
         user.readGrant = standins.grant ("microsoft", user.token, "personal", "read");
+        user.user = std::make_shared<backend::SignedInUser> ("microsoft", id, id + "@quillmere.test", user.token);
         EXPECT_FALSE (user.readGrant.prefix.empty());
         return user;
     }
@@ -90,13 +128,34 @@ protected:
             prefix = signedIn->readGrant.prefix;
             return true;
         };
-        c.requestReadGrant = [this] (const std::string&, const std::string&, std::function<void (bool)> done)
+        c.requestReadGrant = [this] (const backend::UserRef&, const std::string&, const std::string&,
+                                     std::function<void (bool)> done)
         {
             JUCE_ASSERT_MESSAGE_THREAD
             ++grantRequests;
+            if (holdAnswers)
+            {
+                heldAnswers.push_back (std::move (done));   // the backend has not answered yet
+                return;
+            }
             if (grantable)
                 grantsCached = true;
             done (grantable);
+        };
+        return c;
+    }
+
+    /** A context whose grant lookups signal lookupStarted, then wait (10 s at
+        most) for release before they answer. */
+    FetchContext contextHoldingLookups (juce::WaitableEvent& lookupStarted, juce::WaitableEvent& release)
+    {
+        auto c = context();
+        c.findReadGrant = [inner = c.findReadGrant, &lookupStarted, &release]
+            (const std::string& scope, const std::string& projectId, std::string& sasUrl, std::string& prefix)
+        {
+            lookupStarted.signal();
+            release.wait (10000);
+            return inner (scope, projectId, sasUrl, prefix);
         };
         return c;
     }
@@ -117,7 +176,7 @@ protected:
 
     DragOutRequest request (const std::string& blobPath, const juce::String& itemName, juce::int64 size = 16) const
     {
-        return { signedIn->id, "personal", "", blobPath, itemName, size };
+        return { signedIn->user, "personal", "", blobPath, itemName, size };
     }
 
     /** Starts a drag of the row and waits, as a drag leaving the window does. */
@@ -158,6 +217,8 @@ protected:
     const StorageUser* signedIn = nullptr;
     std::atomic<bool> grantsCached { true };
     bool grantable = true;
+    bool holdAnswers = false;
+    std::vector<std::function<void (bool)>> heldAnswers;
     int grantRequests = 0;
 
     TempFolder temp;
@@ -251,18 +312,106 @@ TEST_F (PreDownload, ACachedCopyWithoutACachedGrantIsCheckedWithAFreshOneOrElseU
     }
 }
 
-TEST_F (PreDownload, ADragThatLeavesAtOnceStillGetsTheCachedCopyInTime)
+TEST_F (PreDownload, ADropNeverWaitsForAGrantOnlyTheMessageThreadCouldDeliver)
 {
-    // The wait of a drag leaving the window holds the message thread, so the
-    // grant asked for there cannot come: the fetch gives up waiting first.
+    // A cached copy, no read grant cached to check it: the fetch asks for one
+    // on the message thread. The drop's wait holds that thread, so the answer
+    // cannot come while it waits: were the fetch to wait for it, the two would
+    // wait for each other until a time-out (here the drop's ceiling, 3 s,
+    // with nothing handed over). The fetch hands the copy over unchecked at
+    // once, and the message thread's 10 ms timer goes on ticking.
     a.upload ("loop.wav", "v1");
-    DragOutService service (context());
-    ASSERT_TRUE (drag (service, request ("loop.wav", "loop.wav")).existsAsFile());
-    grantsCached = false;
-    LogReader log;
+    {
+        DragOutService filler (context());
+        ASSERT_EQ (dragWhilePumping (filler, request ("loop.wav", "loop.wav")).loadFileAsString(), "v1");
+    }
 
-    EXPECT_EQ (drag (service, request ("loop.wav", "loop.wav")).loadFileAsString(), "v1");
-    EXPECT_TRUE (log.contains ("using it unchecked"));
+    struct Case { const char* what; bool questionAsked; };
+    for (const auto& c : { Case { "the drop comes before the fetch asks for the grant", false },
+                           Case { "the grant was asked for and its answer is on its way", true } })
+    {
+        SCOPED_TRACE (c.what);
+        grantsCached = false;
+        holdAnswers = true;
+        grantRequests = 0;
+
+        auto fetchContext = context();
+        fetchContext.grantWaitMs = 60000;   // no time-out of the fetch may rescue the drop
+        DragOutService service (fetchContext);
+        const auto row = request ("loop.wav", "loop.wav");
+        LogReader log;
+        TickLog ticks;
+        ASSERT_TRUE (pumpUntil ([&] { return ticks.count() >= 2; }));   // the gaps count from before the drag
+
+        ASSERT_TRUE (service.begin (row));
+        if (c.questionAsked)
+        {
+            ASSERT_TRUE (pumpUntil ([&] { return grantRequests == 1; }));
+        }
+
+        const auto file = service.awaitFile (row.sizeBytes);
+        const auto ticksBefore = ticks.count();
+        pumpUntil ([&] { return ticks.count() >= ticksBefore + 3; });
+
+        EXPECT_EQ (file.loadFileAsString(), "v1");
+        EXPECT_TRUE (log.contains ("dragOperationStarted: the drop cannot wait for a read grant to check the cached copy, using it unchecked"));
+        EXPECT_LT (ticks.longestGapMs(), 1500.0) << "the message thread was held";
+
+        for (auto& answer : heldAnswers)
+            answer (false);
+        heldAnswers.clear();
+        EXPECT_TRUE (fetchesEnded());
+    }
+}
+
+TEST_F (PreDownload, AFetchWhoseUserEndedWritesNothingIntoTheCacheAndAsksForNoGrant)
+{
+    // The user ends (logged out, or a token refused for good) while the fetch
+    // looks up its grant. With a copy cached and no grant at hand it would ask
+    // for a grant to check the copy, then note the hit in the manifest;
+    // without a copy it would download the blob and store it.
+    for (const bool copyCached : { true, false })
+    {
+        SCOPED_TRACE (copyCached ? "copy cached" : "nothing cached");
+        cache->clearAll();
+        a.user = std::make_shared<backend::SignedInUser> ("microsoft", a.id, "a@quillmere.test", a.token);
+        a.upload ("mine.wav", "mine");
+        grantsCached = true;
+        if (copyCached)
+        {
+            DragOutService filler (context());
+            ASSERT_EQ (dragWhilePumping (filler, request ("mine.wav", "mine.wav")).loadFileAsString(), "mine");
+        }
+
+        grantsCached = ! copyCached;
+        grantable = true;
+        holdAnswers = false;
+        grantRequests = 0;
+        juce::WaitableEvent lookupStarted, release;
+        const auto fetchContext = contextHoldingLookups (lookupStarted, release);
+
+        DragOutService service (fetchContext);
+        ASSERT_TRUE (service.begin (request ("mine.wav", "mine.wav")));
+        ASSERT_TRUE (lookupStarted.wait (10000));
+        const auto cacheBefore = listing (cache->getFolder());
+        const auto dragFolderBefore = listing (dragFolder);
+
+        a.user->end();
+        release.signal();
+
+        // The message loop runs meanwhile: a grant request posted would be asked.
+        ASSERT_TRUE (pumpUntil ([] { return backend::ModuleThreads::getInstance().getRunningCount() == 0; }));
+        EXPECT_EQ (grantRequests, 0);
+        EXPECT_EQ (listing (cache->getFolder()), cacheBefore);
+        EXPECT_EQ (cache->getEntryCount(), copyCached ? 1 : 0);
+        EXPECT_EQ (listing (dragFolder), dragFolderBefore);
+        EXPECT_FALSE (service.getState()->preDownloadReady.load());
+
+        // A drop of that drag gets nothing, and at once: nothing will come.
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ (service.awaitFile (16), juce::File());
+        EXPECT_LT (std::chrono::steady_clock::now() - start, std::chrono::seconds (1));
+    }
 }
 
 TEST_F (PreDownload, ACopyWithAnEmptyRecordedEtagIsDownloadedAgain)
@@ -360,14 +509,7 @@ TEST_F (PreDownload, AFetchThatOutlivesItsServicePublishesNothing)
 {
     a.upload ("late.wav", "late");
     juce::WaitableEvent lookupStarted, release;
-    auto fetchContext = context();
-    fetchContext.findReadGrant = [inner = fetchContext.findReadGrant, &lookupStarted, &release]
-        (const std::string& scope, const std::string& projectId, std::string& sasUrl, std::string& prefix)
-    {
-        lookupStarted.signal();
-        release.wait (10000);
-        return inner (scope, projectId, sasUrl, prefix);
-    };
+    const auto fetchContext = contextHoldingLookups (lookupStarted, release);
 
     std::shared_ptr<PreDownloadState> state;
     {
@@ -399,14 +541,7 @@ TEST_F (PreDownload, ACancelledFetchWritesNothingIntoAClearedCacheOrTheDragFolde
         }
 
         juce::WaitableEvent lookupStarted, release { true };   // released for good: later drags pass
-        auto fetchContext = context();
-        fetchContext.findReadGrant = [inner = fetchContext.findReadGrant, &lookupStarted, &release]
-            (const std::string& scope, const std::string& projectId, std::string& sasUrl, std::string& prefix)
-        {
-            lookupStarted.signal();
-            release.wait (10000);
-            return inner (scope, projectId, sasUrl, prefix);
-        };
+        const auto fetchContext = contextHoldingLookups (lookupStarted, release);
 
         DragOutService service (fetchContext);
         ASSERT_TRUE (service.begin (request ("mine.wav", "mine.wav")));
