@@ -44,13 +44,15 @@ public:
                                           const std::function<void (const InitializeResponse&)>& onSuccess,
                                           const ErrorCallback& onError);
 
-    /** Short error rule, logged; any successful status is true, the body unread. */
+    /** Short error rule, logged as "Failed to send verification email: "; any
+        successful status is true, the body unread, and logged as sent. */
     static void handleVerificationResponse (const juce::String& body, int statusCode,
                                             const FlagCallback& onSuccess, const ErrorCallback& onError);
 
-    /** Short error rule, logged; onError takes the status and the text. Only
-        an answer that says "success": true reaches onSuccess: a refusal goes
-        to onError with the server's text. */
+    /** Short error rule, logged as "Failed to delete account: "; onError takes
+        the status and the text. Only an answer that says "success": true
+        reaches onSuccess (and logs the deletion): a refusal is logged like a
+        failure and goes to onError with the server's text. */
     static void handleDeleteAccountResponse (const juce::String& body, int statusCode,
                                              const std::function<void (bool, const std::string&)>& onSuccess,
                                              const std::function<void (int, const std::string&)>& onError);
@@ -73,7 +75,8 @@ public:
                                              const FileOperationCallback& onSuccess,
                                              const ConflictCallback& onConflict, const ErrorCallback& onError);
 
-    /** Short error rule, logged as "Failed to update storage usage: ". */
+    /** Short error rule, logged as "Failed to update storage usage: "; success
+        is logged whatever the answer's "success" says. */
     static void handleUsageUpdateResponse (const juce::String& body, int statusCode,
                                            const std::function<void (const UsageUpdateResponse&)>& onSuccess,
                                            const ErrorCallback& onError);
