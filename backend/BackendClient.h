@@ -1,16 +1,16 @@
 #pragma once
 
+#include "AnswerRules.h"
 #include "BackendRecords.h"
+#include "ErrorText.h"
+#include "RecordReader.h"
+#include "RequestPool.h"
 
 #include <juce_core/juce_core.h>
 
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
-#include <vector>
-
-#include "RequestPool.h"
 
 namespace backend { class InFlightRequests; class RequestEnvelope; }
 
@@ -19,9 +19,9 @@ namespace backend { class InFlightRequests; class RequestEnvelope; }
     Each method posts a JSON envelope (provider name and access token first,
     then the endpoint's keys) to a fixed path below the base URL and returns at
     once. The request runs on the client's own pool of four threads; its result
-    comes back on the message thread through exactly one of the callbacks. A
-    request still queued or running when the client is destroyed never calls
-    back.
+    comes back on the message thread through exactly one of the callbacks,
+    chosen by the endpoint's rule in backend::AnswerRules. A request still
+    queued or running when the client is destroyed never calls back.
 
     Created on the message thread and held through std::shared_ptr. After
     construction it is immutable, so its methods may be called from any thread;
@@ -45,15 +45,15 @@ public:
     using QuickShareResponse = backend::QuickShareResponse;
 
     using Completion = std::function<void (const juce::String& body, int statusCode)>;
-    using ErrorCallback = std::function<void (const ErrorResponse&)>;
-    using FlagCallback = std::function<void (bool)>;
-    using UrlCallback = std::function<void (const std::string&)>;
-    using ConflictCallback = std::function<void (const ConflictResponse&)>;
-    using FileOperationCallback = std::function<void (const FileOperationResponse&)>;
-    using ProjectCallback = std::function<void (const ProjectSummary&)>;
-    using MemberCallback = std::function<void (const MemberSummary&)>;
+    using ErrorCallback = backend::AnswerRules::ErrorCallback;
+    using FlagCallback = backend::AnswerRules::FlagCallback;
+    using UrlCallback = backend::AnswerRules::UrlCallback;
+    using ConflictCallback = backend::AnswerRules::ConflictCallback;
+    using FileOperationCallback = backend::AnswerRules::FileOperationCallback;
+    using ProjectCallback = backend::AnswerRules::ProjectCallback;
+    using MemberCallback = backend::AnswerRules::MemberCallback;
     template <typename Record>
-    using ListCallback = std::function<void (const std::vector<Record>&)>;
+    using ListCallback = backend::AnswerRules::ListCallback<Record>;
 
     BackendClient();
 
@@ -191,80 +191,37 @@ public:
                               FlagCallback onSuccess, ErrorCallback onError);
 
     //==============================================================================
-    // Reading answers. Each completion rule runs on the message thread with the
-    // body and status of one answer and calls exactly one of its callbacks.
-    // Static and stateless, so they can be checked without a server.
+    // Reading answers: the rules live in backend::AnswerRules, the records are
+    // read by backend::RecordReader, the error texts built in ErrorText.h.
+    // These names reach the same functions from the client.
 
-    /** The standard error rule: "message" over "error", else "HTTP <status>:
-        <body>", else the network-error text; server text capped in length. */
-    static ErrorResponse parseErrorResponse (const juce::String& body, int statusCode);
-
-    /** The rule of the answers that carry one object: a failure status takes
-        the short error rule and is logged after failureLog; a body that is not
-        an object is invalid JSON; otherwise the record is read, successLog's
-        line logged, and the record passed on. */
-    template <typename Response>
-    static void handleObjectResponse (const juce::String& body, int statusCode, const char* failureLog,
-                                      Response (*parse) (const juce::var&),
-                                      std::string (*successLog) (const Response&),
-                                      const std::function<void (const Response&)>& onSuccess,
-                                      const ErrorCallback& onError);
-    static void handleInitializeResponse (const juce::String& body, int statusCode,
-                                          const std::function<void (const InitializeResponse&)>& onSuccess,
-                                          const ErrorCallback& onError);
-    static void handleVerificationResponse (const juce::String& body, int statusCode,
-                                            const FlagCallback& onSuccess, const ErrorCallback& onError);
-    static void handleDeleteAccountResponse (const juce::String& body, int statusCode,
-                                             const std::function<void (bool, const std::string&)>& onSuccess,
-                                             const std::function<void (int, const std::string&)>& onError);
-    /** Checkout and billing portal: the text of urlKey, "" when there is none. */
-    static void handleUrlResponse (const juce::String& body, int statusCode, const char* urlKey,
-                                   const UrlCallback& onSuccess, const ErrorCallback& onError);
-    static void handleSasTokenResponse (const juce::String& body, int statusCode,
-                                        const std::function<void (const SasTokenResponse&)>& onSuccess,
-                                        const ErrorCallback& onError);
-    static void handleFileOperationResponse (const juce::String& body, int statusCode,
-                                             const FileOperationCallback& onSuccess,
-                                             const ConflictCallback& onConflict, const ErrorCallback& onError);
-    static void handleUsageUpdateResponse (const juce::String& body, int statusCode,
-                                           const std::function<void (const UsageUpdateResponse&)>& onSuccess,
-                                           const ErrorCallback& onError);
-    static void handleProjectResponse (const juce::String& body, int statusCode,
-                                       const ProjectCallback& onSuccess, const ErrorCallback& onError);
-    static void handleMemberResponse (const juce::String& body, int statusCode,
-                                      const MemberCallback& onSuccess, const ErrorCallback& onError);
-    /** The array under key read element by element; an answer without that
-        array is an error, so a list never empties because a body was unreadable. */
+    static constexpr auto parseErrorResponse = &backend::standardErrorRule;
+    static constexpr auto handleProjectResponse = &backend::AnswerRules::handleProjectResponse;
+    static constexpr auto handleMemberResponse = &backend::AnswerRules::handleMemberResponse;
     template <typename Record>
-    static void handleListResponse (const juce::String& body, int statusCode, const char* key,
-                                    const ListCallback<Record>& onSuccess, const ErrorCallback& onError);
-    static void handleSuccessFlagResponse (const juce::String& body, int statusCode,
-                                           const FlagCallback& onSuccess, const ErrorCallback& onError);
-    static void handleQuickShareResponse (const juce::String& body, int statusCode,
-                                          const std::function<void (const QuickShareResponse&)>& onSuccess,
-                                          const ErrorCallback& onError);
-    static void handleQuickShareEmailResponse (const juce::String& body, int statusCode,
-                                               const FlagCallback& onSuccess, const ErrorCallback& onError);
-
-    // Records from parsed JSON. They never fail: a missing key gives the
-    // field's default, a present null gives "", 0 or false, and a value that
-    // is not an object gives a record of defaults.
-    static std::optional<QuotaInfo> parseQuota (const juce::var& answer);
-    static InitializeResponse parseInitializeResponse (const juce::var& answer);
-    static SasTokenResponse parseSasTokenResponse (const juce::var& answer);
-    static FileOperationResponse parseFileOperationResponse (const juce::var& answer);
-    static UsageUpdateResponse parseUsageUpdateResponse (const juce::var& answer);
-    static ProjectSummary parseProjectSummary (const juce::var& value);
-    static MemberSummary parseMemberSummary (const juce::var& value);
-    static InvitationSummary parseInvitationSummary (const juce::var& value);
-    static QuickShareSummary parseQuickShareSummary (const juce::var& value);
-    static QuickShareResponse parseQuickShareResponse (const juce::var& value);
+    static constexpr auto handleListResponse = &backend::AnswerRules::handleListResponse<Record>;
+    static constexpr auto handleSuccessFlagResponse = &backend::AnswerRules::handleSuccessFlagResponse;
+    static constexpr auto handleFileOperationResponse = &backend::AnswerRules::handleFileOperationResponse;
+    static constexpr auto handleQuickShareResponse = &backend::AnswerRules::handleQuickShareResponse;
+    static constexpr auto handleQuickShareEmailResponse = &backend::AnswerRules::handleQuickShareEmailResponse;
+    static constexpr auto parseProjectSummary = &backend::RecordReader::parseProjectSummary;
+    static constexpr auto parseMemberSummary = &backend::RecordReader::parseMemberSummary;
+    static constexpr auto parseInvitationSummary = &backend::RecordReader::parseInvitationSummary;
 
 private:
     struct AtAddress {};
     BackendClient (AtAddress, std::string baseUrl);
 
     void post (const char* path, const backend::RequestEnvelope& envelope, Completion completion);
+
+    /** copyItem and moveItem, which differ only in the log line's verb and the path. */
+    void transferItem (const char* verb, const char* path,
+                       const std::string& provider, const std::string& token,
+                       const std::string& scope, const std::string& projectId,
+                       const std::string& sourcePath, const std::string& destinationFolder, bool isFolder,
+                       const std::string& conflictResolution,
+                       FileOperationCallback onSuccess, ConflictCallback onConflict, ErrorCallback onError,
+                       const std::string& destScope);
 
     const std::string baseUrl;
     const std::shared_ptr<backend::InFlightRequests> inFlight;

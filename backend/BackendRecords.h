@@ -9,7 +9,7 @@
     here so the client's header stays about the client.
 
     Plain values, copied freely. Text is UTF-8. How each field is read from
-    an answer, and what a missing key gives, is BackendClient's business: the
+    an answer, and what a missing key gives, is RecordReader's business: the
     initialisers below are what a record "made only of defaults" holds. */
 
 namespace backend

@@ -1,7 +1,8 @@
 // What each endpoint's completion does with an answer: which callback runs,
-// once, and with what. The handlers are called directly, as the message
+// once, and with what. The rules are called directly, as the message
 // thread would call them once the answer is in.
 
+#include "AnswerRules.h"
 #include "BackendClient.h"
 #include "Outcome.h"
 
@@ -11,59 +12,60 @@
 namespace
 {
 using Client = BackendClient;
+using Rules = backend::AnswerRules;
 
 using namespace backendtests;
 
 using Handler = std::function<void (const juce::String&, int, Outcome&)>;
 
 const Handler projectRecord = [] (const juce::String& b, int s, Outcome& o)
-{ Client::handleProjectResponse (b, s, success<Client::ProjectSummary> (o), error (o)); };
+{ Rules::handleProjectResponse (b, s, success<Client::ProjectSummary> (o), error (o)); };
 
 const Handler memberRecord = [] (const juce::String& b, int s, Outcome& o)
-{ Client::handleMemberResponse (b, s, success<Client::MemberSummary> (o), error (o)); };
+{ Rules::handleMemberResponse (b, s, success<Client::MemberSummary> (o), error (o)); };
 
 const Handler memberList = [] (const juce::String& b, int s, Outcome& o)
-{ Client::handleListResponse<Client::MemberSummary> (b, s, "members", success<std::vector<Client::MemberSummary>> (o), error (o)); };
+{ Rules::handleListResponse<Client::MemberSummary> (b, s, "members", success<std::vector<Client::MemberSummary>> (o), error (o)); };
 
 const Handler invitationList = [] (const juce::String& b, int s, Outcome& o)
-{ Client::handleListResponse<Client::InvitationSummary> (b, s, "invitations", success<std::vector<Client::InvitationSummary>> (o), error (o)); };
+{ Rules::handleListResponse<Client::InvitationSummary> (b, s, "invitations", success<std::vector<Client::InvitationSummary>> (o), error (o)); };
 
 const Handler shareList = [] (const juce::String& b, int s, Outcome& o)
-{ Client::handleListResponse<Client::QuickShareSummary> (b, s, "shares", success<std::vector<Client::QuickShareSummary>> (o), error (o)); };
+{ Rules::handleListResponse<Client::QuickShareSummary> (b, s, "shares", success<std::vector<Client::QuickShareSummary>> (o), error (o)); };
 
 const Handler successFlag = [] (const juce::String& b, int s, Outcome& o)
-{ Client::handleSuccessFlagResponse (b, s, flagSuccess (o), error (o)); };
+{ Rules::handleSuccessFlagResponse (b, s, flagSuccess (o), error (o)); };
 
 const Handler quickShareCreate = [] (const juce::String& b, int s, Outcome& o)
-{ Client::handleQuickShareResponse (b, s, success<Client::QuickShareResponse> (o), error (o)); };
+{ Rules::handleQuickShareResponse (b, s, success<Client::QuickShareResponse> (o), error (o)); };
 
 const Handler quickShareEmail = [] (const juce::String& b, int s, Outcome& o)
-{ Client::handleQuickShareEmailResponse (b, s, flagSuccess (o), error (o)); };
+{ Rules::handleQuickShareEmailResponse (b, s, flagSuccess (o), error (o)); };
 
 const Handler verification = [] (const juce::String& b, int s, Outcome& o)
-{ Client::handleVerificationResponse (b, s, flagSuccess (o), error (o)); };
+{ Rules::handleVerificationResponse (b, s, flagSuccess (o), error (o)); };
 
 const Handler checkout = [] (const juce::String& b, int s, Outcome& o)
-{ Client::handleUrlResponse (b, s, "checkoutUrl", success<std::string> (o), error (o)); };
+{ Rules::handleUrlResponse (b, s, "checkoutUrl", success<std::string> (o), error (o)); };
 
 const Handler initialize = [] (const juce::String& b, int s, Outcome& o)
-{ Client::handleInitializeResponse (b, s, [&o] (const Client::InitializeResponse& r) { o.record ("success", "user:" + r.userId); }, error (o)); };
+{ Rules::handleInitializeResponse (b, s, [&o] (const Client::InitializeResponse& r) { o.record ("success", "user:" + r.userId); }, error (o)); };
 
 const Handler sasGrant = [] (const juce::String& b, int s, Outcome& o)
-{ Client::handleSasTokenResponse (b, s, [&o] (const Client::SasTokenResponse& r) { o.record ("success", "sas:" + r.sasUrl); }, error (o)); };
+{ Rules::handleSasTokenResponse (b, s, [&o] (const Client::SasTokenResponse& r) { o.record ("success", "sas:" + r.sasUrl); }, error (o)); };
 
 const Handler usageUpdate = [] (const juce::String& b, int s, Outcome& o)
-{ Client::handleUsageUpdateResponse (b, s, [&o] (const Client::UsageUpdateResponse& r) { o.record ("success", describe (r.success)); }, error (o)); };
+{ Rules::handleUsageUpdateResponse (b, s, [&o] (const Client::UsageUpdateResponse& r) { o.record ("success", describe (r.success)); }, error (o)); };
 
 const Handler fileOpWithConflict = [] (const juce::String& b, int s, Outcome& o)
-{ Client::handleFileOperationResponse (b, s, [&o] (const Client::FileOperationResponse& r) { o.record ("success", describe (r.success)); }, conflict (o), error (o)); };
+{ Rules::handleFileOperationResponse (b, s, [&o] (const Client::FileOperationResponse& r) { o.record ("success", describe (r.success)); }, conflict (o), error (o)); };
 
 const Handler fileOpWithoutConflict = [] (const juce::String& b, int s, Outcome& o)
-{ Client::handleFileOperationResponse (b, s, [&o] (const Client::FileOperationResponse& r) { o.record ("success", describe (r.success)); }, {}, error (o)); };
+{ Rules::handleFileOperationResponse (b, s, [&o] (const Client::FileOperationResponse& r) { o.record ("success", describe (r.success)); }, {}, error (o)); };
 
 const Handler deleteAccount = [] (const juce::String& b, int s, Outcome& o)
 {
-    Client::handleDeleteAccountResponse (b, s,
+    Rules::handleDeleteAccountResponse (b, s,
         [&o] (bool ok, const std::string& message) { o.record ("success", describe (ok) + ":" + message); },
         [&o] (int status, const std::string& message) { o.record ("error", message, status); });
 };

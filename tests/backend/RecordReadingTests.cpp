@@ -4,6 +4,7 @@
 
 #include "BackendClient.h"
 #include "JsonFields.h"
+#include "RecordReader.h"
 
 #include <CaseText.h>
 
@@ -20,7 +21,7 @@ juce::var json (const char* text)
 
 TEST (InitializeResponseReading, AnEmptyAnswerGivesTheReadingDefaults)
 {
-    const auto r = BackendClient::parseInitializeResponse (json ("{}"));
+    const auto r = backend::RecordReader::parseInitializeResponse (json ("{}"));
 
     EXPECT_EQ (r.userId, "");
     EXPECT_EQ (r.status, "");
@@ -38,7 +39,7 @@ TEST (InitializeResponseReading, AnEmptyAnswerGivesTheReadingDefaults)
 
 TEST (InitializeResponseReading, PresentKeysAreReadAndNullsAreNotDefaults)
 {
-    const auto r = BackendClient::parseInitializeResponse (json (R"({
+    const auto r = backend::RecordReader::parseInitializeResponse (json (R"({
         "userId": "usr_1", "status": "active", "verified": true, "verificationSent": null,
         "quota": {"used": 12.5, "total": 200}, "tier": null, "limits": {"maxProjects": 5},
         "projectCount": 3.9, "pendingInvitations": "2", "storageRegion": null,
@@ -84,11 +85,11 @@ TEST_P (QuotaReading, IsSetOnlyForAQuotaObject)
     const auto answer = json (c.answer);
 
     const std::optional<backend::QuotaInfo> readings[] = {
-        BackendClient::parseQuota (answer),
-        BackendClient::parseInitializeResponse (answer).quota,
-        BackendClient::parseSasTokenResponse (answer).quota,
-        BackendClient::parseFileOperationResponse (answer).quota,
-        BackendClient::parseUsageUpdateResponse (answer).quota,
+        backend::RecordReader::parseQuota (answer),
+        backend::RecordReader::parseInitializeResponse (answer).quota,
+        backend::RecordReader::parseSasTokenResponse (answer).quota,
+        backend::RecordReader::parseFileOperationResponse (answer).quota,
+        backend::RecordReader::parseUsageUpdateResponse (answer).quota,
     };
 
     for (const auto& quota : readings)
@@ -113,7 +114,7 @@ INSTANTIATE_TEST_SUITE_P (Backend, QuotaReading, testing::Values (
 
 TEST (FileOperationReading, ASuccessWithoutDetailsGivesZerosAndNoQuota)
 {
-    const auto r = BackendClient::parseFileOperationResponse (json (R"({"success": true})"));
+    const auto r = backend::RecordReader::parseFileOperationResponse (json (R"({"success": true})"));
 
     EXPECT_TRUE (r.success);
     EXPECT_EQ (r.newPath, "");
@@ -127,7 +128,7 @@ TEST (FileOperationReading, ASuccessWithoutDetailsGivesZerosAndNoQuota)
 TEST (ProjectSummaryReading, FollowsTheReadingRule)
 {
     {
-        const auto r = BackendClient::parseProjectSummary (json (R"({"id": "p1", "name": "Song"})"));
+        const auto r = backend::RecordReader::parseProjectSummary (json (R"({"id": "p1", "name": "Song"})"));
         EXPECT_EQ (r.id, "p1");
         EXPECT_EQ (r.name, "Song");
         EXPECT_EQ (r.status, "active");
@@ -138,7 +139,7 @@ TEST (ProjectSummaryReading, FollowsTheReadingRule)
         EXPECT_EQ (r.createdAt, "");
     }
     {
-        const auto r = BackendClient::parseProjectSummary (json (R"({"status": null, "id": 42, "memberCount": "12",
+        const auto r = backend::RecordReader::parseProjectSummary (json (R"({"status": null, "id": 42, "memberCount": "12",
                                                                      "usedMB": 1.5})"));
         EXPECT_EQ (r.status, "");
         EXPECT_EQ (r.id, "42");
@@ -146,41 +147,41 @@ TEST (ProjectSummaryReading, FollowsTheReadingRule)
         EXPECT_DOUBLE_EQ (r.usedMB, 1.5);
     }
     {
-        const auto r = BackendClient::parseProjectSummary (json (R"({"memberCount": 3.7, "usedMB": "2.5 MB"})"));
+        const auto r = backend::RecordReader::parseProjectSummary (json (R"({"memberCount": 3.7, "usedMB": "2.5 MB"})"));
         EXPECT_EQ (r.memberCount, 3);
         EXPECT_DOUBLE_EQ (r.usedMB, 2.5);
     }
     {
-        const auto r = BackendClient::parseProjectSummary (json (R"({"memberCount": "none", "name": ["a"]})"));
+        const auto r = backend::RecordReader::parseProjectSummary (json (R"({"memberCount": "none", "name": ["a"]})"));
         EXPECT_EQ (r.memberCount, 0);
         EXPECT_EQ (r.name, "");
     }
 
-    const auto fromNull = BackendClient::parseProjectSummary (juce::var());
+    const auto fromNull = backend::RecordReader::parseProjectSummary (juce::var());
     EXPECT_EQ (fromNull.status, "active");
     EXPECT_EQ (fromNull.id, "");
 }
 
 TEST (ProjectSummaryReading, HugeNumbersStayInsideTheIntRange)
 {
-    EXPECT_EQ (BackendClient::parseProjectSummary (json (R"({"memberCount": 1e30})")).memberCount,
+    EXPECT_EQ (backend::RecordReader::parseProjectSummary (json (R"({"memberCount": 1e30})")).memberCount,
                std::numeric_limits<std::int32_t>::max());
-    EXPECT_EQ (BackendClient::parseProjectSummary (json (R"({"memberCount": -1e30})")).memberCount,
+    EXPECT_EQ (backend::RecordReader::parseProjectSummary (json (R"({"memberCount": -1e30})")).memberCount,
                std::numeric_limits<std::int32_t>::min());
 }
 
 TEST (QuickShareReading, PermissionsDefaultToReadOnlyWhenAbsent)
 {
-    EXPECT_EQ (BackendClient::parseQuickShareSummary (json (R"({"token": "t"})")).permissions, "read");
-    EXPECT_EQ (BackendClient::parseQuickShareSummary (json (R"({"permissions": null})")).permissions, "");
-    EXPECT_EQ (BackendClient::parseQuickShareResponse (json ("{}")).permissions, "read");
-    EXPECT_EQ (BackendClient::parseQuickShareResponse (json (R"({"permissions": "readwrite"})")).permissions, "readwrite");
+    EXPECT_EQ (backend::RecordReader::parseQuickShareSummary (json (R"({"token": "t"})")).permissions, "read");
+    EXPECT_EQ (backend::RecordReader::parseQuickShareSummary (json (R"({"permissions": null})")).permissions, "");
+    EXPECT_EQ (backend::RecordReader::parseQuickShareResponse (json ("{}")).permissions, "read");
+    EXPECT_EQ (backend::RecordReader::parseQuickShareResponse (json (R"({"permissions": "readwrite"})")).permissions, "readwrite");
 }
 
 TEST (TextReading, EscapedSurrogatePairsBecomeOneCharacter)
 {
     // A note symbol (U+1F3B5) as a server may escape it, next to raw UTF-8.
-    const auto r = BackendClient::parseProjectSummary (json (R"({"name": "Beat \ud83c\udfb5 Caf)" "\xC3\xA9" R"("})"));
+    const auto r = backend::RecordReader::parseProjectSummary (json (R"({"name": "Beat \ud83c\udfb5 Caf)" "\xC3\xA9" R"("})"));
     EXPECT_EQ (r.name, "Beat \xF0\x9F\x8E\xB5 Caf\xC3\xA9");
 }
 
@@ -217,7 +218,7 @@ INSTANTIATE_TEST_SUITE_P (Backend, LongNumberReading, testing::Values (
 
 TEST (MemberAndInvitationReading, ReadEveryFieldByItsOwnKey)
 {
-    const auto m = BackendClient::parseMemberSummary (json (R"({"id": "m1", "email": "a@b.test", "displayName": "A",
+    const auto m = backend::RecordReader::parseMemberSummary (json (R"({"id": "m1", "email": "a@b.test", "displayName": "A",
         "role": "editor", "status": "pending", "invitedAt": "t1", "acceptedAt": null, "extra": 1})"));
     EXPECT_EQ (m.id, "m1");
     EXPECT_EQ (m.email, "a@b.test");
@@ -227,7 +228,7 @@ TEST (MemberAndInvitationReading, ReadEveryFieldByItsOwnKey)
     EXPECT_EQ (m.invitedAt, "t1");
     EXPECT_EQ (m.acceptedAt, "");
 
-    const auto i = BackendClient::parseInvitationSummary (json (R"({"projectId": "p", "projectName": "N",
+    const auto i = backend::RecordReader::parseInvitationSummary (json (R"({"projectId": "p", "projectName": "N",
         "invitedBy": "Owner", "role": "viewer", "invitedAt": "t", "invitationToken": "inv"})"));
     EXPECT_EQ (i.projectId, "p");
     EXPECT_EQ (i.projectName, "N");

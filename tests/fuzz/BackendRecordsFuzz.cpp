@@ -3,10 +3,10 @@
 // defaults; server text in an error is capped; escaped surrogate pairs never
 // survive as two halves.
 
-#include "BackendClient.h"
 #include "ErrorText.h"
 #include "FuzzCheck.h"
 #include "JsonFields.h"
+#include "RecordReader.h"
 
 namespace
 {
@@ -35,16 +35,16 @@ void requireNoSurrogatePairs (const juce::var& value)
 
 void readEveryRecord (const juce::var& value)
 {
-    using Client = BackendClient;
-    const auto initialize = Client::parseInitializeResponse (value);
-    const auto grant = Client::parseSasTokenResponse (value);
-    const auto operation = Client::parseFileOperationResponse (value);
-    const auto usage = Client::parseUsageUpdateResponse (value);
-    const auto project = Client::parseProjectSummary (value);
-    const auto member = Client::parseMemberSummary (value);
-    const auto invitation = Client::parseInvitationSummary (value);
-    const auto share = Client::parseQuickShareSummary (value);
-    const auto created = Client::parseQuickShareResponse (value);
+    using Reader = backend::RecordReader;
+    const auto initialize = Reader::parseInitializeResponse (value);
+    const auto grant = Reader::parseSasTokenResponse (value);
+    const auto operation = Reader::parseFileOperationResponse (value);
+    const auto usage = Reader::parseUsageUpdateResponse (value);
+    const auto project = Reader::parseProjectSummary (value);
+    const auto member = Reader::parseMemberSummary (value);
+    const auto invitation = Reader::parseInvitationSummary (value);
+    const auto share = Reader::parseQuickShareSummary (value);
+    const auto created = Reader::parseQuickShareResponse (value);
 
     if (initialize.quota.has_value())
         fuzz::require (backend::json::isObject (value["quota"]), "a quota is read only from an object");

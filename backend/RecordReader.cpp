@@ -1,12 +1,14 @@
 // How each record is read from a parsed answer.
 
-#include "BackendClient.h"
+#include "RecordReader.h"
 
 #include "JsonFields.h"
 
-using namespace backend::json;
+namespace backend
+{
+using namespace json;
 
-std::optional<BackendClient::QuotaInfo> BackendClient::parseQuota (const juce::var& answer)
+std::optional<QuotaInfo> RecordReader::parseQuota (const juce::var& answer)
 {
     // Only an object is a quota. A missing key, or a null or any other value
     // under it, leaves the quota unknown rather than 0 MB, so a caller keeps
@@ -18,7 +20,7 @@ std::optional<BackendClient::QuotaInfo> BackendClient::parseQuota (const juce::v
     return QuotaInfo { number (quota, "used"), number (quota, "total") };
 }
 
-BackendClient::InitializeResponse BackendClient::parseInitializeResponse (const juce::var& answer)
+InitializeResponse RecordReader::parseInitializeResponse (const juce::var& answer)
 {
     InitializeResponse r;
     r.userId = text (answer, "userId");
@@ -44,7 +46,7 @@ BackendClient::InitializeResponse BackendClient::parseInitializeResponse (const 
     return r;
 }
 
-BackendClient::SasTokenResponse BackendClient::parseSasTokenResponse (const juce::var& answer)
+SasTokenResponse RecordReader::parseSasTokenResponse (const juce::var& answer)
 {
     SasTokenResponse r;
     r.sasUrl = text (answer, "sasUrl");
@@ -56,7 +58,7 @@ BackendClient::SasTokenResponse BackendClient::parseSasTokenResponse (const juce
     return r;
 }
 
-BackendClient::FileOperationResponse BackendClient::parseFileOperationResponse (const juce::var& answer)
+FileOperationResponse RecordReader::parseFileOperationResponse (const juce::var& answer)
 {
     FileOperationResponse r;
     r.success = flag (answer, "success");
@@ -69,12 +71,12 @@ BackendClient::FileOperationResponse BackendClient::parseFileOperationResponse (
     return r;
 }
 
-BackendClient::UsageUpdateResponse BackendClient::parseUsageUpdateResponse (const juce::var& answer)
+UsageUpdateResponse RecordReader::parseUsageUpdateResponse (const juce::var& answer)
 {
     return { flag (answer, "success"), parseQuota (answer) };
 }
 
-BackendClient::ProjectSummary BackendClient::parseProjectSummary (const juce::var& value)
+ProjectSummary RecordReader::parseProjectSummary (const juce::var& value)
 {
     const ProjectSummary defaults;
     ProjectSummary r;
@@ -89,7 +91,7 @@ BackendClient::ProjectSummary BackendClient::parseProjectSummary (const juce::va
     return r;
 }
 
-BackendClient::MemberSummary BackendClient::parseMemberSummary (const juce::var& value)
+MemberSummary RecordReader::parseMemberSummary (const juce::var& value)
 {
     MemberSummary r;
     r.id = text (value, "id");
@@ -102,7 +104,7 @@ BackendClient::MemberSummary BackendClient::parseMemberSummary (const juce::var&
     return r;
 }
 
-BackendClient::InvitationSummary BackendClient::parseInvitationSummary (const juce::var& value)
+InvitationSummary RecordReader::parseInvitationSummary (const juce::var& value)
 {
     InvitationSummary r;
     r.projectId = text (value, "projectId");
@@ -114,7 +116,7 @@ BackendClient::InvitationSummary BackendClient::parseInvitationSummary (const ju
     return r;
 }
 
-BackendClient::QuickShareSummary BackendClient::parseQuickShareSummary (const juce::var& value)
+QuickShareSummary RecordReader::parseQuickShareSummary (const juce::var& value)
 {
     const QuickShareSummary defaults;
     QuickShareSummary r;
@@ -125,7 +127,7 @@ BackendClient::QuickShareSummary BackendClient::parseQuickShareSummary (const ju
     return r;
 }
 
-BackendClient::QuickShareResponse BackendClient::parseQuickShareResponse (const juce::var& value)
+QuickShareResponse RecordReader::parseQuickShareResponse (const juce::var& value)
 {
     const QuickShareResponse defaults;
     QuickShareResponse r;
@@ -135,3 +137,4 @@ BackendClient::QuickShareResponse BackendClient::parseQuickShareResponse (const 
     r.permissions = text (value, "permissions", defaults.permissions);
     return r;
 }
+} // namespace backend
