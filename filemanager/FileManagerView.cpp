@@ -1,18 +1,14 @@
 #include "FileManagerView.h"
 
-#include "AliveFlag.h"
 #include "DragCache.h"
+#include "FolderPrefsText.h"
 #include "LogRedaction.h"
 #include "Logger.h"
-#include "PageStructure.h"
-#include "PageItemCommandsAdapter.h"
-#include "PageUploadAdapter.h"
 #include "ProjectListOrder.h"
 #include "SasTokenManager.h"
 #include "StorageText.h"
 #include "StorageUsageTracker.h"
 #include "TempDragCleanup.h"
-#include "FolderPrefsText.h"
 
 #include <algorithm>
 
@@ -22,8 +18,6 @@ std::vector<FileManagerView*> FileManagerView::liveInstances;
 
 namespace
 {
-constexpr int idlePeriodMs = 1000, progressPeriodMs = 50;
-
 juce::File prefsFileIn (const juce::File& appDataRoot)
 {
     return appDataRoot == juce::File() ? juce::File() : appDataRoot.getChildFile (folderprefs::fileName);
@@ -34,19 +28,28 @@ juce::File defaultTransferFolder()
     const auto downloads = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("Downloads");
     return downloads.isDirectory() ? downloads : juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
 }
+
+/** The root a door's scope name and project id stand for; a name that stands
+    for none is logged and the door does nothing. */
+template <typename Fn>
+void withRoot (const std::string& scope, const std::string& projectId, Fn&& fn)
+{
+    if (const auto root = ScopeKey::fromWireName (scope, projectId))
+        fn (*root);
+    else
+        Logger::getInstance().warn ("FileManagerView: no scope named " + capForLog (scope) + ", nothing done");
+}
 } // namespace
 
-FileManagerView::FileManagerView (PageServices services, PageEnvironment env)
+FileManagerView::FileManagerView (PageServices pageServices, PageEnvironment env)
     : environment (std::move (env)),
-      dialogs (std::move (services.dialogs)),
+      services (std::move (pageServices)),
+      statusLine ([this] { return getSignedInText(); }, environment.clock),
       commandDispatcher ([this] (const juce::String& text) { setStatusText (text); }),
-      backendClient (std::move (services.backend)),
-      sasTokenManager (std::move (services.grants)),
-      usageTracker (std::move (services.usage)),
       folderPreferences (prefsFileIn (environment.appDataRoot))
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    jassert (dialogs != nullptr && backendClient != nullptr && sasTokenManager != nullptr && usageTracker != nullptr);
+    jassert (services.dialogs != nullptr && services.backend != nullptr && services.grants != nullptr && services.usage != nullptr);
 
     Logger::getInstance().info ("FileManagerView constructor called");
 
@@ -56,97 +59,44 @@ FileManagerView::FileManagerView (PageServices services, PageEnvironment env)
 
     (environment.dragCache != nullptr ? *environment.dragCache : DragCache::getInstance()).evictIfNeeded();
 
-    uploadAdapter = std::make_unique<PageUploadAdapter> (*this);
-    uploadPipeline = std::make_unique<UploadPipeline> (*uploadAdapter, sasTokenManager, usageTracker);
-    commandDispatcher.setHandler (RowCommandId::uploadFiles, [this] (const RowCommand& command)
-    {
-        showUploadFilesDialog (command.blobPath, command.scope, command.projectId);
-    });
-    itemCommandsAdapter = std::make_unique<PageItemCommandsAdapter> (*this);
-    itemCommands = std::make_unique<itemcommands::ItemCommands> (*itemCommandsAdapter, backendClient, sasTokenManager);
-    for (const auto id : { RowCommandId::deleteFile, RowCommandId::deleteFolder })
-        commandDispatcher.setHandler (id, [this] (const RowCommand& c)
-        {
-            confirmDeleteItem (c.blobPath, c.isFolder, c.name, c.scope, c.projectId, c.childRows);
-        });
-    for (const auto id : { RowCommandId::renameFile, RowCommandId::renameFolder })
-        commandDispatcher.setHandler (id, [this] (const RowCommand& c)
-        {
-            showRenameDialog (c.blobPath, c.isFolder, c.name, c.scope, c.projectId);
-        });
-    commandDispatcher.setHandler (RowCommandId::download, [this] (const RowCommand& c)
-    {
-        showDownloadDialog (c.blobPath, c.name, c.scope, c.projectId);
-    });
-    commandDispatcher.setHandler (RowCommandId::sortNewest, [this] (const RowCommand&) { setProjectSort (0); });
-    commandDispatcher.setHandler (RowCommandId::sortNameAscending, [this] (const RowCommand&) { setProjectSort (1); });
-    commandDispatcher.setHandler (RowCommandId::sortNameDescending, [this] (const RowCommand&) { setProjectSort (2); });
-    structure = std::make_unique<PageStructure> (*this, backendClient, sasTokenManager, environment.clipboard);
-    structure->installHandlers (commandDispatcher);
-
-    // A shared folder's links are revoked before it is renamed; the folder
-    // creation of the subfolder dialog is the structure commands' own.
-    itemCommands->setRevokeLinks ([this] (const std::string& folderPath, std::function<void (bool)> done)
-    {
-        structure->links().revokeUnder (folderPath, [done = std::move (done)] (bool ok, const std::string&) { done (ok); });
-    });
-    itemCommands->setRefreshQuickShares ([this] { structure->links().refreshQuickShares(); });
+    commands = std::make_unique<PageCommands> (port, services, environment.clipboard,
+                                               PageCommands::Hooks { [this] { checkSharedFolderForChanges(); },
+                                                                     [this] { fileTree.repaint(); } });
+    installRowHandlers();
     Logger::getInstance().info ("FileManagerView: Backend API integration initialized");
-    Logger::getInstance().info ("Backend URL: " + redactForLog (backendClient->getBaseUrl()));
+    Logger::getInstance().info ("Backend URL: " + redactForLog (services.backend->getBaseUrl()));
 
     lastDownloadDirectory = lastUploadDirectory = defaultTransferFolder();
     loadFolderPreferences();
 
     fileTree.setDefaultOpenness (false);
     fileTree.setMultiSelectEnabled (true);
-    fileTree.setColour (juce::TreeView::backgroundColourId, juce::Colour (0xffffffff));
     addAndMakeVisible (fileTree);
 
     logoutButton.onClick = [this] { handleLogoutButton(); };
     logoutButton.setLookAndFeel (&roundedLookAndFeel);
     addAndMakeVisible (logoutButton);
 
-    applyThemeColours();
-
-    statusLabel.setText ("File Manager", juce::dontSendNotification);
-    statusLabel.setJustificationType (juce::Justification::centred);
-    addAndMakeVisible (statusLabel);
+    statusLine.onHeightChanged = [this] { resized(); };
+    addAndMakeVisible (statusLine);
 
     loadingLabel.setText ("Loading files...", juce::dontSendNotification);
     loadingLabel.setJustificationType (juce::Justification::centred);
     loadingLabel.setFont (juce::Font (15.0f));
     loadingLabel.setInterceptsMouseClicks (false, false);
     addChildComponent (loadingLabel);
-    addChildComponent (progressBar);
+    applyThemeColours();
 
     rows = std::make_unique<ScopeRows> (*this);
     rows->attachTo (&fileTree);
-
-    listing = std::make_unique<listing::ScopeListing> (sasTokenManager);
-
-    ScopeLoader::Hooks hooks;
-    hooks.resolveRoot = [this] (const ScopeKey& key) { return findRoot (key); };
-    hooks.setStatusText = [this] (const juce::String& text) { setStatusText (text); };
-    hooks.showSignedIn = [this] { updateSignedInStatus(); };
-    hooks.showLoading = [this] (bool show) { loadingLabel.setVisible (show); };
-    hooks.personalFailed = [this] { initialLoadDone = false; };
-    hooks.trackChanged = [this] (FileTreeItem* row) { trackChangedItem (row); };
-    hooks.repaintTree = [this] { fileTree.repaint(); };
-    hooks.sharedDone = [this] { structure->poll().sharedChecked (environment.clock()); };
-    hooks.projectPrefix = [this] (const std::string& projectId, const std::string& prefix)
-    {
-        if (auto* entry = rows->findProject (projectId))
-            entry->blobPrefix = prefix;
-    };
-    hooks.foldersToOpen = [this] (const ScopeKey& key, std::set<std::string> openNow)
-    {
-        return folderPreferences.states.foldersToOpen (key.stateKey(), std::move (openNow));
-    };
-    hooks.isRootOpen = [this] (const ScopeKey& key) { return folderPreferences.states.isContainerOpen (key.stateKey()); };
-    loader = std::make_unique<ScopeLoader> (*this, *listing, aliveFlag, std::move (hooks));
+    listing = std::make_unique<listing::ScopeListing> (services.grants);
+    loader = std::make_unique<ScopeLoader> (*this, *rows, *listing, aliveFlag, loaderHooks());
+    projectList = std::make_unique<ProjectListLoader> (FilesBackend (services.backend), [this] { return signedInUser; },
+                                                       [this] (const ProjectListLoader::Projects& p) { applyProjects (p); });
 
     setSize (600, 500);
-    startTimer (idlePeriodMs);
+    addTimedSteps();
+    schedule.start();
 
     liveInstances.push_back (this);
 
@@ -155,16 +105,14 @@ FileManagerView::FileManagerView (PageServices services, PageEnvironment env)
 
 FileManagerView::~FileManagerView()
 {
-    itemCommands.reset();     // cancels running downloads; returns at once
-    uploadPipeline.reset();   // returns at once; running uploads finish without the page
-    structure.reset();        // its requests' answers find it gone
-    stopTimer();
+    commands.reset();   // cancels running downloads; running uploads finish without the page
+    schedule.stop();
     aliveFlag->store (false);
 
     // A page that holds nobody (after a logout or an account deletion) has
     // nothing to keep: writing now would bring back the folder a deletion
     // removed.
-    if (! accessToken.empty())
+    if (signedInUser != nullptr)
         saveFolderPreferences();
     changedItems.clear();
 
@@ -176,44 +124,174 @@ FileManagerView::~FileManagerView()
     logoutButton.setLookAndFeel (nullptr);
 }
 
+ScopeLoader::Hooks FileManagerView::loaderHooks()
+{
+    ScopeLoader::Hooks hooks;
+    hooks.isSignedIn = [this] { return backend::isSignedIn (signedInUser); };
+    hooks.setStatusText = [this] (const juce::String& text) { setStatusText (text); };
+    hooks.showSignedIn = [this] { updateSignedInStatus(); };
+    hooks.showLoading = [this] (bool show) { loadingLabel.setVisible (show); };
+    hooks.personalFailed = [this] { initialLoadDone = false; };
+    hooks.trackChanged = [this] (FileTreeItem* row) { trackChangedItem (row); };
+    hooks.repaintTree = [this] { fileTree.repaint(); };
+    hooks.sharedDone = [this] { commands->poll().sharedChecked (environment.clock()); };
+    hooks.replacingRowsOf = [this] (FileTreeItem* root)
+    {
+        // The highlighted row may be about to go with the root's rows.
+        for (juce::TreeViewItem* row = dropHighlightItem; row != nullptr; row = row->getParentItem())
+            if (row == root)
+                return clearDropHighlight();
+    };
+    hooks.foldersToOpen = [this] (const ScopeKey& key, std::set<std::string> openNow)
+    {
+        return folderPreferences.states.foldersToOpen (key.stateKey(), std::move (openNow));
+    };
+    hooks.isRootOpen = [this] (const ScopeKey& key) { return folderPreferences.states.isContainerOpen (key.stateKey()); };
+    return hooks;
+}
+
+void FileManagerView::installRowHandlers()
+{
+    commands->installHandlers (commandDispatcher);
+    commandDispatcher.setHandler (RowCommandId::uploadFiles, [this] (const RowCommand& command)
+    {
+        showUploadFilesDialog (command.blobPath, command.scope);
+    });
+    commandDispatcher.setHandler (RowCommandId::sortNewest, [this] (const RowCommand&) { setProjectSort (0); });
+    commandDispatcher.setHandler (RowCommandId::sortNameAscending, [this] (const RowCommand&) { setProjectSort (1); });
+    commandDispatcher.setHandler (RowCommandId::sortNameDescending, [this] (const RowCommand&) { setProjectSort (2); });
+}
+
+void FileManagerView::addTimedSteps()
+{
+    statusLine.addStepsTo (schedule);
+    commands->addStepsTo (schedule);
+    schedule.add ("changed-row sweep", [this] (juce::int64 now)
+    {
+        for (auto* row : changedItems.sweep (now))
+            row->repaintItem();
+    });
+}
+
 //==============================================================================
-void FileManagerView::setOAuthCredentials (const std::string& newProvider, const std::string& token,
+void FileManagerView::setSignedInUser (backend::UserRef user)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (user == nullptr)
+        return forgetSignedInUser();
+
+    Logger::getInstance().info ("FileManagerView::setSignedInUser - provider: " + user->getProvider()
+                                + ", uid: " + redactForLog (capForLog (user->getUserId()))
+                                + ", email: " + redactForLog (capForLog (user->getEmail())));
+
+    if (signedInUser != nullptr && signedInUser != user)
+        forgetUserData();   // another user: nothing of the previous one may show
+
+    if (userMadeHere != nullptr && userMadeHere != user)
+        std::exchange (userMadeHere, nullptr)->end();
+
+    signedInUser = std::move (user);
+    listing->setUser (signedInUser);
+    initialLoadDone = true;
+
+    reload (ScopeSet::everything());
+
+    // The first upload into either storage root finds its grant in the cache.
+    services.grants->preload (signedInUser, ScopeKey::personal().wireName(), "write", "");
+    services.grants->preload (signedInUser, ScopeKey::shared().wireName(), "write", "");
+}
+
+void FileManagerView::setOAuthCredentials (const std::string& provider, const std::string& token,
                                            const std::string& uid, const std::string& mail)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
     // The token stays out of the log; the user's id and address are redacted.
-    Logger::getInstance().info ("FileManagerView::setOAuthCredentials - provider: " + newProvider
+    Logger::getInstance().info ("FileManagerView::setOAuthCredentials - provider: " + provider
                                 + ", uid: " + redactForLog (capForLog (uid)) + ", email: " + redactForLog (capForLog (mail)));
 
-    if (! accessToken.empty() && (newProvider != provider || uid != userId))
-        forgetUserData();   // another user: nothing of the previous one may show
+    if (provider.empty() || token.empty())
+        return forgetSignedInUser();
 
-    provider = newProvider;
-    accessToken = token;
-    userId = uid;
-    email = mail;
-    listing->setCredentials (provider, accessToken);
-    initialLoadDone = true;
-
-    populateFileTreeFromAzure ("both");
-    loadProjects();
-
-    if (! provider.empty() && ! accessToken.empty())
+    // The same person again (a renewed token): the same user, its work goes on.
+    if (signedInUser != nullptr && signedInUser->isSignedIn() && signedInUser->getProvider() == provider
+        && signedInUser->getUserId() == uid && signedInUser->getEmail() == mail)
     {
-        sasTokenManager->preload (provider, accessToken, "personal", "write", "");
-        sasTokenManager->preload (provider, accessToken, "shared", "write", "");
+        signedInUser->adoptToken (token);
+        return setSignedInUser (signedInUser);
     }
+
+    auto made = std::make_shared<backend::SignedInUser> (provider, uid, mail, token);
+    made->setRenewer (ifAlive (aliveFlag, [this] (std::function<void (const std::string&)> done)
+    {
+        if (onTokenRefreshRequested)
+            onTokenRefreshRequested (std::move (done));
+        else
+            done ({});
+    }));
+    userMadeHere = made;
+    setSignedInUser (std::move (made));
 }
 
-void FileManagerView::setSignedInUser (backend::UserRef user)
+void FileManagerView::forgetSignedInUser()
 {
-    signedInUser = std::move (user);
-    if (signedInUser == nullptr)
-        forgetSignedInUser();
-    else
-        setOAuthCredentials (signedInUser->getProvider(), signedInUser->getAccessToken(), signedInUser->getUserId(),
-                             signedInUser->getEmail());
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    signedInUser = nullptr;
+    if (userMadeHere != nullptr)
+        std::exchange (userMadeHere, nullptr)->end();
+    forgetUserData();
+}
+
+void FileManagerView::forgetUserData()
+{
+    commands->forgetUser();
+    projectList->forget();
+    listing->clear();   // the user, grants, listing clients, prefixes, known files, listings in flight
+    clearDropHighlight();
+    changedItems.clear();
+    rows->clearAll();
+    projectListSignature.clear();
+    initialLoadDone = false;
+    loadingLabel.setVisible (false);
+    hideProgress();
+    usedMB = 0.0;
+    limitMB = 200.0;
+}
+
+void FileManagerView::handleLogoutButton()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    Logger::getInstance().info ("Logout button clicked");
+
+    saveFolderPreferences();
+    forgetSignedInUser();
+
+    if (environment.loginStateFile.existsAsFile())
+    {
+        environment.loginStateFile.deleteFile();
+        Logger::getInstance().info ("Login state file deleted");
+    }
+
+    if (onLogout)
+        onLogout();
+}
+
+juce::String FileManagerView::getSignedInText() const
+{
+    if (! backend::isSignedIn (signedInUser))
+        return "Not signed in";
+
+    const auto& email = signedInUser->getEmail();
+    return "Signed in: " + (email.empty() ? juce::String ("Unknown") : juce::String::fromUTF8 (email.c_str()));
+}
+
+void FileManagerView::updateSignedInStatus()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    statusLine.showSignedIn();
 }
 
 void FileManagerView::setDarkMode (bool dark)
@@ -231,66 +309,20 @@ void FileManagerView::setStorageQuota (double newLimitMB, double newUsedMB)
 
     limitMB = newLimitMB;
     usedMB = newUsedMB;
-    usageTracker->setCachedQuota (usedMB, limitMB);
+    services.usage->setCachedQuota (usedMB, limitMB);
     fileTree.repaint();
 
     if (onStorageQuotaChanged)
         onStorageQuotaChanged (limitMB, usedMB);
 }
 
-juce::String FileManagerView::getSignedInText() const
-{
-    if (accessToken.empty())
-        return "Not signed in";
-
-    return "Signed in: " + (email.empty() ? juce::String ("Unknown") : juce::String::fromUTF8 (email.c_str()));
-}
-
-void FileManagerView::updateSignedInStatus()
-{
-    JUCE_ASSERT_MESSAGE_THREAD
-
-    statusLabel.setText (getSignedInText(), juce::dontSendNotification);
-}
-
-void FileManagerView::setStatusText (const juce::String& text)
-{
-    statusLabel.setText (text, juce::dontSendNotification);
-    statusExpiry.started (environment.clock());
-}
-
-void FileManagerView::setProgress (double value)
-{
-    if (progress.set (value))
-    {
-        progressBar.setVisible (true);
-        startTimer (progressPeriodMs);
-        resized();
-    }
-    progressBar.repaint();
-}
-
-void FileManagerView::hideProgress()
-{
-    if (progress.hide())
-    {
-        progressBar.setVisible (false);
-        startTimer (idlePeriodMs);
-        resized();
-    }
-}
-
-void FileManagerView::scheduleRetryRefresh (const std::string& scope, const std::string& projectId, juce::int64 delayMs)
-{
-    retryRefreshScope = scope;
-    retryRefreshRoots = ScopeKey::rootsNamed (scope, projectId);
-    retryRefreshTime = environment.clock() + delayMs;
-}
+void FileManagerView::setStatusText (const juce::String& text) { statusLine.setStatusText (text); }
+void FileManagerView::setProgress (double value)              { statusLine.setProgress (value); }
+void FileManagerView::hideProgress()                          { statusLine.hideProgress(); }
 
 void FileManagerView::clearSasCache()
 {
-    if (sasTokenManager != nullptr)
-        sasTokenManager->clearAll();
+    services.grants->clearAll();
 }
 
 void FileManagerView::refreshTreeLayout()
@@ -299,6 +331,87 @@ void FileManagerView::refreshTreeLayout()
         root->treeHasChanged();
 }
 
+//==============================================================================
+void FileManagerView::reload (const ScopeSet& roots)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (! roots.roots.empty())
+        loader->reload (roots.roots);
+    if (roots.projectList)
+        loadProjects();
+}
+
+void FileManagerView::populateFileTreeFromAzure (const juce::String& scope)
+{
+    Logger::getInstance().info ("FileManagerView::populateFileTreeFromAzure called (scope: "
+                                + redactForLog (capForLog (scope.toStdString())) + ")");
+
+    // Only the storage roots: a project is listed through its id.
+    auto roots = ScopeSet::named (scope.toStdString(), {}).roots;
+    reload ({ roots, false });
+}
+
+void FileManagerView::populateProjectFiles (const std::string& projectId)
+{
+    reload (ScopeSet::of (ScopeKey::project (projectId)));
+}
+
+void FileManagerView::loadProjects()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    projectList->load (signedInUser);
+}
+
+void FileManagerView::applyProjects (const std::vector<BackendClient::ProjectSummary>& projects)
+{
+    if (onProjectsLoaded)
+        onProjectsLoaded (projects);
+
+    auto signature = projectlist::signature (projects);
+    if (signature == projectListSignature)
+        return;   // the rows, their open states and loaded files stay
+
+    Logger::getInstance().info ("Project list changed, rebuilding project folders");
+    projectListSignature = std::move (signature);
+
+    std::vector<ScopeRows::Project> folders;
+    for (const auto& project : projectlist::sorted (projects, projectSortMode))
+        folders.push_back ({ project.id, project.name, project.role, project.usedMB });
+
+    clearDropHighlight();   // the highlighted row may be a project's
+    const auto& entries = rows->setProjects (folders);
+    ScopeSet projectRoots;
+    for (const auto& entry : entries)
+    {
+        const auto root = ScopeKey::project (entry.id);
+        entry.folderItem->setOpen (folderPreferences.states.isContainerOpen (root.stateKey()));
+        projectRoots.roots.push_back (root);
+    }
+
+    Logger::getInstance().info ("FileManagerView::loadProjects - created " + std::to_string (entries.size())
+                                + " project folders");
+
+    // By id: each listing finds its project's row again when it lands.
+    reload (projectRoots);
+}
+
+void FileManagerView::broadcastScopeChanged (const ScopeSet& changed, FileManagerView* sender)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    for (auto* page : liveInstances)
+        if (page != sender)
+            postIfAlive (page->aliveFlag, [page, changed] { page->reload (changed); });
+}
+
+void FileManagerView::broadcastScopeChanged (const std::string& scope, const std::string& projectId,
+                                             FileManagerView* sender)
+{
+    broadcastScopeChanged (ScopeSet::named (scope, projectId), sender);
+}
+
+//==============================================================================
 void FileManagerView::resetFolderOpenStates()
 {
     JUCE_ASSERT_MESSAGE_THREAD
@@ -306,8 +419,7 @@ void FileManagerView::resetFolderOpenStates()
     Logger::getInstance().info ("resetFolderOpenStates called \xe2\x80\x94 clearing saved state and refreshing tree");
     folderPreferences.states.clear();
     projectListSignature.clear();
-    populateFileTreeFromAzure ("both");
-    loadProjects();
+    reload (ScopeSet::everything());
 }
 
 void FileManagerView::setProjectSort (int mode)
@@ -343,217 +455,12 @@ int FileManagerView::getRowHeight() const
 }
 
 //==============================================================================
-void FileManagerView::populateFileTreeFromAzure (const juce::String& scope)
-{
-    JUCE_ASSERT_MESSAGE_THREAD
-
-    Logger::getInstance().info ("FileManagerView::populateFileTreeFromAzure called (scope: "
-                                + redactForLog (capForLog (scope.toStdString())) + ")");
-
-    reloadRoots (ScopeKey::rootsNamed (scope.toStdString(), {}));
-}
-
-void FileManagerView::populateProjectFiles (const std::string& projectId)
-{
-    reload (ScopeKey::project (projectId));
-}
-
-void FileManagerView::reload (const ScopeKey& root)
-{
-    reloadRoots ({ root });
-}
-
-bool FileManagerView::canList()
-{
-    if (! provider.empty() && ! accessToken.empty())
-        return true;
-
-    Logger::getInstance().error ("OAuth credentials not set, cannot fetch files");
-    setStatusText ("Not authenticated");
-    loadingLabel.setVisible (false);
-    return false;
-}
-
-void FileManagerView::reloadRoots (const std::vector<ScopeKey>& roots)
-{
-    JUCE_ASSERT_MESSAGE_THREAD
-
-    // The storage roots need the credentials, asked once for all of them; a
-    // project's folder is there only while signed in.
-    const auto needsCredentials = std::any_of (roots.begin(), roots.end(), [] (const ScopeKey& r) { return ! r.isProject(); });
-    if (needsCredentials && ! canList())
-        return;
-
-    for (const auto& root : roots)
-    {
-        if (root.isProject())
-        {
-            auto* entry = rows->findProject (root.projectId);
-            if (entry == nullptr || entry->folderItem == nullptr)
-            {
-                Logger::getInstance().error ("populateProjectFiles: project not found: " + redactForLog (capForLog (root.projectId)));
-                continue;
-            }
-        }
-        else if (root.isPersonal())
-        {
-            loadingLabel.setVisible (true);
-            setStatusText ("Loading files...");
-        }
-        loadRoot (root);
-    }
-}
-
-FileTreeItem* FileManagerView::findRoot (const ScopeKey& key)
-{
-    if (key.isPersonal()) return rows->personalRootItem;
-    if (key.isShared())   return rows->sharedRootItem;
-    auto* entry = rows->findProject (key.projectId);
-    return entry != nullptr ? entry->folderItem : nullptr;
-}
-
-void FileManagerView::loadRoot (const ScopeKey& key)
-{
-    auto* root = findRoot (key);
-    // The highlighted row may be about to go with the root's rows.
-    for (juce::TreeViewItem* row = dropHighlightItem; row != nullptr; row = row->getParentItem())
-        if (row == root)
-        {
-            clearDropHighlight();
-            break;
-        }
-
-    loader->load (key);
-}
-
-void FileManagerView::loadProjects()
-{
-    JUCE_ASSERT_MESSAGE_THREAD
-
-    if (provider.empty() || accessToken.empty())
-        return;
-
-    Logger::getInstance().info ("FileManagerView::loadProjects - fetching project list");
-
-    backendClient->listProjects (provider, accessToken,
-        ifAlive (aliveFlag, [this] (const std::vector<BackendClient::ProjectSummary>& projects)
-        {
-            // The rebuild runs on a later turn of the message loop.
-            postIfAlive (aliveFlag, [this, projects] { applyProjects (projects); });
-        }),
-        ifAlive (aliveFlag, [] (const BackendClient::ErrorResponse& error)
-        {
-            Logger::getInstance().error ("FileManagerView::loadProjects failed: " + redactForLog (capForLog (error.message)));
-        }));
-}
-
-void FileManagerView::applyProjects (const std::vector<BackendClient::ProjectSummary>& projects)
-{
-    if (onProjectsLoaded)
-        onProjectsLoaded (projects);
-
-    auto signature = projectlist::signature (projects);
-    if (signature == projectListSignature)
-        return;   // the rows, their open states and loaded files stay
-
-    Logger::getInstance().info ("Project list changed, rebuilding project folders");
-    projectListSignature = std::move (signature);
-
-    std::vector<ScopeRows::Project> folders;
-    for (const auto& project : projectlist::sorted (projects, projectSortMode))
-        folders.push_back ({ project.id, project.name, project.role, project.usedMB });
-
-    clearDropHighlight();   // the highlighted row may be a project's
-    const auto& entries = rows->setProjects (folders);
-    for (const auto& entry : entries)
-        entry.folderItem->setOpen (folderPreferences.states.isContainerOpen ("project:" + entry.id));
-
-    Logger::getInstance().info ("FileManagerView::loadProjects - created " + std::to_string (entries.size())
-                                + " project folders");
-
-    // By id: each listing finds its project's row again when it lands.
-    std::vector<std::string> ids;
-    for (const auto& entry : entries)
-        ids.push_back (entry.id);
-    for (const auto& id : ids)
-        populateProjectFiles (id);
-}
-
-//==============================================================================
-void FileManagerView::broadcastScopeChanged (const std::string& scope, const std::string& projectId,
-                                             FileManagerView* sender)
-{
-    JUCE_ASSERT_MESSAGE_THREAD
-
-    // "both" and "all" bring the project list along with the storage roots.
-    const auto roots = ScopeKey::rootsNamed (scope, projectId);
-    const bool withProjects = scope == "both" || scope == "all";
-
-    for (auto* page : liveInstances)
-    {
-        if (page == sender)
-            continue;
-
-        postIfAlive (page->aliveFlag, [page, roots, withProjects]
-        {
-            page->reloadRoots (roots);
-            if (withProjects)
-                page->loadProjects();
-        });
-    }
-}
-
-//==============================================================================
-void FileManagerView::handleLogoutButton()
-{
-    JUCE_ASSERT_MESSAGE_THREAD
-
-    Logger::getInstance().info ("Logout button clicked");
-
-    saveFolderPreferences();
-    forgetSignedInUser();
-
-    const auto loginState = environment.appDataRoot.getChildFile ("login_state.txt");
-    if (loginState.existsAsFile())
-    {
-        loginState.deleteFile();
-        Logger::getInstance().info ("Login state file deleted");
-    }
-
-    if (onLogout)
-        onLogout();
-}
-
-void FileManagerView::forgetSignedInUser()
-{
-    JUCE_ASSERT_MESSAGE_THREAD
-
-    provider.clear();
-    accessToken.clear();
-    userId.clear();
-    email.clear();
-    forgetUserData();
-}
-
-void FileManagerView::forgetUserData()
-{
-    clearDropHighlight();
-    changedItems.clear();
-    listing->clear();   // grants, listing clients, prefixes, known files, requests in flight
-    structure->links().clear();
-    structure->poll().reset();
-    rows->clearAll();
-    projectListSignature.clear();
-    retryRefreshTime = 0;
-    initialLoadDone = false;
-}
-
-//==============================================================================
-std::string FileManagerView::getScopeForItem (FileTreeItem* row) { return rows->getScopeForItem (row); }
-std::string FileManagerView::getProjectIdForItem (FileTreeItem* row) { return rows->getProjectIdForItem (row); }
-bool FileManagerView::isViewerRole (FileTreeItem* row) { return rows->isViewerRole (row); }
-bool FileManagerView::isContainerRoot (FileTreeItem* row) { return rows->isContainerRoot (row); }
-bool FileManagerView::isProjectRootItem (FileTreeItem* row) { return rows->isProjectRootItem (row); }
+ScopeKey FileManagerView::scopeOf (FileTreeItem* row)            { return rows->scopeOf (row); }
+std::string FileManagerView::getScopeForItem (FileTreeItem* row)  { return scopeOf (row).wireName(); }
+std::string FileManagerView::getProjectIdForItem (FileTreeItem* row) { return scopeOf (row).projectId; }
+bool FileManagerView::isViewerRole (FileTreeItem* row)            { return rows->isViewerRole (row); }
+bool FileManagerView::isContainerRoot (FileTreeItem* row)         { return rows->isContainerRoot (row); }
+bool FileManagerView::isProjectRootItem (FileTreeItem* row)       { return rows->isProjectRootItem (row); }
 FileTreeItem* FileManagerView::findProjectRootItem (FileTreeItem* row) { return rows->findProjectRootItem (row); }
 
 juce::String FileManagerView::getStorageText (FileTreeItem* row)
@@ -574,79 +481,129 @@ juce::String FileManagerView::getStorageText (FileTreeItem* row)
 
 bool FileManagerView::hasActiveQuickShare (const juce::String& folderPath)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
-    return structure != nullptr && structure->links().hasActiveQuickShare (folderPath.toStdString());
+    return commands != nullptr && commands->links().hasActiveQuickShare (folderPath.toStdString());
 }
 
 juce::String FileManagerView::getQuickShareTimeRemaining (const juce::String& folderPath)
 {
-    return structure != nullptr ? structure->links().getQuickShareTimeRemaining (folderPath.toStdString()) : juce::String();
+    return commands != nullptr ? commands->links().getQuickShareTimeRemaining (folderPath.toStdString()) : juce::String();
 }
 
 //==============================================================================
 void FileManagerView::createFolder (const juce::String& folderName, const juce::String& parentPath,
                                     const std::string& scope, const std::string& projectId)
 {
-    structure->folders().createFolder (folderName, parentPath, scope, projectId);
+    withRoot (scope, projectId, [&] (const ScopeKey& root) { commands->folders().createFolder (folderName, parentPath, root); });
+}
+
+void FileManagerView::showCreateSubfolderDialog (const juce::String& parentFolderPath, const std::string& scope,
+                                                 const std::string& projectId)
+{
+    withRoot (scope, projectId, [&] (const ScopeKey& root) { commands->folders().showCreateSubfolderDialog (parentFolderPath, root); });
 }
 
 void FileManagerView::moveItem (const juce::String& sourcePath, bool isFolder, const juce::String& destinationFolder,
                                 const std::string& scope, const std::string& destScope, const std::string& projectId)
 {
-    structure->mover().moveItem (sourcePath, isFolder, destinationFolder, scope, destScope, projectId);
+    withRoot (scope, projectId, [&] (const ScopeKey& from) { withRoot (destScope, projectId, [&] (const ScopeKey& to)
+    {
+        commands->mover().moveItem (sourcePath, isFolder, destinationFolder, from, to);
+    }); });
 }
 
 void FileManagerView::copyItem (const juce::String& sourcePath, bool isFolder, const juce::String& destinationFolder,
                                 const std::string& scope, const std::string& destScope, const std::string& projectId)
 {
-    structure->mover().copyItem (sourcePath, isFolder, destinationFolder, scope, destScope, projectId);
+    withRoot (scope, projectId, [&] (const ScopeKey& from) { withRoot (destScope, projectId, [&] (const ScopeKey& to)
+    {
+        commands->mover().copyItem (sourcePath, isFolder, destinationFolder, from, to);
+    }); });
 }
 
 void FileManagerView::batchMoveItems (const juce::var& items, const juce::String& destinationFolder,
                                       const std::string& scope, const std::string& destScope, const std::string& projectId)
 {
-    structure->mover().batchMoveItems (items, destinationFolder, scope, destScope, projectId);
+    withRoot (scope, projectId, [&] (const ScopeKey& from) { withRoot (destScope, projectId, [&] (const ScopeKey& to)
+    {
+        commands->mover().batchMoveItems (items, destinationFolder, from, to);
+    }); });
 }
 
 void FileManagerView::batchCopyItems (const juce::var& items, const juce::String& destinationFolder,
                                       const std::string& scope, const std::string& destScope, const std::string& projectId)
 {
-    structure->mover().batchCopyItems (items, destinationFolder, scope, destScope, projectId);
+    withRoot (scope, projectId, [&] (const ScopeKey& from) { withRoot (destScope, projectId, [&] (const ScopeKey& to)
+    {
+        commands->mover().batchCopyItems (items, destinationFolder, from, to);
+    }); });
 }
 
 void FileManagerView::refreshAfterMoveOrCopy (const std::string& scope, const std::string& destScope,
-                                              const std::string& projectId, bool sameScope)
+                                              const std::string& projectId, bool)
 {
-    structure->mover().refreshAfterMoveOrCopy (scope, destScope, projectId, sameScope);
+    withRoot (scope, projectId, [&] (const ScopeKey& from) { withRoot (destScope, projectId, [&] (const ScopeKey& to)
+    {
+        commands->mover().refreshAfterMoveOrCopy (from, to);
+    }); });
 }
 
-void FileManagerView::refreshQuickShares() { structure->links().refreshQuickShares(); }
+void FileManagerView::refreshQuickShares() { commands->links().refreshQuickShares(); }
 
 std::string FileManagerView::getQuickShareToken (const juce::String& folderPath)
 {
-    return structure->links().getQuickShareToken (folderPath.toStdString());
+    return commands->links().getQuickShareToken (folderPath.toStdString());
 }
 
 void FileManagerView::showQuickShareDialog (const juce::String& folderPath, const juce::String& folderName,
                                             const std::string& permissions, bool isQuickShareRoot)
 {
-    structure->sharing().showQuickShareDialog (folderPath, folderName, permissions, isQuickShareRoot);
+    commands->sharing().showQuickShareDialog (folderPath, folderName, permissions, isQuickShareRoot);
 }
 
 void FileManagerView::confirmCancelQuickShare (const juce::String& folderPath, const juce::String& folderName)
 {
-    structure->links().confirmCancelQuickShare (folderPath, folderName);
+    commands->links().confirmCancelQuickShare (folderPath, folderName);
 }
 
 void FileManagerView::confirmDeleteProject (const std::string& projectId, const juce::String& projectName)
 {
-    structure->projects().confirmDeleteProject (projectId, projectName);
+    commands->projects().confirmDeleteProject (projectId, projectName);
 }
 
 void FileManagerView::checkSharedFolderForChanges()
 {
-    if (! provider.empty() && ! accessToken.empty())
+    if (backend::isSignedIn (signedInUser))
         loader->check (ScopeKey::shared());
+}
+
+void FileManagerView::confirmDeleteItem (const juce::String& blobPath, bool isFolder, const juce::String& name,
+                                         const std::string& scope, const std::string& projectId, int childRows)
+{
+    withRoot (scope, projectId, [&] (const ScopeKey& root)
+    {
+        commands->items().deletion.confirmDeleteItem ({ blobPath, isFolder, name, root, childRows });
+    });
+}
+
+void FileManagerView::showRenameDialog (const juce::String& blobPath, bool isFolder, const juce::String& name,
+                                        const std::string& scope, const std::string& projectId)
+{
+    withRoot (scope, projectId, [&] (const ScopeKey& root) { commands->items().rename.showRenameDialog ({ blobPath, isFolder, name, root }); });
+}
+
+void FileManagerView::performRename (const juce::String& blobPath, bool isFolder, const juce::String& oldName,
+                                     const juce::String& newName, const std::string& scope, const std::string& projectId)
+{
+    withRoot (scope, projectId, [&] (const ScopeKey& root)
+    {
+        commands->items().rename.performRename ({ blobPath, isFolder, oldName, root }, newName);
+    });
+}
+
+void FileManagerView::showDownloadDialog (const juce::String& blobPath, const juce::String& name,
+                                          const std::string& scope, const std::string& projectId)
+{
+    withRoot (scope, projectId, [&] (const ScopeKey& root) { commands->items().download.showDownloadDialog ({ blobPath, false, name, root }); });
 }
 
 //==============================================================================
@@ -694,7 +651,7 @@ void FileManagerView::updateDropHighlight()
 //==============================================================================
 bool FileManagerView::isInterestedInFileDrag (const juce::StringArray& files)
 {
-    return ! files.isEmpty() && ! accessToken.empty();
+    return ! files.isEmpty() && backend::isSignedIn (signedInUser);
 }
 
 void FileManagerView::filesDropped (const juce::StringArray& files, int, int)
@@ -702,7 +659,7 @@ void FileManagerView::filesDropped (const juce::StringArray& files, int, int)
     JUCE_ASSERT_MESSAGE_THREAD
 
     setDropHighlightItem (nullptr);
-    if (files.isEmpty() || accessToken.empty() || uploadPipeline == nullptr)
+    if (files.isEmpty() || ! backend::isSignedIn (signedInUser))
         return;
 
     UploadPipeline::Target target;
@@ -712,28 +669,34 @@ void FileManagerView::filesDropped (const juce::StringArray& files, int, int)
 
     if (auto* row = dynamic_cast<FileTreeItem*> (shown))
     {
-        target.scope = getScopeForItem (row);
-        target.projectId = getProjectIdForItem (row);
+        target.scope = scopeOf (row);
         if (row->isFolder)
             target.folder = row->blobPath;
     }
 
-    uploadPipeline->filesDropped (files, target);
+    commands->uploads().filesDropped (files, target);
 }
 
 void FileManagerView::handleDroppedFile (const std::string& localPath, const std::string& relativeBlobPath,
                                          const juce::String& displayName, const std::string& scope,
                                          const std::string& projectId, std::shared_ptr<BatchUploadTracker> tracker)
 {
-    if (uploadPipeline != nullptr)
-        uploadPipeline->handleDroppedFile (localPath, relativeBlobPath, displayName, scope, projectId, std::move (tracker));
+    withRoot (scope, projectId, [&] (const ScopeKey& root)
+    {
+        commands->uploads().handleDroppedFile (localPath, relativeBlobPath, displayName, root, std::move (tracker));
+    });
 }
 
 void FileManagerView::showUploadFilesDialog (const juce::String& folderPath, const std::string& scope,
                                              const std::string& projectId)
 {
-    dialogs->chooseFilesToOpen ("Select files to upload", lastUploadDirectory,
-                                ifAlive (aliveFlag, [this, folderPath, scope, projectId] (const juce::Array<juce::File>& chosen)
+    withRoot (scope, projectId, [&] (const ScopeKey& root) { showUploadFilesDialog (folderPath, root); });
+}
+
+void FileManagerView::showUploadFilesDialog (const juce::String& folderPath, const ScopeKey& scope)
+{
+    getDialogs().chooseFilesToOpen ("Select files to upload", lastUploadDirectory,
+                                    ifAlive (aliveFlag, [this, folderPath, scope] (const juce::Array<juce::File>& chosen)
     {
         for (const auto& file : chosen)
         {
@@ -742,102 +705,30 @@ void FileManagerView::showUploadFilesDialog (const juce::String& folderPath, con
 
             const auto fileName = file.getFileName();
             const auto blobPath = folderPath.isEmpty() ? fileName : folderPath + "/" + fileName;
-            handleDroppedFile (file.getFullPathName().toStdString(), blobPath.toStdString(), fileName, scope,
-                               projectId, nullptr);
+            commands->uploads().handleDroppedFile (file.getFullPathName().toStdString(), blobPath.toStdString(),
+                                                   fileName, scope, nullptr);
         }
     }));
 }
 
-void FileManagerView::confirmDeleteItem (const juce::String& blobPath, bool isFolder, const juce::String& name,
-                                         const std::string& scope, const std::string& projectId, int childRows)
-{
-    itemCommands->deletion.confirmDeleteItem ({ blobPath, isFolder, name, scope, projectId, childRows });
-}
-
-void FileManagerView::showRenameDialog (const juce::String& blobPath, bool isFolder, const juce::String& name,
-                                        const std::string& scope, const std::string& projectId)
-{
-    itemCommands->rename.showRenameDialog ({ blobPath, isFolder, name, scope, projectId });
-}
-
-void FileManagerView::performRename (const juce::String& blobPath, bool isFolder, const juce::String& oldName,
-                                     const juce::String& newName, const std::string& scope, const std::string& projectId)
-{
-    itemCommands->rename.performRename ({ blobPath, isFolder, oldName, scope, projectId }, newName);
-}
-
-void FileManagerView::showDownloadDialog (const juce::String& blobPath, const juce::String& name,
-                                          const std::string& scope, const std::string& projectId)
-{
-    itemCommands->download.showDownloadDialog ({ blobPath, false, name, scope, projectId });
-}
-
-void FileManagerView::showCreateSubfolderDialog (const juce::String& parentFolderPath, const std::string& scope,
-                                                 const std::string& projectId)
-{
-    structure->folders().showCreateSubfolderDialog (parentFolderPath, scope, projectId);
-}
-
-void FileManagerView::trackChangedItem (FileTreeItem* row) { changedItems.track (row); }
-void FileManagerView::untrackChangedItem (FileTreeItem* row) { changedItems.untrack (row); }
-
-void FileManagerView::runRowCommand (const RowCommand& command)
-{
-    commandDispatcher.dispatch (command);
-}
-
 //==============================================================================
-void FileManagerView::timerCallback()
-{
-    const auto now = environment.clock();
-
-    if (progress.animate())
-        progressBar.repaint();
-
-    if (statusExpiry.expiredAt (now))
-        updateSignedInStatus();
-
-    if (retryRefreshTime != 0 && now >= retryRefreshTime)
-    {
-        retryRefreshTime = 0;
-        Logger::getInstance().info ("Post-upload retry refresh (scope: " + retryRefreshScope + ")");
-        sasTokenManager->invalidate (retryRefreshScope, "read", "");
-        reloadRoots (retryRefreshRoots);
-    }
-
-    structure->poll().firstRefreshStep (now);
-
-    for (auto* row : changedItems.sweep (now))
-        row->repaintItem();
-
-    structure->poll().pollStep (now);
-
-    if (structure->links().getNumActive() > 0)
-        fileTree.repaint();   // the rows show the links' remaining time
-}
-
 void FileManagerView::visibilityChanged()
 {
-    Logger::getInstance().info (juce::String ("FileManagerView::visibilityChanged - isVisible: ")
-                                    .toStdString() + (isVisible() ? "true" : "false"));
+    Logger::getInstance().info (std::string ("FileManagerView::visibilityChanged - isVisible: ")
+                                + (isVisible() ? "true" : "false"));
     if (! isVisible())
         return;
 
+    updateSignedInStatus();
     if (! initialLoadDone && rows->personalRootItem->getNumSubItems() == 0)
     {
-        updateSignedInStatus();
         Logger::getInstance().info ("FileManagerView now visible, loading files...");
         initialLoadDone = true;
-        populateFileTreeFromAzure ("both");
-    }
-    else
-    {
-        updateSignedInStatus();
+        reload (ScopeSet::storageRoots());
     }
     loadProjects();
 }
 
-//==============================================================================
 void FileManagerView::applyThemeColours()
 {
     const auto dark = darkMode;
@@ -848,14 +739,11 @@ void FileManagerView::applyThemeColours()
     logoutButton.setColour (juce::TextButton::buttonOnColourId, pick (0xff4a5158, 0xffe6e6e6));
     logoutButton.setColour (juce::TextButton::textColourOffId, pick (0xfff0f0f0, 0xff1f2a30));
     logoutButton.setColour (juce::TextButton::textColourOnId, pick (0xffffffff, 0xff1f2a30));
-    statusLabel.setColour (juce::Label::textColourId, pick (0xfff0f0f0, 0xff000000));
+    statusLine.applyTheme (dark);
     loadingLabel.setColour (juce::Label::textColourId, pick (0xffd3d3d3, 0xff808080));
     fileTree.setColour (juce::TreeView::backgroundColourId, pick (0xff24282c, 0xffffffff));
-    progressBar.setColour (juce::ProgressBar::foregroundColourId, pick (0xff5ec4d4, 0xff4a90d9));
-    progressBar.setColour (juce::ProgressBar::backgroundColourId, pick (0xff3b4248, 0xffe0e0e0));
 
     logoutButton.repaint();
-    statusLabel.repaint();
     fileTree.repaint();
     repaint();
 }
@@ -869,7 +757,7 @@ void FileManagerView::paint (juce::Graphics& g)
     if (darkMode)
     {
         g.setColour (juce::Colour (0xff22262a));
-        g.fillRect (0, statusLabel.getBottom() + 4, getWidth(), 1);
+        g.fillRect (0, statusLine.getTextBottom() + 4, getWidth(), 1);
     }
 }
 
@@ -878,14 +766,8 @@ void FileManagerView::resized()
     auto area = getLocalBounds().reduced (10);
     area.setSize (juce::jmax (0, area.getWidth()), juce::jmax (0, area.getHeight()));
 
-    statusLabel.setBounds (area.removeFromTop (25));
+    statusLine.setBounds (area.removeFromTop (statusLine.getPreferredHeight()));
     area.removeFromTop (5);
-
-    if (progressBar.isVisible())
-    {
-        progressBar.setBounds (area.removeFromTop (20));
-        area.removeFromTop (5);
-    }
 
     logoutButton.setBounds (area.removeFromBottom (30));
     area.removeFromBottom (5);
