@@ -204,6 +204,30 @@ TEST_F (ScopeListingService, AnOlderListingThatArrivesLastIsDropped)
     EXPECT_EQ (delivered, (std::vector<std::string> { "newer" }));
 }
 
+TEST_F (ScopeListingService, NothingReachesTheCallerOnceTheUserWhoAskedHasSignedOut)
+{
+    put ("personal", "f.txt", 1);
+    ASSERT_EQ (listNow (ScopeKey::personal()).outcome, Outcome::listed);   // the grant is cached now
+
+    for (const bool endBeforeTheGrant : { false, true })
+    {
+        if (endBeforeTheGrant)
+        {
+            user = std::make_shared<backend::SignedInUser> ("microsoft", "u1", "", token);
+            service->setUser (user);
+            grants->invalidate ("personal", "read", "");
+            standins.addFault (R"({"path":"/api/storage/sas","delayMs":400})");
+        }
+
+        bool delivered = false;
+        service->list (ScopeKey::personal(), [&] (const ScopeListingResult&) { delivered = true; });
+        user->end();   // logout: the listing under way is for nobody now
+
+        testsupport::pumpFor (std::chrono::milliseconds (1200));   // a listing of one blob lands well within this
+        EXPECT_FALSE (delivered) << (endBeforeTheGrant ? "ended while its grant was asked" : "ended while it listed");
+    }
+}
+
 TEST_F (ScopeListingService, RootsAreKeptApartAndClearForgetsTheUserAndWhatIsInFlight)
 {
     put ("personal", "mine.txt", 1);

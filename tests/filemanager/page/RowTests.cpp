@@ -272,6 +272,34 @@ TEST_F (RowTree, DropsAcrossProjectsAndAfterThePageWentAreRefused)
     EXPECT_TRUE (owner.commands.empty()) << "an item without a blob path names a whole scope";
 }
 
+TEST (DragDescription, TheSourceScopeIsReadAgainstTheDropsDestination)
+{
+    const auto p1 = ScopeKey::project ("p1");
+    struct Case { const char* scope; const char* projectId; ScopeKey destination; std::optional<ScopeKey> expected; };
+    const Case cases[] {
+        { "personal", "", ScopeKey::shared(), ScopeKey::personal() },
+        { "shared", "", p1, ScopeKey::shared() },
+        { "project", "p1", ScopeKey::personal(), p1 },
+        { "", "", p1, p1 },                        // no source named: the destination's own scope
+        { "project", "", p1, p1 },                 // no project named: the destination's project
+        { "project", "", ScopeKey::personal(), std::nullopt },
+        { "Personal", "", ScopeKey::personal(), std::nullopt },
+        { "both", "", ScopeKey::personal(), std::nullopt },
+    };
+    for (const auto& c : cases)
+    {
+        auto* object = new juce::DynamicObject();
+        object->setProperty ("sourceScope", c.scope);
+        object->setProperty ("sourceProjectId", c.projectId);
+        EXPECT_EQ (readDragSource (juce::var (object), c.destination), c.expected) << c.scope << " on " << c.destination.stateKey();
+    }
+
+    const auto description = makeFileDragDescription ({}, p1);
+    EXPECT_EQ (description["sourceScope"].toString(), "project");
+    EXPECT_EQ (description["sourceProjectId"].toString(), "p1");
+    EXPECT_EQ (readDragSource (description, ScopeKey::personal()), p1) << "what is written is read back";
+}
+
 TEST (RowIcons, DecodeOnceAndTheDarkFileIconIsInverted)
 {
     const auto light = RowIcons::getFile (false);
