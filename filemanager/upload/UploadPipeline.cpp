@@ -75,6 +75,19 @@ void UploadPipeline::filesDropped (const juce::StringArray& paths, const Target&
                                        + screening.refusedNames.joinIntoString ("\n"));
 }
 
+void UploadPipeline::filesChosen (const juce::Array<juce::File>& files, const Target& target)
+{
+    for (const auto& file : files)
+    {
+        if (! file.existsAsFile())
+            continue;
+
+        const auto fileName = file.getFileName();
+        const auto blobPath = target.folder.isEmpty() ? fileName : target.folder + "/" + fileName;
+        handleDroppedFile (file.getFullPathName().toStdString(), blobPath.toStdString(), fileName, target.scope, nullptr);
+    }
+}
+
 void UploadPipeline::handleDroppedFile (const std::string& localPath, const std::string& relativeBlobPath,
                                         const juce::String& displayName, const ScopeKey& scope,
                                         std::shared_ptr<BatchUploadTracker> tracker)

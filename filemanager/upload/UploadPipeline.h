@@ -54,6 +54,11 @@ public:
                             const juce::String& displayName, const ScopeKey& scope,
                             std::shared_ptr<BatchUploadTracker> tracker);
 
+    /** Files chosen in the upload dialog, each to target's folder under its
+        own name, for the page's user of this moment; what is no file any
+        more is passed over. Returns at once. */
+    void filesChosen (const juce::Array<juce::File>& files, const Target& target);
+
     /** Stops every upload of this pipeline that is running or waiting: each
         ends as cancelled. Returns at once. */
     void cancelAll();

@@ -36,7 +36,7 @@ struct Account
 };
 } // namespace
 
-class PageUser : public ::testing::Test
+class PageForAUser : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -105,7 +105,7 @@ protected:
     std::unique_ptr<FileManagerView> page;
 };
 
-TEST_F (PageUser, AnswersForThePreviousUserChangeNothingOnThePage)
+TEST_F (PageForAUser, AnswersForThePreviousUserChangeNothingOnThePage)
 {
     struct Case { const char* what; bool previousUserSignedOut; };
     for (const auto& c : { Case { "A signed out", true },
@@ -160,7 +160,7 @@ TEST_F (PageUser, AnswersForThePreviousUserChangeNothingOnThePage)
     }
 }
 
-TEST_F (PageUser, ARefusedTokenIsRenewedOnceForAllRequestsRefusedMeanwhile)
+TEST_F (PageForAUser, ARefusedTokenIsRenewedOnceForAllRequestsRefusedMeanwhile)
 {
     const std::string email = "renew.user@example.test";
     struct Case { const char* door; bool throughTheSessionsUser; };
