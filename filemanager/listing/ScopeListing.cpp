@@ -3,6 +3,7 @@
 #include "ScopeRootTexts.h"
 #include "TransferQueue.h"
 
+#include <AliveFlag.h>
 #include <LogRedaction.h>
 #include <Logger.h>
 
@@ -101,16 +102,14 @@ void ScopeListing::start (const ScopeKey& root, bool isCheck, Callback onDone)
     // come after this object is gone.
     auto sharedDone = std::make_shared<Callback> (std::move (onDone));
     grants->getSasToken (asker, root.wireName(), "read", root.projectId,
-        [this, flag = alive, asker, root, seq, isCheck, sharedDone] (const std::string& sasUrl, const std::string& prefix)
+        ifAlive (alive, [this, asker, root, seq, isCheck, sharedDone] (const std::string& sasUrl, const std::string& prefix)
         {
-            if (flag->load())
-                guarded ("the grant step", [&] { onGrant (asker, root, seq, isCheck, sasUrl, prefix, *sharedDone); });
-        },
-        [this, flag = alive, asker, root, seq, sharedDone] (const std::string& message)
+            guarded ("the grant step", [&] { onGrant (asker, root, seq, isCheck, sasUrl, prefix, *sharedDone); });
+        }),
+        ifAlive (alive, [this, asker, root, seq, sharedDone] (const std::string& message)
         {
-            if (flag->load())
-                guarded ("the grant error step", [&] { onGrantError (asker, root, seq, message, *sharedDone); });
-        });
+            guarded ("the grant error step", [&] { onGrantError (asker, root, seq, message, *sharedDone); });
+        }));
 }
 
 void ScopeListing::onGrant (const backend::UserRef& asker, const ScopeKey& root, std::uint64_t seq, bool isCheck,
@@ -151,10 +150,9 @@ void ScopeListing::onGrant (const backend::UserRef& asker, const ScopeKey& root,
             auto output = runListing (request);
             if (request.shouldAbort())
                 return;
-            juce::MessageManager::callAsync ([this, flag, asker, output = std::move (output), seq, onDone]() mutable
+            postIfAlive (flag, [this, asker, output = std::move (output), seq, onDone]() mutable
             {
-                if (flag->load())
-                    guarded ("the result step", [&] { deliver (asker, std::move (output), seq, onDone); });
+                guarded ("the result step", [&] { deliver (asker, std::move (output), seq, onDone); });
             });
         });
     });
@@ -192,10 +190,9 @@ void ScopeListing::onGrantError (const backend::UserRef& asker, const ScopeKey& 
 void ScopeListing::post (const backend::UserRef& asker, ListingOutput output, std::uint64_t seq, Callback onDone)
 {
     // Always later, never inside the call that asked.
-    juce::MessageManager::callAsync ([this, flag = alive, asker, output = std::move (output), seq, onDone = std::move (onDone)]() mutable
+    postIfAlive (alive, [this, asker, output = std::move (output), seq, onDone = std::move (onDone)]() mutable
     {
-        if (flag->load())
-            guarded ("the result step", [&] { deliver (asker, std::move (output), seq, onDone); });
+        guarded ("the result step", [&] { deliver (asker, std::move (output), seq, onDone); });
     });
 }
 

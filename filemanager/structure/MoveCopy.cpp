@@ -244,22 +244,17 @@ void MoveCopy::beforeMove (const Single& op, std::function<void()> proceed, std:
         return proceed();
 
     // An old link must not reach whatever later takes this path.
-    links->revokeUnder (op.user, op.transfer.sourcePath, [alive = alive, proceed, refused] (bool ok, const std::string& error)
+    links->revokeUnder (op.user, op.transfer.sourcePath, ifAlive (alive, [proceed, refused] (bool ok, const std::string& error)
     {
-        if (! alive->load())
-            return;
         if (ok)
             proceed();
         else
             refused (error);
-    });
+    }));
 }
 
 void MoveCopy::runMoveOrCopyRequest (const Single& op, const std::string& conflictResolution)
 {
-    if (! alive->load())
-        return;
-
     const auto words = MoveCopyWords::of (op.transfer.isCopy);
     const bool retry = ! conflictResolution.empty();
 
@@ -284,12 +279,12 @@ void MoveCopy::runMoveOrCopyRequest (const Single& op, const std::string& confli
         });
 
     backend.moveOrCopy (op.user, op.transfer, conflictResolution,
-                        [this, op, failed] (const BackendClient::FileOperationResponse& response)
+                        [this, op, failed, done = ifAlive (alive, [this, op] (const auto& r) { succeeded (op, r); })]
+                        (const BackendClient::FileOperationResponse& response) mutable
                         {
                             if (! response.success)
                                 return failed ({ notDoneText, 200 });
-                            if (alive->load())
-                                succeeded (op, response);
+                            done (response);
                         },
                         std::move (onConflict), failed);
 }

@@ -112,10 +112,8 @@ void UploadTransfer::startUpload (const Item& item, const std::string& sasUrl)
         storage::BlockBlobClient::UploadOptions options;
         options.onlyIfAbsent = ! item->isReplace;
         options.shouldAbort = [item] { return item->shouldStop() || TransferQueue::forUploads().isStopping(); };
-        options.onProgress = [this, flag, item, lastSent] (std::int64_t sent, std::int64_t length)
+        options.onProgress = ifAlive (flag, [this, flag, item, lastSent] (std::int64_t sent, std::int64_t length)
         {
-            if (! flag->load())
-                return;
             if (auto* tracker = item->tracker.get())
             {
                 const auto delta = sent - *lastSent;
@@ -142,7 +140,7 @@ void UploadTransfer::startUpload (const Item& item, const std::string& sasUrl)
                     page.setLabelText ("Uploading " + item->displayName + " (" + juce::String ((int) (fraction * 100.0)) + "%)");
                 });
             }
-        };
+        });
 
         auto blob = storage::BlockBlobClient::fromUrl (sasUrl);
         auto result = blob ? blob.get().uploadFromFile (juce::File (juce::String::fromUTF8 (item->localPath.c_str())), options)
@@ -183,17 +181,15 @@ void UploadTransfer::startUpload (const Item& item, const std::string& sasUrl)
         // name whether or not the page still lives or they are still signed
         // in. The holder keeps the tracker until the backend has answered.
         detachedusage::report (usageTracker, item->user, item->usageDeltaBytes(),
-            [this, flag, item] (double usedMB, double totalMB)
+            ifAlive (flag, [this, item] (double usedMB, double totalMB)
             {
-                if (! flag->load())
-                    return;
                 log().info ("Usage tracked: " + juce::String::formatted ("%f", usedMB).toStdString() + " / "
                             + juce::String::formatted ("%f", totalMB).toStdString() + " MB");
                 if (! page.isSignedInAs (item->user))
                     return;   // their figures belong on no other user's page
                 page.setStorageQuota (totalMB, usedMB);
                 endings.uploaded (item, true);
-            },
+            }),
             [this, flag, item] (const std::string& message)
             {
                 log().error ("Usage tracking failed: " + message);
