@@ -9,6 +9,7 @@
 #include "PageServices.h"
 #include "PluginSettings.h"
 #include "ProjectListView.h"
+#include "SessionFiles.h"
 #include "ThemeColours.h"
 
 namespace
@@ -16,11 +17,13 @@ namespace
 constexpr int tabBarDepth = 30;
 
 /** The Files page's surroundings: the process's defaults with the plug-in's
-    settings (row height, read on every layout, and the drag folder's clean-up). */
+    settings (row height, read on every layout, and the drag folder's clean-up)
+    and the session's sign-in record, which the page's Logout button deletes. */
 filemanager::PageEnvironment filesPageEnvironment (const juce::File& appDataFolder)
 {
     auto environment = filemanager::PageEnvironment::standard();
     environment.appDataRoot = appDataFolder;
+    environment.loginStateFile = SessionFiles (appDataFolder).loginStateFile();
     environment.rowHeight = [] { return PluginSettings::rowHeight; };
     environment.autoCleanupEnabled = PluginSettings::autoCleanupEnabled;
     environment.autoCleanupDays = PluginSettings::autoCleanupDays;

@@ -2,7 +2,6 @@
 
 #include <juce_core/juce_core.h>
 
-#include <mutex>
 #include <set>
 #include <vector>
 
@@ -10,10 +9,9 @@ class FileTreeItem;
 
 namespace filemanager
 {
-/** The rows that carry a change mark, so the page's timer can repaint them
-    once their mark has faded. Rows leave the set in their destructor.
-    Guarded by its own mutex; the rows themselves are touched on the message
-    thread only. */
+/** The rows that carry a change mark, so the page's schedule can repaint
+    them once their mark has faded. Rows leave the set in their destructor.
+    Message thread only, like the rows themselves. */
 class ChangedRows
 {
 public:
@@ -27,7 +25,6 @@ public:
     std::vector<FileTreeItem*> sweep (juce::int64 nowMs);
 
 private:
-    mutable std::mutex mutex;
     std::set<FileTreeItem*> rows;
 };
 } // namespace filemanager

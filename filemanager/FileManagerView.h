@@ -1,218 +1,193 @@
 #pragma once
 
 #include "AliveFlag.h"
-#include "BackendClient.h"
 #include "ChangedRows.h"
-#include "DialogService.h"
+#include "DropHighlight.h"
 #include "FileRowOwner.h"
+#include "FileTreeArea.h"
 #include "FileTreeItem.h"
 #include "FolderPreferences.h"
-#include "ItemCommands.h"
+#include "PageCommands.h"
 #include "PageEnvironment.h"
+#include "PagePortAdapter.h"
+#include "PageSchedule.h"
 #include "PageServices.h"
+#include "PageUser.h"
+#include "ProjectFolderLoader.h"
 #include "RoundedLookAndFeel.h"
 #include "RowCommandDispatcher.h"
 #include "ScopeListing.h"
 #include "ScopeLoader.h"
 #include "ScopeRows.h"
-#include "SignedInUser.h"
 #include "StatusLine.h"
-#include "UploadPipeline.h"
+#include "StorageText.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <atomic>
 #include <functional>
-#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
-class SasTokenManager;
-class StorageUsageTracker;
-namespace filemanager { class PageUploadAdapter; class PageStructure; class PageItemCommandsAdapter; }
+/** The "Files" tab, one per editor window: the signed-in user's storage as
+    one tree (personal, QuickShare and project folders), a status line with
+    its progress bar, and the Logout button.
 
-/** The "Files" tab: one per editor window. Shows the signed-in user's storage
-    as one tree (personal, QuickShare and project folders), a status line, a
-    progress bar and the Logout button. The editor gives it the session's
-    credentials, the theme and the quota, and installs its callbacks.
+    The composition root of the page: it builds and wires the classes that do
+    the work (ScopeRows, ScopeLoader over listing::ScopeListing,
+    ProjectFolderLoader, StatusLine, FileTreeArea, DropHighlight, ChangedRows, the
+    PageSchedule whose named steps they add, RowCommandDispatcher) and
+    PageCommands, which reach the page only through its PagePort. The
+    editor's services come in through PageServices; the page makes none.
 
-    The page's work lives in small classes it owns: ScopeRows (the fixed rows
-    and project folders), ScopeLoader (listing a scope into its root row),
-    ChangedRows, StatusExpiry and ProgressState, RowCommandDispatcher, and the
-    UploadPipeline (through PageUploadAdapter) that takes dropped and chosen
-    files. The editor's backend client, grant cache, usage tracker and dialog
-    service come in through PageServices; the page makes none of its own.
-    Owned by the editor's tab component. Message thread only, liveInstances
-    included. Listings and uploads run on the
-    module's transfer queues, on copies, and report through posted messages
-    guarded by alive flags: closing the page waits for none of them. */
+    It works for one user at a time (PageUser): every request and job is made
+    for the user of its moment, and nothing of a user who signed out shows
+    here. Members that take a scope and a project id as text are doors for
+    callers that spell scopes; a name that stands for no scope does nothing.
+
+    Owned by the editor's tab component. Message thread only. Listings and
+    uploads run on the module's transfer lanes and report through posted
+    messages behind alive flags: closing the page waits for none of them. */
 class FileManagerView : public juce::Component,
                         public juce::FileDragAndDropTarget,
-                        public juce::Timer,
                         public filemanager::FileRowOwner
 {
 public:
-    /** services must carry all four services; tests hand in a client of their
-        own server and scripted dialogs. */
     explicit FileManagerView (PageServices services,
                               filemanager::PageEnvironment environment = filemanager::PageEnvironment::standard());
-
     ~FileManagerView() override;
 
     //==============================================================================
-    // Set by the editor
+    /** The session's user: the page lists their storage and works for them
+        until another one comes; null signs the page out. */
+    void setSignedInUser (backend::UserRef user);
+    backend::UserRef getSignedInUser() const { return pageUser.get(); }
 
+    /** A user made from the strings (PageUser::fromStrings), whose refused
+        token is renewed through onTokenRefreshRequested. */
     void setOAuthCredentials (const std::string& provider, const std::string& accessToken,
                               const std::string& userId, const std::string& email);
 
-    /** The session's signed-in user; null signs the page out. */
-    void setSignedInUser (backend::UserRef user);
-    void setDarkMode (bool dark);
+    /** Stops the user's uploads, checks, batches, listings and downloads
+        (what is stored stays) and drops their rows, grants and figures. The
+        Logout button does it, and the editor on every other logout. */
+    void forgetSignedInUser();
 
+    /** "Not signed in", else "Signed in: " and the address ("Unknown" when empty). */
+    juce::String getSignedInText() const;
+    void updateSignedInStatus();
+    void setDarkMode (bool dark);
     /** Stores both, hands them to the usage tracker, then calls
         onStorageQuotaChanged with the limit first. */
     void setStorageQuota (double limitMB, double usedMB);
 
-    /** The status line shows getSignedInText, without expiry. */
-    void updateSignedInStatus();
+    //==============================================================================
+    /** Listing again. Lists the roots again (the personal one with the loading text), and
+        fetches the project list when the set holds it. */
+    void reload (const ScopeSet& roots) override;
 
-    /** "Not signed in" without a token, else "Signed in: " and the e-mail
-        address ("Unknown" when empty). */
-    juce::String getSignedInText() const;
-
-    /** Lists one root again into its row: the personal root (with the
-        loading text), the QuickShare root, or a project's folder. Every
-        reload of the page comes here. */
-    void reload (const ScopeKey& root) override;
-
-    /** Lists "personal", "shared" or "both" again into their root rows. */
+    /** "personal", "shared" or "both". */
     void populateFileTreeFromAzure (const juce::String& scope);
-    void populateProjectFiles (const std::string& projectId);
+    void populateProjectFiles (const std::string& projectId) { reload (ScopeSet::of (ScopeKey::project (projectId))); }
+    void loadProjects() { projectFolders->load (pageUser.get()); }
 
-    /** Fetches the project list; a changed list rebuilds the project folders. */
-    void loadProjects();
-    void refreshTreeLayout();
-
-    /** Forgets the saved open folders and lists every scope and the projects
-        anew; the next save writes the states of the rebuilt tree. */
-    void resetFolderOpenStates();
-
-    /** 0 newest (the backend's order), 1 name A-Z, 2 name Z-A: saved at once,
-        and the project folders are rebuilt in that order when the list comes. */
-    void setProjectSort (int mode);
-
-    /** Writes folder_prefs.txt: the dialogs' folders, the project order and
-        the open folders of the tree as it is now. */
-    void saveFolderPreferences();
-
-    /** Where the download save dialog opens; the download command sets it to
-        the chosen file's folder and saves. */
-    juce::File getLastDownloadDirectory() const { return lastDownloadDirectory; }
-    void setLastDownloadDirectory (const juce::File& folder) { lastDownloadDirectory = folder; }
-    juce::File getLastUploadDirectory() const { return lastUploadDirectory; }
-
-    /** The saved folder states every rebuild of a scope's rows consults. */
-    const folderprefs::FolderStates& getFolderStates() const noexcept { return folderPreferences.states; }
-
-    /** Empties the page's storage-grant cache. */
-    void clearSasCache();
-
-    /** Forgets the signed-in user: the credentials, the rows, the grants and
-        the listings under way. The Logout button does it, and the editor on
-        every other logout, so nothing of one user reaches the next. */
-    void forgetSignedInUser();
-
-    /** The signature of the project list last applied; emptying it makes the
-        next list rebuild the project folders in full. */
+    /** The project list last built into folders; emptying it makes the next
+        list rebuild them in full. */
     std::string projectListSignature;
 
     //==============================================================================
-    // Status line and progress, used by every file command
+    /** Forgets the saved open folders and lists everything anew; the next
+        save writes the states of the rebuilt tree. */
+    void resetFolderOpenStates();
 
-    /** Shows text until 10 s later, when the signed-in text returns. */
-    void setStatusText (const juce::String& text);
+    /** 0 newest (the backend's order), 1 name A-Z, 2 name Z-A: saved at once,
+        the folders rebuilt in that order when the list comes. */
+    void setProjectSort (int mode);
+    void saveFolderPreferences();
 
-    /** 0 to 1, or negative for an animated bar. */
-    void setProgress (double value);
-    void hideProgress();
+    juce::File getLastDownloadDirectory() const { return lastDownloadDirectory; }
+    void setLastDownloadDirectory (const juce::File& folder) { lastDownloadDirectory = folder; }
+    const folderprefs::FolderStates& getFolderStates() const noexcept { return folderPreferences.states; }
 
-    /** Lists scope (or the project) once more when delayMs have passed, with
-        its read grant dropped first; a later call replaces a pending one. */
-    void scheduleRetryRefresh (const std::string& scope, const std::string& projectId, juce::int64 delayMs);
+    void refreshTreeLayout();
+    void clearSasCache();
+
+    /** The status line and progress bar every file command writes: a text
+        that returns to the signed-in text 10 s later; 0 to 1, or negative for
+        an animated bar. */
+    void setStatusText (const juce::String& text) { statusLine.setStatusText (text); }
+    void setProgress (double value) { statusLine.setProgress (value); }
+    void hideProgress() { statusLine.hideProgress(); }
 
     //==============================================================================
-    // Callbacks, each skipped while empty
-
     std::function<void()> onLogout;
     std::function<void (double, double)> onStorageQuotaChanged;
     std::function<void (const std::vector<BackendClient::ProjectSummary>&)> onProjectsLoaded;
     std::function<void (std::function<void (const std::string&)>)> onTokenRefreshRequested;
 
-    //==============================================================================
     /** Every constructed page of the process, in construction order. */
     static std::vector<FileManagerView*> liveInstances;
 
-    /** Asks every other live page to reload scope ("personal", "shared",
-        "both", "all", or "project" with projectId), through posted messages
+    /** Asks every other live page to reload the set, through posted messages
         that a page destroyed meanwhile ignores. */
-    static void broadcastScopeChanged (const std::string& scope, const std::string& projectId,
-                                       FileManagerView* sender);
+    static void broadcastScopeChanged (const ScopeSet& changed, FileManagerView* sender);
+
+    /** "personal", "shared", "both", "all" (the storage roots and the project
+        list), or "project" with projectId. */
+    static void broadcastScopeChanged (const std::string& scope, const std::string& projectId, FileManagerView* sender);
 
     //==============================================================================
     // Row tests and what the rows ask of the page (FileRowOwner)
-
-    std::string getScopeForItem (FileTreeItem* row) override;
-    std::string getProjectIdForItem (FileTreeItem* row) override;
-    bool isViewerRole (FileTreeItem* row) override;
-    bool isContainerRoot (FileTreeItem* row) override;
-    bool isProjectRootItem (FileTreeItem* row) override;
-    FileTreeItem* findProjectRootItem (FileTreeItem* row);
-    juce::String getStorageText (FileTreeItem* row) override;
-    bool hasActiveQuickShare (const juce::String& folderPath) override;
-    juce::String getQuickShareTimeRemaining (const juce::String& folderPath) override;
+    ScopeKey scopeOf (FileTreeItem* row) override { return rows->scopeOf (row); }
+    std::string getScopeForItem (FileTreeItem* row) { return scopeOf (row).wireName(); }
+    std::string getProjectIdForItem (FileTreeItem* row) { return scopeOf (row).projectId; }
+    bool isViewerRole (FileTreeItem* row) override { return rows->isViewerRole (row); }
+    bool isContainerRoot (FileTreeItem* row) override { return rows->isContainerRoot (row); }
+    bool isProjectRootItem (FileTreeItem* row) override { return rows->isProjectRootItem (row); }
+    FileTreeItem* findProjectRootItem (FileTreeItem* row) { return rows->findProjectRootItem (row); }
+    juce::String getStorageText (FileTreeItem* row) override { return filemanager::storageTextOf (*rows, row); }
+    bool hasActiveQuickShare (const juce::String& path) override { return links().hasActiveQuickShare (path.toStdString()); }
+    juce::String getQuickShareTimeRemaining (const juce::String& path) override
+        { return links().getQuickShareTimeRemaining (path.toStdString()); }
     bool isDarkMode() const override { return darkMode; }
-    int getRowHeight() const override;
+    int getRowHeight() const override { return environment.rowHeight ? environment.rowHeight() : 21; }
     int getProjectSortMode() const override { return projectSortMode; }
     juce::int64 nowMs() const override { return environment.clock(); }
-    void setDropHighlightItem (FileTreeItem* row) override;
-    void clearDropHighlight() override;
-    void updateDropHighlight();
-    void trackChangedItem (FileTreeItem* row);
-    void untrackChangedItem (FileTreeItem* row) override;
-    void runRowCommand (const filemanager::RowCommand& command) override;
-    ui::DialogService& getDialogs() override { return *dialogs; }
-    std::shared_ptr<std::atomic<bool>> getAliveFlag() const override { return aliveFlag; }
-
-    /** Where the rows' commands go; later features install their handlers here. */
-    filemanager::RowCommandDispatcher& getCommandDispatcher() noexcept { return commandDispatcher; }
+    void setDropHighlightItem (FileTreeItem* row) override { dropHighlight.set (row); }
+    void clearDropHighlight() override { dropHighlight.clear(); }
+    void updateDropHighlight() { dropHighlight.set (treeArea.folderRowAt (environment.mousePosition())); }
+    void trackChangedItem (FileTreeItem* row) { changedItems.track (row); }
+    void untrackChangedItem (FileTreeItem* row) override { changedItems.untrack (row); }
+    void runRowCommand (const filemanager::RowCommand& command) override { commandDispatcher.dispatch (command); }
+    ui::DialogService& getDialogs() override { return *services.dialogs; }
+    AliveFlag getAliveFlag() const override { return aliveFlag; }
 
     //==============================================================================
-    // File drops and uploads
-
-    /** True for a non-empty list while signed in. */
-    bool isInterestedInFileDrag (const juce::StringArray& files) override;
+    /** File drops and uploads. True for a non-empty list while signed in. */
+    bool isInterestedInFileDrag (const juce::StringArray& files) override
+        { return ! files.isEmpty() && backend::isSignedIn (pageUser.get()); }
 
     /** Uploads the files into the folder row under the mouse (x and y are not
         used), else into the root of that row's scope, else into the first
         shown row's scope. Returns at once. */
     void filesDropped (const juce::StringArray& files, int x, int y) override;
 
-    /** One local file to relativeBlobPath inside the scope; tracker is null
-        for a single file. Returns at once. */
     void handleDroppedFile (const std::string& localPath, const std::string& relativeBlobPath,
                             const juce::String& displayName, const std::string& scope,
                             const std::string& projectId, std::shared_ptr<BatchUploadTracker> tracker);
 
     /** The chooser of the row menu's "Upload": each chosen file to the folder. */
+    void showUploadFilesDialog (const juce::String& folderPath, const ScopeKey& scope);
     void showUploadFilesDialog (const juce::String& folderPath, const std::string& scope, const std::string& projectId);
 
     //==============================================================================
-    // Folders, move and copy, QuickShare links and project deletion; the work
-    // lives in PageStructure's objects.
+    // Doors to the commands (PageCommands) for callers that name scopes
 
     void createFolder (const juce::String& folderName, const juce::String& parentPath,
                        const std::string& scope, const std::string& projectId);
+    void showCreateSubfolderDialog (const juce::String& parentFolderPath, const std::string& scope,
+                                    const std::string& projectId);
     void moveItem (const juce::String& sourcePath, bool isFolder, const juce::String& destinationFolder,
                    const std::string& scope, const std::string& destScope, const std::string& projectId);
     void copyItem (const juce::String& sourcePath, bool isFolder, const juce::String& destinationFolder,
@@ -221,23 +196,20 @@ public:
                          const std::string& destScope, const std::string& projectId);
     void batchCopyItems (const juce::var& items, const juce::String& destinationFolder, const std::string& scope,
                          const std::string& destScope, const std::string& projectId);
+    /** sameScope follows from the two scopes. */
     void refreshAfterMoveOrCopy (const std::string& scope, const std::string& destScope,
                                  const std::string& projectId, bool sameScope);
-    void refreshQuickShares();
-    std::string getQuickShareToken (const juce::String& folderPath);
+    void refreshQuickShares() { links().refreshQuickShares(); }
+    std::string getQuickShareToken (const juce::String& path) { return links().getQuickShareToken (path.toStdString()); }
     void showQuickShareDialog (const juce::String& folderPath, const juce::String& folderName,
-                               const std::string& permissions, bool isQuickShareRoot);
-    void confirmCancelQuickShare (const juce::String& folderPath, const juce::String& folderName);
-    void confirmDeleteProject (const std::string& projectId, const juce::String& projectName);
+                               const std::string& permissions, bool isQuickShareRoot)
+        { commands->sharing().showQuickShareDialog (folderPath, folderName, permissions, isQuickShareRoot); }
+    void confirmCancelQuickShare (const juce::String& path, const juce::String& name) { links().confirmCancelQuickShare (path, name); }
+    void confirmDeleteProject (const std::string& id, const juce::String& name) { projects().confirmDeleteProject (id, name); }
 
     /** The shared poll: lists the QuickShare area again and rebuilds it only
         when it changed, with its open folders kept. */
     void checkSharedFolderForChanges();
-
-    /** The QuickShare links (revokeUnder for commands that move or remove a
-        shared folder), the poll and the other structure commands. */
-    filemanager::PageStructure& getStructure() noexcept { return *structure; }
-    // Commands on one item (the row menu); each returns at once
 
     /** childRows: the clicked folder row's child rows, -1 when not known. */
     void confirmDeleteItem (const juce::String& blobPath, bool isFolder, const juce::String& name,
@@ -248,106 +220,79 @@ public:
                         const juce::String& newName, const std::string& scope, const std::string& projectId);
     void showDownloadDialog (const juce::String& blobPath, const juce::String& name,
                              const std::string& scope, const std::string& projectId);
-    void showCreateSubfolderDialog (const juce::String& parentFolderPath, const std::string& scope,
-                                    const std::string& projectId);
 
-    /** Where the page wires what the item commands take from other features
-        (link revocation, folder creation). */
-    itemcommands::ItemCommands& getItemCommands() noexcept { return *itemCommands; }
+    filemanager::PageCommands& getCommands() noexcept { return *commands; }
 
     //==============================================================================
     // For tests and tools
-
     double getLimitMB() const noexcept { return limitMB; }
     double getUsedMB() const noexcept { return usedMB; }
-    juce::String getStatusText() const { return statusLabel.getText(); }
-    bool isProgressShown() const noexcept { return progress.visible; }
-    double getProgressValue() const noexcept { return progress.value; }
-    juce::TreeView& getTree() noexcept { return fileTree; }
+    juce::String getStatusText() const { return statusLine.getText(); }
+    bool isProgressShown() const noexcept { return statusLine.isProgressShown(); }
+    double getProgressValue() const noexcept { return statusLine.getProgressValue(); }
+    juce::TreeView& getTree() noexcept { return treeArea.getTree(); }
     filemanager::ScopeRows& getRows() noexcept { return *rows; }
-    FileTreeItem* getDropHighlightItem() const noexcept { return dropHighlightItem; }
+    FileTreeItem* getDropHighlightItem() const noexcept { return dropHighlight.get(); }
 
     /** The page's storage-grant cache; the drag-out looks its read grants up in it. */
-    std::shared_ptr<SasTokenManager> getSasTokenManager() const { return sasTokenManager; }
+    std::shared_ptr<SasTokenManager> getSasTokenManager() const { return services.grants; }
 
     /** The scopes' listings: prefixes, listing clients and known files. */
     listing::ScopeListing& getListing() noexcept { return *listing; }
 
-    /** One tick of the page timer, as the timer runs it. */
-    void timerCallback() override;
+    /** One tick of the page's schedule, as its timer runs it. */
+    void timerCallback() { schedule.tick(); }
 
     void paint (juce::Graphics&) override;
     void resized() override;
     void visibilityChanged() override;
 
 private:
-    friend class filemanager::PageUploadAdapter;
-    friend class filemanager::PageStructure;
-    friend class filemanager::PageItemCommandsAdapter;
-    juce::TreeViewItem* rowUnderMouse();
+    structure::QuickShareLinks& links() { return commands->links(); }
+    structure::ProjectCommands& projects() { return commands->projects(); }
+
+    /** The root a door's text names; none (logged) for a name of no scope. */
+    static std::optional<ScopeKey> rootNamed (const std::string& scope, const std::string& projectId);
 
     void applyThemeColours();
     void handleLogoutButton();
     void forgetUserData();
-    void reloadRoots (const std::vector<ScopeKey>& roots);
-    bool canList();
-    void applyProjects (const std::vector<BackendClient::ProjectSummary>& projects);
     void loadFolderPreferences();
-    void loadRoot (const ScopeKey& key);
-    FileTreeItem* findRoot (const ScopeKey& key);
+    void installRowHandlers();
+    filemanager::ScopeLoader::Hooks loaderHooks();
+    filemanager::ProjectFolderLoader::Hooks projectHooks();
 
     const filemanager::PageEnvironment environment;
-    const std::shared_ptr<ui::DialogService> dialogs;
+    const PageServices services;
     const AliveFlag aliveFlag = makeAliveFlag();
 
-    std::string provider, accessToken, userId, email;
-    backend::UserRef signedInUser;
+    filemanager::PageUser pageUser;
     double usedMB = 0.0, limitMB = 200.0;
     bool darkMode = false;
     int projectSortMode = 0;
-    std::atomic<bool> initialLoadDone { false };
+    bool initialLoadDone = false;    // the first listing of both roots has been started
 
-    filemanager::StatusExpiry statusExpiry;
-    juce::int64 retryRefreshTime = 0;   // 0: none pending
-    std::string retryRefreshScope;   // the grant's scope
-    std::vector<ScopeKey> retryRefreshRoots;
-    filemanager::ProgressState progress;
+    filemanager::PageSchedule schedule { environment.clock };
+    filemanager::StatusLine statusLine;
+    filemanager::FileTreeArea treeArea;
     filemanager::ChangedRows changedItems;
+    filemanager::DropHighlight dropHighlight;
     filemanager::RowCommandDispatcher commandDispatcher;
-    FileTreeItem* dropHighlightItem = nullptr;
-
     FileManagerUtils::RoundedLookAndFeel roundedLookAndFeel { 11.0f, true };
-    juce::TreeView fileTree;
     juce::TextButton logoutButton { "Logout" };
-    juce::Label statusLabel;
-    juce::Label loadingLabel;
-    juce::ProgressBar progressBar { progress.value };
     juce::TooltipWindow tooltipWindow { this, 500 };
-
-    // The editor's, from PageServices.
-    const std::shared_ptr<BackendClient> backendClient;
-    const std::shared_ptr<SasTokenManager> sasTokenManager;
-    const std::shared_ptr<StorageUsageTracker> usageTracker;
 
     std::unique_ptr<filemanager::ScopeRows> rows;
     std::unique_ptr<listing::ScopeListing> listing;
     std::unique_ptr<filemanager::ScopeLoader> loader;
     juce::File lastUploadDirectory, lastDownloadDirectory;   // where the chooser and save dialog open
-    FolderPreferences folderPreferences;   // folder_prefs.txt and the saved open folders
+    FolderPreferences folderPreferences;
+    std::unique_ptr<filemanager::ProjectFolderLoader> projectFolders;
 
-    // The structure commands and the QuickShare links (activeQuickShares);
-    // the destructor resets them first.
-    std::unique_ptr<filemanager::PageStructure> structure;
-
-    // Uploads: the destructor resets the pipeline first (it does not wait for
-    // running transfers); the adapter outlives it.
-    std::unique_ptr<filemanager::PageUploadAdapter> uploadAdapter;
-    std::unique_ptr<UploadPipeline> uploadPipeline;
-
-    // Delete, rename, download, subfolder: destroyed first, which cancels
-    // running downloads without waiting for them.
-    std::unique_ptr<filemanager::PageItemCommandsAdapter> itemCommandsAdapter;
-    std::unique_ptr<itemcommands::ItemCommands> itemCommands;
+    // The commands reach the page through the port; the destructor resets
+    // them first (running uploads go on without the page, downloads stop).
+    filemanager::PagePortAdapter port { *this, statusLine };
+    std::unique_ptr<filemanager::PageCommands> commands;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FileManagerView)
 };

@@ -48,18 +48,18 @@ bool FolderPreferences::save (const filemanager::ScopeRows& rows, const PageFold
         if (row != nullptr && row->getNumSubItems() > 0)
             filemanager::SubtreeBuilder::collectOpenFolderPaths (row, snapshot.openFolders[key]);
     };
-    collect ("personal", rows.personalRootItem);
-    collect ("shared", rows.sharedRootItem);
+    collect (ScopeKey::personal().stateKey(), rows.personalRootItem);
+    collect (ScopeKey::shared().stateKey(), rows.sharedRootItem);
     for (const auto& entry : rows.getProjects())
-        collect ("project:" + entry.id, entry.folderItem);
+        collect (ScopeKey::project (entry.id).stateKey(), entry.folderItem);
 
     if (rows.personalRootItem != nullptr)
-        snapshot.containerOpen.emplace_back ("personal", rows.personalRootItem->isOpen());
+        snapshot.containerOpen.emplace_back (ScopeKey::personal().stateKey(), rows.personalRootItem->isOpen());
     if (rows.sharedRootItem != nullptr)
-        snapshot.containerOpen.emplace_back ("shared", rows.sharedRootItem->isOpen());
+        snapshot.containerOpen.emplace_back (ScopeKey::shared().stateKey(), rows.sharedRootItem->isOpen());
     for (const auto& entry : rows.getProjects())
         if (entry.folderItem != nullptr)
-            snapshot.containerOpen.emplace_back ("project:" + entry.id, entry.folderItem->isOpen());
+            snapshot.containerOpen.emplace_back (ScopeKey::project (entry.id).stateKey(), entry.folderItem->isOpen());
 
     states.containerOpenStates.clear();
     for (const auto& [key, open] : snapshot.containerOpen)

@@ -20,9 +20,13 @@ struct PageEnvironment
     /** The system's temporary folder; the drag folder is its child "quelby_drag". */
     juce::File tempRoot = juce::File::getSpecialLocation (juce::File::tempDirectory);
 
-    /** Where login_state.txt lives (the child "quillmere" of the user's
+    /** Where folder_prefs.txt lives (the child "quillmere" of the user's
         application-data directory). */
     juce::File appDataRoot;
+
+    /** The session's record of a sign-in, which the Logout button deletes
+        when it exists; the session names it. A default File: none. */
+    juce::File loginStateFile;
 
     /** The row height of the settings, read on every layout. */
     std::function<int()> rowHeight = [] { return 21; };

@@ -1,17 +1,19 @@
 #include "ScopeLoader.h"
 
 #include "AliveFlag.h"
+#include "LogRedaction.h"
 #include "Logger.h"
 #include "ScopeRootTexts.h"
 #include "SubtreeBuilder.h"
 
+#include <algorithm>
 #include <optional>
 
 namespace filemanager
 {
-ScopeLoader::ScopeLoader (FileRowOwner& rowOwner, listing::ScopeListing& scopeListing,
+ScopeLoader::ScopeLoader (FileRowOwner& rowOwner, ScopeRows& scopeRows, listing::ScopeListing& scopeListing,
                           std::shared_ptr<std::atomic<bool>> alive, Hooks pageHooks)
-    : owner (rowOwner), listing (scopeListing), pageAlive (std::move (alive)), hooks (std::move (pageHooks))
+    : owner (rowOwner), rows (scopeRows), listing (scopeListing), pageAlive (std::move (alive)), hooks (std::move (pageHooks))
 {
 }
 
@@ -22,15 +24,45 @@ FileTreeItem* ScopeLoader::addPlaceholder (FileTreeItem& root, const juce::Strin
     return row;
 }
 
-void ScopeLoader::load (const ScopeKey& key)
+void ScopeLoader::reload (const std::vector<ScopeKey>& roots)
 {
-    auto* root = hooks.resolveRoot (key);
+    // The storage roots need the user, asked once for all of them; a
+    // project's folder is there only while somebody is signed in.
+    const auto needsUser = std::any_of (roots.begin(), roots.end(), [] (const ScopeKey& r) { return ! r.isProject(); });
+    if (needsUser && ! hooks.isSignedIn())
+    {
+        Logger::getInstance().error ("OAuth credentials not set, cannot fetch files");
+        hooks.setStatusText ("Not authenticated");
+        hooks.showLoading (false);
+        return;
+    }
+
+    for (const auto& root : roots)
+    {
+        if (root.isProject() && rows.rowOf (root) == nullptr)
+        {
+            Logger::getInstance().error ("populateProjectFiles: project not found: " + redactForLog (capForLog (root.projectId)));
+            continue;
+        }
+        if (root.isPersonal())
+        {
+            hooks.showLoading (true);
+            hooks.setStatusText ("Loading files...");
+        }
+        reloadRoot (root);
+    }
+}
+
+void ScopeLoader::reloadRoot (const ScopeKey& key)
+{
+    auto* root = rows.rowOf (key);
     if (root == nullptr)
         return;
 
+    hooks.replacingRowsOf (root);
     root->clearSubItems();
     root->resetCachedTotalSize();
-    addPlaceholder (*root, ScopeRootTexts::forScope (key.scope).loading);
+    addPlaceholder (*root, ScopeRootTexts::forScope (key.kind).loading);
 
     // The listing drops results of superseded requests and never calls back
     // after it is gone; the page's flag covers the page going first.
@@ -45,7 +77,8 @@ void ScopeLoader::apply (const ScopeListingResult& result)
         hooks.sharedDone();
 
     if (key.isProject() && ! result.prefix.empty())
-        hooks.projectPrefix (key.projectId, result.prefix);
+        if (auto* entry = rows.findProject (key.projectId))
+            entry->blobPrefix = result.prefix;
 
     if (result.isError())
     {
@@ -57,11 +90,11 @@ void ScopeLoader::apply (const ScopeListingResult& result)
             hooks.personalFailed();
         }
 
-        if (auto* root = hooks.resolveRoot (key))
+        if (auto* root = rows.rowOf (key))
         {
             root->clearSubItems();
             root->resetCachedTotalSize();
-            addPlaceholder (*root, result.retryText)->markAsRetry (key.scope, key.projectId);
+            addPlaceholder (*root, result.retryText)->markAsRetry (key);
             if (result.outcome == ScopeListingResult::Outcome::listingError)
                 root->setOpen (true);
         }
@@ -77,7 +110,7 @@ void ScopeLoader::apply (const ScopeListingResult& result)
         hooks.showLoading (false);
     }
 
-    auto* root = hooks.resolveRoot (key);
+    auto* root = rows.rowOf (key);
     if (root == nullptr)
         return;   // the project is gone
 
@@ -95,18 +128,15 @@ void ScopeLoader::apply (const ScopeListingResult& result)
     hooks.repaintTree();
 
     if (root->getNumSubItems() == 0)
-        addPlaceholder (*root, ScopeRootTexts::forScope (key.scope).empty);
+        addPlaceholder (*root, ScopeRootTexts::forScope (key.kind).empty);
 
     root->setOpen (hooks.isRootOpen ? hooks.isRootOpen (key) : true);
-    Logger::getInstance().info ("File loading finished (scope=" + key.scope + ")");
+    Logger::getInstance().info (std::string ("File loading finished (scope=") + key.wireName() + ")");
 }
+
 void ScopeLoader::check (const ScopeKey& key)
 {
-    listing.check (key, [this, alive = pageAlive] (const ScopeListingResult& result)
-    {
-        if (alive->load())
-            applyCheck (result);
-    });
+    listing.check (key, ifAlive (pageAlive, [this] (const ScopeListingResult& result) { applyCheck (result); }));
 }
 
 void ScopeLoader::applyCheck (const ScopeListingResult& result)
@@ -123,7 +153,7 @@ void ScopeLoader::applyCheck (const ScopeListingResult& result)
     if (result.outcome != ScopeListingResult::Outcome::listed || result.tree == nullptr)
         return;
 
-    auto* root = hooks.resolveRoot (key);
+    auto* root = rows.rowOf (key);
     if (root == nullptr)
         return;
 
@@ -135,7 +165,7 @@ void ScopeLoader::applyCheck (const ScopeListingResult& result)
     hooks.repaintTree();
 
     if (root->getNumSubItems() == 0)
-        addPlaceholder (*root, ScopeRootTexts::forScope (key.scope).empty);
+        addPlaceholder (*root, ScopeRootTexts::forScope (key.kind).empty);
 
     root->setOpen (wasOpen);
 }

@@ -2,6 +2,7 @@
 
 #include "FileTreeItem.h"
 #include "ScopeListing.h"
+#include "ScopeRows.h"
 
 #include <atomic>
 #include <functional>
@@ -9,32 +10,36 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace filemanager
 {
-/** Puts one scope root's listing into its rows: the loading placeholder
-    while the listing runs, then on the message thread the rows with their
-    change marks and open folders, the empty text, or one retry row when the
-    grant or the listing failed (a failed listing never reads as an empty
-    folder). The listing itself is listing::ScopeListing's.
+/** Lists scope roots again into their rows: the loading placeholder while
+    the listing runs, then on the message thread the rows with their change
+    marks and open folders, the empty text, or one retry row when the grant
+    or the listing failed (a failed listing never reads as an empty folder).
+    The listing itself is listing::ScopeListing's.
 
     A root is known by its ScopeKey, never by a row pointer kept across the
-    wait: the result finds its root row again through resolveRoot, so a
-    result for a project whose folders were rebuilt meanwhile lands on the
-    new row or, when the project is gone, nowhere. Message thread only. */
+    wait: the result finds its root row again through ScopeRows, so a result
+    for a project whose folders were rebuilt meanwhile lands on the new row
+    or, when the project is gone, nowhere. Message thread only. */
 class ScopeLoader
 {
 public:
+    /** What the loader shows on the page and asks of it. */
     struct Hooks
     {
-        std::function<FileTreeItem* (const ScopeKey&)> resolveRoot;
+        std::function<bool()> isSignedIn;
         std::function<void (const juce::String&)> setStatusText;
         std::function<void()> showSignedIn;
         std::function<void (bool)> showLoading;
         std::function<void()> personalFailed;
         std::function<void (FileTreeItem*)> trackChanged;
         std::function<void()> repaintTree;
-        std::function<void (const std::string& projectId, const std::string& prefix)> projectPrefix;
+
+        /** A root's rows are about to be replaced. */
+        std::function<void (FileTreeItem* root)> replacingRowsOf;
 
         /** The folders a rebuild opens, given those open under the root now
             (nothing: every folder), and whether the root itself opens. Unset:
@@ -44,11 +49,14 @@ public:
         std::function<void()> sharedDone;   // a listing or check of the shared scope ended, either way
     };
 
-    ScopeLoader (FileRowOwner& owner, listing::ScopeListing& listing,
+    ScopeLoader (FileRowOwner& owner, ScopeRows& rows, listing::ScopeListing& listing,
                  std::shared_ptr<std::atomic<bool>> pageAlive, Hooks hooks);
 
-    /** Replaces the root's rows by the loading placeholder and lists it. */
-    void load (const ScopeKey& key);
+    /** Lists each root again, in order: the personal one with the loading
+        text; a project without a folder is passed over. The storage roots
+        need a signed-in user: without one nothing is listed and the status
+        says "Not authenticated". */
+    void reload (const std::vector<ScopeKey>& roots);
 
     /** Applies one result to its root, as the listing delivers it. */
     void apply (const ScopeListingResult& result);
@@ -60,9 +68,11 @@ public:
     void applyCheck (const ScopeListingResult& result);
 
 private:
+    void reloadRoot (const ScopeKey& key);
     FileTreeItem* addPlaceholder (FileTreeItem& root, const juce::String& text);
 
     FileRowOwner& owner;
+    ScopeRows& rows;
     listing::ScopeListing& listing;
     std::shared_ptr<std::atomic<bool>> pageAlive;
     Hooks hooks;

@@ -62,24 +62,28 @@ const ProjectFolderEntry* ScopeRows::findProjectOfRow (FileTreeItem* folderRow) 
     return it == projectItemIndex.end() ? nullptr : &projectFolders[it->second];
 }
 
-std::string ScopeRows::getProjectIdForItem (FileTreeItem* row) const
-{
-    const auto* entry = findProjectOfRow (findProjectRootItem (row));
-    return entry != nullptr ? entry->id : std::string();
-}
-
-std::string ScopeRows::getScopeForItem (FileTreeItem* row) const
+ScopeKey ScopeRows::scopeOf (FileTreeItem* row) const
 {
     if (row == nullptr)
-        return "personal";
-    if (findProjectRootItem (row) != nullptr)
-        return "project";
+        return ScopeKey::personal();
+    if (const auto* entry = findProjectOfRow (findProjectRootItem (row)))
+        return ScopeKey::project (entry->id);
 
     for (auto* item = static_cast<juce::TreeViewItem*> (row); item != nullptr; item = item->getParentItem())
         if (item == sharedRootItem)
-            return "shared";
+            return ScopeKey::shared();
 
-    return "personal";
+    return ScopeKey::personal();
+}
+
+FileTreeItem* ScopeRows::rowOf (const ScopeKey& root)
+{
+    if (root.isPersonal())
+        return personalRootItem;
+    if (root.isShared())
+        return sharedRootItem;
+    auto* entry = findProject (root.projectId);
+    return entry != nullptr ? entry->folderItem : nullptr;
 }
 
 bool ScopeRows::isProjectRootItem (FileTreeItem* row) const

@@ -45,8 +45,14 @@ public:
 
     //==============================================================================
     FileTreeItem* findProjectRootItem (FileTreeItem* row) const;
-    std::string getProjectIdForItem (FileTreeItem* row) const;
-    std::string getScopeForItem (FileTreeItem* row) const;
+
+    /** The root a row lies under: its project's, else the QuickShare root's
+        when the row is that root or below it, else the personal one (a null
+        row too). */
+    ScopeKey scopeOf (FileTreeItem* row) const;
+
+    /** The row a root's listing goes into; null for a project without a folder. */
+    FileTreeItem* rowOf (const ScopeKey& root);
     bool isProjectRootItem (FileTreeItem* row) const;
     bool isViewerRole (FileTreeItem* row) const;
     bool isContainerRoot (FileTreeItem* row) const;

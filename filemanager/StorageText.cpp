@@ -21,4 +21,20 @@ juce::String formatProjectStorage (double megabytes, const std::string& role)
     roleText = roleText.substring (0, 1).toUpperCase() + roleText.substring (1);
     return formatStorageAmount (megabytes) + juce::String::fromUTF8 (" \xe2\x80\x93 ") + roleText;
 }
+
+juce::String storageTextOf (const ScopeRows& rows, FileTreeItem* row)
+{
+    if (row == nullptr)
+        return {};
+
+    if (rows.isContainerRoot (row))
+        return formatStorageAmount (static_cast<double> (row->getTotalSizeBytes()) / 1048576.0);
+
+    if (const auto* entry = rows.findProjectOfRow (row))
+    {
+        const auto total = row->getTotalSizeBytes();
+        return formatProjectStorage (total > 0 ? static_cast<double> (total) / 1048576.0 : entry->usedMB, entry->role);
+    }
+    return {};
+}
 } // namespace filemanager

@@ -49,9 +49,9 @@ namespace SubtreeBuilder
             auto row = std::make_unique<FileTreeItem> (textOf (child.name), child.isFolder,
                                                        textOf (child.path), owner, child.sizeBytes);
 
-            if (static_cast<int> (child.changeType) != 0)
+            if (child.changeType != FileChangeType::none)
             {
-                row->setChangeMark (static_cast<int> (child.changeType), nowMs);
+                row->setChangeMark (child.changeType, nowMs);
                 if (trackChanged)
                     trackChanged (row.get());
             }

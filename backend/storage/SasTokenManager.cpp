@@ -207,15 +207,6 @@ void SasTokenManager::fetchSasToken (const backend::UserRef& user,
     }, std::move (failure));
 }
 
-void SasTokenManager::getBlobSasToken (const std::string& provider, const std::string& accessToken,
-                                       const std::string& scope, const std::string& permissions,
-                                       const std::string& blobPath, const std::string& projectId,
-                                       SuccessCallback onSuccess, ErrorCallback onError)
-{
-    getBlobSasToken (userFor (provider, accessToken), scope, permissions, blobPath, projectId,
-                     std::move (onSuccess), std::move (onError));
-}
-
 void SasTokenManager::getBlobSasToken (const backend::UserRef& user,
                                        const std::string& scope, const std::string& permissions,
                                        const std::string& blobPath, const std::string& projectId,
@@ -299,12 +290,6 @@ bool SasTokenManager::tryGetCachedSasToken (const std::string& scope, const std:
     sasUrl = it->second.sasUrl;
     prefix = it->second.prefix;
     return true;
-}
-
-void SasTokenManager::preload (const std::string& provider, const std::string& accessToken,
-                               const std::string& scope, const std::string& permissions, const std::string& projectId)
-{
-    preload (userFor (provider, accessToken), scope, permissions, projectId);
 }
 
 void SasTokenManager::preload (const backend::UserRef& user,

@@ -70,12 +70,6 @@ public:
     void getSasToken (const std::string& provider, const std::string& accessToken,
                       const std::string& scope, const std::string& permissions, const std::string& projectId,
                       SuccessCallback onSuccess, ErrorCallback onError);
-    void getBlobSasToken (const std::string& provider, const std::string& accessToken,
-                          const std::string& scope, const std::string& permissions,
-                          const std::string& blobPath, const std::string& projectId,
-                          SuccessCallback onSuccess, ErrorCallback onError);
-    void preload (const std::string& provider, const std::string& accessToken,
-                  const std::string& scope, const std::string& permissions, const std::string& projectId);
 
     /** A valid cached container grant, never a request. The out-strings are
         written only when it answers true. Any thread. */

@@ -41,13 +41,6 @@ StorageUsageTracker::~StorageUsageTracker()
     quota->alive = false;
 }
 
-void StorageUsageTracker::reportUpload (const std::string& provider, const std::string& accessToken,
-                                        std::int64_t bytes, SuccessCallback onSuccess, ErrorCallback onError)
-{
-    reportUpload (std::make_shared<backend::SignedInUser> (provider, std::string(), std::string(), accessToken),
-                  bytes, std::move (onSuccess), std::move (onError));
-}
-
 void StorageUsageTracker::reportUpload (const backend::UserRef& user, std::int64_t bytes,
                                         SuccessCallback onSuccess, ErrorCallback onError)
 {

@@ -39,10 +39,6 @@ public:
     void updateUsage (const backend::UserRef& user, double deltaMB,
                       SuccessCallback onSuccess, ErrorCallback onError);
 
-    /** The same for callers that hold a provider name and a token. */
-    void reportUpload (const std::string& provider, const std::string& accessToken, std::int64_t bytes,
-                       SuccessCallback onSuccess, ErrorCallback onError);
-
     void setCachedQuota (double usedMB, double totalMB);
 
     static constexpr const char* noQuotaText = "Usage updated, but the backend sent no quota";

@@ -16,7 +16,7 @@ namespace
 constexpr std::int64_t percentThreshold = 1024 * 1024;
 }
 
-Download::Download (ItemCommandsPage& p, ReadGrant grant)
+Download::Download (filemanager::PagePort& p, ReadGrant grant)
     : page (p), readGrant (std::move (grant))
 {
 }
@@ -141,14 +141,13 @@ void Download::cancelAll()
     jobs.clear();
 }
 
-Download::ReadGrant Download::throughGrantCache (std::shared_ptr<SasTokenManager> grants, ItemCommandsPage& page)
+Download::ReadGrant Download::throughGrantCache (std::shared_ptr<SasTokenManager> grants, filemanager::PagePort& page)
 {
     return [grants = std::move (grants), &page] (const ItemTarget& item, std::function<void (const std::string&)> onGrant,
                                                  std::function<void()> onRefused)
     {
-        const auto credentials = page.getCredentials();
-        grants->getBlobSasToken (credentials.provider, credentials.accessToken, item.scope, "read",
-                                 item.blobPath.toStdString(), item.projectId,
+        grants->getBlobSasToken (page.getUser(), item.scope.wireName(), "read", item.blobPath.toStdString(),
+                                 item.scope.projectId,
                                  [onGrant] (const std::string& sasUrl, const std::string&) { onGrant (sasUrl); },
                                  [onRefused] (const std::string&) { onRefused(); });
     };

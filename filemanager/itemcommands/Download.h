@@ -1,8 +1,8 @@
 #pragma once
 
 #include "AliveFlag.h"
-#include "ItemCommandsPage.h"
 #include "ItemTarget.h"
+#include "PagePort.h"
 
 #include <functional>
 #include <memory>
@@ -30,7 +30,7 @@ public:
                                           std::function<void (const std::string& blobGrantUrl)> onGrant,
                                           std::function<void()> onRefused)>;
 
-    Download (ItemCommandsPage& page, ReadGrant readGrant);
+    Download (filemanager::PagePort& page, ReadGrant readGrant);
     ~Download();
 
     void showDownloadDialog (const ItemTarget& item);
@@ -41,17 +41,19 @@ public:
     /** Runs a job for a chosen file and a grant (after the dialog and the grant). */
     void startJob (const juce::String& itemName, const juce::File& target, const std::string& blobGrantUrl);
 
-    /** Stops every running job of this page; returns at once. */
+    /** Stops every running job of this page (the page closes, or its user
+        signs out); returns at once. */
     void cancelAll();
 
-    /** A ReadGrant through the page's grant cache, with the page's credentials. */
-    static ReadGrant throughGrantCache (std::shared_ptr<SasTokenManager> grants, ItemCommandsPage& page);
+    /** A ReadGrant through the page's grant cache, for the page's user of
+        the moment it is asked. */
+    static ReadGrant throughGrantCache (std::shared_ptr<SasTokenManager> grants, filemanager::PagePort& page);
 
 private:
     void chosen (const ItemTarget& item, const juce::File& target);
     void reportFailure (const std::string& logText, const juce::String& alertText);
 
-    ItemCommandsPage& page;
+    filemanager::PagePort& page;
     ReadGrant readGrant;
     const AliveFlag alive = makeAliveFlag();
 

@@ -4,7 +4,7 @@
 
 namespace itemcommands
 {
-ItemCommands::ItemCommands (ItemCommandsPage& page, std::shared_ptr<BackendClient> backend,
+ItemCommands::ItemCommands (filemanager::PagePort& page, std::shared_ptr<BackendClient> backend,
                             std::shared_ptr<SasTokenManager> grants)
     : deletion (page, backend),
       rename (page, backend, {}, {}),

@@ -18,7 +18,7 @@ namespace itemcommands
 class ItemCommands
 {
 public:
-    ItemCommands (ItemCommandsPage& page, std::shared_ptr<BackendClient> backend,
+    ItemCommands (filemanager::PagePort& page, std::shared_ptr<BackendClient> backend,
                   std::shared_ptr<SasTokenManager> grants);
 
     /** What other features of the page provide, installed when the page wires

@@ -6,7 +6,7 @@
 
 namespace itemcommands
 {
-ItemDeletion::ItemDeletion (ItemCommandsPage& p, std::shared_ptr<BackendClient> client)
+ItemDeletion::ItemDeletion (filemanager::PagePort& p, std::shared_ptr<BackendClient> client)
     : page (p), backend (std::move (client))
 {
 }
@@ -41,18 +41,16 @@ void ItemDeletion::confirmDeleteItem (const ItemTarget& item)
 
 void ItemDeletion::deleteItem (const ItemTarget& item)
 {
-    const auto credentials = page.getCredentials();
     page.setStatusText ("Deleting " + item.name + "...");
 
-    backend->deleteItem (credentials.provider, credentials.accessToken, item.scope, item.projectId,
-                         item.blobPath.toStdString(), item.isFolder,
+    backend.deleteItem (page.getUser(), item.scope, item.blobPath.toStdString(), item.isFolder,
         ifAlive (alive, [this, item] (const BackendClient::FileOperationResponse& response)
         {
             // An answer without figures leaves the shown quota as it is.
             if (response.quota)
-                page.storageQuotaChanged (response.quota->total, response.quota->used);
-            page.relistScope (item.scope, item.projectId);
-            page.broadcastScopeChanged (item.scope, item.projectId);
+                page.setStorageQuota (response.quota->total, response.quota->used);
+            page.reload (ScopeSet::of (item.scope));
+            page.broadcastScopeChanged (ScopeSet::of (item.scope));
             page.setStatusText ("Deleted: " + item.name);
         }),
         ifAlive (alive, [this] (const BackendClient::ErrorResponse& error)

@@ -1,12 +1,12 @@
 #pragma once
 
 #include "AliveFlag.h"
-#include "ItemCommandsPage.h"
+#include "FilesBackend.h"
 #include "ItemTarget.h"
+#include "PagePort.h"
 
 #include <memory>
 
-class BackendClient;
 
 namespace itemcommands
 {
@@ -16,7 +16,7 @@ namespace itemcommands
 class ItemDeletion
 {
 public:
-    ItemDeletion (ItemCommandsPage& page, std::shared_ptr<BackendClient> backend);
+    ItemDeletion (filemanager::PagePort& page, std::shared_ptr<BackendClient> backend);
     ~ItemDeletion();
 
     void confirmDeleteItem (const ItemTarget& item);
@@ -28,8 +28,8 @@ public:
 private:
     void deleteItem (const ItemTarget& item);
 
-    ItemCommandsPage& page;
-    std::shared_ptr<BackendClient> backend;
+    filemanager::PagePort& page;
+    filemanager::FilesBackend backend;
     const AliveFlag alive = makeAliveFlag();
 };
 } // namespace itemcommands

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include "ScopeKey.h"
 
-#include <string>
+#include <juce_core/juce_core.h>
 
 namespace itemcommands
 {
@@ -13,12 +13,11 @@ struct ItemTarget
     juce::String blobPath;   ///< relative to the scope's prefix; empty for a project folder row
     bool isFolder = false;
     juce::String name;       ///< the file or folder name, or the project's name
-    std::string scope;       ///< "personal", "shared" or "project"
-    std::string projectId;
+    ScopeKey scope;
 
     /** The child rows the clicked folder row had; -1 when not known. */
     int childRows = -1;
 
-    bool isProjectFolder() const { return scope == "project" && ! projectId.empty() && blobPath.isEmpty(); }
+    bool isProjectFolder() const { return scope.isProject() && blobPath.isEmpty(); }
 };
 } // namespace itemcommands

@@ -12,7 +12,7 @@ namespace
 const juce::String arrow = juce::String::fromUTF8 (" \xe2\x86\x92 ");
 }
 
-Rename::Rename (ItemCommandsPage& p, std::shared_ptr<BackendClient> client, RevokeLinks revoke,
+Rename::Rename (filemanager::PagePort& p, std::shared_ptr<BackendClient> client, RevokeLinks revoke,
                 std::function<void()> refreshShares)
     : page (p), backend (std::move (client)), revokeLinks (std::move (revoke)), refreshQuickShares (std::move (refreshShares))
 {
@@ -58,7 +58,7 @@ void Rename::nameChosen (const ItemTarget& item, const juce::String& typed)
     if (item.isProjectFolder())
         return renameProject (item, newName);
 
-    if (item.isFolder && item.scope == "shared")
+    if (item.isFolder && item.scope.isShared())
     {
         auto folders = linkFoldersAtOrBelow (page.activeQuickShareFolders(), item.blobPath.toStdString());
         if (! folders.empty())
@@ -71,7 +71,7 @@ void Rename::nameChosen (const ItemTarget& item, const juce::String& typed)
                 ifAlive (alive, [this, item, newName, folders] (int result)
                 {
                     if (result == 1)
-                        revokeThenRename (item, newName, folders);
+                        revokeThenRename (page.getUser(), item, newName, folders);
                 }));
             return;
         }
@@ -80,8 +80,11 @@ void Rename::nameChosen (const ItemTarget& item, const juce::String& typed)
     performRename (item, newName);
 }
 
-void Rename::revokeThenRename (const ItemTarget& item, const juce::String& newName, std::vector<std::string> folders)
+void Rename::revokeThenRename (const backend::UserRef& user, const ItemTarget& item, const juce::String& newName,
+                               std::vector<std::string> folders)
 {
+    if (! page.isSignedInAs (user))
+        return;   // signed out while the links went: nothing is renamed for them
     if (folders.empty())
         return performRename (item, newName);
 
@@ -95,12 +98,12 @@ void Rename::revokeThenRename (const ItemTarget& item, const juce::String& newNa
     // The next step waits for this answer: renaming before the link is gone
     // would leave a link to the new name's neighbourhood or a dead one the
     // page still shows.
-    revokeLinks (folder, [alive = alive, this, item, newName, folders] (bool ok)
+    revokeLinks (user, folder, [alive = alive, this, user, item, newName, folders] (bool ok)
     {
-        postIfAlive (alive, [this, item, newName, folders, ok]
+        postIfAlive (alive, [this, user, item, newName, folders, ok]
         {
             if (ok)
-                revokeThenRename (item, newName, folders);
+                revokeThenRename (user, item, newName, folders);
             else
                 revocationFailed();
         });
@@ -119,13 +122,12 @@ void Rename::revocationFailed()
 
 void Rename::renameProject (const ItemTarget& item, const juce::String& newName)
 {
-    const auto credentials = page.getCredentials();
     page.setStatusText ("Renaming project...");
 
-    backend->updateProject (credentials.provider, credentials.accessToken, item.projectId, newName.toStdString(),
+    backend.updateProject (page.getUser(), item.scope.projectId, newName.toStdString(),
         ifAlive (alive, [this, item, newName] (const BackendClient::ProjectSummary&)
         {
-            page.projectRenamed (item.projectId, newName);
+            page.projectRenamed (item.scope.projectId, newName);
             page.setStatusText ("Renamed project: " + item.name + arrow + newName);
         }),
         ifAlive (alive, [this] (const BackendClient::ErrorResponse& error)
@@ -138,17 +140,15 @@ void Rename::renameProject (const ItemTarget& item, const juce::String& newName)
 
 void Rename::performRename (const ItemTarget& item, const juce::String& newName)
 {
-    const auto credentials = page.getCredentials();
     page.setStatusText ("Renaming " + item.name + "...");
 
-    backend->renameItem (credentials.provider, credentials.accessToken, item.scope, item.projectId,
-                         item.blobPath.toStdString(), newName.toStdString(), item.isFolder,
+    backend.renameItem (page.getUser(), item.scope, item.blobPath.toStdString(), newName.toStdString(), item.isFolder,
         ifAlive (alive, [this, item, newName] (const BackendClient::FileOperationResponse&)
         {
-            page.relistScope (item.scope, item.projectId);
+            page.reload (ScopeSet::of (item.scope));
             if (refreshQuickShares)
                 refreshQuickShares();
-            page.broadcastScopeChanged (item.scope, item.projectId);
+            page.broadcastScopeChanged (ScopeSet::of (item.scope));
             page.setStatusText ("Renamed: " + item.name + arrow + newName);
         }),
         ifAlive (alive, [this] (const BackendClient::ConflictResponse& conflict)

@@ -1,21 +1,22 @@
 #pragma once
 
 #include "AliveFlag.h"
-#include "ItemCommandsPage.h"
+#include "FilesBackend.h"
 #include "ItemTarget.h"
+#include "PagePort.h"
 
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
-class BackendClient;
 
 namespace itemcommands
 {
-/** Cancels every QuickShare link of one folder; done runs once, on the
-    message thread, with whether the links are gone. */
-using RevokeLinks = std::function<void (const std::string& folderPath, std::function<void (bool ok)> done)>;
+/** Cancels, for user, every QuickShare link of one folder; done runs once,
+    on the message thread, with whether the links are gone. */
+using RevokeLinks = std::function<void (const backend::UserRef& user, const std::string& folderPath,
+                                        std::function<void (bool ok)> done)>;
 
 /** "Rename file...", "Rename folder..." and "Rename project...": asks for
     the new name, checks it, and has the backend rename the item (or the
@@ -26,7 +27,7 @@ class Rename
 {
 public:
     /** revokeLinks may be empty: a folder with live links is then not renamed. */
-    Rename (ItemCommandsPage& page, std::shared_ptr<BackendClient> backend, RevokeLinks revokeLinks,
+    Rename (filemanager::PagePort& page, std::shared_ptr<BackendClient> backend, RevokeLinks revokeLinks,
             std::function<void()> refreshQuickShares);
     ~Rename();
 
@@ -41,11 +42,12 @@ public:
 private:
     void nameChosen (const ItemTarget& item, const juce::String& typed);
     void renameProject (const ItemTarget& item, const juce::String& newName);
-    void revokeThenRename (const ItemTarget& item, const juce::String& newName, std::vector<std::string> folders);
+    void revokeThenRename (const backend::UserRef& user, const ItemTarget& item, const juce::String& newName,
+                           std::vector<std::string> folders);
     void revocationFailed();
 
-    ItemCommandsPage& page;
-    std::shared_ptr<BackendClient> backend;
+    filemanager::PagePort& page;
+    filemanager::FilesBackend backend;
     RevokeLinks revokeLinks;
     std::function<void()> refreshQuickShares;
     const AliveFlag alive = makeAliveFlag();

@@ -12,13 +12,13 @@ namespace
 {
 ListingOutput failed (const ListingRequest& request, const std::string& why)
 {
-    Logger::getInstance().error ("ERROR fetching files (scope=" + request.root.scope + "): " + redactForLog (capForLog (why)));
+    Logger::getInstance().error (std::string ("ERROR fetching files (scope=") + request.root.wireName() + "): " + redactForLog (capForLog (why)));
 
     ListingOutput out;
     out.result.root = request.root;
     out.result.outcome = ScopeListingResult::Outcome::listingError;
     out.result.prefix = request.prefix;
-    out.result.retryText = ScopeRootTexts::forScope (request.root.scope).listingError;
+    out.result.retryText = ScopeRootTexts::forScope (request.root.kind).listingError;
     out.result.errorMessage = redactForLog (capForLog (why));
     return out;
 }
@@ -36,7 +36,7 @@ ListingOutput list (const ListingRequest& request)
 
     auto blobs = std::make_shared<const std::vector<BlobInfo>> (std::move (listed).take());
     if (! request.isCheck)
-        Logger::getInstance().info ("Found " + std::to_string (blobs->size()) + " blobs (scope=" + request.root.scope
+        Logger::getInstance().info ("Found " + std::to_string (blobs->size()) + " blobs (scope=" + request.root.wireName()
                                     + ", prefix=" + layout::prefixForLog (request.prefix) + ")");
 
     ListingOutput out;

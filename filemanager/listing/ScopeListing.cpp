@@ -3,6 +3,7 @@
 #include "ScopeRootTexts.h"
 #include "TransferQueue.h"
 
+#include <AliveFlag.h>
 #include <LogRedaction.h>
 #include <Logger.h>
 
@@ -40,11 +41,10 @@ ScopeListing::~ScopeListing()
     alive->store (false);
 }
 
-void ScopeListing::setCredentials (const std::string& newProvider, const std::string& newAccessToken)
+void ScopeListing::setUser (backend::UserRef newUser)
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    provider = newProvider;
-    accessToken = newAccessToken;
+    user = std::move (newUser);
 }
 
 void ScopeListing::list (const ScopeKey& root, Callback onDone)
@@ -62,8 +62,7 @@ void ScopeListing::clear()
     JUCE_ASSERT_MESSAGE_THREAD
     roots.clear();
     firstSeqSinceClear = nextSeq;   // everything asked before is dropped when it arrives
-    provider.clear();
-    accessToken.clear();
+    user = nullptr;
     if (grants != nullptr)
         grants->clearAll();
 }
@@ -83,43 +82,44 @@ void ScopeListing::start (const ScopeKey& root, bool isCheck, Callback onDone)
         output.result.root = root;
         output.result.outcome = ScopeListingResult::Outcome::unchanged;
         output.result.prefix = state.prefix;
-        post (std::move (output), 0, std::move (onDone));
+        post (user, std::move (output), 0, std::move (onDone));
         return;
     }
 
     if (! isCheck)
         state.latestListSeq = seq;
 
-    if (provider.empty() || accessToken.empty() || grants == nullptr)
+    // The request is the user's of this moment: its grant, its listing and
+    // its result, whoever is signed in when they come.
+    const auto asker = user;
+    if (! backend::isSignedIn (asker) || grants == nullptr)
     {
-        onGrantError (root, seq, "not signed in", std::move (onDone));
+        onGrantError (asker, root, seq, "not signed in", std::move (onDone));
         return;
     }
 
     // The grant cache may answer inside this call; both callbacks may also
     // come after this object is gone.
     auto sharedDone = std::make_shared<Callback> (std::move (onDone));
-    grants->getSasToken (provider, accessToken, root.scope, "read", root.projectId,
-        [this, flag = alive, root, seq, isCheck, sharedDone] (const std::string& sasUrl, const std::string& prefix)
+    grants->getSasToken (asker, root.wireName(), "read", root.projectId,
+        ifAlive (alive, [this, asker, root, seq, isCheck, sharedDone] (const std::string& sasUrl, const std::string& prefix)
         {
-            if (flag->load())
-                guarded ("the grant step", [&] { onGrant (root, seq, isCheck, sasUrl, prefix, *sharedDone); });
-        },
-        [this, flag = alive, root, seq, sharedDone] (const std::string& message)
+            guarded ("the grant step", [&] { onGrant (asker, root, seq, isCheck, sasUrl, prefix, *sharedDone); });
+        }),
+        ifAlive (alive, [this, asker, root, seq, sharedDone] (const std::string& message)
         {
-            if (flag->load())
-                guarded ("the grant error step", [&] { onGrantError (root, seq, message, *sharedDone); });
-        });
+            guarded ("the grant error step", [&] { onGrantError (asker, root, seq, message, *sharedDone); });
+        }));
 }
 
-void ScopeListing::onGrant (const ScopeKey& root, std::uint64_t seq, bool isCheck,
+void ScopeListing::onGrant (const backend::UserRef& asker, const ScopeKey& root, std::uint64_t seq, bool isCheck,
                             const std::string& sasUrl, const std::string& prefix, Callback onDone)
 {
     if (! isCurrent (root, seq))
         return logDropped (root);
 
     const auto account = layout::storageAccountOf (sasUrl);
-    Logger::getInstance().info ("Got SAS token for scope=" + root.scope
+    Logger::getInstance().info (std::string ("Got SAS token for scope=") + root.wireName()
                                 + (account.empty() ? std::string (", listing files...") : ", listing from: " + account));
 
     auto& state = roots[root];
@@ -136,12 +136,12 @@ void ScopeListing::onGrant (const ScopeKey& root, std::uint64_t seq, bool isChec
 
     // A listing stops inside its request once nobody is left to take its
     // result, or the module unloads: closing the page never waits for it.
-    request.shouldAbort = [flag = alive]
+    request.shouldAbort = [flag = alive, asker]
     {
-        return ! flag->load() || TransferQueue::forListings().isStopping();
+        return ! flag->load() || ! asker->isSignedIn() || TransferQueue::forListings().isStopping();
     };
 
-    const bool queued = TransferQueue::forListings().add ([this, flag = alive, request, seq, onDone]
+    const bool queued = TransferQueue::forListings().add ([this, flag = alive, asker, request, seq, onDone]
     {
         guarded ("the listing job", [&]   // worker thread: touches no member
         {
@@ -150,10 +150,9 @@ void ScopeListing::onGrant (const ScopeKey& root, std::uint64_t seq, bool isChec
             auto output = runListing (request);
             if (request.shouldAbort())
                 return;
-            juce::MessageManager::callAsync ([this, flag, output = std::move (output), seq, onDone]() mutable
+            postIfAlive (flag, [this, asker, output = std::move (output), seq, onDone]() mutable
             {
-                if (flag->load())
-                    guarded ("the result step", [&] { deliver (std::move (output), seq, onDone); });
+                guarded ("the result step", [&] { deliver (asker, std::move (output), seq, onDone); });
             });
         });
     });
@@ -164,43 +163,51 @@ void ScopeListing::onGrant (const ScopeKey& root, std::uint64_t seq, bool isChec
         output.result.root = root;
         output.result.outcome = ScopeListingResult::Outcome::listingError;
         output.result.prefix = prefix;
-        output.result.retryText = ScopeRootTexts::forScope (root.scope).listingError;
+        output.result.retryText = ScopeRootTexts::forScope (root.kind).listingError;
         output.result.errorMessage = "the listing could not be started";
-        post (std::move (output), seq, std::move (onDone));
+        post (asker, std::move (output), seq, std::move (onDone));
     }
 }
 
-void ScopeListing::onGrantError (const ScopeKey& root, std::uint64_t seq, const std::string& message, Callback onDone)
+void ScopeListing::onGrantError (const backend::UserRef& asker, const ScopeKey& root, std::uint64_t seq,
+                                 const std::string& message, Callback onDone)
 {
     if (! isCurrent (root, seq))
         return logDropped (root);
 
     const auto safeMessage = redactForLog (capForLog (message));
-    Logger::getInstance().error ("ERROR getting SAS token (scope=" + root.scope + "): " + safeMessage);
+    Logger::getInstance().error (std::string ("ERROR getting SAS token (scope=") + root.wireName() + "): " + safeMessage);
 
     ListingOutput output;
     output.result.root = root;
     output.result.outcome = ScopeListingResult::Outcome::grantError;
     output.result.prefix = roots[root].prefix;
-    output.result.retryText = ScopeRootTexts::forScope (root.scope).grantError;
+    output.result.retryText = ScopeRootTexts::forScope (root.kind).grantError;
     output.result.errorMessage = safeMessage;
-    post (std::move (output), seq, std::move (onDone));
+    post (asker, std::move (output), seq, std::move (onDone));
 }
 
-void ScopeListing::post (ListingOutput output, std::uint64_t seq, Callback onDone)
+void ScopeListing::post (const backend::UserRef& asker, ListingOutput output, std::uint64_t seq, Callback onDone)
 {
     // Always later, never inside the call that asked.
-    juce::MessageManager::callAsync ([this, flag = alive, output = std::move (output), seq, onDone = std::move (onDone)]() mutable
+    postIfAlive (alive, [this, asker, output = std::move (output), seq, onDone = std::move (onDone)]() mutable
     {
-        if (flag->load())
-            guarded ("the result step", [&] { deliver (std::move (output), seq, onDone); });
+        guarded ("the result step", [&] { deliver (asker, std::move (output), seq, onDone); });
     });
 }
 
-void ScopeListing::deliver (ListingOutput output, std::uint64_t seq, const Callback& onDone)
+void ScopeListing::deliver (const backend::UserRef& asker, ListingOutput output, std::uint64_t seq, const Callback& onDone)
 {
     JUCE_ASSERT_MESSAGE_THREAD
     auto& result = output.result;
+
+    // Nothing of a user who has ended reaches a page, whoever it holds now.
+    if (asker != nullptr && ! asker->isSignedIn())
+    {
+        Logger::getInstance().info (std::string ("Scope listing: dropped a result of a user who signed out (scope=")
+                                    + result.root.wireName() + ")");
+        return;
+    }
 
     if (seq != 0)   // 0: a check answered at once, which changes nothing
     {
@@ -225,7 +232,8 @@ void ScopeListing::deliver (ListingOutput output, std::uint64_t seq, const Callb
 
 void ScopeListing::logDropped (const ScopeKey& root)
 {
-    Logger::getInstance().info ("Scope listing: dropped a result that a newer request replaced (scope=" + root.scope + ")");
+    Logger::getInstance().info (std::string ("Scope listing: dropped a result that a newer request replaced (scope=")
+                                + root.wireName() + ")");
 }
 
 bool ScopeListing::isCurrent (const ScopeKey& root, std::uint64_t seq) const

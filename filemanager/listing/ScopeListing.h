@@ -7,6 +7,7 @@
 
 #include <AzureUpload.h>
 #include <SasTokenManager.h>
+#include <SignedInUser.h>
 #include <juce_events/juce_events.h>
 
 #include <atomic>
@@ -27,10 +28,12 @@ namespace listing
     successful listing, the files of the latest applied listing and its
     signature. A failed grant or listing reports the error and keeps them.
 
-    Only the newest request of a root is delivered: a result that arrives
-    after a later list() or check() of the same root was made, or after
-    clear(), is dropped without a call, and so is a listing the module's
-    unload cut off. Otherwise onDone runs exactly once, on the message
+    Every request is made for the user set when it was asked, and its grant
+    and listing are that user's. Only the newest request of a root is
+    delivered: a result that arrives after a later list() or check() of the
+    same root was made, or after clear(), is dropped without a call, and so
+    is a listing the module's unload cut off and any result of a user who
+    has ended by then. Otherwise onDone runs exactly once, on the message
     thread, never inside the call that asked, and never after this object is
     destroyed.
 
@@ -46,8 +49,8 @@ public:
     explicit ScopeListing (std::shared_ptr<SasTokenManager> grants);
     ~ScopeListing();
 
-    /** The signed-in session's provider name and access token. */
-    void setCredentials (const std::string& provider, const std::string& accessToken);
+    /** The user later requests are made for; null: none is made. */
+    void setUser (backend::UserRef user);
 
     /** Lists the root anew; delivers listed, listingError or grantError. */
     void list (const ScopeKey& root, Callback onDone);
@@ -60,8 +63,8 @@ public:
         list(). */
     void check (const ScopeKey& root, Callback onDone);
 
-    /** Drops every grant, listing client, prefix, known-files map and
-        signature, and every request in flight (logout). */
+    /** Drops the user, every grant, listing client, prefix, known-files map
+        and signature, and every request in flight (logout). */
     void clear();
 
     //==============================================================================
@@ -92,16 +95,17 @@ private:
     };
 
     void start (const ScopeKey& root, bool isCheck, Callback onDone);
-    void onGrant (const ScopeKey& root, std::uint64_t seq, bool isCheck,
+    void onGrant (const backend::UserRef& asker, const ScopeKey& root, std::uint64_t seq, bool isCheck,
                   const std::string& sasUrl, const std::string& prefix, Callback onDone);
-    void onGrantError (const ScopeKey& root, std::uint64_t seq, const std::string& message, Callback onDone);
-    void deliver (ListingOutput output, std::uint64_t seq, const Callback& onDone);
-    void post (ListingOutput output, std::uint64_t seq, Callback onDone);
+    void onGrantError (const backend::UserRef& asker, const ScopeKey& root, std::uint64_t seq,
+                       const std::string& message, Callback onDone);
+    void deliver (const backend::UserRef& asker, ListingOutput output, std::uint64_t seq, const Callback& onDone);
+    void post (const backend::UserRef& asker, ListingOutput output, std::uint64_t seq, Callback onDone);
     bool isCurrent (const ScopeKey& root, std::uint64_t seq) const;
     static void logDropped (const ScopeKey& root);
 
     std::shared_ptr<SasTokenManager> grants;
-    std::string provider, accessToken;
+    backend::UserRef user;
     int listPageSize = 0;
     std::map<ScopeKey, RootState> roots;
     std::uint64_t nextSeq = 1;

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include "ScopeKey.h"
 
-#include <string>
+#include <juce_core/juce_core.h>
 
 /** The texts a scope root shows: while the grant and the listing run, after a
     listing without rows, and on the retry row of a failed listing or grant. */
@@ -13,6 +13,5 @@ struct ScopeRootTexts
     juce::String listingError;
     juce::String grantError;
 
-    /** The texts of "personal", "shared" or "project"; any other scope gets the personal ones. */
-    static ScopeRootTexts forScope (const std::string& scope);
+    static ScopeRootTexts forScope (ScopeKind kind);
 };

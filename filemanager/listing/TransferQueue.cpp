@@ -52,7 +52,13 @@ struct TransferQueue::State
     }
 };
 
-TransferQueue& TransferQueue::getInstance()
+TransferQueue& TransferQueue::forUploads()
+{
+    static TransferQueue queue;
+    return queue;
+}
+
+TransferQueue& TransferQueue::forChecks()
 {
     static TransferQueue queue;
     return queue;

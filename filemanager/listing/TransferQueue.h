@@ -12,9 +12,11 @@
     thread of a stopped queue has ended, the queue takes jobs again: a host
     may start the module anew without unloading it.
 
-    Two queues, so that neither kind of work waits behind the other: the
-    uploads' (existence checks, free-name searches, uploads) and the
-    listings' (a scope's listing and the shared poll).
+    Three lanes, so that no kind of work waits behind another: the uploads'
+    (the file transfers, each may take minutes), the checks' (existence
+    checks, free-name searches, folder markers: one small request or a few,
+    which a user waits for at a question or a new folder) and the listings'
+    (a scope's listing and the shared poll).
 
     Any thread. */
 class TransferQueue
@@ -22,8 +24,11 @@ class TransferQueue
 public:
     using Job = std::function<void()>;
 
-    /** Existence checks, free-name searches and uploads. */
-    static TransferQueue& getInstance();
+    /** File uploads. */
+    static TransferQueue& forUploads();
+
+    /** Existence checks, free-name searches and folder markers. */
+    static TransferQueue& forChecks();
 
     /** Scope listings. */
     static TransferQueue& forListings();

@@ -13,15 +13,39 @@ juce::var makeFileDragItem (const juce::String& blobPath, bool isFolder, const j
     return juce::var (item);
 }
 
-juce::var makeFileDragDescription (const juce::Array<juce::var>& items, const std::string& sourceScope,
-                                   const std::string& sourceProjectId)
+juce::var makeFileDragDescription (const juce::Array<juce::var>& items, const ScopeKey& source)
 {
     auto* description = new juce::DynamicObject();   // owned by the var from here on
     description->setProperty ("items", items);
-    description->setProperty ("sourceScope", juce::String::fromUTF8 (sourceScope.c_str()));
-    description->setProperty ("sourceProjectId", juce::String::fromUTF8 (sourceProjectId.c_str()));
+    description->setProperty ("sourceScope", juce::String (source.wireName()));
+    description->setProperty ("sourceProjectId", juce::String::fromUTF8 (source.projectId.c_str()));
     description->setProperty ("itemCount", items.size());
     return juce::var (description);
+}
+
+namespace
+{
+std::string textOf (const juce::var& description, const char* key)
+{
+    return description.isObject() ? description.getProperty (key, {}).toString().toStdString() : std::string();
+}
+} // namespace
+
+std::optional<ScopeKey> readDragSource (const juce::var& description, const ScopeKey& destination)
+{
+    auto name = textOf (description, "sourceScope");
+    auto projectId = textOf (description, "sourceProjectId");
+    if (name.empty())
+        name = destination.wireName();
+    if (projectId.empty())
+        projectId = destination.projectId;
+    return ScopeKey::fromWireName (name, projectId);
+}
+
+bool isFromAnotherProject (const juce::var& description, const ScopeKey& destination)
+{
+    const auto projectId = textOf (description, "sourceProjectId");
+    return ! projectId.empty() && ! destination.projectId.empty() && projectId != destination.projectId;
 }
 
 juce::Array<juce::var> readDragItems (const juce::var& description)

@@ -8,7 +8,6 @@
 
 #include <atomic>
 #include <memory>
-#include <string>
 
 class FileTreeItem;
 
@@ -22,8 +21,9 @@ public:
     virtual ~FileRowOwner() = default;
 
     // Row tests
-    virtual std::string getScopeForItem (FileTreeItem* row) = 0;
-    virtual std::string getProjectIdForItem (FileTreeItem* row) = 0;
+    /** The root the row lies under: a project's, else the QuickShare root's
+        at or above it, else the personal one (also for a null row). */
+    virtual ScopeKey scopeOf (FileTreeItem* row) = 0;
     virtual bool isViewerRole (FileTreeItem* row) = 0;
     virtual bool isContainerRoot (FileTreeItem* row) = 0;
     virtual bool isProjectRootItem (FileTreeItem* row) = 0;
@@ -46,8 +46,8 @@ public:
     virtual void clearDropHighlight() = 0;
     virtual void untrackChangedItem (FileTreeItem* row) = 0;
 
-    /** Lists one root of the tree again. */
-    virtual void reload (const ScopeKey& root) = 0;
+    /** Lists roots of the tree again. */
+    virtual void reload (const ScopeSet& roots) = 0;
 
     /** A menu choice or the answer to a drop's question. */
     virtual void runRowCommand (const RowCommand& command) = 0;

@@ -39,7 +39,7 @@ FileTreeItem::~FileTreeItem()
 }
 
 //==============================================================================
-void FileTreeItem::setChangeMark (int type, juce::int64 timeMs)
+void FileTreeItem::setChangeMark (FileChangeType type, juce::int64 timeMs)
 {
     changeType = type;
     changeTime = timeMs;
@@ -52,14 +52,13 @@ bool FileTreeItem::hasRecentChange() const
 
 bool FileTreeItem::hasRecentChange (juce::int64 nowMs) const
 {
-    return changeType != 0 && nowMs - changeTime < changeMarkLifetimeMs;
+    return changeType != FileChangeType::none && nowMs - changeTime < changeMarkLifetimeMs;
 }
 
-void FileTreeItem::markAsRetry (const std::string& scope, const std::string& projectId)
+void FileTreeItem::markAsRetry (const ScopeKey& root)
 {
     isRetry = true;
-    retryScope = scope;
-    retryProjectId = projectId;
+    retryRoot = root;
 }
 
 juce::int64 FileTreeItem::getTotalSizeBytes()
@@ -155,7 +154,7 @@ void FileTreeItem::paintItem (juce::Graphics& g, int w, int h)
 
     if (hasRecentChange())
     {
-        g.setColour (changeType == 1 ? pick (dark, 0xff4caf50, 0xff2e7d32) : pick (dark, 0xffff9800, 0xffe65100));
+        g.setColour (changeType == FileChangeType::newFile ? pick (dark, 0xff4caf50, 0xff2e7d32) : pick (dark, 0xffff9800, 0xffe65100));
         g.fillEllipse (static_cast<float> (x), fh / 2.0f - 3.0f, 6.0f, 6.0f);
         x += 10;
     }
@@ -229,9 +228,7 @@ void FileTreeItem::itemClicked (const juce::MouseEvent& e)
 
     if (isRetry)
     {
-        // A retry row stands for one root; the personal one when its text names no single root.
-        const auto roots = ScopeKey::rootsNamed (retryScope, retryProjectId);
-        owner->reload (roots.size() == 1 ? roots.front() : ScopeKey::personal());
+        owner->reload (ScopeSet::of (retryRoot));
         return;
     }
 
@@ -261,7 +258,7 @@ std::vector<RowMenuEntry> FileTreeItem::buildMenu()
     facts.isScopeRoot = owner->isContainerRoot (this);
     facts.isProjectFolder = owner->isProjectRootItem (this);
     facts.hasActiveQuickShare = isFolder && owner->hasActiveQuickShare (blobPath);
-    facts.scope = owner->getScopeForItem (this);
+    facts.scope = owner->scopeOf (this).kind;
     facts.projectSortMode = owner->getProjectSortMode();
     return buildRowMenu (facts);
 }
@@ -276,8 +273,7 @@ RowCommand FileTreeItem::makeCommand (RowCommandId id)
     command.childRows = isFolder ? getNumSubItems() : 0;
     if (owner != nullptr)
     {
-        command.scope = owner->getScopeForItem (this);
-        command.projectId = owner->getProjectIdForItem (this);
+        command.scope = owner->scopeOf (this);
         command.isScopeRoot = owner->isContainerRoot (this);
     }
     return command;
@@ -317,7 +313,7 @@ juce::var FileTreeItem::getDragSourceDescription()
         return {};
 
     juce::Array<juce::var> items;
-    std::string scope, projectId;
+    ScopeKey scope;
 
     if (auto* view = getOwnerView(); view != nullptr && view->getNumSelectedItems() > 1)
     {
@@ -328,15 +324,13 @@ juce::var FileTreeItem::getDragSourceDescription()
             if (row == nullptr || ! row->isDraggableRow())
                 continue;
 
-            const auto rowScope = owner->getScopeForItem (row);
-            const auto rowProject = owner->getProjectIdForItem (row);
+            const auto rowScope = owner->scopeOf (row);
             if (first)
             {
                 scope = rowScope;
-                projectId = rowProject;
                 first = false;
             }
-            else if (rowScope != scope || rowProject != projectId)
+            else if (rowScope != scope)
             {
                 return {};
             }
@@ -346,12 +340,11 @@ juce::var FileTreeItem::getDragSourceDescription()
 
     if (items.isEmpty())
     {
-        scope = owner->getScopeForItem (this);
-        projectId = owner->getProjectIdForItem (this);
+        scope = owner->scopeOf (this);
         items.add (makeFileDragItem (blobPath, isFolder, name, sizeInBytes));
     }
 
-    return makeFileDragDescription (items, scope, projectId);
+    return makeFileDragDescription (items, scope);
 }
 
 bool FileTreeItem::isInterestedInDragSource (const juce::DragAndDropTarget::SourceDetails& details)
@@ -390,27 +383,22 @@ void FileTreeItem::dropDescription (const juce::var& description)
         if (item.getProperty ("blobPath", {}).toString().isEmpty())
             return;
 
-    auto sourceScope = description.getProperty ("sourceScope", {}).toString().toStdString();
-    const auto sourceProjectId = description.getProperty ("sourceProjectId", {}).toString().toStdString();
-    const auto destinationScope = owner->getScopeForItem (this);
-    const auto destinationProjectId = owner->getProjectIdForItem (this);
-
-    if (sourceScope.empty())
-        sourceScope = destinationScope;
-
-    if (! sourceProjectId.empty() && ! destinationProjectId.empty() && sourceProjectId != destinationProjectId)
+    const auto destination = owner->scopeOf (this);
+    if (isFromAnotherProject (description, destination))
     {
         owner->getDialogs().showMessage (ui::DialogService::Icon::warning, "Not Supported",
                                          "Moving or copying between different projects is not yet supported.");
         return;
     }
 
+    const auto source = readDragSource (description, destination);
+    if (! source.has_value())
+        return;   // names no scope the page knows: nothing to move
+
     RowCommand command;
     command.destinationFolder = blobPath;
-    command.sourceScope = sourceScope;
-    command.destinationScope = destinationScope;
-    command.projectId = sourceProjectId.empty() ? destinationProjectId : sourceProjectId;
-    command.scope = sourceScope;
+    command.scope = *source;
+    command.destinationScope = destination;
 
     juce::String message;
     const bool single = items.size() == 1;

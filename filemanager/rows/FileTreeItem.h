@@ -1,11 +1,11 @@
 #pragma once
 
 #include "FileRowOwner.h"
+#include "ParsedTree.h"
 #include "RowMenu.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <string>
 
 /** One row of the Files page's tree: section captions, scope roots, project
     folders, folders, files, placeholders and retry rows are all of this class;
@@ -25,10 +25,11 @@ public:
     ~FileTreeItem() override;
 
     //==============================================================================
-    void setChangeMark (int changeType, juce::int64 timeMs);
+    void setChangeMark (FileChangeType type, juce::int64 timeMs);
     bool hasRecentChange() const;
     bool hasRecentChange (juce::int64 nowMs) const;
-    void markAsRetry (const std::string& scope, const std::string& projectId);
+    /** A retry row: a click lists root again. */
+    void markAsRetry (const ScopeKey& root);
 
     /** The sum of the sizes of all file rows at and below this one, memoised
         until resetCachedTotalSize. */
@@ -72,10 +73,9 @@ public:
     bool isRetry = false;
     juce::int64 cachedTotalSize = -1;
     bool isDropHighlighted = false;
-    int changeType = 0;                 // 0 none, 1 new, 2 modified
+    FileChangeType changeType = FileChangeType::none;
     juce::int64 changeTime = 0;
-    std::string retryScope;
-    std::string retryProjectId;
+    ScopeKey retryRoot;
 
     static constexpr juce::int64 changeMarkLifetimeMs = 60000;
 

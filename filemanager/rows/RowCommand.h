@@ -1,8 +1,8 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include "ScopeKey.h"
 
-#include <string>
+#include <juce_core/juce_core.h>
 
 namespace filemanager
 {
@@ -44,15 +44,13 @@ struct RowCommand
     juce::String blobPath;
     bool isFolder = false;
     juce::String name;
-    std::string scope;
-    std::string projectId;
+    ScopeKey scope;                  // the row's; for a drop, where the dropped items come from
     bool isScopeRoot = false;
     int childRows = -1;              // a folder row's child rows when the command was made; -1 unknown
 
     // Drops only.
     juce::var items;                 // the description's "items" (batch commands)
     juce::String destinationFolder;
-    std::string sourceScope;
-    std::string destinationScope;
+    ScopeKey destinationScope;
 };
 } // namespace filemanager

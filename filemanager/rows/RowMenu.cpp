@@ -43,7 +43,7 @@ std::vector<RowMenuEntry> buildRowMenu (const RowMenuFacts& facts)
     menu.push_back (item (RowCommandId::createSubfolder, "Create subfolder..."));
     menu.push_back (item (RowCommandId::uploadFiles, "Upload files to this folder..."));
 
-    if (facts.scope == "shared")
+    if (facts.scope == ScopeKind::shared)
     {
         menu.push_back (separator());
         menu.push_back (item (RowCommandId::quickShareRead, "QuickShare (Read Only)..."));
@@ -68,7 +68,7 @@ std::vector<RowMenuEntry> buildRowMenu (const RowMenuFacts& facts)
         }
     }
 
-    if (facts.scope == "project")
+    if (facts.scope == ScopeKind::project)
     {
         RowMenuEntry sort;
         sort.subMenuTitle = "Sort projects";

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ScopeKey.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <vector>
@@ -14,7 +16,7 @@ struct RowMenuFacts
     bool isScopeRoot = false;       // "Personal" or "QuickShare"
     bool isProjectFolder = false;
     bool hasActiveQuickShare = false;
-    std::string scope;              // "personal", "shared" or "project"
+    ScopeKind scope = ScopeKind::personal;
     int projectSortMode = 0;        // 0 newest, 1 name A-Z, 2 name Z-A
 };
 

@@ -1,10 +1,11 @@
 #pragma once
 
+#include "ScopeKey.h"
+
 #include <juce_core/juce_core.h>
 
 #include <atomic>
 #include <mutex>
-#include <string>
 #include <vector>
 
 namespace structure
@@ -19,9 +20,8 @@ struct BatchMoveTracker
     std::vector<juce::String> succeeded;
     std::vector<juce::String> failed;
     std::mutex mutex;
-    std::string sourceScope;
-    std::string destScope;
-    std::string projectId;
+    ScopeKey source;
+    ScopeKey destination;
     bool isCopy = false;
 
     /** What the end of the batch shows. */

@@ -26,7 +26,7 @@ bool holdsForbiddenCharacter (const juce::String& name)
 }
 } // namespace
 
-FolderCreation::FolderCreation (StructurePage& owner, std::shared_ptr<SasTokenManager> grantCache)
+FolderCreation::FolderCreation (filemanager::PagePort& owner, std::shared_ptr<SasTokenManager> grantCache)
     : page (owner), grants (std::move (grantCache))
 {
 }
@@ -55,8 +55,7 @@ juce::String FolderCreation::refusalOfFolderName (const juce::String& folderName
     return {};
 }
 
-void FolderCreation::showCreateSubfolderDialog (const juce::String& parentPath, const std::string& scope,
-                                                const std::string& projectId)
+void FolderCreation::showCreateSubfolderDialog (const juce::String& parentPath, const ScopeKey& scope)
 {
     ui::DialogService::Form form;
     form.title = "Create Subfolder";
@@ -65,15 +64,14 @@ void FolderCreation::showCreateSubfolderDialog (const juce::String& parentPath, 
     form.buttons = { { "Create", 1, juce::KeyPress (juce::KeyPress::returnKey) },
                      { "Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey) } };
 
-    page.getDialogs().askForm (form, ifAlive (alive, [this, parentPath, scope, projectId] (const ui::DialogService::FormAnswer& answer)
+    page.getDialogs().askForm (form, ifAlive (alive, [this, parentPath, scope] (const ui::DialogService::FormAnswer& answer)
     {
         if (answer.result != 0)
-            createFolder (answer.text ("folderName").trim(), parentPath, scope, projectId);
+            createFolder (answer.text ("folderName").trim(), parentPath, scope);
     }));
 }
 
-void FolderCreation::createFolder (const juce::String& folderName, const juce::String& parentPath,
-                                   const std::string& scope, const std::string& projectId)
+void FolderCreation::createFolder (const juce::String& folderName, const juce::String& parentPath, const ScopeKey& scope)
 {
     if (const auto refusal = refusalOfFolderName (folderName, parentPath); refusal.isNotEmpty())
     {
@@ -87,25 +85,25 @@ void FolderCreation::createFolder (const juce::String& folderName, const juce::S
     }
 
     Request request;
+    request.user = page.getUser();
     request.folderName = folderName;
     request.folderPath = parentPath.isEmpty() ? folderName.toStdString()
                                               : parentPath.toStdString() + "/" + folderName.toStdString();
     request.scope = scope;
-    request.projectId = projectId;
 
     page.setLabelText ("Creating folder " + folderName + "...");
 
-    const auto credentials = page.getCredentials();
-    grants->getSasToken (credentials.provider, credentials.accessToken, scope, "read", projectId,
-        [this, alive = alive, request] (const std::string& sasUrl, const std::string& prefix)
+    grants->getSasToken (request.user, scope.wireName(), "read", scope.projectId,
+        ifAlive (alive, [this, request] (const std::string& sasUrl, const std::string& prefix)
         {
-            if (alive->load())
-                checkDuplicate (request, sasUrl, prefix);
-        },
-        [this, alive = alive] (const std::string& message)
+            checkDuplicate (request, sasUrl, prefix);
+        }),
+        [this, alive = alive, user = request.user] (const std::string& message)
         {
-            postIfAlive (alive, [this, message]
+            postIfAlive (alive, [this, user, message]
             {
+                if (! page.isSignedInAs (user))
+                    return;
                 page.setStatusText ("Failed to get read permission");
                 page.getDialogs().showMessage (Icon::warning, "Error",
                                                "Failed to get storage permission: " + juce::String::fromUTF8 (message.c_str()));
@@ -122,8 +120,11 @@ void FolderCreation::checkDuplicate (const Request& request, const std::string& 
         return;
     }
 
-    TransferQueue::getInstance().add ([this, alive = alive, request, sasUrl, markerName]
+    TransferQueue::forChecks().add ([this, alive = alive, request, sasUrl, markerName]
     {
+        if (! request.user->isSignedIn())
+            return;
+
         const AzureUpload container (sasUrl, listing::layout::containerNameOf (sasUrl));
         const auto found = container.blobExists (markerName);
 
@@ -139,6 +140,9 @@ void FolderCreation::checkDuplicate (const Request& request, const std::string& 
 
 void FolderCreation::duplicateChecked (const Request& request, bool exists)
 {
+    if (! page.isSignedInAs (request.user))
+        return;   // its user signed out while the check waited: no marker is written for them
+
     if (exists)
     {
         page.setStatusText ("Duplicate folder");
@@ -148,17 +152,17 @@ void FolderCreation::duplicateChecked (const Request& request, bool exists)
 
     // The container's write grant: it names the marker itself, with the
     // scope's prefix, only under the path checked above.
-    const auto credentials = page.getCredentials();
-    grants->getSasToken (credentials.provider, credentials.accessToken, request.scope, "write", request.projectId,
-        [this, alive = alive, request] (const std::string& sasUrl, const std::string& prefix)
+    grants->getSasToken (request.user, request.scope.wireName(), "write", request.scope.projectId,
+        ifAlive (alive, [this, request] (const std::string& sasUrl, const std::string& prefix)
         {
-            if (alive->load())
-                writeMarker (request, sasUrl, prefix + request.folderPath + "/");
-        },
-        [this, alive = alive] (const std::string&)
+            writeMarker (request, sasUrl, prefix + request.folderPath + "/");
+        }),
+        [this, alive = alive, user = request.user] (const std::string&)
         {
-            postIfAlive (alive, [this]
+            postIfAlive (alive, [this, user]
             {
+                if (! page.isSignedInAs (user))
+                    return;
                 page.setStatusText ("Failed to get write permission");
                 page.getDialogs().showMessage (Icon::warning, "Error",
                                                "Failed to get storage write permission. Please try again.");
@@ -168,8 +172,11 @@ void FolderCreation::duplicateChecked (const Request& request, bool exists)
 
 void FolderCreation::writeMarker (const Request& request, const std::string& containerSasUrl, const std::string& markerName)
 {
-    const bool queued = TransferQueue::getInstance().add ([this, alive = alive, request, containerSasUrl, markerName]
+    const bool queued = TransferQueue::forChecks().add ([this, alive = alive, request, containerSasUrl, markerName]
     {
+        if (! request.user->isSignedIn())
+            return;
+
         auto container = storage::BlobContainerClient::fromUrl (containerSasUrl);
         auto blob = container ? container.get().getBlockBlobClient (markerName)
                               : storage::Result<storage::BlockBlobClient> (container.getError());
@@ -182,26 +189,28 @@ void FolderCreation::writeMarker (const Request& request, const std::string& con
         else
         {
             Logger::getInstance().error ("Create folder failed: " + written.getError().describe());
-            postIfAlive (alive, [this] { failed(); });
+            postIfAlive (alive, [this, request] { failed (request); });
         }
     });
     if (! queued)
-        failed();
+        failed (request);
 }
 
 void FolderCreation::created (const Request& request)
 {
-    if (request.scope == "project" && ! request.projectId.empty())
-        page.populateProjectFiles (request.projectId);
-    else
-        page.populateFileTreeFromAzure (juce::String::fromUTF8 (request.scope.c_str()));
+    if (! page.isSignedInAs (request.user))
+        return;
 
-    page.broadcastScopeChanged (request.scope, request.projectId);
+    page.reload (ScopeSet::of (request.scope));
+    page.broadcastScopeChanged (ScopeSet::of (request.scope));
     page.setStatusText ("Created folder: " + request.folderName);
 }
 
-void FolderCreation::failed()
+void FolderCreation::failed (const Request& request)
 {
+    if (! page.isSignedInAs (request.user))
+        return;
+
     page.setStatusText ("Create folder failed");
     page.getDialogs().showMessage (Icon::warning, "Create Failed",
                                    "An error occurred while creating the folder. Please try again.");

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "AliveFlag.h"
-#include "StructurePage.h"
+#include "PagePort.h"
 
 #include <memory>
 #include <string>
@@ -14,21 +14,22 @@ namespace structure
     zero-length marker blob already exists, writes the marker, and lists the
     scope again on this page and every other one.
 
-    The existence check and the marker write run on the module's transfer
-    queue, never on the message thread; their results come back there.
+    The existence check and the marker write run on the module's check lane,
+    never on the message thread and never behind an upload; their results
+    come back there. Every step is done for the user who asked: once they
+    have signed out the creation stops where it is and shows nothing.
     Message thread. Results arriving after this object is gone do nothing. */
 class FolderCreation
 {
 public:
-    FolderCreation (StructurePage& page, std::shared_ptr<SasTokenManager> grants);
+    FolderCreation (filemanager::PagePort& page, std::shared_ptr<SasTokenManager> grants);
     ~FolderCreation();
 
     /** The "Create Subfolder" question; its trimmed answer goes to createFolder. */
-    void showCreateSubfolderDialog (const juce::String& parentPath, const std::string& scope, const std::string& projectId);
+    void showCreateSubfolderDialog (const juce::String& parentPath, const ScopeKey& scope);
 
     /** parentPath is the parent folder's path in the scope, "" for its root. */
-    void createFolder (const juce::String& folderName, const juce::String& parentPath,
-                       const std::string& scope, const std::string& projectId);
+    void createFolder (const juce::String& folderName, const juce::String& parentPath, const ScopeKey& scope);
 
     /** Why the typed name may not become a folder under parentPath, as the
         "Invalid Name" box says it; empty when it may. */
@@ -37,18 +38,19 @@ public:
 private:
     struct Request
     {
+        backend::UserRef user;
         juce::String folderName;
         std::string folderPath;   // relative to the scope, without the trailing "/"
-        std::string scope, projectId;
+        ScopeKey scope;
     };
 
     void checkDuplicate (const Request& request, const std::string& sasUrl, const std::string& prefix);
     void duplicateChecked (const Request& request, bool exists);
     void writeMarker (const Request& request, const std::string& containerSasUrl, const std::string& markerName);
     void created (const Request& request);
-    void failed();
+    void failed (const Request& request);
 
-    StructurePage& page;
+    filemanager::PagePort& page;
     std::shared_ptr<SasTokenManager> grants;
     const AliveFlag alive = makeAliveFlag();
 

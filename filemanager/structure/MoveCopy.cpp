@@ -26,15 +26,16 @@ const char* const notDoneText = "the server did not complete the operation";
 } // namespace
 
 //==============================================================================
-/** One batch: its items, its tracker and the step that sends item i once
-    item i - 1 has been answered. Owned only by the callbacks of its request
-    in flight, so it ends with the last of them, and never holds itself. */
+/** One batch: its items, its tracker, its user and the step that sends item
+    i once item i - 1 has been answered. Owned only by the callbacks of its
+    request in flight, so it ends with the last of them, and never holds
+    itself. */
 class MoveCopy::Batch
 {
 public:
-    Batch (MoveCopy& mover, juce::Array<juce::var> batchItems, juce::String destination,
+    Batch (MoveCopy& mover, backend::UserRef batchUser, juce::Array<juce::var> batchItems, juce::String destination,
            std::shared_ptr<BatchMoveTracker> batchTracker)
-        : owner (mover), alive (mover.alive), items (std::move (batchItems)),
+        : owner (mover), alive (mover.alive), user (std::move (batchUser)), items (std::move (batchItems)),
           destinationFolder (std::move (destination)), tracker (std::move (batchTracker)),
           words (MoveCopyWords::of (tracker->isCopy))
     {
@@ -45,8 +46,10 @@ public:
         auto& batch = *self;
         for (;; ++index)
         {
-            if (! batch.alive->load())
-                return;   // the page went: the batch ends without a summary
+            // The page went, or the user who started the batch signed out:
+            // the batch ends without a summary.
+            if (! batch.alive->load() || ! batch.owner.page.isSignedInAs (batch.user))
+                return;
 
             if (index >= batch.items.size())
                 return batch.owner.showBatchMoveSummary (batch.tracker);
@@ -68,7 +71,7 @@ public:
                 batch.fail (itemName);
                 continue;
             }
-            if (! batch.tracker->isCopy && batch.tracker->sourceScope == batch.tracker->destScope && targetPath == blobPath)
+            if (! batch.tracker->isCopy && batch.tracker->source == batch.tracker->destination && targetPath == blobPath)
             {
                 batch.fail (itemName + " (already in location)");
                 continue;
@@ -87,13 +90,9 @@ private:
     {
         auto& batch = *self;
         Single op;
-        op.isCopy = batch.tracker->isCopy;
-        op.sourcePath = blobPath.toStdString();
-        op.destinationFolder = batch.destinationFolder.toStdString();
-        op.isFolder = isFolder;
-        op.scope = batch.tracker->sourceScope;
-        op.destScope = batch.tracker->destScope;
-        op.projectId = batch.tracker->projectId;
+        op.user = batch.user;
+        op.transfer = { batch.tracker->isCopy, batch.tracker->source, batch.tracker->destination,
+                        blobPath.toStdString(), batch.destinationFolder.toStdString(), isFolder };
         op.itemName = itemName;
 
         const auto failed = [self, index, itemName] (const std::string& message)
@@ -106,9 +105,9 @@ private:
             step (self, index + 1);
         };
 
-        batch.owner.beforeMove (op.isCopy, op.scope, op.sourcePath, [self, op, index, failed]
+        batch.owner.beforeMove (op, [self, op, index, failed]
         {
-            self->owner.send (op, "keepBoth",
+            self->owner.backend.moveOrCopy (op.user, op.transfer, "keepBoth",
                 [self, index, itemName = op.itemName, failed] (const BackendClient::FileOperationResponse& response)
                 {
                     if (! response.success)
@@ -147,6 +146,7 @@ private:
 
     MoveCopy& owner;
     const AliveFlag alive;
+    const backend::UserRef user;
     const juce::Array<juce::var> items;
     const juce::String destinationFolder;
     const std::shared_ptr<BatchMoveTracker> tracker;
@@ -154,7 +154,7 @@ private:
 };
 
 //==============================================================================
-MoveCopy::MoveCopy (StructurePage& owner, std::shared_ptr<BackendClient> client, QuickShareLinks* activeLinks)
+MoveCopy::MoveCopy (filemanager::PagePort& owner, std::shared_ptr<BackendClient> client, QuickShareLinks* activeLinks)
     : page (owner), backend (std::move (client)), links (activeLinks)
 {
 }
@@ -186,37 +186,33 @@ juce::String MoveCopy::refusalOfPaths (const juce::String& sourcePath, const juc
 }
 
 void MoveCopy::moveItem (const juce::String& sourcePath, bool isFolder, const juce::String& destinationFolder,
-                         const std::string& scope, const std::string& destScope, const std::string& projectId)
+                         const ScopeKey& from, const ScopeKey& to)
 {
-    performMoveOrCopy (false, sourcePath, isFolder, destinationFolder, scope, destScope, projectId);
+    performMoveOrCopy (false, sourcePath, isFolder, destinationFolder, from, to);
 }
 
 void MoveCopy::copyItem (const juce::String& sourcePath, bool isFolder, const juce::String& destinationFolder,
-                         const std::string& scope, const std::string& destScope, const std::string& projectId)
+                         const ScopeKey& from, const ScopeKey& to)
 {
-    performMoveOrCopy (true, sourcePath, isFolder, destinationFolder, scope, destScope, projectId);
+    performMoveOrCopy (true, sourcePath, isFolder, destinationFolder, from, to);
 }
 
 void MoveCopy::performMoveOrCopy (bool isCopy, const juce::String& sourcePath, bool isFolder,
-                                  const juce::String& destinationFolder, const std::string& scope,
-                                  const std::string& destScope, const std::string& projectId)
+                                  const juce::String& destinationFolder, const ScopeKey& from, const ScopeKey& to)
 {
     const auto words = MoveCopyWords::of (isCopy);
+    const auto& projectId = from.isProject() ? from.projectId : to.projectId;
     Logger::getInstance().info (words.verb.toStdString() + " operation: " + forLog (sourcePath) + " -> "
                                 + forLog (destinationFolder) + " (isFolder: " + (isFolder ? "yes" : "no")
-                                + ", scope: " + scope + " -> " + destScope + ", projectId: " + capForLog (projectId) + ")");
+                                + ", scope: " + from.wireName() + " -> " + to.wireName()
+                                + ", projectId: " + capForLog (projectId) + ")");
 
     Single op;
-    op.isCopy = isCopy;
-    op.sourcePath = sourcePath.toStdString();
-    op.destinationFolder = destinationFolder.toStdString();
-    op.isFolder = isFolder;
-    op.scope = scope;
-    op.destScope = destScope;
-    op.projectId = projectId;
+    op.user = page.getUser();
+    op.transfer = { isCopy, from, to, sourcePath.toStdString(), destinationFolder.toStdString(), isFolder };
     op.itemName = itemNameOf (sourcePath);
 
-    if (! isCopy && scope == destScope && targetPathOf (destinationFolder, op.itemName) == sourcePath)
+    if (! isCopy && from == to && targetPathOf (destinationFolder, op.itemName) == sourcePath)
     {
         page.getDialogs().showMessage (Icon::warning, "Cannot Move", "The item is already in this location.");
         return;
@@ -230,7 +226,7 @@ void MoveCopy::performMoveOrCopy (bool isCopy, const juce::String& sourcePath, b
 
     page.setStatusText (words.progressive + " " + op.itemName + "...");
 
-    beforeMove (isCopy, scope, op.sourcePath,
+    beforeMove (op,
         [this, op] { runMoveOrCopyRequest (op, {}); },
         [this, op, words] (const std::string& message)
         {
@@ -242,44 +238,24 @@ void MoveCopy::performMoveOrCopy (bool isCopy, const juce::String& sourcePath, b
         });
 }
 
-void MoveCopy::beforeMove (bool isCopy, const std::string& scope, const std::string& path,
-                           std::function<void()> proceed, std::function<void (const std::string&)> refused)
+void MoveCopy::beforeMove (const Single& op, std::function<void()> proceed, std::function<void (const std::string&)> refused)
 {
-    if (isCopy || scope != "shared" || links == nullptr)
+    if (op.transfer.isCopy || ! op.transfer.from.isShared() || links == nullptr)
         return proceed();
 
     // An old link must not reach whatever later takes this path.
-    links->revokeUnder (path, [alive = alive, proceed, refused] (bool ok, const std::string& error)
+    links->revokeUnder (op.user, op.transfer.sourcePath, ifAlive (alive, [proceed, refused] (bool ok, const std::string& error)
     {
-        if (! alive->load())
-            return;
         if (ok)
             proceed();
         else
             refused (error);
-    });
-}
-
-void MoveCopy::send (const Single& op, const std::string& conflictResolution,
-                     BackendClient::FileOperationCallback onSuccess, BackendClient::ConflictCallback onConflict,
-                     BackendClient::ErrorCallback onError)
-{
-    const auto credentials = page.getCredentials();
-    if (backend == nullptr)
-        return onError ({ "Backend client not initialized", 0 });
-
-    auto call = op.isCopy ? &BackendClient::copyItem : &BackendClient::moveItem;
-    (backend.get()->*call) (credentials.provider, credentials.accessToken, op.scope, op.projectId, op.sourcePath,
-                            op.destinationFolder, op.isFolder, conflictResolution, std::move (onSuccess),
-                            std::move (onConflict), std::move (onError), op.destScope);
+    }));
 }
 
 void MoveCopy::runMoveOrCopyRequest (const Single& op, const std::string& conflictResolution)
 {
-    if (! alive->load())
-        return;
-
-    const auto words = MoveCopyWords::of (op.isCopy);
+    const auto words = MoveCopyWords::of (op.transfer.isCopy);
     const bool retry = ! conflictResolution.empty();
 
     const auto failed = [this, op, words, retry] (const BackendClient::ErrorResponse& error)
@@ -289,7 +265,7 @@ void MoveCopy::runMoveOrCopyRequest (const Single& op, const std::string& confli
         if (! alive->load())
             return;
         page.hideProgress();
-        if (op.isCopy && ! retry && error.statusCode == 403)
+        if (op.transfer.isCopy && ! retry && error.statusCode == 403)
             page.getDialogs().showMessage (Icon::warning, "Copy Failed", fromUtf8 (error.message));
         page.setStatusText (words.verb + " failed");
     };
@@ -302,30 +278,30 @@ void MoveCopy::runMoveOrCopyRequest (const Single& op, const std::string& confli
             showMoveConflictDialog (op, conflict.message);
         });
 
-    send (op, conflictResolution,
-          [this, op, failed] (const BackendClient::FileOperationResponse& response)
-          {
-              if (! response.success)
-                  return failed ({ notDoneText, 200 });
-              if (alive->load())
-                  succeeded (op, response);
-          },
-          std::move (onConflict), failed);
+    backend.moveOrCopy (op.user, op.transfer, conflictResolution,
+                        [this, op, failed, done = ifAlive (alive, [this, op] (const auto& r) { succeeded (op, r); })]
+                        (const BackendClient::FileOperationResponse& response) mutable
+                        {
+                            if (! response.success)
+                                return failed ({ notDoneText, 200 });
+                            done (response);
+                        },
+                        std::move (onConflict), failed);
 }
 
 void MoveCopy::succeeded (const Single& op, const BackendClient::FileOperationResponse& response)
 {
-    const auto words = MoveCopyWords::of (op.isCopy);
+    const auto words = MoveCopyWords::of (op.transfer.isCopy);
     page.hideProgress();
     if (response.quota)   // an answer without figures leaves the known ones
         page.setStorageQuota (response.quota->total, response.quota->used);
-    refreshAfterMoveOrCopy (op.scope, op.destScope, op.projectId, op.scope == op.destScope);
+    refreshAfterMoveOrCopy (op.transfer.from, op.transfer.to);
     page.setStatusText (words.past + ": " + op.itemName);
 }
 
 void MoveCopy::showMoveConflictDialog (const Single& op, const std::string& message)
 {
-    const auto words = MoveCopyWords::of (op.isCopy);
+    const auto words = MoveCopyWords::of (op.transfer.isCopy);
     page.getDialogs().askChoice (Icon::warning, "File Exists",
                                  fromUtf8 (message) + "\n\nWhat would you like to do?",
                                  { { "Cancel", 0 }, { "Replace", 1 }, { "Keep Both", 2 } },
@@ -342,41 +318,41 @@ void MoveCopy::showMoveConflictDialog (const Single& op, const std::string& mess
 }
 
 //==============================================================================
-void MoveCopy::batchMoveItems (const juce::var& items, const juce::String& destinationFolder, const std::string& scope,
-                               const std::string& destScope, const std::string& projectId)
+void MoveCopy::batchMoveItems (const juce::var& items, const juce::String& destinationFolder,
+                               const ScopeKey& from, const ScopeKey& to)
 {
-    batch (false, items, destinationFolder, scope, destScope, projectId);
+    batch (false, items, destinationFolder, from, to);
 }
 
-void MoveCopy::batchCopyItems (const juce::var& items, const juce::String& destinationFolder, const std::string& scope,
-                               const std::string& destScope, const std::string& projectId)
+void MoveCopy::batchCopyItems (const juce::var& items, const juce::String& destinationFolder,
+                               const ScopeKey& from, const ScopeKey& to)
 {
-    batch (true, items, destinationFolder, scope, destScope, projectId);
+    batch (true, items, destinationFolder, from, to);
 }
 
 void MoveCopy::batch (bool isCopy, const juce::var& items, const juce::String& destinationFolder,
-                      const std::string& scope, const std::string& destScope, const std::string& projectId)
+                      const ScopeKey& from, const ScopeKey& to)
 {
     const auto words = MoveCopyWords::of (isCopy);
     juce::Array<juce::var> list;
     if (const auto* array = items.getArray())
         list = *array;
 
+    const auto& projectId = from.isProject() ? from.projectId : to.projectId;
     Logger::getInstance().info (std::string (isCopy ? "Batch copy: " : "Batch move: ") + std::to_string (list.size())
-                                + " items -> " + forLog (destinationFolder) + " (scope: " + scope + " -> " + destScope
-                                + ", projectId: " + capForLog (projectId) + ")");
+                                + " items -> " + forLog (destinationFolder) + " (scope: " + from.wireName() + " -> "
+                                + to.wireName() + ", projectId: " + capForLog (projectId) + ")");
 
     auto tracker = std::make_shared<BatchMoveTracker>();
     tracker->total = list.size();
-    tracker->sourceScope = scope;
-    tracker->destScope = destScope;
-    tracker->projectId = projectId;
+    tracker->source = from;
+    tracker->destination = to;
     tracker->isCopy = isCopy;
 
     page.setStatusText (words.progressive + " " + juce::String (list.size()) + " items...");
     page.setProgress (0.0);
 
-    Batch::step (std::make_shared<Batch> (*this, std::move (list), destinationFolder, tracker), 0);
+    Batch::step (std::make_shared<Batch> (*this, page.getUser(), std::move (list), destinationFolder, tracker), 0);
 }
 
 void MoveCopy::showBatchMoveSummary (std::shared_ptr<BatchMoveTracker> tracker)
@@ -385,32 +361,31 @@ void MoveCopy::showBatchMoveSummary (std::shared_ptr<BatchMoveTracker> tracker)
         return;
 
     page.hideProgress();
-    refreshAfterMoveOrCopy (tracker->sourceScope, tracker->destScope, tracker->projectId,
-                            tracker->sourceScope == tracker->destScope);
+    refreshAfterMoveOrCopy (tracker->source, tracker->destination);
 
     const auto summary = tracker->summarise();
     page.setStatusText (summary.status);
     page.getDialogs().showMessage (summary.withErrors ? Icon::warning : Icon::info, summary.title, summary.message);
 }
 
-void MoveCopy::refreshAfterMoveOrCopy (const std::string& scope, const std::string& destScope,
-                                       const std::string& projectId, bool sameScope)
+ScopeSet MoveCopy::changedBy (const ScopeKey& from, const ScopeKey& to)
 {
-    if (! projectId.empty() && (scope == "project" || destScope == "project"))
-        page.populateProjectFiles (projectId);
+    if (from == to)
+        return ScopeSet::of (from);
+    if (! from.isProject() && ! to.isProject())
+        return ScopeSet::storageRoots();
 
-    if (! (scope == "project" && destScope == "project"))
-    {
-        if (sameScope)
-            page.populateFileTreeFromAzure (fromUtf8 (scope));
-        else if (scope == "project")
-            page.populateFileTreeFromAzure (fromUtf8 (destScope));
-        else if (destScope == "project")
-            page.populateFileTreeFromAzure (fromUtf8 (scope));
-        else
-            page.populateFileTreeFromAzure ("both");
-    }
+    const auto& project = from.isProject() ? from : to;
+    const auto& other = from.isProject() ? to : from;
+    return ScopeSet::of (project).with (ScopeSet::of (other));
+}
 
-    page.broadcastScopeChanged (sameScope ? scope : "all", projectId);
+void MoveCopy::refreshAfterMoveOrCopy (const ScopeKey& from, const ScopeKey& to)
+{
+    page.reload (changedBy (from, to));
+
+    // Between two roots the other pages reload both storage roots and the
+    // project list, which lists a project's files again when the list changed.
+    page.broadcastScopeChanged (from == to ? ScopeSet::of (from) : ScopeSet::everything());
 }
 } // namespace structure

@@ -2,9 +2,8 @@
 
 #include "AliveFlag.h"
 #include "BatchMoveTracker.h"
-#include "StructurePage.h"
-
-#include <BackendClient.h>
+#include "FilesBackend.h"
+#include "PagePort.h"
 
 #include <memory>
 #include <string>
@@ -19,6 +18,10 @@ class QuickShareLinks;
     what to send, reports progress and results, and reloads what changed on
     this page and the others.
 
+    A move or copy is done for the user who asked: every item of a batch is
+    sent in their name, and once they have signed out nothing more is sent
+    and nothing shows.
+
     A shared folder that is moved has its live QuickShare links revoked
     first; when that fails the item is not moved.
 
@@ -28,26 +31,30 @@ class MoveCopy
 {
 public:
     /** links may be null (no links to revoke). */
-    MoveCopy (StructurePage& page, std::shared_ptr<BackendClient> backend, QuickShareLinks* links);
+    MoveCopy (filemanager::PagePort& page, std::shared_ptr<BackendClient> backend, QuickShareLinks* links);
     ~MoveCopy();
 
     void moveItem (const juce::String& sourcePath, bool isFolder, const juce::String& destinationFolder,
-                   const std::string& scope, const std::string& destScope, const std::string& projectId);
+                   const ScopeKey& from, const ScopeKey& to);
     void copyItem (const juce::String& sourcePath, bool isFolder, const juce::String& destinationFolder,
-                   const std::string& scope, const std::string& destScope, const std::string& projectId);
+                   const ScopeKey& from, const ScopeKey& to);
     void performMoveOrCopy (bool isCopy, const juce::String& sourcePath, bool isFolder,
-                            const juce::String& destinationFolder, const std::string& scope,
-                            const std::string& destScope, const std::string& projectId);
+                            const juce::String& destinationFolder, const ScopeKey& from, const ScopeKey& to);
 
     /** items: the drag description's "items" ("blobPath", "isFolder", "itemName"). */
-    void batchMoveItems (const juce::var& items, const juce::String& destinationFolder, const std::string& scope,
-                         const std::string& destScope, const std::string& projectId);
-    void batchCopyItems (const juce::var& items, const juce::String& destinationFolder, const std::string& scope,
-                         const std::string& destScope, const std::string& projectId);
+    void batchMoveItems (const juce::var& items, const juce::String& destinationFolder,
+                         const ScopeKey& from, const ScopeKey& to);
+    void batchCopyItems (const juce::var& items, const juce::String& destinationFolder,
+                         const ScopeKey& from, const ScopeKey& to);
 
-    void refreshAfterMoveOrCopy (const std::string& scope, const std::string& destScope,
-                                 const std::string& projectId, bool sameScope);
+    /** Reloads what a move or copy from one root to another changed, here
+        and on the other pages. */
+    void refreshAfterMoveOrCopy (const ScopeKey& from, const ScopeKey& to);
     void showBatchMoveSummary (std::shared_ptr<BatchMoveTracker> tracker);
+
+    /** The roots a move or copy from one root to another changed, the
+        project first. */
+    static ScopeSet changedBy (const ScopeKey& from, const ScopeKey& to);
 
     /** The item name of a path: what follows its last "/". */
     static juce::String itemNameOf (const juce::String& path);
@@ -59,12 +66,11 @@ public:
     static juce::String refusalOfPaths (const juce::String& sourcePath, const juce::String& destinationFolder);
 
 private:
+    /** One request: whose, what, and the name its texts show. */
     struct Single
     {
-        bool isCopy = false;
-        std::string sourcePath, destinationFolder;
-        bool isFolder = false;
-        std::string scope, destScope, projectId;
+        backend::UserRef user;
+        filemanager::FilesBackend::Transfer transfer;
         juce::String itemName;
     };
     class Batch;
@@ -72,20 +78,15 @@ private:
     void runMoveOrCopyRequest (const Single& op, const std::string& conflictResolution);
     void showMoveConflictDialog (const Single& op, const std::string& message);
     void succeeded (const Single& op, const BackendClient::FileOperationResponse& response);
-    void batch (bool isCopy, const juce::var& items, const juce::String& destinationFolder, const std::string& scope,
-                const std::string& destScope, const std::string& projectId);
+    void batch (bool isCopy, const juce::var& items, const juce::String& destinationFolder,
+                const ScopeKey& from, const ScopeKey& to);
 
     /** Revokes the links under a shared folder that is about to move, then
         runs proceed, or reports through refused. */
-    void beforeMove (bool isCopy, const std::string& scope, const std::string& path,
-                     std::function<void()> proceed, std::function<void (const std::string&)> refused);
+    void beforeMove (const Single& op, std::function<void()> proceed, std::function<void (const std::string&)> refused);
 
-    void send (const Single& op, const std::string& conflictResolution,
-               BackendClient::FileOperationCallback onSuccess, BackendClient::ConflictCallback onConflict,
-               BackendClient::ErrorCallback onError);
-
-    StructurePage& page;
-    std::shared_ptr<BackendClient> backend;
+    filemanager::PagePort& page;
+    filemanager::FilesBackend backend;
     QuickShareLinks* links;
     const AliveFlag alive = makeAliveFlag();
 

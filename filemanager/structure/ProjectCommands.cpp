@@ -4,7 +4,7 @@ namespace structure
 {
 using Icon = ui::DialogService::Icon;
 
-ProjectCommands::ProjectCommands (StructurePage& owner, std::shared_ptr<BackendClient> client)
+ProjectCommands::ProjectCommands (filemanager::PagePort& owner, std::shared_ptr<BackendClient> client)
     : page (owner), backend (std::move (client))
 {
 }
@@ -65,18 +65,17 @@ void ProjectCommands::deleteProject (const std::string& projectId)
         page.getDialogs().showMessage (Icon::warning, "Delete Failed", message);
     };
 
-    if (backend == nullptr)
+    if (! backend.hasClient())
         return failed ("Backend client not initialized");
 
     page.setStatusText ("Deleting project...");
-    const auto credentials = page.getCredentials();
-    backend->deleteProject (credentials.provider, credentials.accessToken, projectId,
+    backend.deleteProject (page.getUser(), projectId,
         ifAlive (alive, [this, failed] (bool success)
         {
             // A successful status that says "success": false deleted nothing.
             if (! success)
                 return failed ("The server did not delete the project.");
-            page.loadProjects();
+            page.reload (ScopeSet::projects());
             page.setStatusText ("Project deleted");
         }),
         ifAlive (alive, [failed] (const BackendClient::ErrorResponse& error)

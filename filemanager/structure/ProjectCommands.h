@@ -1,9 +1,8 @@
 #pragma once
 
 #include "AliveFlag.h"
-#include "StructurePage.h"
-
-#include <BackendClient.h>
+#include "FilesBackend.h"
+#include "PagePort.h"
 
 #include <memory>
 #include <string>
@@ -16,7 +15,7 @@ namespace structure
 class ProjectCommands
 {
 public:
-    ProjectCommands (StructurePage& page, std::shared_ptr<BackendClient> backend);
+    ProjectCommands (filemanager::PagePort& page, std::shared_ptr<BackendClient> backend);
     ~ProjectCommands();
 
     void confirmDeleteProject (const std::string& projectId, const juce::String& projectName);
@@ -28,8 +27,8 @@ private:
     void askToTypeDelete (const std::string& projectId);
     void deleteProject (const std::string& projectId);
 
-    StructurePage& page;
-    std::shared_ptr<BackendClient> backend;
+    filemanager::PagePort& page;
+    filemanager::FilesBackend backend;
     const AliveFlag alive = makeAliveFlag();
 
     JUCE_DECLARE_NON_COPYABLE (ProjectCommands)

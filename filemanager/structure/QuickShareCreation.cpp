@@ -22,7 +22,7 @@ QuickShareCreation::Clipboard QuickShareCreation::systemClipboard()
     return [] (const juce::String& text) { juce::SystemClipboard::copyTextToClipboard (text); };
 }
 
-QuickShareCreation::QuickShareCreation (StructurePage& owner, std::shared_ptr<BackendClient> client,
+QuickShareCreation::QuickShareCreation (filemanager::PagePort& owner, std::shared_ptr<BackendClient> client,
                                         QuickShareLinks& activeLinks, Clipboard clipboardFn)
     : page (owner), backend (std::move (client)), links (activeLinks), clipboard (std::move (clipboardFn))
 {
@@ -45,7 +45,7 @@ void QuickShareCreation::showQuickShareDialog (const juce::String& folderPath, c
                              "Right-click this folder and select \"Create subfolder...\" to get started.");
         return;
     }
-    if (backend == nullptr)
+    if (! backend.hasClient())
     {
         dialogs.showMessage (Icon::warning, "Error", "Backend client not initialized");
         return;
@@ -89,7 +89,7 @@ void QuickShareCreation::showQuickShareDialog (const juce::String& folderPath, c
 void QuickShareCreation::create (const juce::String& folderPath, const std::string& permissions,
                                  const juce::StringArray& recipients)
 {
-    const auto credentials = page.getCredentials();
+    const auto user = page.getUser();
     const auto label = texts::permissionLabel (permissions);
 
     page.setLabelText ("Creating QuickShare link...");
@@ -100,19 +100,19 @@ void QuickShareCreation::create (const juce::String& folderPath, const std::stri
         page.getDialogs().showMessage (Icon::warning, "QuickShare Failed", "Failed to create QuickShare link: " + message);
     };
 
-    backend->createQuickShare (credentials.provider, credentials.accessToken, folderPath.toStdString(), permissions,
-        ifAlive (alive, [this, label, recipients, failed] (const BackendClient::QuickShareResponse& response)
+    backend.createQuickShare (user, folderPath.toStdString(), permissions,
+        ifAlive (alive, [this, user, label, recipients, failed] (const BackendClient::QuickShareResponse& response)
         {
             // Nothing to copy or send: no link was made as far as the user can tell.
             if (response.shareUrl.empty() || response.token.empty())
                 return failed ("the server sent no link");
-            created (response, label, recipients);
+            created (user, response, label, recipients);
         }),
         ifAlive (alive, [failed] (const BackendClient::ErrorResponse& error) { failed (fromUtf8 (error.message)); }));
 }
 
-void QuickShareCreation::created (const BackendClient::QuickShareResponse& response, const juce::String& label,
-                                  const juce::StringArray& recipients)
+void QuickShareCreation::created (const backend::UserRef& user, const BackendClient::QuickShareResponse& response,
+                                  const juce::String& label, const juce::StringArray& recipients)
 {
     clipboard (fromUtf8 (response.shareUrl));
     links.refreshQuickShares();
@@ -128,10 +128,10 @@ void QuickShareCreation::created (const BackendClient::QuickShareResponse& respo
         return;
     }
 
-    sendEmails (response.token, label, phrase, recipients);
+    sendEmails (user, response.token, label, phrase, recipients);
 }
 
-void QuickShareCreation::sendEmails (const std::string& shareToken, const juce::String& label,
+void QuickShareCreation::sendEmails (const backend::UserRef& user, const std::string& shareToken, const juce::String& label,
                                      const juce::String& phrase, const juce::StringArray& recipients)
 {
     struct Sending
@@ -139,7 +139,6 @@ void QuickShareCreation::sendEmails (const std::string& shareToken, const juce::
         int sent = 0, answered = 0;
     };
     auto counts = std::make_shared<Sending>();
-    const auto credentials = page.getCredentials();
     const int total = recipients.size();
 
     const auto answered = [this, counts, total, label, phrase, recipients] (bool ok)
@@ -175,7 +174,7 @@ void QuickShareCreation::sendEmails (const std::string& shareToken, const juce::
     };
 
     for (const auto& recipient : recipients)
-        backend->sendQuickShareEmail (credentials.provider, credentials.accessToken, shareToken, recipient.toStdString(),
+        backend.sendQuickShareEmail (user, shareToken, recipient.toStdString(),
                                       ifAlive (alive, [answered] (bool ok) { answered (ok); }),
                                       ifAlive (alive, [answered] (const BackendClient::ErrorResponse&) { answered (false); }));
 }

@@ -1,10 +1,9 @@
 #pragma once
 
 #include "AliveFlag.h"
+#include "FilesBackend.h"
+#include "PagePort.h"
 #include "QuickShareLinks.h"
-#include "StructurePage.h"
-
-#include <BackendClient.h>
 
 #include <functional>
 #include <memory>
@@ -26,7 +25,7 @@ public:
     /** The system clipboard. */
     static Clipboard systemClipboard();
 
-    QuickShareCreation (StructurePage& page, std::shared_ptr<BackendClient> backend, QuickShareLinks& links,
+    QuickShareCreation (filemanager::PagePort& page, std::shared_ptr<BackendClient> backend, QuickShareLinks& links,
                         Clipboard clipboard = systemClipboard());
     ~QuickShareCreation();
 
@@ -37,13 +36,13 @@ public:
 
 private:
     void create (const juce::String& folderPath, const std::string& permissions, const juce::StringArray& recipients);
-    void created (const BackendClient::QuickShareResponse& response, const juce::String& label,
-                  const juce::StringArray& recipients);
-    void sendEmails (const std::string& shareToken, const juce::String& label, const juce::String& phrase,
+    void created (const backend::UserRef& user, const BackendClient::QuickShareResponse& response,
+                  const juce::String& label, const juce::StringArray& recipients);
+    void sendEmails (const backend::UserRef& user, const std::string& shareToken, const juce::String& label, const juce::String& phrase,
                      const juce::StringArray& recipients);
 
-    StructurePage& page;
-    std::shared_ptr<BackendClient> backend;
+    filemanager::PagePort& page;
+    filemanager::FilesBackend backend;
     QuickShareLinks& links;
     Clipboard clipboard;
     const AliveFlag alive = makeAliveFlag();

@@ -16,7 +16,7 @@ bool isAtOrUnder (const std::string& path, const std::string& folderPath)
 }
 } // namespace
 
-QuickShareLinks::QuickShareLinks (StructurePage& owner, std::shared_ptr<BackendClient> client)
+QuickShareLinks::QuickShareLinks (filemanager::PagePort& owner, std::shared_ptr<BackendClient> client)
     : page (owner), backend (std::move (client))
 {
 }
@@ -28,15 +28,18 @@ QuickShareLinks::~QuickShareLinks()
 
 void QuickShareLinks::refreshQuickShares()
 {
-    const auto credentials = page.getCredentials();
-    if (! credentials.isSignedIn() || backend == nullptr)
+    const auto user = page.getUser();
+    if (! backend::isSignedIn (user) || ! backend.hasClient())
         return;
 
-    backend->listQuickShares (credentials.provider, credentials.accessToken,
-        ifAlive (alive, [this] (const std::vector<BackendClient::QuickShareSummary>& links)
+    backend.listQuickShares (user,
+        ifAlive (alive, [this, user] (const std::vector<BackendClient::QuickShareSummary>& links)
         {
+            if (! page.isSignedInAs (user))
+                return;   // another user's links never show
             replaceAll (links);
-            page.repaintTree();
+            if (onLinksChanged)
+                onLinksChanged();
         }),
         ifAlive (alive, [] (const BackendClient::ErrorResponse& error)
         {
@@ -131,8 +134,7 @@ void QuickShareLinks::confirmCancelQuickShare (const juce::String& folderPath, c
         { { "Cancel QuickShare", 1 }, { "Keep", 0 } },
         ifAlive (alive, [this, token] (int result)
         {
-            const auto credentials = page.getCredentials();
-            if (result != 1 || backend == nullptr)
+            if (result != 1 || ! backend.hasClient())
                 return;
 
             page.setLabelText ("Cancelling QuickShare...");
@@ -143,7 +145,7 @@ void QuickShareLinks::confirmCancelQuickShare (const juce::String& folderPath, c
                                                "Failed to cancel QuickShare: " + juce::String::fromUTF8 (message.c_str()));
             };
 
-            backend->revokeQuickShare (credentials.provider, credentials.accessToken, token,
+            backend.revokeQuickShare (page.getUser(), token,
                 ifAlive (alive, [this, failed] (bool success)
                 {
                     // A successful status that says "success": false did not revoke the link.
@@ -156,15 +158,14 @@ void QuickShareLinks::confirmCancelQuickShare (const juce::String& folderPath, c
         }));
 }
 
-void QuickShareLinks::revokeUnder (const std::string& folderPath,
+void QuickShareLinks::revokeUnder (const backend::UserRef& user, const std::string& folderPath,
                                    std::function<void (bool, const std::string&)> done)
 {
     const auto tokens = tokensUnder (folderPath);
-    const auto credentials = page.getCredentials();
 
     if (tokens.empty())
         return done (true, {});
-    if (backend == nullptr)
+    if (! backend.hasClient())
         return done (false, "Backend client not initialized");
 
     struct Revocation
@@ -194,7 +195,7 @@ void QuickShareLinks::revokeUnder (const std::string& folderPath,
 
     for (const auto& token : tokens)
     {
-        backend->revokeQuickShare (credentials.provider, credentials.accessToken, token,
+        backend.revokeQuickShare (user, token,
             ifAlive (alive, [answer] (bool success)
             {
                 answer (success, "the server did not confirm the cancellation");

@@ -1,9 +1,8 @@
 #pragma once
 
 #include "AliveFlag.h"
-#include "StructurePage.h"
-
-#include <BackendClient.h>
+#include "FilesBackend.h"
+#include "PagePort.h"
 
 #include <functional>
 #include <map>
@@ -21,14 +20,19 @@ namespace structure
     links: one through the "Cancel QuickShare" question, or every link at or
     under a folder that is about to be moved, renamed or deleted.
 
-    Message thread, except the lookups, which take quickShareMutex and may be
-    called from any thread. Results arriving after this object is gone do
-    nothing. */
+    Requests are made for the page's user of the moment they are asked; an
+    answer that comes once that user is no longer the page's changes
+    nothing. Message thread, except the lookups, which take quickShareMutex
+    and may be called from any thread. Results arriving after this object is
+    gone do nothing. */
 class QuickShareLinks
 {
 public:
-    QuickShareLinks (StructurePage& page, std::shared_ptr<BackendClient> backend);
+    QuickShareLinks (filemanager::PagePort& page, std::shared_ptr<BackendClient> backend);
     ~QuickShareLinks();
+
+    /** Runs after the map was replaced by a list: the rows show the links. */
+    std::function<void()> onLinksChanged;
 
     /** Asks the backend for the active links and replaces the map with them;
         a failed request keeps the map and only logs. */
@@ -54,13 +58,14 @@ public:
         the folder has no link in the map. */
     void confirmCancelQuickShare (const juce::String& folderPath, const juce::String& folderName);
 
-    /** Revokes every known link at folderPath or below it ("a" covers "a"
-        and "a/b", never "ab"), then refreshes the map. done gets true when
-        every one is gone (a link the backend no longer knows counts as
-        gone), else false and the first failure's text. Without links done
-        runs inside this call; otherwise later, never after this object is
-        destroyed. */
-    void revokeUnder (const std::string& folderPath, std::function<void (bool ok, const std::string& error)> done);
+    /** Revokes, for user, every known link at folderPath or below it ("a"
+        covers "a" and "a/b", never "ab"), then refreshes the map. done gets
+        true when every one is gone (a link the backend no longer knows
+        counts as gone), else false and the first failure's text. Without
+        links done runs inside this call; otherwise later, never after this
+        object is destroyed nor once user has signed out. */
+    void revokeUnder (const backend::UserRef& user, const std::string& folderPath,
+                      std::function<void (bool ok, const std::string& error)> done);
 
     /** The folder paths that have a link, in ascending order. */
     std::vector<std::string> activeFolders() const;
@@ -72,8 +77,8 @@ public:
     void replaceAll (const std::vector<BackendClient::QuickShareSummary>& links);
 
 private:
-    StructurePage& page;
-    std::shared_ptr<BackendClient> backend;
+    filemanager::PagePort& page;
+    filemanager::FilesBackend backend;
     std::map<std::string, BackendClient::QuickShareSummary> activeQuickShares;
     mutable std::mutex quickShareMutex;
     const AliveFlag alive = makeAliveFlag();

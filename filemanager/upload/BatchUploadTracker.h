@@ -1,11 +1,12 @@
 #pragma once
 
+#include "ScopeKey.h"
+
 #include <juce_core/juce_core.h>
 
 #include <atomic>
 #include <cstdint>
 #include <mutex>
-#include <string>
 #include <vector>
 
 /** The shared state of one drop of two or more files: every job and step of
@@ -16,8 +17,7 @@ struct BatchUploadTracker
 {
     int total = 0;                       ///< files the drop accepted (at least 2)
     std::atomic<int> completed { 0 };    ///< files that reached an end
-    std::string scope;
-    std::string projectId;
+    ScopeKey scope;
     std::vector<juce::String> succeeded; ///< display names, in completion order
     std::vector<juce::String> failed;    ///< display names, in completion order
     std::mutex mutex;

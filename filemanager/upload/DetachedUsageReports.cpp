@@ -39,11 +39,10 @@ void release (int id)
 }
 } // namespace
 
-void report (std::shared_ptr<StorageUsageTracker> tracker, const std::string& provider,
-             const std::string& accessToken, std::int64_t deltaBytes,
+void report (std::shared_ptr<StorageUsageTracker> tracker, const backend::UserRef& user, std::int64_t deltaBytes,
              StorageUsageTracker::SuccessCallback onSuccess, StorageUsageTracker::ErrorCallback onError)
 {
-    if (tracker == nullptr)
+    if (tracker == nullptr || user == nullptr)
         return;
 
     int id = 0;
@@ -53,7 +52,7 @@ void report (std::shared_ptr<StorageUsageTracker> tracker, const std::string& pr
         holder().trackers[id] = tracker;
     }
 
-    tracker->reportUpload (provider, accessToken, deltaBytes,
+    tracker->reportUpload (user, deltaBytes,
                            [id, onSuccess = std::move (onSuccess)] (double usedMB, double totalMB)
                            {
                                if (onSuccess)

@@ -1,10 +1,10 @@
 #pragma once
 
+#include <SignedInUser.h>
 #include <StorageUsageTracker.h>
 
 #include <cstdint>
 #include <memory>
-#include <string>
 
 /** Reports the size of an uploaded file so that the report reaches the
     backend even when the Files page that started the upload closes before
@@ -16,8 +16,9 @@
     a page that is gone passes none, the next page reads the figures anew). */
 namespace detachedusage
 {
-    void report (std::shared_ptr<StorageUsageTracker> tracker, const std::string& provider,
-                 const std::string& accessToken, std::int64_t deltaBytes,
+    /** Reports deltaBytes for user: the bytes are stored and theirs, so the
+        report goes out even after they signed out. */
+    void report (std::shared_ptr<StorageUsageTracker> tracker, const backend::UserRef& user, std::int64_t deltaBytes,
                  StorageUsageTracker::SuccessCallback onSuccess = {},
                  StorageUsageTracker::ErrorCallback onError = {});
 

@@ -1,13 +1,23 @@
-// How a file's upload ends, the batch summary and the refresh of the scope.
-#include "UploadPipeline.h"
-#include "UploadFailureRow.h"
+#include "UploadEndings.h"
+
 #include "UploadItem.h"
 #include "UploadTexts.h"
 
 #include <Logger.h>
+#include <SasTokenManager.h>
 
-void UploadPipeline::endUploaded (Item item, bool usageReported)
+using Icon = ui::DialogService::Icon;
+
+UploadEndings::UploadEndings (filemanager::PagePort& p, std::shared_ptr<SasTokenManager> g)
+    : page (p), grants (std::move (g))
 {
+}
+
+void UploadEndings::uploaded (const Item& item, bool usageReported)
+{
+    if (! reachesPage (*item))
+        return;
+
     if (item->showFileProgress)
         page.hideProgress();
 
@@ -19,36 +29,42 @@ void UploadPipeline::endUploaded (Item item, bool usageReported)
         }
         const auto k = ++tracker->completed;
         page.setLabelText ("Uploaded " + juce::String (k) + "/" + juce::String (tracker->total) + " files...");
-        return finishBatchItem (tracker, item->scope, item->projectId);
+        return finishBatchItem (item, *tracker);
     }
 
-    refreshScopeAfterUpload (item->scope, item->projectId);
-    page.broadcastScopeChanged (item->scope, item->projectId);
+    refreshScopeAfterUpload (item, item->scope);
+    page.broadcastScopeChanged (ScopeSet::of (item->scope));
     page.setStatusText ("Upload successful: " + item->displayName);
-    page.showMessage (UploadPage::MessageKind::information, "Upload Successful",
-                      "File uploaded: " + item->displayName + (usageReported ? "" : "\n(Usage tracking failed)"));
+    page.getDialogs().showMessage (Icon::info, "Upload Successful",
+                                   "File uploaded: " + item->displayName + (usageReported ? "" : "\n(Usage tracking failed)"));
 }
 
-void UploadPipeline::endCancelled (Item item)
+void UploadEndings::cancelled (const Item& item)
 {
+    if (! reachesPage (*item))
+        return;
+
     if (item->showFileProgress)
         page.hideProgress();
 
     if (auto tracker = item->tracker)
     {
         ++tracker->completed;
-        return finishBatchItem (tracker, {}, {});
+        return finishBatchItem (item, *tracker);
     }
     page.setStatusText ("Upload cancelled");
 }
 
-void UploadPipeline::endFailed (Item item, const UploadFailureRow& row)
+void UploadEndings::failed (const Item& item, const UploadFailureRow& row)
 {
     auto& logger = Logger::getInstance();
     if (row.level == UploadFailureRow::Level::warn)
         logger.warn (row.logLine);
     else if (row.level == UploadFailureRow::Level::error)
         logger.error (row.logLine);
+
+    if (! reachesPage (*item))
+        return;
 
     if (row.hidesProgress && item->showFileProgress)
         page.hideProgress();
@@ -62,50 +78,55 @@ void UploadPipeline::endFailed (Item item, const UploadFailureRow& row)
             tracker->failed.push_back (item->displayName);
         }
         ++tracker->completed;
-        return finishBatchItem (tracker, {}, {});
+        return finishBatchItem (item, *tracker);
     }
 
     page.setStatusText (row.statusText);
     if (row.alertText.isNotEmpty())
-        page.showMessage (UploadPage::MessageKind::warning, "Upload Failed", row.alertText);
+        page.getDialogs().showMessage (Icon::warning, "Upload Failed", row.alertText);
 }
 
-void UploadPipeline::finishBatchItem (std::shared_ptr<BatchUploadTracker> tracker, std::string scope, std::string projectId)
+bool UploadEndings::reachesPage (const UploadItem& item) const
 {
-    if (tracker->completed.load() < tracker->total)
+    // An item without a user was refused inside the call that made it, on
+    // the page as it is then.
+    return item.user == nullptr || page.isSignedInAs (item.user);
+}
+
+void UploadEndings::finishBatchItem (const Item& item, BatchUploadTracker& tracker)
+{
+    if (tracker.completed.load() < tracker.total)
         return;
 
-    if (scope.empty())
-        scope = tracker->scope;
-    if (projectId.empty())
-        projectId = tracker->projectId;
-
     page.hideProgress();
-    refreshScopeAfterUpload (scope, projectId);
-    page.broadcastScopeChanged (scope, projectId);
+    refreshScopeAfterUpload (item, tracker.scope);
+    page.broadcastScopeChanged (ScopeSet::of (tracker.scope));
 
-    const auto summary = uploadtexts::batchSummary (*tracker);
+    const auto summary = uploadtexts::batchSummary (tracker);
     page.setStatusText (summary.statusText);
-    page.showMessage (summary.withErrors ? UploadPage::MessageKind::warning : UploadPage::MessageKind::information,
-                      summary.title, summary.message);
+    page.getDialogs().showMessage (summary.withErrors ? Icon::warning : Icon::info, summary.title, summary.message);
 }
 
-void UploadPipeline::refreshScopeAfterUpload (const std::string& scope, const std::string& projectId)
+void UploadEndings::refreshScopeAfterUpload (const Item& item, const ScopeKey& scope)
 {
-    grants->invalidate (scope, "read", {});
-    page.relistScope (scope, projectId);
-    retryRefresh.arm (scope, projectId);
+    // The container grant of the personal or QuickShare scope; a project's
+    // keeps its own (its key carries the project id).
+    grants->invalidate (scope.wireName(), "read", {});
+    page.reload (ScopeSet::of (scope));
+    retryRefresh.arm (item->user, scope);
 }
 
-void UploadPipeline::RetryRefresh::arm (const std::string& s, const std::string& p)
+void UploadEndings::RetryRefresh::arm (const backend::UserRef& u, const ScopeKey& s)
 {
+    user = u;
     scope = s;
-    projectId = p;
     startTimer (retryRefreshDelayMs);   // a later upload replaces a pending retry
 }
 
-void UploadPipeline::RetryRefresh::timerCallback()
+void UploadEndings::RetryRefresh::timerCallback()
 {
     stopTimer();
-    page.relistScope (scope, projectId);
+    if (page.isSignedInAs (user))
+        page.reload (ScopeSet::of (scope));
+    user = nullptr;
 }

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "BatchUploadTracker.h"
+#include "ScopeKey.h"
 
+#include <SignedInUser.h>
 #include <juce_core/juce_core.h>
 
 #include <atomic>
@@ -13,11 +15,14 @@
     item to the next; only the tracker is shared between files. */
 struct UploadItem
 {
+    /** The user the file was dropped for: every grant, check, upload and
+        usage report of the file is theirs, whoever is signed in later. */
+    backend::UserRef user;
+
     std::string localPath;                        ///< UTF-8, full path
     std::string relativeBlobPath;                 ///< inside the scope
     juce::String displayName;                     ///< for texts; after "Keep Both" the new name
-    std::string scope;
-    std::string projectId;
+    ScopeKey scope;
     std::shared_ptr<BatchUploadTracker> tracker;  ///< null for a single file
 
     bool isReplace = false;
@@ -27,6 +32,12 @@ struct UploadItem
 
     /** Set by cancelAll of the pipeline that started the file. */
     std::shared_ptr<std::atomic<bool>> cancelled;
+
+    /** A transfer stops inside its request once this is true. Any thread. */
+    bool shouldStop() const noexcept
+    {
+        return (cancelled != nullptr && cancelled->load()) || ! backend::isSignedIn (user);
+    }
 
     /** The bytes the usage report adds: the new size, less the size of the
         file a Replace overwrote when it was known. Never below 0: the

@@ -1,15 +1,16 @@
-// The upload decision, the write grant, the upload job and its progress, the
-// usage report.
-#include "UploadPipeline.h"
-#include "UploadFailureRow.h"
+#include "UploadTransfer.h"
+
 #include "DetachedUsageReports.h"
 #include "TransferQueue.h"
+#include "UploadEndings.h"
+#include "UploadFailureRow.h"
 #include "UploadItem.h"
 #include "UploadTexts.h"
 
 #include <BlobNames.h>
 #include <BlockBlobClient.h>
 #include <Logger.h>
+#include <SasTokenManager.h>
 
 #include <algorithm>
 
@@ -17,11 +18,8 @@ namespace
 {
 Logger& log() { return Logger::getInstance(); }
 
-constexpr std::int64_t progressBarThresholdBytes = 1048576;
-
 /** The storage account named in a grant URL, for the log: the host name's
-    first label ("account.blob.core..."), or the path's first segment for the
-    local emulator ("127.0.0.1:port/account/..."). */
+    first label ("account.blob.core..."); nothing for the local emulator. */
 std::string accountOf (const std::string& sasUrl)
 {
     const auto scheme = sasUrl.find ("://");
@@ -36,17 +34,27 @@ std::string accountOf (const std::string& sasUrl)
 }
 } // namespace
 
-void UploadPipeline::performUpload (Item item)
+UploadTransfer::UploadTransfer (filemanager::PagePort& p, std::shared_ptr<SasTokenManager> g,
+                                std::shared_ptr<StorageUsageTracker> u, UploadEndings& e)
+    : page (p), grants (std::move (g)), usage (std::move (u)), endings (e)
+{
+}
+
+UploadTransfer::~UploadTransfer()
+{
+    // Running uploads go on; nothing they post reaches the page any more.
+    alive->store (false);
+}
+
+void UploadTransfer::performUpload (const Item& item)
 {
     log().info ("FileManagerView::performUpload called for: " + storage::blobnames::forLog (item->relativeBlobPath)
-                + " (scope: " + item->scope + ", isReplace: " + (item->isReplace ? "yes" : "no") + ")");
+                + " (scope: " + item->scope.wireName() + ", isReplace: " + (item->isReplace ? "yes" : "no") + ")");
 
+    if (! page.isSignedInAs (item->user))
+        return endings.cancelled (item);   // its user signed out: nothing more is done for them
     if (item->cancelled->load())
-        return endCancelled (item);
-
-    const auto who = page.getCredentials();
-    if (who.provider.empty() || who.accessToken.empty())
-        return endFailed (item, UploadFailureRow::noCredentials());
+        return endings.cancelled (item);
 
     page.setLabelText ("Uploading " + item->displayName + "...");
 
@@ -61,7 +69,7 @@ void UploadPipeline::performUpload (Item item)
     {
         const auto quota = page.getQuota();
         if (quota.usedMB + sizeMB > quota.limitMB)
-            return endFailed (item, UploadFailureRow::overQuota (uploadtexts::quotaExceeded (sizeMB, quota.usedMB, quota.limitMB)));
+            return endings.failed (item, UploadFailureRow::overQuota (uploadtexts::quotaExceeded (sizeMB, quota.usedMB, quota.limitMB)));
     }
 
     item->showFileProgress = item->tracker == nullptr && item->fileSizeBytes > progressBarThresholdBytes;
@@ -74,46 +82,38 @@ void UploadPipeline::performUpload (Item item)
     requestWriteGrant (item);
 }
 
-void UploadPipeline::requestWriteGrant (Item item)
+void UploadTransfer::requestWriteGrant (const Item& item)
 {
-    const auto who = page.getCredentials();
-    grants->getBlobSasToken (who.provider, who.accessToken, item->scope, "write", item->relativeBlobPath, item->projectId,
-        [this, alive = aliveFlag, item] (const std::string& sasUrl, const std::string&)
+    grants->getBlobSasToken (item->user, item->scope.wireName(), "write", item->relativeBlobPath, item->scope.projectId,
+        ifAlive (alive, [this, item] (const std::string& sasUrl, const std::string&)
         {
-            if (! alive->load())
-                return;
             const auto account = accountOf (sasUrl);
             log().info (account.empty() ? std::string ("Got blob-level write SAS token, launching upload thread...")
                                         : "Got blob-level write SAS token, uploading to: " + account);
             startUpload (item, sasUrl);
-        },
-        [this, alive = aliveFlag, item] (const std::string& message)
+        }),
+        [this, flag = alive, item] (const std::string& message)
         {
             const auto row = UploadFailureRow::writeGrantRefused (message);
             log().error (row.logLine);
-            if (alive->load())
-                endFailed (item, UploadFailureRow { UploadFailureRow::Level::none, {}, row.statusText, row.statusAlways,
-                                              row.alertText, row.hidesProgress });
+            if (flag->load())
+                endings.failed (item, UploadFailureRow { UploadFailureRow::Level::none, {}, row.statusText, row.statusAlways,
+                                                         row.alertText, row.hidesProgress });
         });
 }
 
-void UploadPipeline::startUpload (Item item, const std::string& sasUrl)
+void UploadTransfer::startUpload (const Item& item, const std::string& sasUrl)
 {
-    auto job = [this, alive = aliveFlag, item, sasUrl, usageTracker = usage, who = page.getCredentials()]
+    auto job = [this, flag = alive, item, sasUrl, usageTracker = usage]
     {
         log().info ("Upload thread started for: " + storage::blobnames::forLog (item->displayName.toStdString()));
 
         auto lastSent = std::make_shared<std::int64_t> (0);
         storage::BlockBlobClient::UploadOptions options;
         options.onlyIfAbsent = ! item->isReplace;
-        options.shouldAbort = [cancelled = item->cancelled]
+        options.shouldAbort = [item] { return item->shouldStop() || TransferQueue::forUploads().isStopping(); };
+        options.onProgress = ifAlive (flag, [this, flag, item, lastSent] (std::int64_t sent, std::int64_t length)
         {
-            return cancelled->load() || TransferQueue::getInstance().isStopping();
-        };
-        options.onProgress = [this, alive, item, lastSent] (std::int64_t sent, std::int64_t length)
-        {
-            if (! alive->load())
-                return;
             if (auto* tracker = item->tracker.get())
             {
                 const auto delta = sent - *lastSent;
@@ -123,18 +123,24 @@ void UploadPipeline::startUpload (Item item, const std::string& sasUrl)
                 if (total <= 0)
                     return;
                 const auto fraction = std::min (1.0, (double) (before + delta) / (double) total);
-                post (alive, [this, fraction] { page.setProgress (fraction); });
+                postIfAlive (flag, [this, item, fraction]
+                {
+                    if (page.isSignedInAs (item->user))
+                        page.setProgress (fraction);
+                });
             }
             else if (item->showFileProgress && length > 0)
             {
                 const auto fraction = std::min (1.0, (double) sent / (double) length);
-                post (alive, [this, item, fraction]
+                postIfAlive (flag, [this, item, fraction]
                 {
+                    if (! page.isSignedInAs (item->user))
+                        return;
                     page.setProgress (fraction);
                     page.setLabelText ("Uploading " + item->displayName + " (" + juce::String ((int) (fraction * 100.0)) + "%)");
                 });
             }
-        };
+        });
 
         auto blob = storage::BlockBlobClient::fromUrl (sasUrl);
         auto result = blob ? blob.get().uploadFromFile (juce::File (juce::String::fromUTF8 (item->localPath.c_str())), options)
@@ -143,7 +149,7 @@ void UploadPipeline::startUpload (Item item, const std::string& sasUrl)
         if (options.shouldAbort())
         {
             log().info ("Upload cancelled: " + storage::blobnames::forLog (item->relativeBlobPath));
-            return post (alive, [this, item] { endCancelled (item); });
+            return postIfAlive (flag, [this, item] { endings.cancelled (item); });
         }
 
         if (! result)
@@ -159,11 +165,11 @@ void UploadPipeline::startUpload (Item item, const std::string& sasUrl)
             row.level = UploadFailureRow::Level::none;
             // A grant the service refused would be served from the cache
             // again: the next try fetches a new one.
-            return post (alive, [this, item, row, appeared]
+            return postIfAlive (flag, [this, item, row, appeared]
             {
                 if (! appeared)
-                    grants->invalidateBlob (item->scope, "write", item->relativeBlobPath, item->projectId);
-                endFailed (item, row);
+                    grants->invalidateBlob (item->scope.wireName(), "write", item->relativeBlobPath, item->scope.projectId);
+                endings.failed (item, row);
             });
         }
 
@@ -171,26 +177,27 @@ void UploadPipeline::startUpload (Item item, const std::string& sasUrl)
         if (item->isReplace)
             log().info ("Usage change of the replace: " + std::to_string (item->usageDeltaBytes()) + " bytes");
 
-        // The report goes out whether or not the page still lives: the
-        // holder keeps the tracker until the backend has answered.
-        detachedusage::report (usageTracker, who.provider, who.accessToken, item->usageDeltaBytes(),
-            [this, alive, item] (double usedMB, double totalMB)
+        // The file is stored and its user's: the report goes out in their
+        // name whether or not the page still lives or they are still signed
+        // in. The holder keeps the tracker until the backend has answered.
+        detachedusage::report (usageTracker, item->user, item->usageDeltaBytes(),
+            ifAlive (flag, [this, item] (double usedMB, double totalMB)
             {
-                if (! alive->load())
-                    return;
                 log().info ("Usage tracked: " + juce::String::formatted ("%f", usedMB).toStdString() + " / "
                             + juce::String::formatted ("%f", totalMB).toStdString() + " MB");
-                page.storageQuotaChanged (totalMB, usedMB);
-                endUploaded (item, true);
-            },
-            [this, alive, item] (const std::string& message)
+                if (! page.isSignedInAs (item->user))
+                    return;   // their figures belong on no other user's page
+                page.setStorageQuota (totalMB, usedMB);
+                endings.uploaded (item, true);
+            }),
+            [this, flag, item] (const std::string& message)
             {
                 log().error ("Usage tracking failed: " + message);
-                if (alive->load())
-                    endUploaded (item, false);
+                if (flag->load())
+                    endings.uploaded (item, false);
             });
     };
 
-    if (! TransferQueue::getInstance().add (std::move (job)))
-        endFailed (item, UploadFailureRow::notQueued());
+    if (! TransferQueue::forUploads().add (std::move (job)))
+        endings.failed (item, UploadFailureRow::notQueued());
 }

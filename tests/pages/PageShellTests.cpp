@@ -98,7 +98,7 @@ TEST (FileManagerView, ReloadsWhileSignedOutSayNotAuthenticatedOnce)
     }
 
     page.setStatusText ("before");
-    page.reload (ScopeKey::shared());
+    page.reload (ScopeSet::of (ScopeKey::shared()));
     EXPECT_EQ (page.getStatusText(), "Not authenticated");
 }
 

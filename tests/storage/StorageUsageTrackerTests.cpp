@@ -23,7 +23,7 @@ protected:
     Outcome report (StorageUsageTracker& tracker, std::int64_t bytes)
     {
         auto outcome = std::make_shared<Outcome>();
-        tracker.reportUpload ("microsoft", token, bytes,
+        tracker.reportUpload (std::make_shared<backend::SignedInUser> ("microsoft", "u", "e@quillmere.test", token), bytes,
                               [outcome] (double used, double total) { *outcome = { true, used, total, {} }; },
                               [outcome] (const std::string& message) { *outcome = { true, -1, -1, message }; });
         EXPECT_TRUE (pumpUntil ([&] { return outcome->arrived; }));
@@ -96,7 +96,8 @@ TEST_F (UsageTracker, AnAnswerAfterTheTrackerIsGoneTouchesNothingOfIt)
     const LogReader log;
 
     bool succeeded = false;
-    tracker->reportUpload ("microsoft", token, 1024, [&] (double, double) { succeeded = true; }, [] (const std::string&) {});
+    tracker->reportUpload (std::make_shared<backend::SignedInUser> ("microsoft", "u", "e@quillmere.test", token), 1024,
+                           [&] (double, double) { succeeded = true; }, [] (const std::string&) {});
     tracker.reset();
 
     ASSERT_TRUE (pumpUntil ([&] { return log.contains (warning); }));

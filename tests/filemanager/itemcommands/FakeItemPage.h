@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ItemCommandsPage.h"
+#include "FakePage.h"
 #include "MessagePump.h"
 
 #include <gtest/gtest.h>
@@ -127,38 +127,13 @@ private:
     std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>> (true);
 };
 
-/** The Files page as the item commands see it, recording what they asked of it. */
-class FakeItemPage final : public itemcommands::ItemCommandsPage
+/** The Files page as the item commands see it: FakePage with dialogs that
+    stay open until the test answers them. */
+class FakeItemPage final : public FakePage
 {
 public:
-    Credentials credentials { "google", "test-token" };
     FakeDialogs dialogs;
-    juce::StringArray statusTexts, labelTexts;
-    std::vector<double> progress;
-    bool progressShown = false;
-    std::vector<std::string> relisted, broadcast;
-    std::vector<std::pair<std::string, juce::String>> renamedProjects;
-    std::vector<std::string> linkFolders;
-    juce::File downloadFolder, chosenFolder;
-    int quotaChanges = 0;
 
-    Credentials getCredentials() const override { return credentials; }
-    ui::DialogService& getDialogs() override { return dialogs; }
-
-    void setStatusText (const juce::String& text) override { statusTexts.add (text); }
-    void setLabelText (const juce::String& text) override { labelTexts.add (text); }
-    void setProgress (double fraction) override { progress.push_back (fraction); progressShown = true; }
-    void hideProgress() override { progressShown = false; }
-
-    void storageQuotaChanged (double, double) override { ++quotaChanges; }
-    void relistScope (const std::string& scope, const std::string& projectId) override { relisted.push_back (scope + ":" + projectId); }
-    void broadcastScopeChanged (const std::string& scope, const std::string& projectId) override { broadcast.push_back (scope + ":" + projectId); }
-    void projectRenamed (const std::string& projectId, const juce::String& newName) override { renamedProjects.push_back ({ projectId, newName }); }
-    std::vector<std::string> activeQuickShareFolders() const override { return linkFolders; }
-
-    juce::File getDownloadFolder() const override { return downloadFolder; }
-    void downloadFolderChosen (const juce::File& folder) override { chosenFolder = folder; }
-
-    juce::String lastStatus() const { return statusTexts.isEmpty() ? juce::String() : statusTexts[statusTexts.size() - 1]; }
+    FakeItemPage() { dialogService = &dialogs; }
 };
 } // namespace itemtests

@@ -35,7 +35,7 @@ FileTreeItem* childNamed (juce::TreeViewItem* parent, const juce::String& name)
 bool settled (FileTreeItem* root)
 {
     return root->getNumSubItems() > 0
-           && static_cast<FileTreeItem*> (root->getSubItem (0))->name != ScopeRootTexts::forScope ("personal").loading;
+           && static_cast<FileTreeItem*> (root->getSubItem (0))->name != ScopeRootTexts::forScope (ScopeKind::personal).loading;
 }
 
 std::string jsonText (const std::string& text)

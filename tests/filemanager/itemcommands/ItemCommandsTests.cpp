@@ -74,10 +74,10 @@ TEST (ItemCommandRules, OnlyLinksOnTheFolderOrBelowItCountForARename)
 
 TEST (ItemCommandRules, DeleteWordingComesFromTheClickedRow)
 {
-    ItemTarget file { "a/take.wav", false, "take.wav", "personal", "" };
+    ItemTarget file { "a/take.wav", false, "take.wav", ScopeKey::personal() };
     EXPECT_EQ (ItemDeletion::questionFor (file), "Are you sure you want to delete file 'take.wav'?");
 
-    ItemTarget folder { "Beats", true, "Beats", "personal", "" };
+    ItemTarget folder { "Beats", true, "Beats", ScopeKey::personal() };
     folder.childRows = 3;
     EXPECT_EQ (ItemDeletion::questionFor (folder), "Folder 'Beats' is not empty.\n\nDelete folder and all its contents?");
     folder.childRows = -1;
@@ -151,13 +151,13 @@ protected:
     FakeItemPage page;
     std::unique_ptr<Rename> rename;
     int shareRefreshes = 0;
-    const ItemTarget sharedFolder { "Mix for Sam", true, "Mix for Sam", "shared", "" };
+    const ItemTarget sharedFolder { "Mix for Sam", true, "Mix for Sam", ScopeKey::shared() };
 };
 
 TEST_F (RenameOffline, RefusedOrUnchangedNamesSendNothing)
 {
     makeRename ({});
-    const ItemTarget file { "Beats/take.wav", false, "take.wav", "personal", "" };
+    const ItemTarget file { "Beats/take.wav", false, "take.wav", ScopeKey::personal() };
 
     renameTo (file, "  take.wav  ");
     renameTo (file, "../take.wav");
@@ -176,7 +176,7 @@ TEST_F (RenameOffline, ASharedFolderRenameWaitsForTheRevocationAndReportsItsFail
 {
     std::vector<std::string> revoked;
     std::function<void (bool)> pendingAnswer;
-    makeRename ([&] (const std::string& folder, std::function<void (bool)> done)
+    makeRename ([&] (const backend::UserRef&, const std::string& folder, std::function<void (bool)> done)
     {
         revoked.push_back (folder);
         pendingAnswer = std::move (done);
@@ -208,7 +208,7 @@ TEST_F (RenameOffline, ASharedFolderRenameWaitsForTheRevocationAndReportsItsFail
 TEST_F (RenameOffline, ASharedFolderIsRenamedOnceEveryLinkIsRevoked)
 {
     std::vector<std::string> revoked;
-    makeRename ([&] (const std::string& folder, std::function<void (bool)> done)
+    makeRename ([&] (const backend::UserRef&, const std::string& folder, std::function<void (bool)> done)
     {
         revoked.push_back (folder);
         done (true);
@@ -222,8 +222,8 @@ TEST_F (RenameOffline, ASharedFolderIsRenamedOnceEveryLinkIsRevoked)
     ASSERT_TRUE (pumpUntil ([&] { return requestsTo ("/api/storage/rename") == 1; }));
     EXPECT_EQ (revoked, (std::vector<std::string> { "Mix for Sam", "Mix for Sam/Stems" }));
     ASSERT_TRUE (pumpUntil ([&] { return page.lastStatus().startsWith ("Renamed: "); }));
-    EXPECT_EQ (page.relisted, (std::vector<std::string> { "shared:" }));
-    EXPECT_EQ (page.broadcast, (std::vector<std::string> { "shared:" }));
+    EXPECT_EQ (page.reloads, (std::vector<ScopeSet> { ScopeSet::of (ScopeKey::shared()) }));
+    EXPECT_EQ (page.broadcasts, (std::vector<ScopeSet> { ScopeSet::of (ScopeKey::shared()) }));
 }
 
 TEST_F (RenameOffline, WithoutARevocationOrWhenCancelledTheFolderKeepsItsName)
@@ -275,7 +275,7 @@ protected:
         return reply;
     } };
     FakeItemPage page;
-    const ItemTarget folder { "Beats", true, "Beats", "project", "p1", 2 };
+    const ItemTarget folder { "Beats", true, "Beats", ScopeKey::project ("p1"), 2 };
 };
 
 TEST_F (DeletionOffline, AnAnswerWithoutFiguresLeavesTheQuotaAndReloadsBothPages)
@@ -283,9 +283,9 @@ TEST_F (DeletionOffline, AnAnswerWithoutFiguresLeavesTheQuotaAndReloadsBothPages
     body = R"({"success":false})";
     deleteAndAnswer (folder, "Delete");
     EXPECT_EQ (page.lastStatus(), "Deleted: Beats");
-    EXPECT_EQ (page.quotaChanges, 0) << "an answer without figures is not 0 MB of 0 MB";
-    EXPECT_EQ (page.relisted, (std::vector<std::string> { "project:p1" }));
-    EXPECT_EQ (page.broadcast, (std::vector<std::string> { "project:p1" }));
+    EXPECT_EQ (page.quotaChanges.size(), 0u) << "an answer without figures is not 0 MB of 0 MB";
+    EXPECT_EQ (page.reloads, (std::vector<ScopeSet> { ScopeSet::of (ScopeKey::project ("p1")) }));
+    EXPECT_EQ (page.broadcasts, (std::vector<ScopeSet> { ScopeSet::of (ScopeKey::project ("p1")) }));
 }
 
 TEST_F (DeletionOffline, AFailedOrCancelledDeleteChangesNothing)
@@ -296,7 +296,7 @@ TEST_F (DeletionOffline, AFailedOrCancelledDeleteChangesNothing)
     auto* alert = page.dialogs.last ("Delete Failed");
     ASSERT_NE (alert, nullptr);
     EXPECT_EQ (alert->message, "An error occurred while deleting. Please try again.");
-    EXPECT_TRUE (page.relisted.empty());
+    EXPECT_TRUE (page.reloads.empty());
 
     const auto requests = server.getRequests().size();
     deleteAndAnswer (folder, "Cancel");
@@ -396,7 +396,7 @@ TEST_F (DownloadOffline, ClosingThePageMidDownloadReturnsAtOnceAndWritesNothingM
     auto download = std::make_unique<Download> (page, [this] (const ItemTarget&, std::function<void (const std::string&)> onGrant,
                                                               std::function<void()>) { onGrant (blobUrl()); });
     const auto threadsBefore = backend::ModuleThreads::getInstance().getRunningCount();
-    download->showDownloadDialog ({ "take.wav", false, "take.wav", "personal", "" });
+    download->showDownloadDialog ({ "take.wav", false, "take.wav", ScopeKey::personal() });
     ASSERT_TRUE (pumpUntil ([&] { return server->getConnectionCount() >= 2; })) << "HEAD, then the GET";
     ASSERT_TRUE (pumpUntil ([&] { return filesIn (folder).size() == 2; })) << "the temporary file is being written";
     EXPECT_EQ (page.lastStatus(), "Downloading take.wav...");
@@ -421,7 +421,7 @@ TEST_F (DownloadOffline, CancellingTheSaveDialogStartsNothing)
     page.downloadFolder = folder;
     int grants = 0;
     Download download (page, [&] (const ItemTarget&, std::function<void (const std::string&)>, std::function<void()>) { ++grants; });
-    download.showDownloadDialog ({ "take.wav", false, "take.wav", "personal", "" });
+    download.showDownloadDialog ({ "take.wav", false, "take.wav", ScopeKey::personal() });
     ASSERT_TRUE (pumpUntil ([&] { return page.dialogs.saveDialogs == 1; }));
     pumpFor (std::chrono::milliseconds (100));
     EXPECT_EQ (grants, 0);
@@ -435,12 +435,12 @@ TEST_F (DownloadOffline, ARefusedGrantIsReported)
     page.downloadFolder = folder;
     page.dialogs.saveTo = target;
     Download download (page, [] (const ItemTarget&, std::function<void (const std::string&)>, std::function<void()> refused) { refused(); });
-    download.showDownloadDialog ({ "take.wav", false, "take.wav", "personal", "" });
+    download.showDownloadDialog ({ "take.wav", false, "take.wav", ScopeKey::personal() });
     auto* alert = page.dialogs.waitFor ("Download Failed");
     ASSERT_NE (alert, nullptr);
     EXPECT_EQ (alert->message, "Failed to get storage read permission. Please try again.");
     EXPECT_EQ (page.lastStatus(), "Download failed");
-    EXPECT_FALSE (page.progressShown);
+    EXPECT_FALSE (page.progressVisible);
     EXPECT_EQ (page.chosenFolder, folder);
 }
 
@@ -455,11 +455,11 @@ TEST_F (DownloadOffline, PercentagesShowOnlyAboveOneMebibyteAndDownloadedComesLa
         page.dialogs.saveTo = target;
         Download download (page, [this] (const ItemTarget&, std::function<void (const std::string&)> onGrant,
                                          std::function<void()>) { onGrant (blobUrl()); });
-        download.showDownloadDialog ({ "take.wav", false, "take.wav", "personal", "" });
+        download.showDownloadDialog ({ "take.wav", false, "take.wav", ScopeKey::personal() });
         ASSERT_TRUE (pumpUntil ([&] { return page.lastStatus() == "Downloaded: take.wav"; })) << size;
 
         EXPECT_EQ ((std::size_t) target.getSize(), size);
-        EXPECT_FALSE (page.progressShown);
+        EXPECT_FALSE (page.progressVisible);
         if (size == 1048576)
         {
             EXPECT_TRUE (page.labelTexts.isEmpty()) << size;

@@ -46,11 +46,11 @@ TEST (BlobLayout, ALoggedPrefixShowsNoEmailAddress)
 
 TEST (ScopeRoots, EachKindOfRootHasItsOwnTextsAndStateKey)
 {
-    const auto shared = ScopeRootTexts::forScope ("shared");
+    const auto shared = ScopeRootTexts::forScope (ScopeKind::shared);
     EXPECT_EQ (shared.listingError, juce::String::fromUTF8 ("Error loading QuickShare files \xe2\x80\x94 click to retry"));
-    EXPECT_EQ (ScopeRootTexts::forScope ("project").grantError, juce::String::fromUTF8 ("Project auth error \xe2\x80\x94 click to retry"));
-    EXPECT_EQ (ScopeRootTexts::forScope ("personal").empty, "(No files uploaded yet)");
-    EXPECT_EQ (ScopeRootTexts::forScope ("personal").loading, "Loading your files, please wait...");
+    EXPECT_EQ (ScopeRootTexts::forScope (ScopeKind::project).grantError, juce::String::fromUTF8 ("Project auth error \xe2\x80\x94 click to retry"));
+    EXPECT_EQ (ScopeRootTexts::forScope (ScopeKind::personal).empty, "(No files uploaded yet)");
+    EXPECT_EQ (ScopeRootTexts::forScope (ScopeKind::personal).loading, "Loading your files, please wait...");
 
     EXPECT_EQ (ScopeKey::personal().stateKey(), "personal");
     EXPECT_EQ (ScopeKey::shared().stateKey(), "shared");
@@ -61,18 +61,26 @@ TEST (ScopeRoots, EachKindOfRootHasItsOwnTextsAndStateKey)
 TEST (ScopeRoots, AScopesTextNamesItsRootsAndNothingElse)
 {
     using Roots = std::vector<ScopeKey>;
-    struct Case { const char* scope; const char* projectId; Roots expected; };
+    struct Case { const char* scope; const char* projectId; Roots roots; bool projectList; };
     const Case cases[] {
-        { "personal", "",    { ScopeKey::personal() } },
-        { "shared",   "",    { ScopeKey::shared() } },
-        { "both",     "",    { ScopeKey::personal(), ScopeKey::shared() } },
-        { "all",      "",    { ScopeKey::personal(), ScopeKey::shared() } },
-        { "project",  "p-7", { ScopeKey::project ("p-7") } },
-        { "project",  "",    {} },
-        { "Personal", "",    {} },
-        { "",         "p-7", {} },
-        { "project:p-7", "", {} },
+        { "personal", "",    { ScopeKey::personal() }, false },
+        { "shared",   "p-7", { ScopeKey::shared() }, false },
+        { "both",     "",    { ScopeKey::personal(), ScopeKey::shared() }, true },
+        { "all",      "p-7", { ScopeKey::personal(), ScopeKey::shared() }, true },
+        { "project",  "p-7", { ScopeKey::project ("p-7") }, false },
+        { "project",  "",    {}, false },
+        { "Personal", "",    {}, false },
+        { "",         "p-7", {}, false },
+        { "project:p-7", "", {}, false },
     };
     for (const auto& c : cases)
-        EXPECT_EQ (ScopeKey::rootsNamed (c.scope, c.projectId), c.expected) << '"' << c.scope << "\" \"" << c.projectId << '"';
+    {
+        const auto set = ScopeSet::named (c.scope, c.projectId);
+        EXPECT_EQ (set.roots, c.roots) << '"' << c.scope << "\" \"" << c.projectId << '"';
+        EXPECT_EQ (set.projectList, c.projectList) << c.scope;
+
+        // One root's name reads back as that root.
+        if (c.roots.size() == 1)
+            EXPECT_EQ (ScopeKey::fromWireName (c.roots[0].wireName(), c.roots[0].projectId), c.roots[0]);
+    }
 }

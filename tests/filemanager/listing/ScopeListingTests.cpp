@@ -26,7 +26,8 @@ protected:
 
         grants = std::make_shared<SasTokenManager> (client);
         service = std::make_unique<ScopeListing> (grants);
-        service->setCredentials ("microsoft", token);
+        user = std::make_shared<backend::SignedInUser> ("microsoft", "u1", "", token);
+        service->setUser (user);
         service->setListPageSize (2);   // every listing walks several pages
         ASSERT_TRUE (scratch.root.createDirectory());
     }
@@ -34,6 +35,7 @@ protected:
     void TearDown() override
     {
         service.reset();
+        user.reset();
         grants.reset();
         ServiceFixture::TearDown();
     }
@@ -87,6 +89,7 @@ protected:
     }
 
     std::shared_ptr<SasTokenManager> grants;
+    backend::UserRef user;
     std::unique_ptr<ScopeListing> service;
     const testsupport::TempFolder scratch;
 };
@@ -140,7 +143,7 @@ TEST_F (ScopeListingService, ADeniedGrantGivesTheGrantErrorKeepsWhatWasKnownAndA
 
     const auto denied = listNow (ScopeKey::personal());
     EXPECT_EQ (denied.outcome, Outcome::grantError);
-    EXPECT_EQ (denied.retryText, ScopeRootTexts::forScope ("personal").grantError);
+    EXPECT_EQ (denied.retryText, ScopeRootTexts::forScope (ScopeKind::personal).grantError);
     EXPECT_EQ (denied.tree, nullptr);
     EXPECT_EQ (service->getKnownFiles (ScopeKey::personal()).size(), 1u) << "a failure is never \"no files\"";
     EXPECT_EQ (log.count ("ERROR getting SAS token (scope=personal): "), 1);
@@ -165,7 +168,7 @@ TEST_F (ScopeListingService, AFailedListingGivesTheListingErrorAndKeepsTheShared
 
     const auto failed = listNow (ScopeKey::shared());
     EXPECT_EQ (failed.outcome, Outcome::listingError);
-    EXPECT_EQ (failed.retryText, ScopeRootTexts::forScope ("shared").listingError);
+    EXPECT_EQ (failed.retryText, ScopeRootTexts::forScope (ScopeKind::shared).listingError);
     EXPECT_EQ (service->getListingSignature (ScopeKey::shared()), signature);
     EXPECT_EQ (service->getKnownFiles (ScopeKey::shared()).size(), 1u);
     EXPECT_EQ (log.count ("ERROR fetching files (scope=shared): "), 1);
@@ -199,6 +202,30 @@ TEST_F (ScopeListingService, AnOlderListingThatArrivesLastIsDropped)
 
     ASSERT_TRUE (pumpUntil ([&] { return log.count ("dropped a result that a newer request replaced (scope=personal)") == 1; }));
     EXPECT_EQ (delivered, (std::vector<std::string> { "newer" }));
+}
+
+TEST_F (ScopeListingService, NothingReachesTheCallerOnceTheUserWhoAskedHasSignedOut)
+{
+    put ("personal", "f.txt", 1);
+    ASSERT_EQ (listNow (ScopeKey::personal()).outcome, Outcome::listed);   // the grant is cached now
+
+    for (const bool endBeforeTheGrant : { false, true })
+    {
+        if (endBeforeTheGrant)
+        {
+            user = std::make_shared<backend::SignedInUser> ("microsoft", "u1", "", token);
+            service->setUser (user);
+            grants->invalidate ("personal", "read", "");
+            standins.addFault (R"({"path":"/api/storage/sas","delayMs":400})");
+        }
+
+        bool delivered = false;
+        service->list (ScopeKey::personal(), [&] (const ScopeListingResult&) { delivered = true; });
+        user->end();   // logout: the listing under way is for nobody now
+
+        testsupport::pumpFor (std::chrono::milliseconds (1200));   // a listing of one blob lands well within this
+        EXPECT_FALSE (delivered) << (endBeforeTheGrant ? "ended while its grant was asked" : "ended while it listed");
+    }
 }
 
 TEST_F (ScopeListingService, RootsAreKeptApartAndClearForgetsTheUserAndWhatIsInFlight)

@@ -23,7 +23,7 @@ bool waitFor (const std::atomic<bool>& flag)
 
 TEST (TransferQueues, StopTheirRunningJobsAtTheDrainAndTakeJobsAgainAfterIt)
 {
-    for (auto* queue : { &TransferQueue::getInstance(), &TransferQueue::forListings() })
+    for (auto* queue : { &TransferQueue::forUploads(), &TransferQueue::forChecks(), &TransferQueue::forListings() })
     {
         std::atomic<bool> started { false }, sawStop { false }, laterJobRan { false };
         ASSERT_TRUE (queue->add ([&, queue]

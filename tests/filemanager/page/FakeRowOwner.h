@@ -68,11 +68,11 @@ public:
 class FakeRowOwner : public filemanager::FileRowOwner
 {
 public:
-    std::map<FileTreeItem*, std::string> scopes, projects;
+    std::map<FileTreeItem*, ScopeKey> scopes;
     std::set<FileTreeItem*> viewerRows, scopeRoots, projectRoots;
     std::set<juce::String> quickShared;
     std::vector<filemanager::RowCommand> commands;
-    std::vector<std::string> reloads;
+    std::vector<ScopeSet> reloads;
     FileTreeItem* highlighted = nullptr;
     std::set<FileTreeItem*> untracked;
     juce::int64 now = 1'700'000'000'000;
@@ -80,8 +80,7 @@ public:
     ScriptedDialogs dialogs;
     std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>> (true);
 
-    std::string getScopeForItem (FileTreeItem* row) override { return scopes.count (row) ? scopes[row] : "personal"; }
-    std::string getProjectIdForItem (FileTreeItem* row) override { return projects.count (row) ? projects[row] : ""; }
+    ScopeKey scopeOf (FileTreeItem* row) override { return scopes.count (row) ? scopes[row] : ScopeKey::personal(); }
     bool isViewerRole (FileTreeItem* row) override { return viewerRows.count (row) > 0; }
     bool isContainerRoot (FileTreeItem* row) override { return scopeRoots.count (row) > 0; }
     bool isProjectRootItem (FileTreeItem* row) override { return projectRoots.count (row) > 0; }
@@ -95,7 +94,7 @@ public:
     void setDropHighlightItem (FileTreeItem* row) override { highlighted = row; }
     void clearDropHighlight() override { highlighted = nullptr; }
     void untrackChangedItem (FileTreeItem* row) override { untracked.insert (row); }
-    void reload (const ScopeKey& root) override { reloads.push_back (root.stateKey()); }
+    void reload (const ScopeSet& roots) override { reloads.push_back (roots); }
     void runRowCommand (const filemanager::RowCommand& command) override { commands.push_back (command); }
     ui::DialogService& getDialogs() override { return dialogs; }
     std::shared_ptr<std::atomic<bool>> getAliveFlag() const override { return alive; }

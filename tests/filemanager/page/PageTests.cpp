@@ -114,7 +114,7 @@ protected:
     static bool waitForPersonal (FileManagerView& page)
     {
         auto* root = page.getRows().personalRootItem;
-        return pumpUntil ([&] { return settled (root, ScopeRootTexts::forScope ("personal").loading); });
+        return pumpUntil ([&] { return settled (root, ScopeRootTexts::forScope (ScopeKind::personal).loading); });
     }
 
     StandinClient standins;
@@ -143,7 +143,7 @@ TEST_F (FilePage, SeededTreeAppearsSortedWithSizes)
     EXPECT_EQ (childNamed (root, "b.wav")->sizeInBytes, 10);
     EXPECT_EQ (root->getTotalSizeBytes(), 2064);
     EXPECT_EQ (page.getStatusText(), "Signed in: seed.user@example.test");
-    EXPECT_EQ (childNamed (root, "a.txt")->changeType, 0) << "the first listing marks nothing";
+    EXPECT_EQ (childNamed (root, "a.txt")->changeType, FileChangeType::none) << "the first listing marks nothing";
 }
 
 TEST_F (FilePage, SecondListingMarksNewAndModifiedRows)
@@ -158,10 +158,10 @@ TEST_F (FilePage, SecondListingMarksNewAndModifiedRows)
     auto* root = page.getRows().personalRootItem;
     ASSERT_TRUE (pumpUntil ([&] { return childNamed (root, "sub") != nullptr; }));
 
-    EXPECT_EQ (childNamed (root, "keep.wav")->changeType, 0);
-    EXPECT_EQ (childNamed (root, "grow.wav")->changeType, 2);
-    EXPECT_EQ (childNamed (root, "sub")->changeType, 1) << "a folder takes its children's strongest mark";
-    EXPECT_EQ (childNamed (childNamed (root, "sub"), "new.wav")->changeType, 1);
+    EXPECT_EQ (childNamed (root, "keep.wav")->changeType, FileChangeType::none);
+    EXPECT_EQ (childNamed (root, "grow.wav")->changeType, FileChangeType::modified);
+    EXPECT_EQ (childNamed (root, "sub")->changeType, FileChangeType::newFile) << "a folder takes its children's strongest mark";
+    EXPECT_EQ (childNamed (childNamed (root, "sub"), "new.wav")->changeType, FileChangeType::newFile);
 }
 
 TEST_F (FilePage, DeniedGrantGivesARetryRowWhoseClickReloads)
@@ -178,7 +178,7 @@ TEST_F (FilePage, DeniedGrantGivesARetryRowWhoseClickReloads)
     ASSERT_EQ (root->getNumSubItems(), 1);
     auto* retry = static_cast<FileTreeItem*> (root->getSubItem (0));
     EXPECT_TRUE (retry->isRetry);
-    EXPECT_EQ (retry->name, ScopeRootTexts::forScope ("personal").grantError);
+    EXPECT_EQ (retry->name, ScopeRootTexts::forScope (ScopeKind::personal).grantError);
     EXPECT_EQ (page.getStatusText(), "Authentication error");
 
     retry->itemClicked (leftClick());
@@ -199,7 +199,7 @@ TEST_F (FilePage, FailedListingShowsTheRetryRowNeverNoFiles)
     ASSERT_EQ (root->getNumSubItems(), 1);
     auto* row = static_cast<FileTreeItem*> (root->getSubItem (0));
     EXPECT_TRUE (row->isRetry);
-    EXPECT_NE (row->name, ScopeRootTexts::forScope ("personal").empty);
+    EXPECT_NE (row->name, ScopeRootTexts::forScope (ScopeKind::personal).empty);
 }
 
 TEST_F (FilePage, BroadcastFromOnePageReloadsTheRootsItNamesOnAnother)
@@ -208,7 +208,7 @@ TEST_F (FilePage, BroadcastFromOnePageReloadsTheRootsItNamesOnAnother)
     auto& receiver = signedInPage();
     auto* personal = receiver.getRows().personalRootItem;
     auto* shared = receiver.getRows().sharedRootItem;
-    ASSERT_TRUE (pumpUntil ([&] { return settled (shared, ScopeRootTexts::forScope ("shared").loading); }));
+    ASSERT_TRUE (pumpUntil ([&] { return settled (shared, ScopeRootTexts::forScope (ScopeKind::shared).loading); }));
 
     // Each case adds a file to both roots; only the named roots show theirs.
     struct Case { const char* scope; bool personalShows, sharedShows; };
@@ -224,8 +224,8 @@ TEST_F (FilePage, BroadcastFromOnePageReloadsTheRootsItNamesOnAnother)
         {
             return (childNamed (personal, personalName) != nullptr) == c.personalShows
                 && (childNamed (shared, sharedName) != nullptr) == c.sharedShows
-                && settled (personal, ScopeRootTexts::forScope ("personal").loading)
-                && settled (shared, ScopeRootTexts::forScope ("shared").loading);
+                && settled (personal, ScopeRootTexts::forScope (ScopeKind::personal).loading)
+                && settled (shared, ScopeRootTexts::forScope (ScopeKind::shared).loading);
         })) << c.scope;
         testsupport::pumpFor (std::chrono::milliseconds (300));   // a wrongly asked root would have listed by now
         EXPECT_EQ (childNamed (personal, personalName) != nullptr, c.personalShows) << c.scope;
@@ -308,6 +308,7 @@ TEST_F (FilePage, ScreenshotsOfTheSignedInPage)
     upload ("Shared beat.wav", 700000, "shared");
 
     auto& page = signedInPage();
+    ASSERT_TRUE (pumpUntil ([&] { return settled (page.getRows().sharedRootItem, ScopeRootTexts::forScope (ScopeKind::shared).loading); }));
     page.setSize (600, 500);
 
     // Each uploaded top-level row, where the tree puts it on the page. The
@@ -413,12 +414,12 @@ TEST_F (FilePage, ProjectRootsListAndFindTheirRowAgainAfterARebuild)
     page.getRows().setProjects ({ { projectId, "Band", "owner", 0.0 } });
     ASSERT_NE (projectRow(), nullptr);
 
-    const auto grantError = ScopeRootTexts::forScope ("project").grantError;
+    const auto grantError = ScopeRootTexts::forScope (ScopeKind::project).grantError;
     ASSERT_TRUE (pumpUntil ([&] { return projectRow()->getNumSubItems() == 1
                                          && static_cast<FileTreeItem*> (projectRow()->getSubItem (0))->name == grantError; }));
     auto* retry = static_cast<FileTreeItem*> (projectRow()->getSubItem (0));
     EXPECT_TRUE (retry->isRetry);
-    EXPECT_EQ (retry->retryProjectId, projectId);
+    EXPECT_EQ (retry->retryRoot, ScopeKey::project (projectId));
     juce::ignoreUnused (before);   // deleted by the rebuild: never touched again
 
     retry->itemClicked (leftClick());
@@ -605,7 +606,7 @@ TEST_F (ProjectFolders, TheSortMenuOfAProjectRowSetsTheOrder)
 
     RowCommand command;
     command.id = RowCommandId::sortNameAscending;
-    command.scope = "project";
+    command.scope = ScopeKey::project ("p");
     page.runRowCommand (command);
     ASSERT_TRUE (pumpUntil ([&] { return projectRowNames (page) == std::vector<std::string> { "Alpha", "beta" }; }));
     EXPECT_EQ (page.getProjectSortMode(), 1);

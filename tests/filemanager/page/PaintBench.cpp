@@ -18,7 +18,7 @@ struct Node
     std::string name, path;
     bool isFolder = false;
     juce::int64 sizeBytes = 0;
-    int changeType = 0;
+    FileChangeType changeType = FileChangeType::none;
     std::vector<Node> children;
 };
 

@@ -52,24 +52,24 @@ TEST (RowMenu, EntriesFollowTheRowKindAndRole)
     {
         const char* what;
         bool folder, viewer, scopeRoot, project, quickShared;
-        const char* scope;
+        ScopeKind scope;
         int sortMode;
         std::vector<std::string> expected;
     };
     const Case cases[] {
-        { "personal file", false, false, false, false, false, "personal", 0,
+        { "personal file", false, false, false, false, false, ScopeKind::personal, 0,
           { "Download...", "--", "Rename file...", "Delete file..." } },
-        { "viewer's file", false, true, false, false, false, "project", 0, { "Download..." } },
-        { "viewer's folder", true, true, false, true, false, "project", 0, {} },
-        { "personal root", true, false, true, false, false, "personal", 0,
+        { "viewer's file", false, true, false, false, false, ScopeKind::project, 0, { "Download..." } },
+        { "viewer's folder", true, true, false, true, false, ScopeKind::project, 0, {} },
+        { "personal root", true, false, true, false, false, ScopeKind::personal, 0,
           { "Create subfolder...", "Upload files to this folder..." } },
-        { "QuickShare root", true, false, true, false, false, "shared", 0,
+        { "QuickShare root", true, false, true, false, false, ScopeKind::shared, 0,
           { "Create subfolder...", "Upload files to this folder...", "--", "QuickShare (Read Only)...",
             "QuickShare (Read & Write)..." } },
-        { "shared folder with a link", true, false, false, false, true, "shared", 0,
+        { "shared folder with a link", true, false, false, false, true, ScopeKind::shared, 0,
           { "Create subfolder...", "Upload files to this folder...", "--", "QuickShare (Read Only)...",
             "QuickShare (Read & Write)...", "Cancel QuickShare...", "--", "Rename folder...", "Delete folder..." } },
-        { "project folder", true, false, false, true, false, "project", 2,
+        { "project folder", true, false, false, true, false, ScopeKind::project, 2,
           { "Create subfolder...", "Upload files to this folder...", "--", "Rename project...", "Delete project...",
             "--", "[Sort projects]", "Newest First", "Name A-Z", "*Name Z-A" } },
     };
@@ -92,10 +92,10 @@ TEST (RowMenu, DeleteIdsTellProjectsFromFolders)
 {
     RowMenuFacts facts;
     facts.isFolder = true;
-    facts.scope = "personal";
+    facts.scope = ScopeKind::personal;
     const auto folder = buildRowMenu (facts);
     facts.isProjectFolder = true;
-    facts.scope = "project";
+    facts.scope = ScopeKind::project;
     const auto project = buildRowMenu (facts);
     EXPECT_EQ (project[4].id, static_cast<int> (RowCommandId::deleteProject));
     EXPECT_EQ (folder[4].id, static_cast<int> (RowCommandId::deleteFolder));
@@ -117,7 +117,7 @@ struct RowTree : ::testing::Test
 
     RowTree()
     {
-        owner.scopes[shared] = owner.scopes[s] = "shared";
+        owner.scopes[shared] = owner.scopes[s] = ScopeKey::shared();
         owner.scopeRoots = { personal, shared };
         view.setRootItem (&root);
         view.setMultiSelectEnabled (true);
@@ -141,9 +141,9 @@ TEST_F (RowTree, TotalsAreSummedOnceAndKeptUntilReset)
 
 TEST_F (RowTree, ChangeMarkFadesAfterSixtySeconds)
 {
-    a->setChangeMark (1, owner.now - 59999);
+    a->setChangeMark (FileChangeType::newFile, owner.now - 59999);
     EXPECT_TRUE (a->hasRecentChange());
-    a->setChangeMark (1, owner.now - 60000);
+    a->setChangeMark (FileChangeType::newFile, owner.now - 60000);
     EXPECT_FALSE (a->hasRecentChange());
 }
 
@@ -157,20 +157,18 @@ TEST_F (RowTree, EmptyFolderHasNoOpenControlAndRowsLeaveTheChangedSet)
     EXPECT_EQ (owner.untracked.count (gone), 1u);
 }
 
-TEST_F (RowTree, RetryRowsReloadTheirScope)
+TEST_F (RowTree, RetryRowsReloadTheirRoot)
 {
-    struct Case { const char* scope; const char* project; const char* expected; };
-    for (const auto c : { Case { "shared", "", "shared" }, Case { "personal", "", "personal" },
-                          Case { "project", "p1", "project:p1" }, Case { "project", "", "personal" } })
+    for (const auto& root : { ScopeKey::shared(), ScopeKey::personal(), ScopeKey::project ("p1") })
     {
         auto* retry = addRow (*personal, "Error", false, "", &owner);
-        retry->markAsRetry (c.scope, c.project);
+        retry->markAsRetry (root);
         owner.reloads.clear();
         retry->itemClicked (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), {},
                                               juce::ModifierKeys(), 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, nullptr, nullptr,
                                               juce::Time(), {}, juce::Time(), 1, false));
-        ASSERT_EQ (owner.reloads.size(), 1u) << c.scope;
-        EXPECT_EQ (owner.reloads[0], c.expected);
+        ASSERT_EQ (owner.reloads.size(), 1u) << root.stateKey();
+        EXPECT_EQ (owner.reloads[0], ScopeSet::of (root));
     }
 }
 
@@ -202,7 +200,7 @@ TEST_F (RowTree, SelectionsDragTogetherOnlyWithinOneScope)
 TEST_F (RowTree, RowsWithoutPathCaptionsRetriesAndViewersStartNoDrag)
 {
     auto* retry = addRow (*personal, "Error", false, "", &owner);
-    retry->markAsRetry ("personal", "");
+    retry->markAsRetry (ScopeKey::personal());
     owner.viewerRows.insert (b);
 
     for (auto* row : { personal, shared, retry, b })
@@ -216,7 +214,7 @@ TEST_F (RowTree, FoldersRefuseThemselvesAndTheirDescendants)
 {
     const auto dragOf = [] (const char* path, bool folder)
     {
-        return makeFileDragDescription ({ makeFileDragItem (path, folder, "n", 0) }, "personal", "");
+        return makeFileDragDescription ({ makeFileDragItem (path, folder, "n", 0) }, ScopeKey::personal());
     };
     const auto interested = [] (FileTreeItem* row, const juce::var& description)
     {
@@ -229,13 +227,13 @@ TEST_F (RowTree, FoldersRefuseThemselvesAndTheirDescendants)
     EXPECT_EQ (owner.highlighted, personal);
     EXPECT_FALSE (interested (b, dragOf ("docs/a.wav", false))) << "files take no drops";
     EXPECT_FALSE (interested (docs, juce::var ("not an object")));
-    EXPECT_FALSE (interested (docs, makeFileDragDescription ({ juce::var (3) }, "personal", "")));
+    EXPECT_FALSE (interested (docs, makeFileDragDescription ({ juce::var (3) }, ScopeKey::personal())));
 }
 
 TEST_F (RowTree, DropAsksMoveOrCopyAndHandsOnTheAnswer)
 {
     owner.dialogs.answers = { 2 };
-    docs->dropDescription (makeFileDragDescription ({ makeFileDragItem ("b.wav", false, "b.wav", 2048) }, "personal", ""));
+    docs->dropDescription (makeFileDragDescription ({ makeFileDragItem ("b.wav", false, "b.wav", 2048) }, ScopeKey::personal()));
 
     ASSERT_EQ (owner.dialogs.asked.size(), 1u);
     EXPECT_EQ (owner.dialogs.asked[0].title, "Move or Copy?");
@@ -247,31 +245,59 @@ TEST_F (RowTree, DropAsksMoveOrCopyAndHandsOnTheAnswer)
 
     owner.dialogs.answers = { 1 };
     docs->dropDescription (makeFileDragDescription ({ makeFileDragItem ("b.wav", false, "b", 1),
-                                                      makeFileDragItem ("docs/a.wav", false, "a", 1) }, "personal", ""));
+                                                      makeFileDragItem ("docs/a.wav", false, "a", 1) }, ScopeKey::personal()));
     EXPECT_EQ (owner.dialogs.asked.back().message, "What would you like to do with 2 items?");
     EXPECT_EQ (owner.commands.back().id, RowCommandId::batchMoveItems);
 
     owner.dialogs.answers = { 0 };
-    docs->dropDescription (makeFileDragDescription ({ makeFileDragItem ("b.wav", false, "b", 1) }, "personal", ""));
+    docs->dropDescription (makeFileDragDescription ({ makeFileDragItem ("b.wav", false, "b", 1) }, ScopeKey::personal()));
     EXPECT_EQ (owner.commands.size(), 2u) << "cancel does nothing";
 }
 
 TEST_F (RowTree, DropsAcrossProjectsAndAfterThePageWentAreRefused)
 {
-    owner.projects[docs] = "p2";
-    docs->dropDescription (makeFileDragDescription ({ makeFileDragItem ("x", false, "x", 1) }, "project", "p1"));
+    owner.scopes[docs] = ScopeKey::project ("p2");
+    docs->dropDescription (makeFileDragDescription ({ makeFileDragItem ("x", false, "x", 1) }, ScopeKey::project ("p1")));
     ASSERT_EQ (owner.dialogs.asked.size(), 1u);
     EXPECT_EQ (owner.dialogs.asked[0].title, "Not Supported");
     EXPECT_TRUE (owner.commands.empty());
 
     owner.alive->store (false);
     owner.dialogs.answers = { 1 };
-    personal->dropDescription (makeFileDragDescription ({ makeFileDragItem ("x", false, "x", 1) }, "personal", ""));
+    personal->dropDescription (makeFileDragDescription ({ makeFileDragItem ("x", false, "x", 1) }, ScopeKey::personal()));
     EXPECT_TRUE (owner.commands.empty());
 
     owner.alive->store (true);
-    personal->dropDescription (makeFileDragDescription ({ makeFileDragItem ("", true, "Personal", 0) }, "personal", ""));
+    personal->dropDescription (makeFileDragDescription ({ makeFileDragItem ("", true, "Personal", 0) }, ScopeKey::personal()));
     EXPECT_TRUE (owner.commands.empty()) << "an item without a blob path names a whole scope";
+}
+
+TEST (DragDescription, TheSourceScopeIsReadAgainstTheDropsDestination)
+{
+    const auto p1 = ScopeKey::project ("p1");
+    struct Case { const char* scope; const char* projectId; ScopeKey destination; std::optional<ScopeKey> expected; };
+    const Case cases[] {
+        { "personal", "", ScopeKey::shared(), ScopeKey::personal() },
+        { "shared", "", p1, ScopeKey::shared() },
+        { "project", "p1", ScopeKey::personal(), p1 },
+        { "", "", p1, p1 },                        // no source named: the destination's own scope
+        { "project", "", p1, p1 },                 // no project named: the destination's project
+        { "project", "", ScopeKey::personal(), std::nullopt },
+        { "Personal", "", ScopeKey::personal(), std::nullopt },
+        { "both", "", ScopeKey::personal(), std::nullopt },
+    };
+    for (const auto& c : cases)
+    {
+        auto* object = new juce::DynamicObject();
+        object->setProperty ("sourceScope", c.scope);
+        object->setProperty ("sourceProjectId", c.projectId);
+        EXPECT_EQ (readDragSource (juce::var (object), c.destination), c.expected) << c.scope << " on " << c.destination.stateKey();
+    }
+
+    const auto description = makeFileDragDescription ({}, p1);
+    EXPECT_EQ (description["sourceScope"].toString(), "project");
+    EXPECT_EQ (description["sourceProjectId"].toString(), "p1");
+    EXPECT_EQ (readDragSource (description, ScopeKey::personal()), p1) << "what is written is read back";
 }
 
 TEST (RowIcons, DecodeOnceAndTheDarkFileIconIsInverted)

@@ -1,4 +1,6 @@
 #include "LogReader.h"
+#include "PageSchedule.h"
+#include "PageUser.h"
 #include "RowCommandDispatcher.h"
 #include "StatusLine.h"
 #include "StorageText.h"
@@ -46,6 +48,63 @@ TEST (ProgressState, ShowsAnimatesAndHides)
     EXPECT_TRUE (progress.hide());
     EXPECT_FALSE (progress.hide());
     EXPECT_EQ (progress.value, 0.0);
+}
+
+TEST (StatusLine, ItsStepsAnimateTheBarAndBringTheSignedInTextBackOnThePagesSchedule)
+{
+    juce::int64 now = 1'000'000;
+    PageSchedule schedule ([&] { return now; });
+    StatusLine line ([] { return juce::String ("Signed in: x@y.example"); }, [&] { return now; });
+    line.addStepsTo (schedule);
+    EXPECT_EQ (schedule.getStepNames(), (std::vector<std::string> { "progress animation", "status expiry" }));
+    schedule.start();
+
+    line.setProgress (-1.0);
+    EXPECT_TRUE (schedule.isFast()) << "the bar animates in 50 ms steps";
+    schedule.tick();
+    EXPECT_NEAR (line.getProgressValue(), 0.03, 1e-9);
+    EXPECT_EQ (line.getPreferredHeight(), StatusLine::textHeight + StatusLine::barGap + StatusLine::barHeight);
+    line.hideProgress();
+    EXPECT_FALSE (schedule.isFast());
+    EXPECT_EQ (line.getPreferredHeight(), StatusLine::textHeight);
+
+    line.setStatusText ("Uploading...");
+    now += 9999;
+    schedule.tick();
+    EXPECT_EQ (line.getText(), "Uploading...");
+    line.setLabelText ("Uploading 1/2...");   // a label text leaves the return time as it was
+    now += 1;
+    schedule.tick();
+    EXPECT_EQ (line.getText(), "Signed in: x@y.example");
+    schedule.stop();
+}
+
+TEST (PageUser, AUserMadeFromStringsEndsWhenThePageLetsItGoAndTheSessionsNever)
+{
+    PageUser holder;
+    const auto noRenewal = [] (std::function<void (const std::string&)> done) { done ({}); };
+    EXPECT_EQ (holder.fromStrings ("google", "", "u1", "a@b.example", noRenewal), nullptr) << "no token: nobody";
+
+    const auto made = holder.fromStrings ("google", "t1", "u1", "a@b.example", noRenewal);
+    ASSERT_NE (made, nullptr);
+    EXPECT_FALSE (holder.set (made)) << "nobody was there before";
+
+    // The same person again: the same user, with the new token.
+    EXPECT_EQ (holder.fromStrings ("google", "t2", "u1", "a@b.example", noRenewal), made);
+    EXPECT_EQ (made->getAccessToken(), "t2");
+    EXPECT_TRUE (made->isSignedIn());
+
+    const auto session = std::make_shared<backend::SignedInUser> ("github", "u2", "c@d.example", "s1");
+    EXPECT_TRUE (holder.set (session)) << "another user came";
+    EXPECT_FALSE (made->isSignedIn()) << "the user made here is over";
+
+    EXPECT_TRUE (holder.set (nullptr));
+    EXPECT_TRUE (session->isSignedIn()) << "the session ends its own users";
+
+    const auto another = holder.fromStrings ("google", "t3", "u3", "e@f.example", noRenewal);
+    holder.set (another);
+    holder.set (nullptr);
+    EXPECT_FALSE (another->isSignedIn());
 }
 
 TEST (StorageText, AmountsAndProjectRoles)

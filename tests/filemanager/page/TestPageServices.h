@@ -20,10 +20,11 @@ inline PageServices testPageServices (const std::string& backendUrl = "http://12
     return services;
 }
 
-/** The process's defaults with login_state.txt in appDataFolder. */
+/** The process's defaults with folder_prefs.txt and login_state.txt in appDataFolder. */
 inline filemanager::PageEnvironment pageEnvironmentIn (const juce::File& appDataFolder)
 {
     auto environment = filemanager::PageEnvironment::standard();
     environment.appDataRoot = appDataFolder;
+    environment.loginStateFile = appDataFolder.getChildFile ("login_state.txt");
     return environment;
 }

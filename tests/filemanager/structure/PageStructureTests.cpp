@@ -5,7 +5,7 @@
 #include "FakeRowOwner.h"
 #include "FileManagerView.h"
 #include "MessagePump.h"
-#include "PageStructure.h"
+#include "PageCommands.h"
 #include "ScopeRootTexts.h"
 #include "StandinClient.h"
 #include "TempFolder.h"
@@ -72,7 +72,7 @@ protected:
     {
         auto* root = page->getRows().sharedRootItem;
         return root->getNumSubItems() > 0
-            && static_cast<FileTreeItem*> (root->getSubItem (0))->name != ScopeRootTexts::forScope ("shared").loading;
+            && static_cast<FileTreeItem*> (root->getSubItem (0))->name != ScopeRootTexts::forScope (ScopeKind::shared).loading;
     }
 
     StandinClient standins;
@@ -92,7 +92,7 @@ TEST_F (StructuredPage, RowCommandsReachTheStructureCommands)
     command.id = RowCommandId::moveItem;
     command.blobPath = "a.wav";
     command.name = "a.wav";
-    command.sourceScope = command.destinationScope = command.scope = "personal";
+    command.destinationScope = command.scope = ScopeKey::personal();
     view.runRowCommand (command);
     ASSERT_EQ (dialogs->asked.size(), 1u);
     EXPECT_EQ (dialogs->asked[0].title, "Cannot Move");
@@ -114,7 +114,7 @@ TEST_F (StructuredPage, SharedPollReloadsAChangedFolderKeepingItsOpenState)
     auto& view = signedInPage();
     ASSERT_TRUE (pumpUntil ([&] { return sharedSettled(); }));
 
-    auto& poll = view.getStructure().poll();
+    auto& poll = view.getCommands().poll();
     ASSERT_GT (poll.getLastSharedCheckTime(), 0);
 
     // The first refresh of the links, 3 s after the shared listing.
@@ -140,7 +140,7 @@ TEST_F (StructuredPage, SharedPollReloadsAChangedFolderKeepingItsOpenState)
     BackendClient::QuickShareSummary link;
     link.folderPath = "A";
     link.token = "t";
-    view.getStructure().links().replaceAll ({ link });
+    view.getCommands().links().replaceAll ({ link });
     const auto before = poll.getLastSharedCheckTime();
     view.timerCallback();
     ASSERT_TRUE (pumpUntil ([&] { return poll.getLastSharedCheckTime() != before; }));

@@ -107,13 +107,13 @@ TEST (FolderCreation, RefusedNameAsksForNoGrant)
     FakeStructurePage page;
     FolderCreation folders (page, nullptr);   // no grant cache: any request would report "Backend client not initialized"
 
-    folders.createFolder ("a..b", "", "personal", "");
+    folders.createFolder ("a..b", "", ScopeKey::personal());
     ASSERT_EQ (page.messages().size(), 1u);
     EXPECT_EQ (page.messages()[0], "Invalid Name|Folder name cannot contain '/', '\\', '..', or control characters.");
-    EXPECT_TRUE (page.statuses.empty());
-    EXPECT_TRUE (page.labels.empty());
+    EXPECT_TRUE (page.statusTexts.isEmpty());
+    EXPECT_TRUE (page.labelTexts.isEmpty());
 
-    folders.createFolder ("Fine", "", "personal", "");
+    folders.createFolder ("Fine", "", ScopeKey::personal());
     EXPECT_EQ (page.messages().back(), "Error|Backend client not initialized");
 }
 
@@ -196,11 +196,11 @@ TEST (MoveCopy, MovesOntoTheirOwnPlaceSendNothing)
     FakeStructurePage page;
     MoveCopy mover (page, nullptr, nullptr);   // a request would fail with "Backend client not initialized"
 
-    mover.moveItem ("a.wav", false, "", "personal", "personal", "");
-    mover.moveItem ("Beats/b.wav", false, "Beats", "personal", "personal", "");
+    mover.moveItem ("a.wav", false, "", ScopeKey::personal(), ScopeKey::personal());
+    mover.moveItem ("Beats/b.wav", false, "Beats", ScopeKey::personal(), ScopeKey::personal());
     EXPECT_EQ (page.messages(), (std::vector<juce::String> { "Cannot Move|The item is already in this location.",
                                                              "Cannot Move|The item is already in this location." }));
-    EXPECT_TRUE (page.statuses.empty());
+    EXPECT_TRUE (page.statusTexts.isEmpty());
 
     juce::Array<juce::var> items;
     for (const auto* path : { "Beats/b.wav", "Beats/c.wav" })
@@ -212,7 +212,7 @@ TEST (MoveCopy, MovesOntoTheirOwnPlaceSendNothing)
         items.add (juce::var (item));
     }
     items.add (juce::var ("not an object"));
-    mover.batchMoveItems (items, "Beats", "personal", "personal", "");
+    mover.batchMoveItems (items, "Beats", ScopeKey::personal(), ScopeKey::personal());
 
     ASSERT_EQ (page.dialogs.requests.size(), 3u);
     const auto& summary = page.dialogs.requests.back();
@@ -220,30 +220,32 @@ TEST (MoveCopy, MovesOntoTheirOwnPlaceSendNothing)
     EXPECT_EQ (summary.message, "Failed (2):\nb.wav (already in location)\nc.wav (already in location)\n");
     EXPECT_EQ (summary.icon, ui::DialogService::Icon::warning);
     EXPECT_EQ (page.lastStatus(), "0/3 items moved");
-    EXPECT_TRUE (page.progressHidden);
-    EXPECT_TRUE (page.labels.empty());   // no item was sent
+    EXPECT_FALSE (page.progressVisible);
+    EXPECT_TRUE (page.labelTexts.isEmpty());   // no item was sent
 }
 
 TEST (MoveCopy, ReloadRule)
 {
+    const auto personal = ScopeKey::personal(), shared = ScopeKey::shared(), p1 = ScopeKey::project ("p1");
     struct Case
     {
-        std::string scope, destScope, projectId;
-        std::vector<std::string> reloads;
-        std::pair<std::string, std::string> broadcast;
+        ScopeKey from, to;
+        ScopeSet reloads, broadcast;
     };
-    for (const auto& c : { Case { "personal", "personal", "", { "personal" }, { "personal", "" } },
-                           Case { "personal", "shared", "", { "both" }, { "all", "" } },
-                           Case { "personal", "project", "p1", { "project:p1", "personal" }, { "all", "p1" } },
-                           Case { "project", "shared", "p1", { "project:p1", "shared" }, { "all", "p1" } },
-                           Case { "project", "project", "p1", { "project:p1" }, { "project", "p1" } } })
+    for (const auto& c : { Case { personal, personal, ScopeSet::of (personal), ScopeSet::of (personal) },
+                           Case { personal, shared, ScopeSet::storageRoots(), ScopeSet::everything() },
+                           Case { shared, personal, ScopeSet::storageRoots(), ScopeSet::everything() },
+                           Case { personal, p1, ScopeSet { { p1, personal } }, ScopeSet::everything() },
+                           Case { p1, shared, ScopeSet { { p1, shared } }, ScopeSet::everything() },
+                           Case { p1, p1, ScopeSet::of (p1), ScopeSet::of (p1) } })
     {
         FakeStructurePage page;
         MoveCopy mover (page, nullptr, nullptr);
-        mover.refreshAfterMoveOrCopy (c.scope, c.destScope, c.projectId, c.scope == c.destScope);
-        EXPECT_EQ (page.reloads, c.reloads) << c.scope << " -> " << c.destScope;
+        mover.refreshAfterMoveOrCopy (c.from, c.to);
+        ASSERT_EQ (page.reloads.size(), 1u);
+        EXPECT_EQ (page.reloads[0], c.reloads) << c.from.stateKey() << " -> " << c.to.stateKey();
         ASSERT_EQ (page.broadcasts.size(), 1u);
-        EXPECT_EQ (page.broadcasts[0], c.broadcast);
+        EXPECT_EQ (page.broadcasts[0], c.broadcast) << c.from.stateKey() << " -> " << c.to.stateKey();
     }
 }
 
@@ -251,11 +253,11 @@ TEST (MoveCopy, PathsTheValidatorRefusesAreNotSent)
 {
     FakeStructurePage page;
     MoveCopy mover (page, nullptr, nullptr);
-    mover.copyItem (juce::String::fromUTF8 ("a\xe2\x80\xae" "b.wav"), false, "Dest", "personal", "personal", "");
+    mover.copyItem (juce::String::fromUTF8 ("a\xe2\x80\xae" "b.wav"), false, "Dest", ScopeKey::personal(), ScopeKey::personal());
     EXPECT_EQ (page.lastStatus(), "Copy failed");
     ASSERT_EQ (page.messages().size(), 1u);
     EXPECT_TRUE (page.messages()[0].startsWith ("Copy Failed|"));
-    EXPECT_TRUE (page.labels.empty());
+    EXPECT_TRUE (page.labelTexts.isEmpty());
 }
 
 //==============================================================================
@@ -315,11 +317,11 @@ TEST (QuickShareLinks, LookupsUnderTheLock)
     EXPECT_TRUE (links.tokensUnder ("Mi").empty());
 
     bool ok = false;
-    links.revokeUnder ("Other", [&] (bool revoked, const std::string&) { ok = revoked; });
+    links.revokeUnder (page.user, "Other", [&] (bool revoked, const std::string&) { ok = revoked; });
     EXPECT_TRUE (ok);   // nothing to revoke: answered at once
 
     std::string error;
-    links.revokeUnder ("Mix", [&] (bool revoked, const std::string& why) { ok = revoked; error = why; });
+    links.revokeUnder (page.user, "Mix", [&] (bool revoked, const std::string& why) { ok = revoked; error = why; });
     EXPECT_FALSE (ok);   // links but no backend: reported, never taken for done
     EXPECT_FALSE (error.empty());
 

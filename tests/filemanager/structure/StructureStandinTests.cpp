@@ -38,10 +38,11 @@ protected:
         token = standins.issueToken ("google", R"({"email":"seed.user@example.test"})");
         ASSERT_FALSE (token.empty());
 
-        page.credentials = { "google", token };
+        page.user = FakePage::userWith ("google", token);
         client = std::make_shared<BackendClient>();
         grants = std::make_shared<SasTokenManager> (client);
         links = std::make_unique<QuickShareLinks> (page, client);
+        links->onLinksChanged = [this] { ++linkChanges; };
     }
 
     void TearDown() override
@@ -97,7 +98,7 @@ protected:
     {
         const bool seen = pumpUntil ([&] { return page.lastStatus() == text; });
         if (! seen)
-            for (const auto& shown : page.statuses)
+            for (const auto& shown : page.statusTexts)
                 ADD_FAILURE() << "status: " << shown;
         return seen;
     }
@@ -115,9 +116,9 @@ protected:
 
     bool refreshLinks()
     {
-        const auto before = page.repaints;
+        const auto before = linkChanges;
         links->refreshQuickShares();
-        return pumpUntil ([&] { return page.repaints > before; });
+        return pumpUntil ([&] { return linkChanges > before; });
     }
 
     StandinClient standins;
@@ -127,6 +128,7 @@ protected:
     std::shared_ptr<BackendClient> client;
     std::shared_ptr<SasTokenManager> grants;
     std::unique_ptr<QuickShareLinks> links;
+    int linkChanges = 0;
 };
 
 //==============================================================================
@@ -134,21 +136,21 @@ TEST_F (StructureCommands, CreateSubfolderWritesTheMarker)
 {
     FolderCreation folders (page, grants);
 
-    folders.showCreateSubfolderDialog ("", "personal", "");
+    folders.showCreateSubfolderDialog ("", ScopeKey::personal());
     page.dialogs.answer ("Create Subfolder", 1, { { "folderName", "  Drums " } });
     ASSERT_TRUE (waitForStatus ("Created folder: Drums"));
     EXPECT_EQ (sizeOf ("Drums/"), 0);
-    EXPECT_EQ (page.reloads, (std::vector<std::string> { "personal" }));
-    EXPECT_EQ (page.broadcasts.back(), (std::pair<std::string, std::string> { "personal", "" }));
+    EXPECT_EQ (page.reloads, (std::vector<ScopeSet> { ScopeSet::of (ScopeKey::personal()) }));
+    EXPECT_EQ (page.broadcasts.back(), ScopeSet::of (ScopeKey::personal()));
 
     // Beats exists only through a file under it: not a duplicate.
     upload ("Beats/kick.wav");
-    page.statuses.clear();
-    folders.createFolder ("Drums", "Beats", "personal", "");
+    page.statusTexts.clear();
+    folders.createFolder ("Drums", "Beats", ScopeKey::personal());
     ASSERT_TRUE (waitForStatus ("Created folder: Drums"));
     EXPECT_EQ (sizeOf ("Beats/Drums/"), 0);
 
-    folders.createFolder ("Drums", "", "personal", "");
+    folders.createFolder ("Drums", "", ScopeKey::personal());
     ASSERT_TRUE (waitForStatus ("Duplicate folder"));
     EXPECT_EQ (page.messages().back(), "Duplicate Folder|A folder with this name already exists.");
 }
@@ -158,7 +160,7 @@ TEST_F (StructureCommands, RefusedFolderNamesNeverReachTheService)
     FolderCreation folders (page, grants);
     for (const auto& name : { juce::String ("a/b"), juce::String ("a\\b"), juce::String ("a..b"), juce::String ("x\x01y"),
                               juce::String::repeatedString ("n", 256), juce::String::fromUTF8 ("a\xe2\x80\xae" "b") })
-        folders.createFolder (name, "", "personal", "");
+        folders.createFolder (name, "", ScopeKey::personal());
 
     testsupport::pumpFor (std::chrono::milliseconds (300));
     EXPECT_EQ (page.messages().size(), 6u);
@@ -174,7 +176,7 @@ TEST_F (StructureCommands, MoveConflictAnsweredKeepBothSendsKeepBoth)
     upload ("Dest/a.wav");
     MoveCopy mover (page, client, links.get());
 
-    mover.moveItem ("a.wav", false, "Dest", "personal", "personal", "");
+    mover.moveItem ("a.wav", false, "Dest", ScopeKey::personal(), ScopeKey::personal());
     ASSERT_TRUE (pumpUntil ([&] { return page.dialogs.find ("File Exists") != nullptr; }));
     EXPECT_TRUE (page.dialogs.find ("File Exists")->message.endsWith ("\n\nWhat would you like to do?"));
 
@@ -187,7 +189,7 @@ TEST_F (StructureCommands, MoveConflictAnsweredKeepBothSendsKeepBoth)
     EXPECT_EQ (juce::JSON::parse (requests[1]["body"].toString())["conflictResolution"].toString(), "keepBoth");
     EXPECT_EQ (sizeOf ("Dest/a (1).wav"), 16);
     EXPECT_EQ (sizeOf ("a.wav"), -1);
-    EXPECT_FALSE (page.quotas.empty());   // the answer carried the quota
+    EXPECT_FALSE (page.quotaChanges.empty());   // the answer carried the quota
 }
 
 TEST_F (StructureCommands, SecondConflictEndsAsFailureWithoutNewDialog)
@@ -195,14 +197,14 @@ TEST_F (StructureCommands, SecondConflictEndsAsFailureWithoutNewDialog)
     upload ("a.wav");
     upload ("Dest/a.wav");
     MoveCopy mover (page, client, links.get());
-    mover.copyItem ("a.wav", false, "Dest", "personal", "personal", "");
+    mover.copyItem ("a.wav", false, "Dest", ScopeKey::personal(), ScopeKey::personal());
     ASSERT_TRUE (pumpUntil ([&] { return page.dialogs.find ("File Exists") != nullptr; }));
 
     standins.addFault (R"({"path":"/api/storage/copy","status":409,"body":{"error":"Conflict","message":"taken"}})");
     page.dialogs.answer ("File Exists", 1);
     ASSERT_TRUE (waitForStatus ("Copy failed"));
     EXPECT_EQ (page.dialogs.requests.size(), 1u);
-    EXPECT_TRUE (page.progressHidden);
+    EXPECT_FALSE (page.progressVisible);
 }
 
 TEST_F (StructureCommands, BatchCopyWithOneFailureShowsTheSummary)
@@ -211,7 +213,7 @@ TEST_F (StructureCommands, BatchCopyWithOneFailureShowsTheSummary)
     upload ("y.wav");
     MoveCopy mover (page, client, links.get());
 
-    mover.batchCopyItems (items ({ "x.wav", "missing.wav", "y.wav" }), "Dest", "personal", "personal", "");
+    mover.batchCopyItems (items ({ "x.wav", "missing.wav", "y.wav" }), "Dest", ScopeKey::personal(), ScopeKey::personal());
     ASSERT_TRUE (waitForStatus ("2/3 items copied"));
 
     const auto& summary = page.dialogs.requests.back();
@@ -220,7 +222,7 @@ TEST_F (StructureCommands, BatchCopyWithOneFailureShowsTheSummary)
     EXPECT_EQ (summary.icon, ui::DialogService::Icon::warning);
     EXPECT_EQ (sizeOf ("Dest/x.wav"), 16);
     EXPECT_EQ (sizeOf ("Dest/y.wav"), 16);
-    EXPECT_EQ (page.labels.back(), "Copying 3/3: y.wav...");
+    EXPECT_EQ (page.lastLabel(), "Copying 3/3: y.wav...");
     EXPECT_EQ (page.progress.back(), 1.0);
     for (const auto& request : standins.requestsTo ("/api/storage/copy"))
         EXPECT_EQ (juce::JSON::parse (request["body"].toString())["conflictResolution"].toString(), "keepBoth");
@@ -233,7 +235,7 @@ TEST_F (StructureCommands, BatchEndsQuietlyWhenThePageGoes)
     standins.addFault (R"({"path":"/api/storage/copy","delayMs":400})");
     {
         MoveCopy mover (page, client, links.get());
-        mover.batchCopyItems (items ({ "x.wav", "y.wav" }), "Dest", "personal", "personal", "");
+        mover.batchCopyItems (items ({ "x.wav", "y.wav" }), "Dest", ScopeKey::personal(), ScopeKey::personal());
     }
     testsupport::pumpFor (std::chrono::milliseconds (1200));
     EXPECT_EQ (standins.requestsTo ("/api/storage/copy").size(), 1);   // the second item was never sent
@@ -247,14 +249,14 @@ TEST_F (StructureCommands, AnswersWithoutQuotaOrSuccess)
     MoveCopy mover (page, client, links.get());
 
     standins.addFault (R"({"path":"/api/storage/move","status":200,"body":{"success":true}})");
-    mover.moveItem ("a.wav", false, "Dest", "personal", "personal", "");
+    mover.moveItem ("a.wav", false, "Dest", ScopeKey::personal(), ScopeKey::personal());
     ASSERT_TRUE (waitForStatus ("Moved: a.wav"));
-    EXPECT_TRUE (page.quotas.empty());   // no figures: the known ones stay
+    EXPECT_TRUE (page.quotaChanges.empty());   // no figures: the known ones stay
 
     standins.addFault (R"({"path":"/api/storage/move","status":200,"body":{"success":false}})");
-    mover.moveItem ("b.wav", false, "Dest", "personal", "personal", "");
+    mover.moveItem ("b.wav", false, "Dest", ScopeKey::personal(), ScopeKey::personal());
     ASSERT_TRUE (waitForStatus ("Move failed"));
-    EXPECT_TRUE (page.quotas.empty());
+    EXPECT_TRUE (page.quotaChanges.empty());
     EXPECT_TRUE (page.broadcasts.size() == 1u);   // only the first move reloaded
 }
 
@@ -263,7 +265,7 @@ TEST_F (StructureCommands, CopyRefusedForQuotaShowsTheBox)
     upload ("a.wav");
     standins.addFault (R"({"path":"/api/storage/copy","status":403,"body":{"message":"Not enough storage left"}})");
     MoveCopy mover (page, client, links.get());
-    mover.copyItem ("a.wav", false, "Dest", "personal", "personal", "");
+    mover.copyItem ("a.wav", false, "Dest", ScopeKey::personal(), ScopeKey::personal());
     ASSERT_TRUE (waitForStatus ("Copy failed"));
     EXPECT_TRUE (page.messages().back().startsWith ("Copy Failed|")) << page.messages().back();
     EXPECT_TRUE (page.messages().back().contains ("Not enough storage left")) << page.messages().back();
@@ -285,7 +287,7 @@ TEST_F (StructureCommands, QuickShareLinkGoesToTheClipboardAndByMail)
 
     page.dialogs.answer ("QuickShare (Read & Write)", 2, { { "email", " one@example.test ;; two@example.test " } });
     ASSERT_TRUE (waitForStatus ("QuickShare link sent to 2 recipient(s) and copied"));
-    EXPECT_EQ (page.labels.back(), "Creating QuickShare link...");
+    EXPECT_EQ (page.lastLabel(), "Creating QuickShare link...");
     ASSERT_EQ (clipboard.size(), 1u);
     EXPECT_TRUE (clipboard[0].startsWith (juce::String (StandinClient::backendUrl()) + "/quickshare/"));
     // 24 hours less the time the answer took: the hours are truncated.
@@ -390,13 +392,13 @@ TEST_F (StructureCommands, MovingASharedFolderRevokesItsLinksFirst)
 
     // A revocation that fails stops the move.
     standins.addFault (R"({"path":"/api/quickshare/revoke","status":500})");
-    mover.moveItem ("Mix", true, "Archive", "shared", "shared", "");
+    mover.moveItem ("Mix", true, "Archive", ScopeKey::shared(), ScopeKey::shared());
     ASSERT_TRUE (waitForStatus ("Move failed"));
     EXPECT_TRUE (page.messages().back().startsWith ("Move Failed|"));
     EXPECT_EQ (standins.requestsTo ("/api/storage/move").size(), 0);
 
     ASSERT_TRUE (refreshLinks());
-    mover.moveItem ("Mix", true, "Archive", "shared", "shared", "");
+    mover.moveItem ("Mix", true, "Archive", ScopeKey::shared(), ScopeKey::shared());
     ASSERT_TRUE (waitForStatus ("Moved: Mix"));
     std::set<juce::String> revoked;
     for (const auto& request : standins.requestsTo ("/api/quickshare/revoke"))
@@ -420,7 +422,7 @@ TEST_F (StructureCommands, DeletingAProjectAfterTypingDelete)
     page.dialogs.answer ("Delete Project", 1);
     page.dialogs.answer ("Final Confirmation", 1, { { "confirmText", "  delete " } });
     ASSERT_TRUE (waitForStatus ("Project deleted"));
-    EXPECT_EQ (page.projectLoads, 1);
+    EXPECT_EQ (page.projectLoads(), 1);
     EXPECT_EQ (standins.requestsTo ("/api/projects/delete").size(), 1);
 
     commands.confirmDeleteProject (projectId, "Album");   // gone now: the backend refuses

@@ -1,29 +1,61 @@
 #include "FakeUploadPage.h"
 
-UploadPage::Quota FakeUploadPage::getQuota() const
+#include <gtest/gtest.h>
+
+class FakeUploadPage::Dialogs final : public ui::DialogService
 {
-    if (onQuotaRead)
-        onQuotaRead();
-    return quota;
+public:
+    explicit Dialogs (FakeUploadPage& p) : page (p) {}
+    ~Dialogs() override { alive->store (false); }
+
+    void showMessage (Icon icon, const juce::String& title, const juce::String& message) override
+    {
+        page.messages.push_back ({ icon, title, message });
+    }
+
+    void askChoice (Icon icon, const juce::String& title, const juce::String& message,
+                    const std::vector<Button>& buttons, std::function<void (int)> onResult) override
+    {
+        Question question { icon, title, message, {} };
+        for (const auto& button : buttons)
+            question.buttons.add (button.text);
+        page.questions.push_back (question);
+
+        const auto choice = page.answer (question);
+        const auto result = choice >= 0 && choice < (int) buttons.size() ? buttons[(size_t) choice].result : 0;
+        juce::MessageManager::callAsync ([flag = alive, onResult = std::move (onResult), result]
+        {
+            if (flag->load())
+                onResult (result);
+        });
+    }
+
+    FormId askForm (const Form& form, std::function<void (const FormAnswer&)>) override
+    {
+        ADD_FAILURE() << "no form is expected here: " << form.title;
+        return 0;
+    }
+
+    void closeForm (FormId) override {}
+    void chooseFilesToOpen (const juce::String&, const juce::File&, std::function<void (const juce::Array<juce::File>&)>) override
+    {
+        ADD_FAILURE() << "no chooser is expected here";
+    }
+    void chooseFileToSave (const juce::String&, const juce::File&, std::function<void (const juce::File&)>) override
+    {
+        ADD_FAILURE() << "no chooser is expected here";
+    }
+    void openUrl (const juce::String& url) override { ADD_FAILURE() << "no link is expected here: " << url; }
+    void closeAll() override {}
+
+private:
+    FakeUploadPage& page;
+    std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>> (true);
+};
+
+FakeUploadPage::FakeUploadPage() : recorder (std::make_unique<Dialogs> (*this))
+{
+    dialogService = recorder.get();
 }
 
-std::string FakeUploadPage::getProjectRole (const std::string& projectId) const
-{
-    const auto it = projectRoles.find (projectId);
-    return it == projectRoles.end() ? std::string() : it->second;
-}
-
-void FakeUploadPage::setProgress (double fraction)
-{
-    progressVisible = true;
-    progress.push_back (fraction);
-    if (onProgress)
-        onProgress (fraction);
-}
-
-void FakeUploadPage::ask (const Question& question, std::function<void (int)> answerWith)
-{
-    questions.push_back (question);
-    const auto choice = answer (question);
-    juce::MessageManager::callAsync ([answerWith = std::move (answerWith), choice] { answerWith (choice); });
-}
+FakeUploadPage::~FakeUploadPage() = default;

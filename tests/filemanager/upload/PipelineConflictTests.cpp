@@ -27,16 +27,16 @@ TEST_F (UploadFixture, KeepBothUploadsUnderTheFirstFreeNumberedName)
 {
     storeBlob ("Beats/loop.wav", "first");
     storeBlob ("Beats/loop (1).wav", "second");
-    page.answer = [] (const UploadPage::Question&) { return 2; };
+    page.answer = [] (const FakeUploadPage::Question&) { return 2; };
 
-    pipeline->filesDropped ({ localText ("loop.wav", "third").getFullPathName() }, { "personal", {}, "Beats" });
+    pipeline->filesDropped ({ localText ("loop.wav", "third").getFullPathName() }, { ScopeKey::personal(), "Beats" });
     ASSERT_TRUE (waitForMessages (1));
 
     ASSERT_EQ (page.questions.size(), 1u);
     EXPECT_EQ (page.questions[0].title, "File Exists");
     EXPECT_EQ (page.questions[0].message, "File 'loop.wav' already exists.\n\nWhat would you like to do?");
     EXPECT_EQ (page.questions[0].buttons, juce::StringArray ({ "Cancel", "Replace", "Keep Both" }));
-    EXPECT_EQ (page.questions[0].icon, UploadPage::QuestionIcon::warning);
+    EXPECT_EQ (page.questions[0].icon, ui::DialogService::Icon::warning);
     EXPECT_EQ (page.messages[0].text, "File uploaded: loop (2).wav");
     EXPECT_TRUE (page.statusTexts.contains ("Upload successful: loop (2).wav"));
     EXPECT_EQ (storedText ("Beats/loop (2).wav"), "third");
@@ -49,7 +49,7 @@ TEST_F (UploadFixture, ReplaceOverwritesOnlyWhenTheNewFileIsCompleteAndReportsTh
 
     // The write grant the pipeline asks for after the question is one the
     // service refuses: the upload fails before anything is committed.
-    page.answer = [&] (const UploadPage::Question&)
+    page.answer = [&] (const FakeUploadPage::Question&)
     {
         standins.addFault ("{\"path\":\"/api/storage/sas\",\"status\":200,\"body\":" + spoiledGrantJson (standins, token) + "}");
         return 1;
@@ -65,7 +65,7 @@ TEST_F (UploadFixture, ReplaceOverwritesOnlyWhenTheNewFileIsCompleteAndReportsTh
     // Now without the fault: the new 3 MiB file takes the old one's place,
     // though it is larger than the free space (a Replace passes no quota gate).
     page.quota = { 199.5, 200.0 };
-    page.answer = [] (const UploadPage::Question&) { return 1; };
+    page.answer = [] (const FakeUploadPage::Question&) { return 1; };
     pipeline->filesDropped ({ localFile ("take.wav", 3 * 1048576).getFullPathName() }, {});
     ASSERT_TRUE (waitForMessages (2));
     EXPECT_EQ (page.messages[1].title, "Upload Successful");
@@ -84,7 +84,7 @@ TEST_F (UploadFixture, ACheckThatCannotBeMadeAsksAndNeverOverwrites)
 {
     storeBlob ("keep.txt", "original");
 
-    const struct { int answer; UploadPage::Quota quota; const char* status; } cases[] = {
+    const struct { int answer; FakePage::Quota quota; const char* status; } cases[] = {
         { 0, {}, "Upload cancelled" },
         { 1, {}, "Not uploaded: the file already exists" },   // "Upload If New": the service refuses
         // "Replace" of a file whose size nobody knows may add a new file: the quota gate stays.
@@ -97,7 +97,7 @@ TEST_F (UploadFixture, ACheckThatCannotBeMadeAsksAndNeverOverwrites)
         page.quota = c.quota;
         grants->clearAll();
         standins.addFault ("{\"path\":\"/api/storage/sas\",\"status\":200,\"body\":" + spoiledGrantJson (standins, token) + "}");
-        page.answer = [&] (const UploadPage::Question&) { return c.answer; };
+        page.answer = [&] (const FakeUploadPage::Question&) { return c.answer; };
 
         pipeline->filesDropped ({ localText ("keep.txt", "intruder").getFullPathName() }, {});
         ASSERT_TRUE (testsupport::pumpUntil ([&] { return page.statusTexts.contains (c.status); }));

@@ -14,14 +14,14 @@ TEST_F (UploadFixture, ThreeFilesAndAFolderGoUpAsOneBatchWithOneSummaryAndTwoRef
                                    scratch.getChildFile ("Folder").getFullPathName(),
                                    localFile ("c.wav", 3000).getFullPathName() };
 
-    pipeline->filesDropped (drop, { "personal", {}, "Beats" });
+    pipeline->filesDropped (drop, { ScopeKey::personal(), "Beats" });
     EXPECT_EQ (page.statusTexts[0], "Uploading 3 files...");
     EXPECT_TRUE (page.labelTexts.contains ("Uploading 2/3: b.wav..."));
 
     ASSERT_TRUE (waitForMessages (1));
     ASSERT_EQ (page.messages.size(), 1u) << "one summary for the batch, no message per file";
     EXPECT_EQ (page.messages[0].title, "Upload Complete");
-    EXPECT_EQ (page.messages[0].kind, UploadPage::MessageKind::information);
+    EXPECT_EQ (page.messages[0].icon, ui::DialogService::Icon::info);
     for (const auto* name : { "a.wav", "b.wav", "c.wav" })
     {
         EXPECT_TRUE (page.messages[0].text.contains (juce::String (name) + "\n"));
@@ -33,9 +33,9 @@ TEST_F (UploadFixture, ThreeFilesAndAFolderGoUpAsOneBatchWithOneSummaryAndTwoRef
     EXPECT_TRUE (page.questions.empty());
 
     ASSERT_EQ (page.broadcasts.size(), 1u);
-    EXPECT_EQ (page.broadcasts[0], FakeUploadPage::ScopeRef ("personal", ""));
-    ASSERT_EQ (page.relists.size(), 1u);
-    ASSERT_TRUE (pumpUntil ([&] { return page.relists.size() == 2; })) << "the second listing about 2 s later";
+    EXPECT_EQ (page.broadcasts[0], ScopeSet::of (ScopeKey::personal()));
+    ASSERT_EQ (page.reloads.size(), 1u);
+    ASSERT_TRUE (pumpUntil ([&] { return page.reloads.size() == 2; })) << "the second listing about 2 s later";
 
     auto deltas = reportedDeltas();
     std::sort (deltas.begin(), deltas.end());
@@ -92,7 +92,7 @@ TEST_F (UploadFixture, ABatchWithAFailureShowsItInItsSummary)
     ASSERT_TRUE (waitForMessages (1));
     ASSERT_EQ (page.messages.size(), 1u);
     EXPECT_EQ (page.messages[0].title, "Upload Complete (with errors)");
-    EXPECT_EQ (page.messages[0].kind, UploadPage::MessageKind::warning);
+    EXPECT_EQ (page.messages[0].icon, ui::DialogService::Icon::warning);
     EXPECT_TRUE (page.messages[0].text.endsWith ("\n\nFailed (1):\nbig.bin\n"));
     EXPECT_TRUE (page.statusTexts.contains ("Quota exceeded")) << "a quota refusal sets its status in a batch too";
     EXPECT_EQ (page.statusTexts.strings.getLast(), "2/3 files uploaded");
@@ -102,14 +102,14 @@ TEST_F (UploadFixture, ABatchWithAFailureShowsItInItsSummary)
 TEST_F (UploadFixture, RefusalsBeforeAnythingIsSent)
 {
     page.projectRoles["p1"] = "viewer";
-    pipeline->filesDropped ({ localFile ("v.wav", 10).getFullPathName() }, { "project", "p1", {} });
+    pipeline->filesDropped ({ localFile ("v.wav", 10).getFullPathName() }, { ScopeKey::project ("p1"), {} });
     ASSERT_EQ (page.messages.size(), 1u);
     EXPECT_EQ (page.messages[0].title, "Upload Not Allowed");
     EXPECT_TRUE (page.messages[0].text.contains ("viewer"));
 
     // A name the file list would never show, as the chooser may hand it over.
     pipeline->handleDroppedFile (localFile ("x.wav", 10).getFullPathName().toStdString(), "Beats/a..b.wav",
-                                 "a..b.wav", "personal", {}, nullptr);
+                                 "a..b.wav", ScopeKey::personal(), nullptr);
     ASSERT_EQ (page.messages.size(), 2u);
     EXPECT_EQ (page.messages[1].title, "Upload Failed");
     EXPECT_TRUE (page.messages[1].text.contains ("two dots in a row"));
@@ -124,7 +124,7 @@ TEST_F (UploadFixture, RefusalsBeforeAnythingIsSent)
     EXPECT_EQ (standins.requestsTo ("/api/storage/sas").size(), 1) << "only the fixture's own grant";
 
     // No token: the page does not take the drop at all.
-    page.credentials.accessToken.clear();
+    page.user = nullptr;
     pipeline->filesDropped ({ localFile ("n.wav", 10).getFullPathName() }, {});
     EXPECT_EQ (page.messages.size(), 3u);
 }

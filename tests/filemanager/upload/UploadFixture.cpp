@@ -32,7 +32,7 @@ void UploadFixture::SetUp()
     grants = std::make_shared<SasTokenManager> (backend);
     usage = std::make_shared<StorageUsageTracker> (backend);
     usage->setCachedQuota (0.0, 200.0);
-    page.credentials = { "microsoft", token };
+    page.user = FakePage::userWith ("microsoft", token);
     pipeline = std::make_unique<UploadPipeline> (page, grants, usage);
     ASSERT_TRUE (scratch.createDirectory());
 }

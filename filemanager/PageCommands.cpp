@@ -1,0 +1,104 @@
+#include "PageCommands.h"
+
+#include "PageSchedule.h"
+#include "RowCommandDispatcher.h"
+
+namespace filemanager
+{
+PageCommands::PageCommands (PagePort& port, const PageServices& services,
+                            structure::QuickShareCreation::Clipboard clipboard, Hooks hooks)
+    : quickShares (port, services.backend),
+      folderCreation (port, services.grants),
+      moveCopy (port, services.backend, &quickShares),
+      quickShareCreation (port, services.backend, quickShares,
+                          clipboard ? std::move (clipboard) : structure::QuickShareCreation::systemClipboard()),
+      projectCommands (port, services.backend),
+      sharedPoll ({ hooks.checkSharedFolder,
+                    [this] { quickShares.refreshQuickShares(); },
+                    [this] { return quickShares.getNumActive(); },
+                    hooks.repaintRows }),
+      itemCommands (port, services.backend, services.grants),
+      uploadPipeline (port, services.grants, services.usage)
+{
+    quickShares.onLinksChanged = hooks.repaintRows;
+
+    // A shared folder's links are revoked before it is renamed.
+    itemCommands.setRevokeLinks ([this] (const backend::UserRef& user, const std::string& folderPath,
+                                         std::function<void (bool)> done)
+    {
+        quickShares.revokeUnder (user, folderPath, [done = std::move (done)] (bool ok, const std::string&) { done (ok); });
+    });
+    itemCommands.setRefreshQuickShares ([this] { quickShares.refreshQuickShares(); });
+}
+
+void PageCommands::installHandlers (RowCommandDispatcher& dispatcher)
+{
+    using Id = RowCommandId;
+    const auto itemOf = [] (const RowCommand& c)
+    {
+        return itemcommands::ItemTarget { c.blobPath, c.isFolder, c.name, c.scope, c.childRows };
+    };
+
+    for (const auto id : { Id::deleteFile, Id::deleteFolder })
+        dispatcher.setHandler (id, [this, itemOf] (const RowCommand& c) { itemCommands.deletion.confirmDeleteItem (itemOf (c)); });
+    for (const auto id : { Id::renameFile, Id::renameFolder })
+        dispatcher.setHandler (id, [this, itemOf] (const RowCommand& c) { itemCommands.rename.showRenameDialog (itemOf (c)); });
+    dispatcher.setHandler (Id::download, [this, itemOf] (const RowCommand& c)
+    {
+        auto item = itemOf (c);
+        item.isFolder = false;
+        itemCommands.download.showDownloadDialog (item);
+    });
+
+    dispatcher.setHandler (Id::createSubfolder, [this] (const RowCommand& c)
+    {
+        folderCreation.showCreateSubfolderDialog (c.blobPath, c.scope);
+    });
+    dispatcher.setHandler (Id::moveItem, [this] (const RowCommand& c)
+    {
+        moveCopy.moveItem (c.blobPath, c.isFolder, c.destinationFolder, c.scope, c.destinationScope);
+    });
+    dispatcher.setHandler (Id::copyItem, [this] (const RowCommand& c)
+    {
+        moveCopy.copyItem (c.blobPath, c.isFolder, c.destinationFolder, c.scope, c.destinationScope);
+    });
+    dispatcher.setHandler (Id::batchMoveItems, [this] (const RowCommand& c)
+    {
+        moveCopy.batchMoveItems (c.items, c.destinationFolder, c.scope, c.destinationScope);
+    });
+    dispatcher.setHandler (Id::batchCopyItems, [this] (const RowCommand& c)
+    {
+        moveCopy.batchCopyItems (c.items, c.destinationFolder, c.scope, c.destinationScope);
+    });
+    dispatcher.setHandler (Id::quickShareRead, [this] (const RowCommand& c)
+    {
+        quickShareCreation.showQuickShareDialog (c.blobPath, c.name, "read", c.isScopeRoot);
+    });
+    dispatcher.setHandler (Id::quickShareReadWrite, [this] (const RowCommand& c)
+    {
+        quickShareCreation.showQuickShareDialog (c.blobPath, c.name, "readwrite", c.isScopeRoot);
+    });
+    dispatcher.setHandler (Id::cancelQuickShare, [this] (const RowCommand& c)
+    {
+        quickShares.confirmCancelQuickShare (c.blobPath, c.name);
+    });
+    dispatcher.setHandler (Id::deleteProject, [this] (const RowCommand& c)
+    {
+        projectCommands.confirmDeleteProject (c.scope.projectId, c.name);
+    });
+}
+
+void PageCommands::addStepsTo (PageSchedule& schedule)
+{
+    schedule.add ("first link refresh", [this] (juce::int64 now) { sharedPoll.firstRefreshStep (now); });
+    schedule.add ("link poll", [this] (juce::int64 now) { sharedPoll.pollStep (now); });
+}
+
+void PageCommands::forgetUser()
+{
+    uploadPipeline.cancelAll();
+    itemCommands.download.cancelAll();
+    quickShares.clear();
+    sharedPoll.reset();
+}
+} // namespace filemanager

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <juce_events/juce_events.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace filemanager
+{
+/** The Files page's one clock. Each tick reads the page's clock once and
+    runs the named steps in the order their owners added them: the progress
+    bar's animation and the status line's return to the signed-in text
+    (StatusLine), the first refresh of the QuickShare links and their poll
+    (SharedPoll), the repaint of rows whose change mark has faded
+    (ChangedRows). A tick comes every second, every 50 ms while fast (the
+    progress bar shows).
+
+    Owned by the page, which stops it first in its destructor. Message thread. */
+class PageSchedule : private juce::Timer
+{
+public:
+    using Step = std::function<void (juce::int64 nowMs)>;
+
+    explicit PageSchedule (std::function<juce::int64()> clock);
+    ~PageSchedule() override;
+
+    /** Runs step on every tick, after the steps added before it. */
+    void add (std::string name, Step step);
+
+    /** The steps' names, in the order they run. */
+    std::vector<std::string> getStepNames() const;
+
+    void start();
+    void stop();
+
+    /** 50 ms ticks while fast, else 1000 ms; a change restarts the timer. */
+    void setFast (bool fast);
+    bool isFast() const noexcept { return fast; }
+
+    /** One tick, as the timer runs it. */
+    void tick();
+
+    static constexpr int idlePeriodMs = 1000, fastPeriodMs = 50;
+
+private:
+    void timerCallback() override { tick(); }
+
+    struct NamedStep
+    {
+        std::string name;
+        Step step;
+    };
+
+    std::function<juce::int64()> clock;
+    std::vector<NamedStep> steps;
+    bool fast = false;
+
+    JUCE_DECLARE_NON_COPYABLE (PageSchedule)
+};
+} // namespace filemanager

@@ -1,0 +1,199 @@
+#include "ExistenceCheck.h"
+
+#include "FreeNameSearch.h"
+#include "TransferQueue.h"
+#include "UploadEndings.h"
+#include "UploadFailureRow.h"
+#include "UploadItem.h"
+#include "UploadTransfer.h"
+
+#include <BlobContainerClient.h>
+#include <Logger.h>
+#include <SasTokenManager.h>
+
+using Icon = ui::DialogService::Icon;
+
+namespace
+{
+Logger& log() { return Logger::getInstance(); }
+
+/** The choices of a question, button i answering i (a dismissed dialog answers 0). */
+std::vector<ui::DialogService::Button> buttons (std::initializer_list<const char*> texts)
+{
+    std::vector<ui::DialogService::Button> result;
+    for (const auto* text : texts)
+        result.push_back ({ text, (int) result.size() });
+    return result;
+}
+} // namespace
+
+ExistenceCheck::ExistenceCheck (filemanager::PagePort& p, std::shared_ptr<SasTokenManager> g,
+                                UploadTransfer& t, UploadEndings& e)
+    : page (p), grants (std::move (g)), transfer (t), endings (e)
+{
+}
+
+ExistenceCheck::~ExistenceCheck()
+{
+    alive->store (false);
+}
+
+void ExistenceCheck::withReadGrant (const Item& item,
+                                    std::function<void (const std::string&, const std::string&)> granted,
+                                    std::function<void (const std::string&)> refused)
+{
+    grants->getSasToken (item->user, item->scope.wireName(), "read", item->scope.projectId,
+                         ifAlive (alive, std::move (granted)),
+                         [flag = alive, refused = std::move (refused)] (const std::string& message)
+                         {
+                             log().error ("Error checking file existence: no read grant: " + message);
+                             if (flag->load())
+                                 refused (message);
+                         });
+}
+
+//==============================================================================
+void ExistenceCheck::check (const Item& item)
+{
+    withReadGrant (item,
+        [this, item] (const std::string& sasUrl, const std::string& prefix)
+        {
+            const bool queued = TransferQueue::forChecks().add ([this, flag = alive, item, sasUrl, prefix]
+            {
+                if (item->shouldStop())
+                    return postIfAlive (flag, [this, item] { endings.cancelled (item); });
+
+                auto outcome = Existence::unknown;
+                std::int64_t storedBytes = -1;
+                std::string reason;
+
+                auto container = storage::BlobContainerClient::fromUrl (sasUrl);
+                auto blob = container ? container.get().getBlockBlobClient (prefix + item->relativeBlobPath)
+                                      : storage::Result<storage::BlockBlobClient> (container.getError());
+                if (! blob)
+                {
+                    reason = blob.getError().describe();
+                }
+                else if (auto properties = blob.get().getProperties())
+                {
+                    outcome = Existence::exists;
+                    storedBytes = properties.get().sizeBytes;
+                }
+                else if (properties.getError().status == 404)
+                {
+                    outcome = Existence::absent;
+                }
+                else
+                {
+                    reason = properties.getError().describe();
+                }
+
+                if (outcome == Existence::unknown)
+                    log().error ("Error checking file existence: " + reason);
+                postIfAlive (flag, [this, item, outcome, storedBytes, reason] { existenceKnown (item, outcome, storedBytes, reason); });
+            });
+            if (! queued)
+                endings.cancelled (item);
+        },
+        [this, item] (const std::string& message)
+        {
+            existenceKnown (item, Existence::unknown, -1, "no read access: " + message);
+        });
+}
+
+void ExistenceCheck::existenceKnown (const Item& item, Existence outcome, std::int64_t storedBytes, const std::string& reason)
+{
+    if (! page.isSignedInAs (item->user))
+        return endings.cancelled (item);   // its user signed out: no question on anybody's page
+
+    switch (outcome)
+    {
+        case Existence::absent:
+            return transfer.performUpload (item);
+        case Existence::exists:
+            item->replacedBytes = storedBytes;
+            return askAboutConflict (item);
+        case Existence::unknown:
+            return askAboutUnknownExistence (item, reason);
+    }
+}
+
+void ExistenceCheck::askAboutConflict (const Item& item)
+{
+    // The warning icon: a stored file may be overwritten.
+    page.getDialogs().askChoice (Icon::warning, "File Exists",
+                                 "File '" + item->displayName + "' already exists.\n\nWhat would you like to do?",
+                                 buttons ({ "Cancel", "Replace", "Keep Both" }),
+        ifAlive (alive, [this, item] (int answer)
+        {
+            if (answer == 1)
+            {
+                item->isReplace = true;
+                transfer.performUpload (item);
+            }
+            else if (answer == 2)
+            {
+                keepBoth (item);
+            }
+            else
+            {
+                endings.cancelled (item);
+            }
+        }));
+}
+
+void ExistenceCheck::askAboutUnknownExistence (const Item& item, const std::string& reason)
+{
+    page.getDialogs().askChoice (Icon::question, "Could Not Check File",
+                                 "It could not be checked whether '" + item->displayName + "' already exists ("
+                                     + juce::String (reason) + ").\n\n"
+                                       "Upload it only if no file of that name is there, or replace whatever is there?",
+                                 buttons ({ "Cancel", "Upload If New", "Replace" }),
+        ifAlive (alive, [this, item] (int answer)
+        {
+            if (answer == 0)
+                return endings.cancelled (item);
+            item->isReplace = answer == 2;   // the size replaced stays unknown
+            transfer.performUpload (item);
+        }));
+}
+
+void ExistenceCheck::keepBoth (const Item& item)
+{
+    // The answer may come after its user signed out: their container is
+    // searched for nobody then.
+    if (! page.isSignedInAs (item->user))
+        return endings.cancelled (item);
+
+    withReadGrant (item,
+        [this, item] (const std::string& sasUrl, const std::string& prefix)
+        {
+            const bool queued = TransferQueue::forChecks().add ([this, flag = alive, item, sasUrl, prefix]
+            {
+                if (item->shouldStop())
+                    return postIfAlive (flag, [this, item] { endings.cancelled (item); });
+
+                const AzureUpload container (sasUrl, {});
+                auto name = generateUniqueBlobName (item->relativeBlobPath, prefix, container);
+                postIfAlive (flag, [this, item, name] { freeNameFound (item, name); });
+            });
+            if (! queued)
+                endings.cancelled (item);
+        },
+        [this, item] (const std::string&)
+        {
+            endings.failed (item, UploadFailureRow::noFreeName());
+        });
+}
+
+void ExistenceCheck::freeNameFound (const Item& item, const std::string& name)
+{
+    if (name.empty())
+        return endings.failed (item, UploadFailureRow::noFreeName());
+
+    item->relativeBlobPath = name;
+    const auto slash = name.rfind ('/');
+    item->displayName = juce::String::fromUTF8 (slash == std::string::npos ? name.c_str() : name.c_str() + slash + 1);
+    item->replacedBytes = -1;
+    transfer.performUpload (item);
+}

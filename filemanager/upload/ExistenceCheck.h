@@ -1,0 +1,57 @@
+#pragma once
+
+#include "AliveFlag.h"
+#include "PagePort.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class SasTokenManager;
+class UploadEndings;
+class UploadTransfer;
+struct UploadItem;
+
+/** Whether a dropped file's name is already taken in its folder, and what
+    the user wants then: the existence check, the "File Exists" question
+    (Cancel, Replace, Keep Both), the question when the check could not be
+    made, and Keep Both's search for a free numbered name.
+
+    The check and the search run on the module's check lane, never behind an
+    upload, with the read grant of the item's own user and scope: another
+    scope's grant may not reach these blobs, and a check that cannot be made
+    must not read as "absent". Work whose user has signed out meanwhile stops
+    where it is and writes nothing.
+
+    Owned by the UploadPipeline. Message thread, except the lane's jobs. */
+class ExistenceCheck
+{
+public:
+    using Item = std::shared_ptr<UploadItem>;
+
+    ExistenceCheck (filemanager::PagePort& page, std::shared_ptr<SasTokenManager> grants,
+                    UploadTransfer& transfer, UploadEndings& endings);
+    ~ExistenceCheck();
+
+    /** Checks the item's blob, then asks or goes on to the upload. */
+    void check (const Item& item);
+
+private:
+    enum class Existence { absent, exists, unknown };
+
+    void withReadGrant (const Item& item, std::function<void (const std::string& sasUrl, const std::string& prefix)> granted,
+                        std::function<void (const std::string& message)> refused);
+    void existenceKnown (const Item& item, Existence outcome, std::int64_t storedBytes, const std::string& reason);
+    void askAboutConflict (const Item& item);
+    void askAboutUnknownExistence (const Item& item, const std::string& reason);
+    void keepBoth (const Item& item);
+    void freeNameFound (const Item& item, const std::string& name);
+
+    filemanager::PagePort& page;
+    std::shared_ptr<SasTokenManager> grants;
+    UploadTransfer& transfer;
+    UploadEndings& endings;
+    const AliveFlag alive = makeAliveFlag();
+
+    JUCE_DECLARE_NON_COPYABLE (ExistenceCheck)
+};
