@@ -63,7 +63,7 @@ void AccountDeletion::askForWord()
 
 void AccountDeletion::checkWord (const juce::String& typed)
 {
-    if (! pages::isTypedDeleteConfirmation (typed))
+    if (! ui::isTypedDeleteConfirmation (typed))
     {
         step = Step::idle;
         dialogs->showMessage (Icon::warning, "Cancelled", "You did not type DELETE correctly. Account was NOT deleted.");

@@ -12,11 +12,6 @@ ProjectDeletion::ProjectDeletion (ProjectDialogsContext c)
 {
 }
 
-bool ProjectDeletion::confirms (const juce::String& typed)
-{
-    return typed.trim().toUpperCase() == "DELETE";
-}
-
 void ProjectDeletion::start (const BackendClient::ProjectSummary& project)
 {
     JUCE_ASSERT_MESSAGE_THREAD
@@ -49,7 +44,7 @@ void ProjectDeletion::askToType (const std::string& projectId)
         if (answer.result != confirmResult)
             return;
 
-        if (! confirms (answer.text ("confirmText")))
+        if (! ui::isTypedDeleteConfirmation (answer.text ("confirmText")))
         {
             context.dialogs->showMessage (ui::DialogService::Icon::warning, "Cancelled",
                                           "You did not type DELETE correctly. Project was NOT deleted.");
