@@ -47,32 +47,43 @@ void startExternalFileDrag (const juce::File& file, juce::Component& editor, std
 }
 
 const char* yesNo (bool value) { return value ? "yes" : "no"; }
+
+/** The user id a dragged row's local name is made with; "" with nobody. */
+std::string userIdOf (const backend::UserRef& user)
+{
+    return user != nullptr ? user->getUserId() : std::string();
+}
 } // namespace
 
 void LoginDialogJUCE::dragOperationStarted (const juce::DragAndDropTarget::SourceDetails& details)
 {
-    const auto request = dragout::DragOutRequest::fromDescription (details.description, session->getUser().userId);
+    const auto user = session->getUser();
+    const auto request = dragout::DragOutRequest::fromDescription (details.description, userIdOf (user));
     if (! request || fileManagerView == nullptr)
         return;
 
-    // The page reads its grants from the editor's cache; a service is made once per cache.
+    // The page reads its grants from the editor's cache; a service is made
+    // once per cache and user, and asks its grants for that user only.
     const auto grants = fileManagerView->getSasTokenManager();
-    if (dragOut == nullptr || dragOutGrants.lock() != grants)
+    if (dragOut == nullptr || dragOutGrants.lock() != grants || dragOutUser.lock() != user)
     {
-        // Runs on the message thread, posted by a fetch that may outlive this editor.
-        auto requestReadGrant = [this, alive = aliveFlag, weakGrants = std::weak_ptr<SasTokenManager> (grants)]
+        // Runs on the message thread, posted by a fetch that may outlive this
+        // editor; nothing is asked for a user who has signed out.
+        auto requestReadGrant = [weakGrants = std::weak_ptr<SasTokenManager> (grants), user]
             (const std::string& scope, const std::string& projectId, std::function<void (bool)> done)
         {
             const auto manager = weakGrants.lock();
-            if (! alive->load() || manager == nullptr || session == nullptr || session->getUser().accessToken.empty())
+            if (manager == nullptr || ! backend::isSignedIn (user))
                 return done (false);
-            const auto user = session->getUser();
-            manager->getSasToken (user.provider, user.accessToken, scope, "read", projectId,
+            // As the Files page asks for its grants: the cache holds one
+            // user's grants, and a request for another empties it.
+            manager->getSasToken (user->getProvider(), user->getAccessToken(), scope, "read", projectId,
                                   [done] (const std::string&, const std::string&) { done (true); },
                                   [done] (const std::string&) { done (false); });
         };
         dragOut = std::make_shared<dragout::DragOutService> (makeFetchContext (grants, std::move (requestReadGrant)));
         dragOutGrants = grants;
+        dragOutUser = user;
     }
 
     dragOut->begin (*request);
@@ -86,7 +97,7 @@ bool LoginDialogJUCE::shouldDropFilesWhenDraggedExternally (const juce::DragAndD
 
     Logger::getInstance().info ("shouldDropFilesWhenDraggedExternally called");
 
-    const auto request = dragout::DragOutRequest::fromDescription (details.description, session->getUser().userId);
+    const auto request = dragout::DragOutRequest::fromDescription (details.description, userIdOf (session->getUser()));
     if (! request)
         return false;
 
