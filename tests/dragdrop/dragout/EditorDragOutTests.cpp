@@ -14,8 +14,6 @@
 #include "NativeDragDrop.h"
 #include "ScopeRows.h"
 
-#include <ModuleThreads.h>
-
 #include <gtest/gtest.h>
 
 using namespace editortest;
@@ -218,21 +216,29 @@ TEST_F (EditorDragOut, ALogoutStopsTheFetchOfADragUnderWay)
     ASSERT_NE (row, nullptr);
     const auto details = detailsOf (row->getDragSourceDescription());
 
+    // Other test programs may make drag folders of their own meanwhile: this
+    // drag's is the one that appears after it starts.
     const auto dragFolder = dragout::DragOutService::defaultDragFolder();
     const auto perDragFolders = [&] { return dragFolder.findChildFiles (juce::File::findDirectories, false, "drag-*"); };
-    const auto foldersBefore = perDragFolders().size();
-    auto& threads = backend::ModuleThreads::getInstance();
-    const auto threadsBefore = threads.getRunningCount();
+    const auto foldersBefore = perDragFolders();
+    const auto thisDragsFolder = [&]
+    {
+        for (const auto& folder : perDragFolders())
+            if (! foldersBefore.contains (folder))
+                return folder;
+        return juce::File();
+    };
 
     // The fetch has its grant once it makes the drag's folder; the user logs
-    // out while it downloads.
+    // out while it downloads. A fetch stopped by the logout takes its folder
+    // away as it ends; one left to run fills it and keeps it.
     editor->dragOperationStarted (details);
-    ASSERT_TRUE (pumpUntil ([&] { return perDragFolders().size() > foldersBefore; }));
+    ASSERT_TRUE (pumpUntil ([&] { return thisDragsFolder() != juce::File(); }));
+    const auto folder = thisDragsFolder();
     accountPageOf (*editor).onLogout();
 
-    ASSERT_TRUE (pumpUntil ([&] { return threads.getRunningCount() <= threadsBefore; })) << "the fetch has ended";
+    EXPECT_TRUE (pumpUntil ([&] { return ! folder.exists(); })) << "the fetch was stopped";
     EXPECT_FALSE (log.contains ("Pre-download completed")) << "nothing of the user who left was written";
     EXPECT_EQ (DragCache::getInstance().getEntryCount(), 0);
-    EXPECT_EQ (perDragFolders().size(), foldersBefore) << "the cancelled download's folder went";
     editor->dragOperationEnded (details);
 }
