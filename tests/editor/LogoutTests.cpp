@@ -25,6 +25,22 @@ protected:
         return *dynamic_cast<AccountView*> (tabsOf (editor)->getTabContentComponent (2));
     }
 
+    /** What an account deletion must remove: a credential of each provider
+        under into, and a drag cache in its folder that survives logout, with
+        one copy in it. */
+    std::unique_ptr<DragCache> keepAnAccountIn (TestRoots& into)
+    {
+        for (const auto provider : { OAuthProvider::google, OAuthProvider::github,
+                                     OAuthProvider::discord, OAuthProvider::microsoft })
+            into.storeCredential (provider, issueTokens (standin, TokenStorage::providerToString (provider)));
+
+        const auto cacheFolder = into.appData.getChildFile ("cache");
+        cacheFolder.createDirectory();
+        cacheFolder.getChildFile ("settings.txt").replaceWithText ("persistOnLogout: true");
+        cacheFolder.getChildFile ("copy.wav").replaceWithText ("audio");
+        return std::make_unique<DragCache> (cacheFolder);
+    }
+
     TestRoots roots;
 };
 } // namespace
@@ -72,16 +88,8 @@ TEST_F (Logout, DeletesOnlyTheSessionProvidersCredentialAndReturnsToTheSignInScr
 
 TEST_F (Logout, AccountDeletionLeavesNothingBehindUnderTheRoots)
 {
-    for (const auto provider : { OAuthProvider::google, OAuthProvider::github,
-                                 OAuthProvider::discord, OAuthProvider::microsoft })
-        roots.storeCredential (provider, issueTokens (standin, TokenStorage::providerToString (provider)));
-
-    // A drag cache that survives logout, with one copy in it.
-    const auto cacheFolder = roots.appData.getChildFile ("cache");
-    cacheFolder.createDirectory();
-    cacheFolder.getChildFile ("settings.txt").replaceWithText ("persistOnLogout: true");
-    cacheFolder.getChildFile ("copy.wav").replaceWithText ("audio");
-    DragCache cache (cacheFolder);
+    const auto kept = keepAnAccountIn (roots);
+    auto& cache = *kept;
     ASSERT_TRUE (cache.getPersistOnLogout());
 
     auto environment = roots.environment();
@@ -254,16 +262,8 @@ TEST_F (Logout, AnAccountDeletionLeavesNothingBehindWhenTheEditorClosesBeforeIts
         getProcessSession() = {};
 
         TestRoots caseRoots;
-        for (const auto provider : { OAuthProvider::google, OAuthProvider::github,
-                                     OAuthProvider::discord, OAuthProvider::microsoft })
-            caseRoots.storeCredential (provider, issueTokens (standin, TokenStorage::providerToString (provider)));
-
-        // A drag cache that survives logout, with one copy in it.
-        const auto cacheFolder = caseRoots.appData.getChildFile ("cache");
-        cacheFolder.createDirectory();
-        cacheFolder.getChildFile ("settings.txt").replaceWithText ("persistOnLogout: true");
-        cacheFolder.getChildFile ("copy.wav").replaceWithText ("audio");
-        DragCache cache (cacheFolder);
+        const auto kept = keepAnAccountIn (caseRoots);
+        auto& cache = *kept;
 
         auto environment = caseRoots.environment();
         environment.dragCacheOverride = &cache;
@@ -283,7 +283,9 @@ TEST_F (Logout, AnAccountDeletionLeavesNothingBehindWhenTheEditorClosesBeforeIts
         ASSERT_TRUE (pumpUntil ([&] { return ! standin.requestsTo ("/api/user/delete").isEmpty(); }));
 
         if (! c.closedBeforeTheAnswer)
+        {
             ASSERT_TRUE (pumpUntil ([&] { return dialogs.lastTitled ("Account Deleted") >= 0; }));
+        }
 
         editor.releaseNow();
 

@@ -149,11 +149,7 @@ class MemberChanges : public ProjectStandinTest, public ::testing::WithParamInte
 TEST_P (MemberChanges, GoThroughAndReopenTheDetails)
 {
     const auto& c = GetParam();
-    const auto owner = signIn ("own", "owner@example.test");
-    const auto member = signIn ("mem", "member@example.test");
-    const auto projectId = createProject (owner, "Band");
-    invite (owner, projectId, "member@example.test", "editor");
-    accept (member, projectId);
+    const auto [owner, member, projectId] = teamOfTwo();
 
     openPage (owner);
     auto* details = openDetails (owner, projectId);
@@ -308,11 +304,7 @@ class RefusedChanges : public ProjectStandinTest, public ::testing::WithParamInt
 
 TEST_P (RefusedChanges, ASuccessFlagOfFalseIsReportedAsAFailure)
 {
-    const auto owner = signIn ("own", "owner@example.test");
-    const auto member = signIn ("mem", "member@example.test");
-    const auto projectId = createProject (owner, "Band");
-    invite (owner, projectId, "member@example.test", "editor");
-    accept (member, projectId);
+    const auto [owner, member, projectId] = teamOfTwo();
 
     openPage (owner);
     auto* details = openDetails (owner, projectId);
@@ -373,16 +365,14 @@ struct FailedChange
     std::function<void (ScriptedDialogs&, ScriptedDialogs::Shown* details, ProjectListView& page)> reach;
 };
 
+void PrintTo (const FailedChange& c, std::ostream* os) { *os << c.name; }
+
 class FailedChanges : public ProjectStandinTest, public ::testing::WithParamInterface<FailedChange> {};
 
 TEST_P (FailedChanges, ShowTheServersMessageUnderTheirTitleAndChangeNothing)
 {
     const auto& c = GetParam();
-    const auto owner = signIn ("own", "owner@example.test");
-    const auto member = signIn ("mem", "member@example.test");
-    const auto projectId = createProject (owner, "Band");
-    invite (owner, projectId, "member@example.test", "editor");
-    accept (member, projectId);
+    const auto [owner, member, projectId] = teamOfTwo();
 
     ScriptedDialogs::Shown* details = nullptr;
     if (c.fromTheInvitations)

@@ -15,6 +15,8 @@ struct LateAnswer
     const char* path;
 };
 
+void PrintTo (const LateAnswer& a, std::ostream* os) { *os << a.name; }
+
 class LateAnswers : public ProjectStandinTest, public ::testing::WithParamInterface<LateAnswer>
 {
 protected:
