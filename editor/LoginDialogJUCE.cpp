@@ -11,6 +11,7 @@
 #include "DragCache.h"
 #include "EditorDragOut.h"
 #include "FileManagerView.h"
+#include "LocalAccountData.h"
 #include "LogRedaction.h"
 #include "Logger.h"
 #include "OptionsView.h"
@@ -21,6 +22,7 @@
 #include "SessionBackend.h"
 #include "ThemeColours.h"
 #include "ThemeState.h"
+#include "UserRequests.h"
 #include "VersionCompare.h"
 #include "ViewEmbedding.h"
 
@@ -181,6 +183,13 @@ void LoginDialogJUCE::buildPages()
     fileManagerView->onLogout = [this] { performLogout(); };
     accountView->onLogout = [this] { performLogout(); };
     accountView->onAccountDeleted = [this] { performAccountDeletionCleanup(); };
+
+    // The deletion's answer may come after this editor closed (the host may
+    // close it at any time): what the process keeps for the user still goes.
+    // The copy holds nothing of this editor: not even its dialogs.
+    auto processWide = sessionEnvironment;
+    processWide.dialogs = nullptr;
+    accountView->onAccountDeletedAfterClose = [processWide] { removeLocalAccountData (processWide); };
     fileManagerView->onStorageQuotaChanged = [this] (double limitMB, double usedMB) { forwardStorageQuota (limitMB, usedMB); };
 
     // Shown once the backend has initialised the signed-in user.
@@ -268,7 +277,7 @@ void LoginDialogJUCE::setTicking (bool on)
         stopTimer();
 }
 
-void LoginDialogJUCE::wireViewsAfterLogin (const SessionUser& user)
+void LoginDialogJUCE::wireViewsAfterLogin (const backend::UserRef& user)
 {
     if (fileManagerView == nullptr)
         return;
@@ -283,20 +292,20 @@ void LoginDialogJUCE::wireViewsAfterLogin (const SessionUser& user)
 
     if (projectListView != nullptr)
     {
-        projectListView->setCredentials (user.provider, user.accessToken, user.userId, user.email);
+        projectListView->setSignedInUser (user);
         projectListView->onProjectsChanged = [this] { reloadFileViewProjects(); };
-        fileManagerView->onProjectsLoaded = ifAlive (aliveFlag, [this] (const std::vector<backend::ProjectSummary>& projects)
+        fileManagerView->onProjectsLoaded = ifAlive (aliveFlag, [this, user] (const std::vector<backend::ProjectSummary>& projects)
         {
-            forwardProjectsToProjectList (projects);
+            forwardProjectsToProjectList (user, projects);
         });
     }
 
-    // The Files page gets the credentials, and starts listing with them, only
-    // once the version and verification gates have let the session through
+    // The Files page gets the user, and starts listing for them, only once
+    // the version and verification gates have let the session through
     // (switchToFileManagerView).
 }
 
-void LoginDialogJUCE::switchToFileManagerView (const SessionUser& user, const backend::InitializeResponse& response,
+void LoginDialogJUCE::switchToFileManagerView (const backend::UserRef& user, const backend::InitializeResponse& response,
                                                const std::string& latestPluginVersion)
 {
     JUCE_ASSERT_MESSAGE_THREAD
@@ -306,7 +315,7 @@ void LoginDialogJUCE::switchToFileManagerView (const SessionUser& user, const ba
 
     if (fileManagerView != nullptr)
     {
-        fileManagerView->setOAuthCredentials (user.provider, user.accessToken, user.userId, user.email);
+        fileManagerView->setSignedInUser (user);
         fileManagerView->setStorageQuota (limitMB, usedMB);
         fileManagerView->updateSignedInStatus();
         fileManagerView->populateFileTreeFromAzure ("both");
@@ -324,8 +333,8 @@ void LoginDialogJUCE::switchToFileManagerView (const SessionUser& user, const ba
 
     if (accountView != nullptr)
     {
-        accountView->setCredentials (user.provider, user.accessToken);
-        accountView->setUserInfo (user.email, user.provider, user.userId);
+        accountView->setSignedInUser (user);
+        accountView->setUserInfo (user->getEmail(), user->getProvider(), user->getUserId());
         accountView->setStorageUsage (usedMB, limitMB);
         accountView->setPlanInfo (response.tier, response.projectCount, response.pendingInvitations);
         accountView->setStorageRegion (response.storageRegion);
@@ -366,6 +375,12 @@ void LoginDialogJUCE::forgetUserLocalState (bool accountDeleted)
         fileManagerView->forgetSignedInUser();
     }
 
+    if (projectListView != nullptr)
+        projectListView->forgetSignedInUser();
+
+    if (accountView != nullptr)
+        accountView->forgetSignedInUser();
+
     // After an account deletion the drag cache is already empty: its logout
     // step would write its empty manifest back into the folder just deleted.
     if (! accountDeleted)
@@ -384,17 +399,30 @@ void LoginDialogJUCE::stopUserTransfers()
 }
 
 //==============================================================================
-void LoginDialogJUCE::prefetchInvitations (const SessionUser& user)
+void LoginDialogJUCE::prefetchInvitations (const backend::UserRef& user)
 {
-    backendClient->listInvitations (user.provider, user.accessToken,
-                                    [alive = aliveFlag, projects = projectListView] (const std::vector<backend::InvitationSummary>& invitations)
-                                    {
-                                        postIfAlive (alive, [projects, invitations] { projects->setInvitations (invitations); });
-                                    },
-                                    [] (const backend::ErrorResponse& error)
-                                    {
-                                        Logger::getInstance().error ("Pre-fetch invitations failed: " + capForLog (error.message));
-                                    });
+    // Handed on only while the Projects page still shows the user they were
+    // asked for: a late answer for a user who signed out is never the next
+    // user's.
+    auto onListed = [alive = aliveFlag, projects = projectListView, user] (const std::vector<backend::InvitationSummary>& invitations)
+    {
+        postIfAlive (alive, [projects, user, invitations]
+        {
+            if (backend::isSignedIn (user) && projects->getSignedInUser() == user)
+                projects->setInvitations (invitations);
+        });
+    };
+
+    backend::sendAs (user,
+                     [client = backendClient, onListed] (const std::string& provider, const std::string& token,
+                                                         backend::ErrorHandler onError)
+                     {
+                         client->listInvitations (provider, token, onListed, std::move (onError));
+                     },
+                     [] (const backend::ErrorResponse& error)
+                     {
+                         Logger::getInstance().error ("Pre-fetch invitations failed: " + capForLog (error.message));
+                     });
 }
 
 void LoginDialogJUCE::forwardStorageQuota (double limitMB, double usedMB)
@@ -403,9 +431,10 @@ void LoginDialogJUCE::forwardStorageQuota (double limitMB, double usedMB)
         pageFrame->forwardStorageQuota (limitMB, usedMB);
 }
 
-void LoginDialogJUCE::forwardProjectsToProjectList (const std::vector<backend::ProjectSummary>& projects)
+void LoginDialogJUCE::forwardProjectsToProjectList (const backend::UserRef& user,
+                                                    const std::vector<backend::ProjectSummary>& projects)
 {
-    if (projectListView != nullptr)
+    if (projectListView != nullptr && backend::isSignedIn (user) && projectListView->getSignedInUser() == user)
         projectListView->setProjects (projects);
 }
 

@@ -107,10 +107,10 @@ public:
         follow. Run after the options page changed the layout. */
     void applySavedWindowSize();
 
-    /** The handler the Files page is given for a new access token: refreshes
-        the session's stored credential and calls callback with the new token,
-        or with "" when there is none or the refresh failed. callback must hold
-        a target. */
+    /** The handler the Files page is given for a new access token: the
+        session user's renewal, shared with every request refused meanwhile;
+        callback gets the new token, or "" when there is none or the refresh
+        failed. callback must hold a target. */
     void refreshTokenForFileView (std::function<void (const std::string&)> callback);
 
     /** Tests only: the wait before the second refresh attempt of a restored
@@ -199,17 +199,17 @@ private:
     // SessionView: what the session makes the editor do.
     void showSignInDisplay (const SignInDisplay& display) override;
     void setTicking (bool on) override;
-    void wireViewsAfterLogin (const SessionUser& user) override;
-    void switchToFileManagerView (const SessionUser& user, const backend::InitializeResponse& response,
+    void wireViewsAfterLogin (const backend::UserRef& user) override;
+    void switchToFileManagerView (const backend::UserRef& user, const backend::InitializeResponse& response,
                                   const std::string& latestPluginVersion) override;
     void hidePages() override;
     void forgetUserLocalState (bool accountDeleted) override;
     void stopUserTransfers() override;
 
     // Pages
-    void prefetchInvitations (const SessionUser& user);
+    void prefetchInvitations (const backend::UserRef& user);
     void forwardStorageQuota (double limitMB, double usedMB);
-    void forwardProjectsToProjectList (const std::vector<backend::ProjectSummary>& projects);
+    void forwardProjectsToProjectList (const backend::UserRef& user, const std::vector<backend::ProjectSummary>& projects);
     void reloadFileViewProjects();
     void resetFileViewFolderStates();
 
@@ -223,9 +223,6 @@ private:
     void onNativeDragOver();
     void onNativeDragExit();
     void stopNativeDragMonitor();
-
-    // The signed-in user a drag out is started for; null while nobody is.
-    backend::UserRef currentUser() const;
 
     //==============================================================================
     // Where the session keeps its files and credentials, and how it asks the user.

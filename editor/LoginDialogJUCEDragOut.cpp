@@ -7,22 +7,9 @@
 
 #include "EditorDragOut.h"
 
-backend::UserRef LoginDialogJUCE::currentUser() const
-{
-    // Made from the session's user as it is kept today, one object per drag.
-    if (session == nullptr)
-        return nullptr;
-
-    const auto& user = session->getUser();
-    if (user.provider.empty() || user.accessToken.empty())
-        return nullptr;
-
-    return std::make_shared<backend::SignedInUser> (user.provider, user.userId, user.email, user.accessToken);
-}
-
 void LoginDialogJUCE::dragOperationStarted (const juce::DragAndDropTarget::SourceDetails& details)
 {
-    dragOut->dragOperationStarted (details, currentUser());
+    dragOut->dragOperationStarted (details, session != nullptr ? session->getUser() : nullptr);
 }
 
 bool LoginDialogJUCE::shouldDropFilesWhenDraggedExternally (const juce::DragAndDropTarget::SourceDetails& details,

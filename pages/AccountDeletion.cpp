@@ -3,6 +3,7 @@
 #include "BackendClient.h"
 #include "Logger.h"
 #include "TypedConfirmation.h"
+#include "UserRequests.h"
 
 using Icon = ui::DialogService::Icon;
 
@@ -12,8 +13,10 @@ constexpr const char* wordFieldName = "confirmText";
 } // namespace
 
 AccountDeletion::AccountDeletion (std::shared_ptr<BackendClient> client, std::shared_ptr<ui::DialogService> dialogService,
-                                  const AccountCredentials& accountCredentials, AliveFlag ownerAlive)
-    : backend (std::move (client)), dialogs (std::move (dialogService)), credentials (accountCredentials),
+                                  const backend::UserRef& pageUser, const std::function<void()>& removeAfterClose,
+                                  AliveFlag ownerAlive)
+    : backend (std::move (client)), dialogs (std::move (dialogService)), user (pageUser),
+      onDeletedAfterClose (removeAfterClose),
       alive (std::move (ownerAlive))
 {
 }
@@ -63,7 +66,7 @@ void AccountDeletion::askForWord()
 
 void AccountDeletion::checkWord (const juce::String& typed)
 {
-    if (! pages::isTypedDeleteConfirmation (typed))
+    if (! ui::isTypedDeleteConfirmation (typed))
     {
         step = Step::idle;
         dialogs->showMessage (Icon::warning, "Cancelled", "You did not type DELETE correctly. Account was NOT deleted.");
@@ -75,7 +78,7 @@ void AccountDeletion::checkWord (const juce::String& typed)
 
 void AccountDeletion::sendRequest()
 {
-    if (backend == nullptr)
+    if (backend == nullptr || ! backend::isSignedIn (user))
     {
         step = Step::idle;
         return;
@@ -96,21 +99,63 @@ void AccountDeletion::sendRequest()
             shown->showMessage (Icon::warning, "Delete Failed", "Could not delete account. Please try again later.");
     };
 
-    backend->deleteAccount (credentials.provider, credentials.accessToken,
-                            [flag, reportFailure, this] (bool success, const std::string&)
-                            {
-                                // The answer said 2xx but not that the account is
-                                // gone: nothing was deleted, so nothing may be
-                                // cleared locally either.
-                                if (! success)
-                                {
-                                    Logger::getInstance().error ("Account deletion answered without success");
-                                    reportFailure();
-                                    return;
-                                }
-                                postIfAlive (flag, [this] { showDeleted(); });
-                            },
-                            [reportFailure] (int, const std::string&) { reportFailure(); });
+    const auto forUser = user;
+    auto onAnswered = [this, flag, forUser, afterClose = onDeletedAfterClose, reportFailure] (bool success, const std::string&)
+    {
+        // The answer said 2xx but not that the account is gone: nothing was
+        // deleted, so nothing may be cleared locally either.
+        if (! success)
+        {
+            Logger::getInstance().error ("Account deletion answered without success");
+            reportFailure();
+            return;
+        }
+
+        if (flag->load())
+            deleted (forUser, afterClose);
+        else if (afterClose)
+            afterClose();
+    };
+
+    // Sent even for a user who has ended meanwhile, and answered: the account
+    // is gone at the backend whatever this editor did since, and so must be
+    // its data here.
+    backend::sendAs (forUser,
+                     [client = backend, onAnswered] (const std::string& provider, const std::string& token, backend::ErrorHandler onError)
+                     {
+                         // The answer holds the client: the editor's goes when the
+                         // editor closes, and would drop it.
+                         client->deleteAccount (provider, token,
+                                                [client, onAnswered] (bool success, const std::string& message)
+                                                {
+                                                    onAnswered (success, message);
+                                                },
+                                                [client, onError] (int status, const std::string& message)
+                                                {
+                                                    onError ({ message, status });
+                                                });
+                     },
+                     [reportFailure] (const backend::ErrorResponse&) { reportFailure(); },
+                     backend::OnceEnded::answered);
+}
+
+void AccountDeletion::deleted (const backend::UserRef& forUser, const std::function<void()>& afterClose)
+{
+    Logger::getInstance().info ("Account deleted at the backend, removing its local data");
+
+    // The page still shows the user: the editor signs them out and removes
+    // the data. Otherwise the editor has moved on and only the data goes.
+    if (user == forUser)
+    {
+        if (onDeleted)
+            onDeleted();
+    }
+    else if (afterClose)
+    {
+        afterClose();
+    }
+
+    postIfAlive (alive, [this] { showDeleted(); });
 }
 
 void AccountDeletion::showDeleted()
@@ -118,10 +163,5 @@ void AccountDeletion::showDeleted()
     step = Step::showingDeleted;
     dialogs->askChoice (Icon::info, "Account Deleted", "Your account and all data have been permanently deleted.",
                         { { "OK", 1, juce::KeyPress (juce::KeyPress::returnKey) } },
-                        ifAlive (alive, [this] (int)
-                        {
-                            step = Step::idle;
-                            if (onDeleted)
-                                onDeleted();
-                        }));
+                        ifAlive (alive, [this] (int) { step = Step::idle; }));
 }

@@ -32,8 +32,8 @@ void setButtonColours (juce::TextButton& button, juce::uint32 background, juce::
 } // namespace
 
 AccountView::AccountView (const PageServices& services)
-    : deletion (services.backend, services.dialogs, credentials, aliveFlag),
-      planCheckout (services.backend, services.dialogs, credentials, aliveFlag)
+    : deletion (services.backend, services.dialogs, user, onAccountDeletedAfterClose, aliveFlag),
+      planCheckout (services.backend, services.dialogs, user, aliveFlag)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
@@ -83,24 +83,38 @@ void AccountView::setTheme (bool dark)
     applyThemeColours();
 }
 
-void AccountView::setCredentials (const std::string& newProvider, const std::string& token)
+void AccountView::setSignedInUser (backend::UserRef newUser)
 {
     JUCE_ASSERT_MESSAGE_THREAD
-
-    credentials.provider = newProvider;
-    credentials.accessToken = token;
+    user = std::move (newUser);
 }
 
-void AccountView::setUserInfo (const std::string& mail, const std::string& providerName, const std::string& uid)
+void AccountView::setCredentials (const std::string& provider, const std::string& token)
+{
+    setSignedInUser (std::make_shared<backend::SignedInUser> (provider, std::string(), std::string(), token));
+}
+
+void AccountView::forgetSignedInUser()
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    email = mail;
-    displayedProvider = providerName;
-    userId = uid;
+    user = nullptr;
+    for (auto* label : { &userLabel, &idLabel, &planLabel, &storageLabel, &regionLabel, &invitationsLabel })
+        label->setText ({}, juce::dontSendNotification);
 
-    userLabel.setText (shown (email) + " (" + withFirstCharacterUpper (shown (displayedProvider)) + ")",
-                       juce::dontSendNotification);
+    tier = "free";
+    projectCount = pendingInvitations = 0;
+    usedMB = 0.0;
+    totalMB = 200.0;
+    planButton.setButtonText ("Manage Subscription");
+    repaint();
+}
+
+void AccountView::setUserInfo (const std::string& email, const std::string& provider, const std::string& userId)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    userLabel.setText (shown (email) + " (" + withFirstCharacterUpper (shown (provider)) + ")", juce::dontSendNotification);
     idLabel.setText ("ID: " + shown (userId), juce::dontSendNotification);
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "AccountCredentials.h"
 #include "AccountDeletion.h"
 #include "AliveFlag.h"
 #include "PlanCheckout.h"
+#include "SignedInUser.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -15,8 +15,9 @@ struct PageServices;
 
 /** The "Account" tab: who is signed in, the data region, the plan, pending
     invitations and storage use with its bar, Logout and Delete Account. The
-    page fetches nothing itself; the editor pushes everything in through the
-    setters. Its only requests are the deletion's and the plan button's,
+    page fetches nothing itself; the editor hands it the session's signed-in
+    user and pushes everything else in through the setters. Its only
+    requests are the deletion's and the plan button's, made for that user
     through the editor's backend client, and it asks every question through
     the editor's dialog service.
 
@@ -33,7 +34,17 @@ public:
     ~AccountView() override;
 
     void setTheme (bool dark);
+
+    /** The session's signed-in user, whom the deletion and the plan button
+        act for; the page keeps no copy of its token. */
+    void setSignedInUser (backend::UserRef user);
+
+    /** For callers that hold only the strings: a user made from them. */
     void setCredentials (const std::string& provider, const std::string& accessToken);
+
+    /** Logout: the user and every line and figure of theirs go; the page
+        shows what it showed before the first sign-in. */
+    void forgetSignedInUser();
     void setUserInfo (const std::string& email, const std::string& provider, const std::string& userId);
 
     /** The used amount comes first, unlike ProjectListView::setStorageUsage. */
@@ -45,9 +56,14 @@ public:
         onAccountDeleted is not set. */
     std::function<void()> onLogout;
 
-    /** Called once the backend has deleted the account and the user has
-        dismissed the confirmation. */
+    /** Called as soon as the backend has deleted the account of the user the
+        page shows; "Account Deleted" follows and only informs. */
     std::function<void()> onAccountDeleted;
+
+    /** Called instead when the deletion's answer comes after this page (and
+        its editor) went: it removes what the process keeps for the user, so
+        it must hold nothing of the page or the editor. */
+    std::function<void()> onAccountDeletedAfterClose;
 
     /** The Delete Account button's handler: the two questions, then the request. */
     void confirmDeleteAccount();
@@ -81,8 +97,7 @@ private:
 
     const AliveFlag aliveFlag = makeAliveFlag();
 
-    AccountCredentials credentials;
-    std::string email, displayedProvider, userId;
+    backend::UserRef user;
     std::string tier = "free";
     int projectCount = 0, pendingInvitations = 0;
     double usedMB = 0.0, totalMB = 200.0;
@@ -92,7 +107,7 @@ private:
     juce::TextButton logoutButton { "Logout" }, deleteButton { "Delete Account" };
     juce::TextButton planButton { "Manage Subscription" };
 
-    // Both read the credentials above and share the page's alive flag.
+    // Both read the user above when they send, and share the page's alive flag.
     AccountDeletion deletion;
     PlanCheckout planCheckout;
 

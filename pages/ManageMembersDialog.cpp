@@ -105,15 +105,20 @@ void ManageMembersDialog::apply (const BackendClient::ProjectSummary& project, c
 void ManageMembersDialog::setRole (const BackendClient::ProjectSummary& project, const ManageableMember& member,
                                    const std::string& role)
 {
-    const auto credentials = context.host.getCredentials();
-    context.backend->updateMemberRole (credentials.provider, credentials.accessToken, project.id, member.id, role,
-                                       postedWhileAlive<BackendClient::MemberSummary> (context.alive,
-                                           [&host = context.host, project] (const BackendClient::MemberSummary&)
-                                           {
-                                               host.projectsChanged();
-                                               host.showProjectDetails (project);
-                                           }),
-                                       errorBox (context, "Update Failed"));
+    const auto user = context.host.getSignedInUser();
+    backend::sendAs (user,
+                     [client = context.backend, projectId = project.id, memberId = member.id, role,
+                      onChanged = answerFor<BackendClient::MemberSummary> (context, user,
+                          [&host = context.host, project] (const BackendClient::MemberSummary&)
+                          {
+                              host.projectsChanged();
+                              host.showProjectDetails (project);
+                          })]
+                     (const std::string& provider, const std::string& token, backend::ErrorHandler onError)
+                     {
+                         client->updateMemberRole (provider, token, projectId, memberId, role, onChanged, std::move (onError));
+                     },
+                     errorBox (context, user, "Update Failed"));
 }
 
 void ManageMembersDialog::confirm (const BackendClient::ProjectSummary& project, const ManageableMember& member, Action action)
@@ -134,20 +139,24 @@ void ManageMembersDialog::confirm (const BackendClient::ProjectSummary& project,
             return;
         }
 
-        const auto credentials = context.host.getCredentials();
+        const auto user = context.host.getSignedInUser();
         const auto failureTitle = removing ? juce::String ("Remove Failed") : juce::String ("Transfer Failed");
-        auto onDone = succeededOrBox (context, failureTitle, [&host = context.host, project]
+        auto onDone = succeededOrBox (context, user, failureTitle, [&host = context.host, project]
         {
             host.projectsChanged();
             host.showProjectDetails (project);
         });
 
-        if (removing)
-            context.backend->removeMember (credentials.provider, credentials.accessToken, project.id, memberId,
-                                           std::move (onDone), errorBox (context, failureTitle));
-        else
-            context.backend->transferOwnership (credentials.provider, credentials.accessToken, project.id, memberId,
-                                                std::move (onDone), errorBox (context, failureTitle));
+        backend::sendAs (user,
+                         [client = context.backend, projectId = project.id, memberId, removing, onDone]
+                         (const std::string& provider, const std::string& token, backend::ErrorHandler onError)
+                         {
+                             if (removing)
+                                 client->removeMember (provider, token, projectId, memberId, onDone, std::move (onError));
+                             else
+                                 client->transferOwnership (provider, token, projectId, memberId, onDone, std::move (onError));
+                         },
+                         errorBox (context, user, failureTitle));
     }));
 }
 } // namespace pages

@@ -4,6 +4,7 @@
 #include "BillingAddress.h"
 #include "LogRedaction.h"
 #include "Logger.h"
+#include "UserRequests.h"
 
 using Icon = ui::DialogService::Icon;
 
@@ -13,8 +14,8 @@ constexpr const char* tierFieldName = "tierSelect";
 } // namespace
 
 PlanCheckout::PlanCheckout (std::shared_ptr<BackendClient> client, std::shared_ptr<ui::DialogService> dialogService,
-                            const AccountCredentials& accountCredentials, AliveFlag ownerAlive)
-    : backend (std::move (client)), dialogs (std::move (dialogService)), credentials (accountCredentials),
+                            const backend::UserRef& pageUser, AliveFlag ownerAlive)
+    : backend (std::move (client)), dialogs (std::move (dialogService)), user (pageUser),
       alive (std::move (ownerAlive))
 {
 }
@@ -70,31 +71,43 @@ void PlanCheckout::showPlanOptions (const std::string& tier)
 void PlanCheckout::startCheckout (const std::string& tier)
 {
     JUCE_ASSERT_MESSAGE_THREAD
-
-    if (backend == nullptr)
-        return;
-
-    backend->createCheckout (credentials.provider, credentials.accessToken, tier,
-                             ifAlive (alive, [this] (const std::string& address) { openIfOwn (address, Page::checkout); }),
-                             ifAlive (alive, [] (const BackendClient::ErrorResponse& error)
-                             {
-                                 Logger::getInstance().error ("Failed to create checkout: " + redactForLog (capForLog (error.message)));
-                             }));
+    requestAddress (Page::checkout, tier);
 }
 
 void PlanCheckout::openBillingPortal()
 {
     JUCE_ASSERT_MESSAGE_THREAD
+    requestAddress (Page::billingPortal, {});
+}
 
+void PlanCheckout::requestAddress (Page page, const std::string& tier)
+{
     if (backend == nullptr)
         return;
 
-    backend->getBillingPortal (credentials.provider, credentials.accessToken,
-                               ifAlive (alive, [this] (const std::string& address) { openIfOwn (address, Page::billingPortal); }),
-                               ifAlive (alive, [] (const BackendClient::ErrorResponse& error)
-                               {
-                                   Logger::getInstance().error ("Failed to get portal URL: " + redactForLog (capForLog (error.message)));
-                               }));
+    // The address is the user's own payment session: it opens only while the
+    // page still shows the user it was asked for.
+    const auto forUser = user;
+    auto onAddress = ifAlive (alive, [this, forUser, page] (const std::string& address)
+    {
+        if (backend::isSignedIn (forUser) && user == forUser)
+            openIfOwn (address, page);
+    });
+
+    const char* failure = page == Page::checkout ? "Failed to create checkout: " : "Failed to get portal URL: ";
+    backend::sendAs (forUser,
+                     [client = backend, page, tier, onAddress] (const std::string& provider, const std::string& token,
+                                                                backend::ErrorHandler onError)
+                     {
+                         if (page == Page::checkout)
+                             client->createCheckout (provider, token, tier, onAddress, std::move (onError));
+                         else
+                             client->getBillingPortal (provider, token, onAddress, std::move (onError));
+                     },
+                     ifAlive (alive, [failure] (const BackendClient::ErrorResponse& error)
+                     {
+                         Logger::getInstance().error (failure + redactForLog (capForLog (error.message)));
+                     }));
 }
 
 void PlanCheckout::openIfOwn (const std::string& address, Page page)

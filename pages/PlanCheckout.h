@@ -1,8 +1,8 @@
 #pragma once
 
-#include "AccountCredentials.h"
 #include "AliveFlag.h"
 #include "DialogService.h"
+#include "SignedInUser.h"
 
 #include <memory>
 #include <string>
@@ -21,8 +21,10 @@ class BackendClient;
 class PlanCheckout
 {
 public:
+    /** user is the page's own: read when a request is sent, and an address
+        opens only while the page still shows that user. */
     PlanCheckout (std::shared_ptr<BackendClient> backend, std::shared_ptr<ui::DialogService> dialogs,
-                  const AccountCredentials& credentials, AliveFlag ownerAlive);
+                  const backend::UserRef& user, AliveFlag ownerAlive);
 
     /** "Choose Your Plan" on the tier "free", else the billing portal.
         Nothing without a backend client. */
@@ -42,9 +44,12 @@ private:
 
     void openIfOwn (const std::string& address, Page page);
 
+    /** Asks the backend for the page's address for the user shown now. */
+    void requestAddress (Page page, const std::string& tier);
+
     std::shared_ptr<BackendClient> backend;
     std::shared_ptr<ui::DialogService> dialogs;
-    const AccountCredentials& credentials;
+    const backend::UserRef& user;
     const AliveFlag alive;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PlanCheckout)

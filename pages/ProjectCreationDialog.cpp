@@ -56,10 +56,15 @@ void ProjectCreationDialog::create (const juce::String& typedName)
         return;
     }
 
-    const auto credentials = context.host.getCredentials();
-    context.backend->createProject (credentials.provider, credentials.accessToken, name.toStdString(),
-                                    postedWhileAlive<BackendClient::ProjectSummary> (context.alive,
-                                        [&host = context.host] (const BackendClient::ProjectSummary&) { host.projectsChanged(); }),
-                                    errorBox (context, "Create Failed"));
+    const auto user = context.host.getSignedInUser();
+    backend::sendAs (user,
+                     [client = context.backend, name = name.toStdString(),
+                      onCreated = answerFor<BackendClient::ProjectSummary> (context, user,
+                          [&host = context.host] (const BackendClient::ProjectSummary&) { host.projectsChanged(); })]
+                     (const std::string& provider, const std::string& token, backend::ErrorHandler onError)
+                     {
+                         client->createProject (provider, token, name, onCreated, std::move (onError));
+                     },
+                     errorBox (context, user, "Create Failed"));
 }
 } // namespace pages

@@ -12,11 +12,6 @@ ProjectDeletion::ProjectDeletion (ProjectDialogsContext c)
 {
 }
 
-bool ProjectDeletion::confirms (const juce::String& typed)
-{
-    return typed.trim().toUpperCase() == "DELETE";
-}
-
 void ProjectDeletion::start (const BackendClient::ProjectSummary& project)
 {
     JUCE_ASSERT_MESSAGE_THREAD
@@ -49,7 +44,7 @@ void ProjectDeletion::askToType (const std::string& projectId)
         if (answer.result != confirmResult)
             return;
 
-        if (! confirms (answer.text ("confirmText")))
+        if (! ui::isTypedDeleteConfirmation (answer.text ("confirmText")))
         {
             context.dialogs->showMessage (ui::DialogService::Icon::warning, "Cancelled",
                                           "You did not type DELETE correctly. Project was NOT deleted.");
@@ -62,9 +57,14 @@ void ProjectDeletion::askToType (const std::string& projectId)
 
 void ProjectDeletion::send (const std::string& projectId)
 {
-    const auto credentials = context.host.getCredentials();
-    context.backend->deleteProject (credentials.provider, credentials.accessToken, projectId,
-                                    succeededOrBox (context, "Delete Failed", [&host = context.host] { host.projectsChanged(); }),
-                                    errorBox (context, "Delete Failed"));
+    const auto user = context.host.getSignedInUser();
+    backend::sendAs (user,
+                     [client = context.backend, projectId,
+                      onDeleted = succeededOrBox (context, user, "Delete Failed", [&host = context.host] { host.projectsChanged(); })]
+                     (const std::string& provider, const std::string& token, backend::ErrorHandler onError)
+                     {
+                         client->deleteProject (provider, token, projectId, onDeleted, std::move (onError));
+                     },
+                     errorBox (context, user, "Delete Failed"));
 }
 } // namespace pages

@@ -16,9 +16,6 @@ public:
     /** Opens the first confirmation; returns at once. */
     void start (const BackendClient::ProjectSummary& project);
 
-    /** True when the typed text, trimmed and upper-cased, is "DELETE". */
-    static bool confirms (const juce::String& typed);
-
 private:
     void askToType (const std::string& projectId);
     void send (const std::string& projectId);

@@ -27,21 +27,25 @@ void ProjectDetailsDialog::show (const BackendClient::ProjectSummary& project)
 
     showDialog (project, {}, false);
 
-    const auto credentials = context.host.getCredentials();
-    context.backend->listMembers (credentials.provider, credentials.accessToken, project.id,
-        postedWhileAlive<std::vector<BackendClient::MemberSummary>> (context.alive,
-            [this, project] (const std::vector<BackendClient::MemberSummary>& members)
-            {
-                closeLoadingDialog();
-                showDialog (project, members, true);
-            }),
-        postedWhileAlive<BackendClient::ErrorResponse> (context.alive,
-            [this] (const BackendClient::ErrorResponse& error)
-            {
-                closeLoadingDialog();
-                context.dialogs->showMessage (ui::DialogService::Icon::warning, "Error",
-                                              "Failed to load members: " + shown (error.message));
-            }));
+    const auto user = context.host.getSignedInUser();
+    backend::sendAs (user,
+                     [client = context.backend, projectId = project.id,
+                      onMembers = answerFor<std::vector<BackendClient::MemberSummary>> (context, user,
+                          [this, project] (const std::vector<BackendClient::MemberSummary>& members)
+                          {
+                              closeLoadingDialog();
+                              showDialog (project, members, true);
+                          })]
+                     (const std::string& provider, const std::string& token, backend::ErrorHandler onError)
+                     {
+                         client->listMembers (provider, token, projectId, onMembers, std::move (onError));
+                     },
+                     answerFor<BackendClient::ErrorResponse> (context, user, [this] (const BackendClient::ErrorResponse& error)
+                     {
+                         closeLoadingDialog();
+                         context.dialogs->showMessage (ui::DialogService::Icon::warning, "Error",
+                                                       "Failed to load members: " + shown (error.message));
+                     }));
 }
 
 void ProjectDetailsDialog::closeLoadingDialog()
@@ -109,15 +113,19 @@ void ProjectDetailsDialog::sendInvitation (const BackendClient::ProjectSummary& 
         return;
     }
 
-    const auto role = answer.choice ("inviteRole") == 1 ? "viewer" : "editor";
-    const auto credentials = context.host.getCredentials();
-    context.backend->inviteMember (credentials.provider, credentials.accessToken, project.id, address.toStdString(), role,
-                                   postedWhileAlive<BackendClient::MemberSummary> (context.alive,
-                                       [this] (const BackendClient::MemberSummary&)
-                                       {
-                                           context.dialogs->showMessage (ui::DialogService::Icon::info, "Invited", "Invitation sent!");
-                                           context.host.projectsChanged();
-                                       }),
-                                   errorBox (context, "Invite Failed"));
+    const std::string role = answer.choice ("inviteRole") == 1 ? "viewer" : "editor";
+    const auto user = context.host.getSignedInUser();
+    backend::sendAs (user,
+                     [client = context.backend, projectId = project.id, address = address.toStdString(), role,
+                      onInvited = answerFor<BackendClient::MemberSummary> (context, user, [this] (const BackendClient::MemberSummary&)
+                      {
+                          context.dialogs->showMessage (ui::DialogService::Icon::info, "Invited", "Invitation sent!");
+                          context.host.projectsChanged();
+                      })]
+                     (const std::string& provider, const std::string& token, backend::ErrorHandler onError)
+                     {
+                         client->inviteMember (provider, token, projectId, address, role, onInvited, std::move (onError));
+                     },
+                     errorBox (context, user, "Invite Failed"));
 }
 } // namespace pages

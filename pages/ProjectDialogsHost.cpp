@@ -9,19 +9,26 @@ juce::String shown (const std::string& serverText)
     return juce::String::fromUTF8 (listing::cleanForDisplay (serverText).c_str());
 }
 
-BackendClient::ErrorCallback errorBox (const ProjectDialogsContext& context, const juce::String& title)
+bool stillShows (const ProjectDialogsContext& context, const backend::UserRef& user)
 {
-    return postedWhileAlive<BackendClient::ErrorResponse> (context.alive,
+    return context.alive != nullptr && context.alive->load() && backend::isSignedIn (user)
+        && context.host.getSignedInUser() == user;
+}
+
+BackendClient::ErrorCallback errorBox (const ProjectDialogsContext& context, const backend::UserRef& user,
+                                       const juce::String& title)
+{
+    return answerFor<BackendClient::ErrorResponse> (context, user,
         [dialogs = context.dialogs, title] (const BackendClient::ErrorResponse& error)
         {
             dialogs->showMessage (ui::DialogService::Icon::warning, title, shown (error.message));
         });
 }
 
-BackendClient::FlagCallback succeededOrBox (const ProjectDialogsContext& context, const juce::String& title,
-                                            std::function<void()> done)
+BackendClient::FlagCallback succeededOrBox (const ProjectDialogsContext& context, const backend::UserRef& user,
+                                            const juce::String& title, std::function<void()> done)
 {
-    return postedWhileAlive<bool> (context.alive, [dialogs = context.dialogs, title, done = std::move (done)] (bool success)
+    return answerFor<bool> (context, user, [dialogs = context.dialogs, title, done = std::move (done)] (bool success)
     {
         if (success)
             done();

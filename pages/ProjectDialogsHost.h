@@ -3,6 +3,8 @@
 #include "AliveFlag.h"
 #include "BackendClient.h"
 #include "DialogService.h"
+#include "SignedInUser.h"
+#include "UserRequests.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -12,9 +14,8 @@
 namespace pages
 {
 /** What the Projects page's dialogs need of the page that opens them: the
-    session's credentials at the moment of each request, the storage line the
-    rows show, what to do after a change went through, and reopening a
-    project's details.
+    user the page shows, the storage line the rows show, what to do after a
+    change went through, and reopening a project's details.
 
     Called on the message thread, and only while the page's alive flag is up:
     every dialog answer and backend result tests it first. */
@@ -23,12 +24,10 @@ class ProjectDialogsHost
 public:
     virtual ~ProjectDialogsHost() = default;
 
-    struct Credentials
-    {
-        std::string provider;
-        std::string accessToken;
-    };
-    virtual Credentials getCredentials() const = 0;
+    /** The signed-in user the page shows now; null while it shows nobody.
+        A request takes it when it is asked and keeps it: its answer goes
+        only to a page that still shows that user. */
+    virtual backend::UserRef getSignedInUser() const = 0;
 
     /** The account's storage figure, as the project rows show it. */
     virtual juce::String getStorageFigure() const = 0;
@@ -53,26 +52,42 @@ struct ProjectDialogsContext
     AliveFlag alive;
 };
 
-/** A backend callback that hands its value to fn once more through the
-    message loop; fn runs only if the page is alive at both turns. */
+/** True while the page lives and still shows user, who is still signed in:
+    the only time an answer of a request made for user may touch it. */
+bool stillShows (const ProjectDialogsContext& context, const backend::UserRef& user);
+
+/** A backend callback for a request made for user: it hands its value to fn
+    once more through the message loop, and fn runs only while the page
+    still shows that user (stillShows) at both turns. The answer of a user
+    who signed out, or reaches a page that shows another user by then, goes
+    nowhere. */
 template <typename Value, typename Fn>
-std::function<void (const Value&)> postedWhileAlive (const AliveFlag& alive, Fn fn)
+std::function<void (const Value&)> answerFor (const ProjectDialogsContext& context, backend::UserRef user, Fn fn)
 {
-    return ifAlive (alive, [alive, fn = std::move (fn)] (const Value& value)
+    return [context, user, fn = std::move (fn)] (const Value& value)
     {
-        postIfAlive (alive, [fn, value] { fn (value); });
-    });
+        if (! stillShows (context, user))
+            return;
+
+        postIfAlive (context.alive, [context, user, fn, value]
+        {
+            if (stillShows (context, user))
+                fn (value);
+        });
+    };
 }
 
-/** The backend's error under title in a warning box, while the page lives.
-    The message is server text: it is cleaned for display first. */
-BackendClient::ErrorCallback errorBox (const ProjectDialogsContext& context, const juce::String& title);
+/** The backend's error under title in a warning box, for a request made for
+    user (answerFor's rule). The message is server text: it is cleaned for
+    display first. */
+BackendClient::ErrorCallback errorBox (const ProjectDialogsContext& context, const backend::UserRef& user,
+                                       const juce::String& title);
 
 /** The answer of a request that reports "success": done runs when it is
     true; false is a failure the user sees under title, like an error, since
-    the backend then made no change it vouches for. */
-BackendClient::FlagCallback succeededOrBox (const ProjectDialogsContext& context, const juce::String& title,
-                                            std::function<void()> done);
+    the backend then made no change it vouches for. answerFor's rule. */
+BackendClient::FlagCallback succeededOrBox (const ProjectDialogsContext& context, const backend::UserRef& user,
+                                            const juce::String& title, std::function<void()> done);
 
 /** Server text (a project name, an address, a role) as a dialog or a row
     may show it: without control or bidi characters. */

@@ -107,15 +107,43 @@ void ProjectListView::setDarkMode (bool dark)
     applyThemeColours();
 }
 
-void ProjectListView::setCredentials (const std::string& provider, const std::string& token,
-                                      const std::string& uid, const std::string& mail)
+void ProjectListView::setSignedInUser (backend::UserRef newUser)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    oauthProvider = provider;
-    accessToken = token;
-    userId = uid;
-    email = mail;
+    if (newUser == user)
+        return;
+
+    // Another user straight after one: what the page shows is the first one's.
+    if (user != nullptr)
+        forgetSignedInUser();
+
+    user = std::move (newUser);
+}
+
+void ProjectListView::setCredentials (const std::string& provider, const std::string& token,
+                                      const std::string& uid, const std::string& mail)
+{
+    // The same user with a new token stays the same user: what the page shows
+    // is still theirs.
+    if (backend::isSignedIn (user) && user->getProvider() == provider && user->getUserId() == uid && user->getEmail() == mail)
+        user->adoptToken (token);
+    else
+        setSignedInUser (std::make_shared<backend::SignedInUser> (provider, uid, mail, token));
+}
+
+void ProjectListView::forgetSignedInUser()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    user = nullptr;
+    initialShowDone = false;
+    selectedProjectId.clear();
+    setProjects ({});
+    setInvitations ({});
+    storageTotalMB = storageUsedMB = 0.0;
+    storageLabel.setText ({}, juce::dontSendNotification);
+    projectList.repaint();
 }
 
 void ProjectListView::setProjects (const std::vector<BackendClient::ProjectSummary>& newProjects)
@@ -170,34 +198,44 @@ void ProjectListView::refresh()
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    if (oauthProvider.empty() || accessToken.empty())
+    if (! backend::isSignedIn (user))
         return;
 
-    services.backend->listProjects (oauthProvider, accessToken,
-        pages::postedWhileAlive<std::vector<BackendClient::ProjectSummary>> (aliveFlag,
-            [this] (const std::vector<BackendClient::ProjectSummary>& list) { setProjects (list); }),
-        ifAlive (aliveFlag, [] (const BackendClient::ErrorResponse& error)
-        {
-            logListingFailure ("Failed to list projects: ", error);
-        }));
+    backend::sendAs (user,
+                     [client = services.backend,
+                      onListed = pages::answerFor<std::vector<BackendClient::ProjectSummary>> (dialogsContext(), user,
+                          [this] (const std::vector<BackendClient::ProjectSummary>& list) { setProjects (list); })]
+                     (const std::string& provider, const std::string& token, backend::ErrorHandler onError)
+                     {
+                         client->listProjects (provider, token, onListed, std::move (onError));
+                     },
+                     ifAlive (aliveFlag, [] (const BackendClient::ErrorResponse& error)
+                     {
+                         logListingFailure ("Failed to list projects: ", error);
+                     }));
 
     listInvitations();
 }
 
 void ProjectListView::listInvitations()
 {
-    services.backend->listInvitations (oauthProvider, accessToken,
-        pages::postedWhileAlive<std::vector<BackendClient::InvitationSummary>> (aliveFlag,
-            [this] (const std::vector<BackendClient::InvitationSummary>& list) { setInvitations (list); }),
-        [] (const BackendClient::ErrorResponse& error)
-        {
-            logListingFailure ("Failed to list invitations: ", error);
-        });
+    backend::sendAs (user,
+                     [client = services.backend,
+                      onListed = pages::answerFor<std::vector<BackendClient::InvitationSummary>> (dialogsContext(), user,
+                          [this] (const std::vector<BackendClient::InvitationSummary>& list) { setInvitations (list); })]
+                     (const std::string& provider, const std::string& token, backend::ErrorHandler onError)
+                     {
+                         client->listInvitations (provider, token, onListed, std::move (onError));
+                     },
+                     [] (const BackendClient::ErrorResponse& error)
+                     {
+                         logListingFailure ("Failed to list invitations: ", error);
+                     });
 }
 
 void ProjectListView::visibilityChanged()
 {
-    if (! isVisible() || accessToken.empty())
+    if (! isVisible() || ! backend::isSignedIn (user))
         return;
 
     // The first showing after the editor handed over the Files page's list
@@ -276,14 +314,21 @@ void ProjectListView::showProjectDetails (const BackendClient::ProjectSummary& p
 
 void ProjectListView::acceptInvitation (const BackendClient::InvitationSummary& invitation)
 {
-    services.backend->acceptInvite (oauthProvider, accessToken, invitation.projectId, invitation.invitationToken,
-        pages::postedWhileAlive<BackendClient::ProjectSummary> (aliveFlag, [this] (const BackendClient::ProjectSummary& project)
-        {
-            services.dialogs->showMessage (ui::DialogService::Icon::info, "Invitation Accepted",
-                                           "You've joined project: " + pages::shown (project.name));
-            projectsChanged();
-        }),
-        pages::errorBox (dialogsContext(), "Accept Failed"));
+    const auto context = dialogsContext();
+    backend::sendAs (user,
+                     [client = services.backend, projectId = invitation.projectId, invitationToken = invitation.invitationToken,
+                      onAccepted = pages::answerFor<BackendClient::ProjectSummary> (context, user,
+                          [this] (const BackendClient::ProjectSummary& project)
+                          {
+                              services.dialogs->showMessage (ui::DialogService::Icon::info, "Invitation Accepted",
+                                                             "You've joined project: " + pages::shown (project.name));
+                              projectsChanged();
+                          })]
+                     (const std::string& provider, const std::string& token, backend::ErrorHandler onError)
+                     {
+                         client->acceptInvite (provider, token, projectId, invitationToken, onAccepted, std::move (onError));
+                     },
+                     pages::errorBox (context, user, "Accept Failed"));
 }
 
 //==============================================================================

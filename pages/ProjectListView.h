@@ -6,6 +6,7 @@
 #include "ProjectCreationDialog.h"
 #include "ProjectDetailsDialog.h"
 #include "ProjectDialogsHost.h"
+#include "SignedInUser.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -20,11 +21,13 @@
     on a project opens its details, members and, for the owner, invitations,
     member management and deletion.
 
-    The editor pushes the session's credentials, the project list, the
-    invitations and the quota in; the page reports each change it made to the
-    user's projects through onProjectsChanged. It asks every question through
-    the dialog service and sends every request through the backend client it
-    was handed.
+    The editor hands the page the session's signed-in user and pushes the
+    project list, the invitations and the quota in; the page reports each
+    change it made to the user's projects through onProjectsChanged. It asks
+    every question through the dialog service and sends every request through
+    the backend client it was handed, for the user it showed when the request
+    was asked: an answer reaches the page only while it still shows that
+    user, so nothing of a user who signed out reaches the next one.
 
     Owned by the editor's tab component; message thread only. Backend results
     and dialog answers that come after the page went do nothing (its alive
@@ -39,8 +42,19 @@ public:
     ~ProjectListView() override;
 
     void setDarkMode (bool dark);
+
+    /** The session's signed-in user; the page keeps no copy of its token.
+        Handed another user while it shows one, the page forgets the first
+        one's projects, invitations and quota. */
+    void setSignedInUser (backend::UserRef user);
+
+    /** For callers that hold only the strings: a user made from them. */
     void setCredentials (const std::string& provider, const std::string& accessToken,
                          const std::string& userId, const std::string& email);
+
+    /** Logout: the user, the projects, the invitations and the quota go;
+        answers still on their way for that user find the page empty. */
+    void forgetSignedInUser();
 
     /** Replaces the list and sorts it by name. */
     void setProjects (const std::vector<BackendClient::ProjectSummary>& newProjects);
@@ -49,7 +63,7 @@ public:
     /** The total comes first, unlike AccountView::setStorageUsage. */
     void setStorageUsage (double totalMB, double usedMB);
 
-    /** Reloads projects and invitations; nothing without credentials. */
+    /** Reloads projects and invitations; nothing without a signed-in user. */
     void refresh();
 
     /** "12.3 / 200.0 MB", "512.0 MB / 2 GB" or "1.5 / 2 GB". */
@@ -64,6 +78,7 @@ public:
     std::function<void()> onProjectsChanged;
 
     //==============================================================================
+    backend::UserRef getSignedInUser() const override { return user; }
     const std::vector<BackendClient::ProjectSummary>& getProjects() const noexcept { return projects; }
     const std::vector<BackendClient::InvitationSummary>& getInvitations() const noexcept { return invitations; }
     bool isSortedAscending() const noexcept { return sortAscending; }
@@ -109,7 +124,6 @@ private:
     pages::ProjectDialogsContext dialogsContext();
 
     // ProjectDialogsHost
-    Credentials getCredentials() const override { return { oauthProvider, accessToken }; }
     juce::String getStorageFigure() const override { return formatStorageUsage (storageUsedMB, storageTotalMB); }
     void projectsChanged() override;
 
@@ -117,7 +131,7 @@ private:
     AliveFlag aliveFlag = makeAliveFlag();
     juce::File prefsFile;
 
-    std::string oauthProvider, accessToken, userId, email;
+    backend::UserRef user;
     bool darkMode = false;
     bool initialShowDone = false;
     std::vector<BackendClient::ProjectSummary> projects;

@@ -7,6 +7,9 @@ void removeLocalAccountData (const SessionEnvironment& environment)
 {
     auto& log = Logger::getInstance();
 
+    // A later editor of this process must not adopt the deleted account.
+    environment.processSession() = {};
+
     environment.dragCache().clearAll();
     log.info ("DragCache: force-cleared on account deletion");
 

@@ -53,11 +53,17 @@ SessionController::SessionController (SessionEnvironment env, SharedOAuthManager
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    // Filled even when the record was unusable: the restore leaves them so.
-    user = { restored.provider, restored.accessToken, restored.userId, restored.email };
     pendingRefresh = restored.pendingRefresh;
     pendingRefreshProvider = restored.pendingRefreshProvider;
     pendingRefreshToken = restored.pendingRefreshToken;
+    pendingRefreshUserId = restored.userId;
+    pendingRefreshEmail = restored.email;
+
+    // The user of a restored session with a token it can use now; its
+    // session starts with the first message.
+    if (restored.restored && ! restored.pendingRefresh)
+        user = std::make_shared<backend::SignedInUser> (restored.provider, restored.userId, restored.email,
+                                                        restored.accessToken);
 
     state = restored.restored ? SessionState::restoring : SessionState::signedOut;
     display = displayFor (state);
@@ -72,6 +78,11 @@ SessionController::~SessionController()
     initialisation.reset();
     restoreRefresh.reset();
     gates.reset();
+
+    // The provider's answer to a renewal under way would find this gone:
+    // the requests waiting for it are told now that no token will come.
+    for (auto& [number, done] : std::exchange (renewalsUnderWay, {}))
+        clock->post ([done = std::move (done)] { done ({}); });
 }
 
 auth::RestoredSession SessionController::restoreSession (const SessionEnvironment& env)
@@ -151,9 +162,9 @@ void SessionController::handleOAuthResult (const OAuthResult& result, OAuthProvi
         log.info ("User: " + result.email + " (ID: " + result.userId + ")");
         log.info ("Access token received, expires in " + std::to_string (result.expiresIn) + " seconds");
 
-        user = { providerNameOf (provider), result.accessToken, result.userId, result.email };
         tokenStorage->saveTokenToStore (result, provider);
-        onSessionReady();
+        onSessionReady (std::make_shared<backend::SignedInUser> (providerNameOf (provider), result.userId, result.email,
+                                                                 result.accessToken));
         return;
     }
 
@@ -235,7 +246,7 @@ void SessionController::postFirstMessage()
         if (refreshFirst)
             attemptTokenRefresh();
         else
-            onSessionReady();
+            onSessionReady (user);
     }));
 }
 
@@ -258,64 +269,63 @@ void SessionController::attemptTokenRefresh()
 
 void SessionController::onTokenRefreshed (const OAuthResult& kept)
 {
-    // The refresh's own user, where it names one; else the stored record's.
-    user.accessToken = kept.accessToken;
-    if (! kept.email.empty())
-        user.email = kept.email;
-    if (! kept.userId.empty())
-        user.userId = kept.userId;
-
     clock->post (ifAlive (aliveFlag, [this] { restoreRefresh.reset(); }));
-    onSessionReady();
+
+    // The refresh's own user, where it names one; else the stored record's.
+    onSessionReady (std::make_shared<backend::SignedInUser> (providerNameOf (pendingRefreshProvider),
+                                                             kept.userId.empty() ? pendingRefreshUserId : kept.userId,
+                                                             kept.email.empty() ? pendingRefreshEmail : kept.email,
+                                                             kept.accessToken));
 }
 
 void SessionController::giveUpTokenRefresh (bool credentialDeleted, const std::string& error)
 {
     clock->post (ifAlive (aliveFlag, [this] { restoreRefresh.reset(); }));
 
-    user = {};
     showSignedOut (credentialDeleted ? juce::String() : sessiontexts::restoreFailedText (error));
     view.setTicking (true);
 }
 
 //==============================================================================
-void SessionController::onSessionReady()
+void SessionController::onSessionReady (backend::UserRef newUser)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
     Logger::getInstance().info ("Switching to file manager view");
+
+    // Nothing still queued for a user before (a session the backend refused
+    // to start) reaches this one.
+    if (user != nullptr && user != newUser)
+        user->end();
+
+    user = std::move (newUser);
+    installRenewer (user);
 
     saveProcessSession();
     showConnectingState();
     view.wireViewsAfterLogin (user);
 
     UserInitialisation::Hooks hooks;
-    hooks.onTokenRenewed = [this] (const std::string& token)
-    {
-        user.accessToken = token;
-        saveProcessSession();
-        view.wireViewsAfterLogin (user);
-    };
     hooks.onAnswered = [this] (const backend::InitializeResponse& response) { onBackendInitSuccess (response); };
-    hooks.onFailed = [this] (const backend::ErrorResponse& error, bool refusedForGood) { onBackendInitFailure (error, refusedForGood); };
+    hooks.onFailed = [this] (const backend::ErrorResponse& error) { onBackendInitFailure (error); };
 
     // A new start drops whatever the one before still waits for.
-    initialisation = std::make_unique<UserInitialisation> (*backend, *tokenStorage, user, std::move (hooks));
+    initialisation = std::make_unique<UserInitialisation> (*backend, user, std::move (hooks));
     initialisation->initializeBackendUser();
 }
 
 void SessionController::saveProcessSession()
 {
     auto& session = environment.processSession();
-    session.provider = user.provider;
-    session.accessToken = user.accessToken;
-    session.userId = user.userId;
-    session.email = user.email;
+    session.provider = user->getProvider();
+    session.accessToken = user->getAccessToken();
+    session.userId = user->getUserId();
+    session.email = user->getEmail();
     session.valid = true;
 
     // The stored record knows when this token runs out, so that a later
     // editor can judge it as it would judge the record.
-    const auto stored = tokenStorage->load (providerIndexFromName (user.provider));
+    const auto stored = tokenStorage->load (providerIndexFromName (session.provider));
     session.expiresAt = stored.has_value() && stored->accessToken == session.accessToken ? stored->expiresAt : 0;
 
     Logger::getInstance().info ("Process session saved for: " + session.email);
@@ -342,18 +352,126 @@ void SessionController::refreshTokenForFileView (std::function<void (const std::
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    const auto provider = providerIndexFromName (user.provider);
-    tokenStorage->refreshStored (provider, ifAlive (aliveFlag, [this, provider, callback = std::move (callback)] (const OAuthResult& refreshed)
+    if (! backend::isSignedIn (user))
     {
-        if (! refreshed.success)
-        {
-            callback ({});
+        callback ({});
+        return;
+    }
+
+    user->renewAfterRefusal (user->getAccessToken(), std::move (callback));
+}
+
+//==============================================================================
+void SessionController::installRenewer (const backend::UserRef& newUser)
+{
+    // Held by the user, so it holds the user weakly; it outlives this
+    // controller when a page still holds the user, and then renews nothing.
+    newUser->setRenewer ([this, alive = aliveFlag, weakUser = std::weak_ptr<backend::SignedInUser> (newUser)]
+                         (std::function<void (const std::string&)> done)
+    {
+        const auto renewing = weakUser.lock();
+        if (! alive->load() || renewing == nullptr)
+            done ({});
+        else
+            renewAccessToken (renewing, std::move (done));
+    });
+}
+
+void SessionController::renewAccessToken (const backend::UserRef& renewing, std::function<void (const std::string&)> done)
+{
+    const auto provider = providerIndexFromName (renewing->getProvider());
+
+    // Another editor (of this process or another) may have renewed the same
+    // credential since this user's token was handed out: its token is taken
+    // as it is. A second refresh would spend a refresh token the provider has
+    // already replaced, and be refused for good.
+    if (const auto stored = tokenStorage->load (provider);
+        stored.has_value() && stored->userId == renewing->getUserId() && ! stored->accessToken.empty()
+        && stored->accessToken != renewing->getAccessToken() && stored->expiresAt > clock->nowMs() / 1000 + 60)
+    {
+        Logger::getInstance().info ("Access token already renewed for provider: " + renewing->getProvider());
+        done (stored->accessToken);
+        return;
+    }
+
+    const auto number = ++lastRenewal;
+    renewalsUnderWay.emplace (number, std::move (done));
+
+    tokenStorage->refreshStored (provider, [this, alive = aliveFlag, number, provider,
+                                            weakUser = std::weak_ptr<backend::SignedInUser> (renewing)] (const OAuthResult& refreshed)
+    {
+        if (! alive->load())
             return;
+
+        auto waiting = renewalsUnderWay.extract (number);
+        const auto forUser = weakUser.lock();
+        if (waiting.empty())
+            return;
+
+        if (forUser == nullptr || ! forUser->isSignedIn())
+            waiting.mapped() ({});
+        else
+            onRenewed (forUser, provider, refreshed, waiting.mapped());
+    });
+}
+
+void SessionController::onRenewed (const backend::UserRef& renewing, OAuthProvider provider, const OAuthResult& refreshed,
+                                   const std::function<void (const std::string&)>& done)
+{
+    auto& log = Logger::getInstance();
+
+    if (refreshed.success)
+    {
+        const auto kept = tokenStorage->keepRefreshed (refreshed, provider);
+
+        // A later editor of this process adopts the token that works now,
+        // unless the process session has since gone to someone else or away.
+        auto& session = environment.processSession();
+        if (session.isUsable() && session.provider == renewing->getProvider() && session.userId == renewing->getUserId())
+        {
+            session.accessToken = kept.accessToken;
+            const auto stored = tokenStorage->load (provider);
+            session.expiresAt = stored.has_value() && stored->accessToken == kept.accessToken ? stored->expiresAt : 0;
         }
 
-        user.accessToken = tokenStorage->keepRefreshed (refreshed, provider).accessToken;
-        callback (user.accessToken);
+        log.info ("Access token renewed, expires in " + std::to_string (refreshed.expiresIn) + " seconds");
+        done (kept.accessToken);
+        return;
+    }
+
+    log.error ("Token refresh failed: " + refreshed.errorMessage);
+
+    // Only the provider's refusal of the grant ends the credential; any other
+    // failure may pass, and the refused request reports its own error.
+    if (! refreshed.refusedForGood)
+    {
+        log.info ("Kept the stored credential for provider: " + renewing->getProvider() + " (its refresh may succeed later)");
+        done ({});
+        return;
+    }
+
+    log.info ("The provider refused the stored credential for good, signing out");
+    forgetRefusedCredential (*renewing);
+    renewing->end();
+    done ({});
+
+    // Signed out on a later turn, away from the request that was refused.
+    clock->post (ifAlive (aliveFlag, [this, weakUser = std::weak_ptr<backend::SignedInUser> (renewing)]
+    {
+        if (user != nullptr && user == weakUser.lock() && isLoggedIn())
+            endSession (false);
     }));
+}
+
+void SessionController::forgetRefusedCredential (const backend::SignedInUser& refused)
+{
+    tokenStorage->forget (providerIndexFromName (refused.getProvider()));
+
+    auto& session = environment.processSession();
+    if (session.provider == refused.getProvider() && session.userId == refused.getUserId())
+        session = {};
+
+    Logger::getInstance().info ("Deleted the refused credential for provider: " + refused.getProvider());
 }
 
 //==============================================================================
@@ -426,22 +544,18 @@ void SessionController::switchToFileManagerView (const backend::InitializeRespon
     view.switchToFileManagerView (user, response, latestPluginVersion);
 }
 
-void SessionController::onBackendInitFailure (const backend::ErrorResponse& error, bool credentialRefusedForGood)
+void SessionController::onBackendInitFailure (const backend::ErrorResponse& error)
 {
     if (state != SessionState::connecting)
         return;
 
-    // Refused even after the one refresh: the credential can never work
-    // again, unless that refresh failed only for now (no network, a server
-    // error); then the credential stays and the next start tries again.
+    // Refused even after the one renewal: the renewal failed only for now (a
+    // refusal of the provider would have signed the user out), or the backend
+    // refuses a token the provider has just given. Either way the credential
+    // stays; only the provider's refusal ends it.
     if (error.statusCode == 401)
-    {
-        if (credentialRefusedForGood)
-            forgetRefusedCredential();
-        else
-            Logger::getInstance().info ("Kept the stored credential for provider: " + user.provider
-                                        + " (its refresh may succeed later)");
-    }
+        Logger::getInstance().info ("Kept the stored credential for provider: " + user->getProvider()
+                                    + " (its refresh may succeed later)");
 
     clock->post (ifAlive (aliveFlag, [this, error]
     {
@@ -450,26 +564,15 @@ void SessionController::onBackendInitFailure (const backend::ErrorResponse& erro
     }));
 }
 
-void SessionController::forgetRefusedCredential()
-{
-    if (user.provider.empty())
-        return;
-
-    tokenStorage->forget (providerIndexFromName (user.provider));
-
-    auto& session = environment.processSession();
-    if (session.accessToken == user.accessToken)
-        session = {};
-
-    Logger::getInstance().info ("Backend refused the credential, deleted it for provider: " + user.provider);
-}
-
 void SessionController::showBackendError (const backend::ErrorResponse& error)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
     // Signed out: the layout and dropped files follow the sign-in screen. The
-    // text stays until the user acts; the timer keeps running.
+    // text stays until the user acts; the timer keeps running. The user's
+    // session is over; the credential and the process session stay for the
+    // next attempt.
+    endUser();
     view.hidePages();
     showSignedOut (sessiontexts::backendErrorText (error));
 }
@@ -485,9 +588,16 @@ void SessionController::performAccountDeletionCleanup()
     JUCE_ASSERT_MESSAGE_THREAD
 
     Logger::getInstance().info ("Account deletion \xe2\x80\x94 performing full local cleanup");
+    endUser();
     view.stopUserTransfers();
     removeLocalAccountData (environment);
     endSession (true);
+}
+
+void SessionController::endUser()
+{
+    if (user != nullptr)
+        user->end();
 }
 
 void SessionController::endSession (bool accountDeleted)
@@ -496,6 +606,10 @@ void SessionController::endSession (bool accountDeleted)
 
     auto& log = Logger::getInstance();
     log.info ("Logout triggered");
+
+    // First: nothing queued for this user acts from here on, so nothing of
+    // theirs reaches the pages of the next one.
+    endUser();
 
     environment.processSession() = {};
     log.info ("Process session cleared");
@@ -506,13 +620,13 @@ void SessionController::endSession (bool accountDeleted)
     view.forgetUserLocalState (accountDeleted);
 
     // Only the session's provider: other providers' records stay.
-    if (! user.provider.empty())
+    if (user != nullptr && ! user->getProvider().empty())
     {
-        tokenStorage->forget (providerIndexFromName (user.provider));
-        log.info ("Cleared Keychain token for provider: " + user.provider);
+        tokenStorage->forget (providerIndexFromName (user->getProvider()));
+        log.info ("Cleared Keychain token for provider: " + user->getProvider());
     }
 
-    user = {};
+    user = nullptr;
     initialisation.reset();
     returnToLoginCountdown = 0;
     returnToLoginMessage.clear();

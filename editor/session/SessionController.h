@@ -9,8 +9,10 @@
 #include "SessionView.h"
 #include "SharedOAuthManagers.h"
 #include "SignInDisplay.h"
+#include "SignedInUser.h"
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -24,6 +26,16 @@ class UserInitialisation;
     countdown back to the buttons, the restore's token refresh with its
     retries, the session start at the backend with its gates, the pages, and
     logout and account deletion.
+
+    Each session start makes one backend::SignedInUser, the only holder of
+    the session's access token in the editor: the pages, the gates and the
+    user's initialisation hold that object. A request the backend refuses
+    (401) asks it for a new token; it asks this controller, which refreshes
+    the stored credential once for every request refused meanwhile, saves the
+    new token with the credential and the process session, and so hands it
+    to every page and job at once. Logout, the account deletion and a
+    refresh the provider refuses for good end the user first: nothing queued
+    for them acts afterwards, and nothing of theirs reaches the next user.
 
     It owns no window and no timer. It shows through its SessionView, reads
     time and defers work through the environment's clock, asks through its
@@ -72,9 +84,10 @@ public:
     //==============================================================================
     // The session
 
-    /** A new access token from the stored refresh token, for a page whose
-        request was refused: callback gets it, or "" when there is none. The
-        stored record and this session take the new token. */
+    /** A new access token for a page whose request was refused: the user's
+        renewal (SignedInUser::renewAfterRefusal), shared with every other
+        request refused meanwhile. callback gets the new token, or "" when
+        there is none or nobody is signed in. */
     void refreshTokenForFileView (std::function<void (const std::string&)> callback);
 
     void performLogout();
@@ -92,7 +105,9 @@ public:
         session before. */
     bool takesDrops() const noexcept { return state == SessionState::signedIn; }
 
-    const SessionUser& getUser() const noexcept { return user; }
+    /** The session's user: null before the first session start and after a
+        logout; ended once the session that made it is over. */
+    const backend::UserRef& getUser() const noexcept { return user; }
     const SignInDisplay& getDisplay() const noexcept { return display; }
 
 private:
@@ -106,19 +121,26 @@ private:
     void giveUpTokenRefresh (bool credentialDeleted, const std::string& error);
 
     // Session start
-    void onSessionReady();
+    void onSessionReady (backend::UserRef newUser);
     void saveProcessSession();
     void showConnectingState();
     void onBackendInitSuccess (const backend::InitializeResponse& response);
-    void onBackendInitFailure (const backend::ErrorResponse& error, bool credentialRefusedForGood);
+    void onBackendInitFailure (const backend::ErrorResponse& error);
     void showUpdateRequiredDialog (const std::string& minimumVersion);
     void onEmailNotVerified (const backend::InitializeResponse& response);
     void showEmailVerificationDialog (bool verificationSent, const std::string& responseUserId);
     void switchToFileManagerView (const backend::InitializeResponse& response);
     void showBackendError (const backend::ErrorResponse& error);
-    void forgetRefusedCredential();
+
+    // The user's token renewed after a refusal
+    void installRenewer (const backend::UserRef& newUser);
+    void renewAccessToken (const backend::UserRef& renewing, std::function<void (const std::string&)> done);
+    void onRenewed (const backend::UserRef& renewing, OAuthProvider provider, const OAuthResult& refreshed,
+                    const std::function<void (const std::string&)>& done);
+    void forgetRefusedCredential (const backend::SignedInUser& refused);
 
     // Logout
+    void endUser();
     void endSession (bool accountDeleted);
 
     // State and display
@@ -138,8 +160,9 @@ private:
     SessionState state = SessionState::signedOut;
     SignInDisplay display;
 
-    // The session's user: filled by the restore, a sign-in or a refresh.
-    SessionUser user;
+    // The session's user: made by a sign-in or a restore (before the restore's
+    // first message, or after its refresh), ended when the session ends.
+    backend::UserRef user;
     std::string latestPluginVersion;
 
     // Data of the state: what the current state shows and counts.
@@ -153,16 +176,24 @@ private:
     enum class RestoreStep { firstMessage, refreshing, waitingToRetry };
     RestoreStep restoreStep = RestoreStep::firstMessage;
 
-    // The restore's refresh, set up by the restore; runs from the first message.
+    // The restore's refresh, set up by the restore; runs from the first
+    // message. The user id and address are the stored record's, for a refresh
+    // that does not name the user again.
     bool pendingRefresh = false;
     OAuthProvider pendingRefreshProvider = OAuthProvider::google;
     std::string pendingRefreshToken;
+    std::string pendingRefreshUserId, pendingRefreshEmail;
     int refreshRetryDelayMs = 2000;
     std::unique_ptr<RestoreRefresh> restoreRefresh;
 
     // The backend's initialisation of this session start; a new start drops
     // the answers of the one before.
     std::unique_ptr<UserInitialisation> initialisation;
+
+    // Renewals the provider still owes an answer, by number: a controller
+    // that goes answers them with no token, so no request waits for ever.
+    std::map<int, std::function<void (const std::string&)>> renewalsUnderWay;
+    int lastRenewal = 0;
 
     const AliveFlag aliveFlag = makeAliveFlag();
 

@@ -2,6 +2,7 @@
 
 #include "PluginVersion.h"
 #include "SessionTexts.h"
+#include "UserRequests.h"
 
 namespace
 {
@@ -34,13 +35,13 @@ void SessionGates::showUpdateRequiredDialog (const std::string& minimumVersion, 
                         }));
 }
 
-void SessionGates::showEmailVerificationDialog (const SessionUser& user, bool verificationSent,
+void SessionGates::showEmailVerificationDialog (const backend::UserRef& user, bool verificationSent,
                                                 const std::string& responseUserId, std::function<void()> onDone)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
     dialogs->askChoice (Icon::info, "Email Verification Required",
-                        sessiontexts::verificationMessage (verificationSent, juce::String::fromUTF8 (user.email.c_str())),
+                        sessiontexts::verificationMessage (verificationSent, juce::String::fromUTF8 (user->getEmail().c_str())),
                         { { "OK", 0 }, { "Resend Email", 1 } },
                         ifAlive (aliveFlag, [this, user, responseUserId, onDone = std::move (onDone)] (int result)
                         {
@@ -48,7 +49,7 @@ void SessionGates::showEmailVerificationDialog (const SessionUser& user, bool ve
                         }));
 }
 
-void SessionGates::onVerificationDialogResult (int result, const SessionUser& user, const std::string& responseUserId,
+void SessionGates::onVerificationDialogResult (int result, const backend::UserRef& user, const std::string& responseUserId,
                                                std::function<void()> onDone)
 {
     if (result != 1)
@@ -67,21 +68,26 @@ void SessionGates::onVerificationDialogResult (int result, const SessionUser& us
         }));
     };
 
-    const auto email = juce::String::fromUTF8 (user.email.c_str());
-    backend->sendVerificationEmail (user.provider, user.accessToken, responseUserId, user.email,
-                                    ifAlive (aliveFlag, [showLater, email] (bool sent)
-                                    {
-                                        if (sent)
-                                            showLater (Icon::info, "Email Sent", "A new verification link has been sent to " + email);
-                                        else
-                                            showLater (Icon::warning, "Failed to Send",
-                                                       "Could not send verification email. Please try again later.");
-                                    }),
-                                    ifAlive (aliveFlag, [showLater] (const backend::ErrorResponse& error)
-                                    {
-                                        showLater (Icon::warning, "Failed to Send",
-                                                   "Could not send verification email: " + juce::String::fromUTF8 (error.message.c_str()));
-                                    }));
+    const auto email = juce::String::fromUTF8 (user->getEmail().c_str());
+    auto onSent = backend::whileSignedIn (user, ifAlive (aliveFlag, [showLater, email] (bool sent)
+    {
+        if (sent)
+            showLater (Icon::info, "Email Sent", "A new verification link has been sent to " + email);
+        else
+            showLater (Icon::warning, "Failed to Send", "Could not send verification email. Please try again later.");
+    }));
+
+    backend::sendAs (user,
+                     [sessionBackend = backend, responseUserId, address = user->getEmail(), onSent]
+                     (const std::string& provider, const std::string& token, backend::ErrorHandler onError)
+                     {
+                         sessionBackend->sendVerificationEmail (provider, token, responseUserId, address, onSent, std::move (onError));
+                     },
+                     ifAlive (aliveFlag, [showLater] (const backend::ErrorResponse& error)
+                     {
+                         showLater (Icon::warning, "Failed to Send",
+                                    "Could not send verification email: " + juce::String::fromUTF8 (error.message.c_str()));
+                     }));
 }
 
 void SessionGates::showVerificationEmailResult (Icon icon, const juce::String& title, const juce::String& message,

@@ -4,7 +4,7 @@
 #include "DialogService.h"
 #include "SessionBackend.h"
 #include "SessionClock.h"
-#include "SessionState.h"
+#include "SignedInUser.h"
 
 #include <functional>
 #include <memory>
@@ -29,12 +29,13 @@ public:
     void showUpdateRequiredDialog (const std::string& minimumVersion, std::function<void()> onDone);
 
     /** "OK" or closing: onDone. "Resend Email": the e-mail is sent again for
-        responseUserId and its result box shown; dismissing that: onDone. */
-    void showEmailVerificationDialog (const SessionUser& user, bool verificationSent,
+        responseUserId, as user, and its result box shown; dismissing that:
+        onDone. Nothing of it is shown once user has ended. */
+    void showEmailVerificationDialog (const backend::UserRef& user, bool verificationSent,
                                       const std::string& responseUserId, std::function<void()> onDone);
 
 private:
-    void onVerificationDialogResult (int result, const SessionUser& user, const std::string& responseUserId,
+    void onVerificationDialogResult (int result, const backend::UserRef& user, const std::string& responseUserId,
                                      std::function<void()> onDone);
     void showVerificationEmailResult (ui::DialogService::Icon icon, const juce::String& title,
                                       const juce::String& message, std::function<void()> onDone);

@@ -29,18 +29,3 @@ const char* toString (SessionState state) noexcept;
 /** A session is under way: restoring, connecting, gated or signed in. The
     tabs then have the editor's area, and the sign-in buttons are hidden. */
 bool isUnderWay (SessionState state) noexcept;
-
-/** The user a session is for, as the backend and the pages are given it. */
-struct SessionUser
-{
-    std::string provider;       // lower-case provider name
-    std::string accessToken;
-    std::string userId;
-    std::string email;
-
-    bool operator== (const SessionUser& other) const
-    {
-        return provider == other.provider && accessToken == other.accessToken
-            && userId == other.userId && email == other.email;
-    }
-};

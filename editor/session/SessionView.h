@@ -3,13 +3,18 @@
 #include "BackendRecords.h"
 #include "SessionState.h"
 #include "SignInDisplay.h"
+#include "SignedInUser.h"
 
 #include <string>
 
 /** What the session controller makes the editor do: show the sign-in
     screen's content, run or stop the editor's one-second timer, hand the
-    user to the pages and take them back. The editor implements it; the
-    session's transition tests record it.
+    session's signed-in user to the pages and take it back. The editor
+    implements it; the session's transition tests record it.
+
+    The pages get the user object itself, never copies of its strings: a
+    renewed token reaches them without being handed round, and once the
+    session ends the user, nothing queued for it acts any more.
 
     Message thread only. The controller calls it only from its own entry
     points, never from its constructor. */
@@ -24,24 +29,24 @@ public:
         SessionController::timerCallback. Off: stops it. */
     virtual void setTicking (bool on) = 0;
 
-    /** A session starts (or its token was renewed before the pages showed):
-        the projects page gets the user, the pages' callbacks are installed.
-        The Files page gets nothing yet. */
-    virtual void wireViewsAfterLogin (const SessionUser& user) = 0;
+    /** A session starts: the projects page gets the user, the pages'
+        callbacks are installed. The Files page gets nothing yet. */
+    virtual void wireViewsAfterLogin (const backend::UserRef& user) = 0;
 
     /** The backend let the user through: the pages get the user, quota,
         plan and region, and show, sized to the saved window size. */
-    virtual void switchToFileManagerView (const SessionUser& user, const backend::InitializeResponse& response,
+    virtual void switchToFileManagerView (const backend::UserRef& user, const backend::InitializeResponse& response,
                                           const std::string& latestPluginVersion) = 0;
 
     /** The sign-in screen takes over from the pages. */
     virtual void hidePages() = 0;
 
-    /** Every logout and the account deletion run this before anything else
-        is cleared: what the previous user left in this editor goes (the
-        Files page's data and grants, the drag cache unless it is set to
-        survive logout; after an account deletion the drag cache is already
-        empty). */
+    /** Every logout and the account deletion run this once the user has
+        ended and before anything else is cleared: what the previous user
+        left in this editor goes (the Files page's data and grants, the
+        Projects page's projects and invitations, the Account page's lines
+        and figures, the drag cache unless it is set to survive logout; after
+        an account deletion the drag cache is already empty). */
     virtual void forgetUserLocalState (bool accountDeleted) = 0;
 
     /** Stops what still runs for the signed-in user and would write their

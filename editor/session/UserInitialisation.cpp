@@ -2,9 +2,7 @@
 
 #include "LogRedaction.h"
 #include "Logger.h"
-#include "ProcessSession.h"
-#include "RefreshOnUnauthorised.h"
-#include "SignInRules.h"
+#include "UserRequests.h"
 
 #include <cstdio>
 
@@ -18,8 +16,8 @@ std::string fixedSix (double value)
 }
 } // namespace
 
-UserInitialisation::UserInitialisation (SessionBackend& b, StoredCredential& c, SessionUser u, Hooks h)
-    : backend (b), credential (c), user (std::move (u)), hooks (std::move (h))
+UserInitialisation::UserInitialisation (SessionBackend& b, backend::UserRef u, Hooks h)
+    : backend (b), user (std::move (u)), hooks (std::move (h))
 {
 }
 
@@ -34,44 +32,20 @@ void UserInitialisation::initializeBackendUser()
 
     auto& log = Logger::getInstance();
     log.info ("Calling backend /api/user/initialize...");
-    log.info ("Provider: " + user.provider + ", User ID: " + user.userId + ", Email: " + user.email);
+    log.info ("Provider: " + user->getProvider() + ", User ID: " + user->getUserId() + ", Email: " + user->getEmail());
 
-    const auto firstToken = user.accessToken;
-
-    auto attempt = ifAlive (aliveFlag, [this, firstToken] (const std::string& token,
-                                                           std::function<void (const backend::ErrorResponse&)> onError)
+    auto onAnswered = backend::whileSignedIn (user, ifAlive (aliveFlag, [this] (const backend::InitializeResponse& response)
     {
-        // A retry carries the refreshed token: later editors and the
-        // Projects page's own requests use that one.
-        if (token != firstToken)
-        {
-            Logger::getInstance().info ("Retrying backend /api/user/initialize with the refreshed token");
-            hooks.onTokenRenewed (token);
-        }
+        onBackendInitSuccess (response);
+    }));
 
-        backend.initializeUser (user.provider, token, user.email,
-                                ifAlive (aliveFlag, [this] (const backend::InitializeResponse& response) { onBackendInitSuccess (response); }),
-                                ifAlive (aliveFlag, std::move (onError)));
-    });
-
-    auto refresh = ifAlive (aliveFlag, [this] (std::function<void (const std::string&)> done)
-    {
-        Logger::getInstance().info ("Backend refused the access token (401), refreshing it once");
-        const auto provider = providerIndexFromName (user.provider);
-        credential.refreshStored (provider, ifAlive (aliveFlag, [this, provider, done] (const OAuthResult& refreshed)
-        {
-            if (! refreshed.success)
-            {
-                refusedForGood = signin::isRefusedForGood (refreshed);
-                done ({});
-                return;
-            }
-            done (credential.keepRefreshed (refreshed, provider).accessToken);
-        }));
-    });
-
-    backend::runWithOneRefresh (firstToken, std::move (attempt), std::move (refresh),
-                                ifAlive (aliveFlag, [this] (const backend::ErrorResponse& error) { onBackendInitFailure (error); }));
+    backend::sendAs (user,
+                     ifAlive (aliveFlag, [this, onAnswered] (const std::string& provider, const std::string& token,
+                                                             backend::ErrorHandler onError)
+                     {
+                         backend.initializeUser (provider, token, user->getEmail(), onAnswered, std::move (onError));
+                     }),
+                     ifAlive (aliveFlag, [this] (const backend::ErrorResponse& error) { onBackendInitFailure (error); }));
 }
 
 void UserInitialisation::onBackendInitSuccess (const backend::InitializeResponse& response)
@@ -91,5 +65,5 @@ void UserInitialisation::onBackendInitFailure (const backend::ErrorResponse& err
 {
     Logger::getInstance().error ("Backend initialization FAILED: " + capForLog (error.message) + " (status: "
                                  + std::to_string (error.statusCode) + ")");
-    hooks.onFailed (error, refusedForGood);
+    hooks.onFailed (error);
 }

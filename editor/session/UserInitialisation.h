@@ -3,17 +3,15 @@
 #include "AliveFlag.h"
 #include "BackendRecords.h"
 #include "SessionBackend.h"
-#include "SessionState.h"
-#include "StoredCredential.h"
+#include "SignedInUser.h"
 
 #include <functional>
 #include <memory>
 
-/** The backend's initialisation of a session's user, with one refresh and
-    one retry when the backend refuses the access token (401), as every call
-    with a token the backend may find expired gets. A final 401 tells whether
-    the credential can never work again: so unless the one refresh failed
-    only for now.
+/** The backend's initialisation of a session's user, sent for that user
+    (backend::sendAs): a refused token is renewed once, with every other
+    request of the user refused meanwhile, and the initialisation sent again.
+    Nothing of it is reported once the user has ended.
 
     One per session start; destroying it drops whatever answer is still to
     come. Message thread only. */
@@ -22,17 +20,15 @@ class UserInitialisation
 public:
     struct Hooks
     {
-        /** The refresh renewed the token, saved with the stored record; the
-            retry carries it. */
-        std::function<void (const std::string& newToken)> onTokenRenewed;
         std::function<void (const backend::InitializeResponse&)> onAnswered;
-        std::function<void (const backend::ErrorResponse&, bool credentialRefusedForGood)> onFailed;
+        std::function<void (const backend::ErrorResponse&)> onFailed;
     };
 
-    UserInitialisation (SessionBackend& backend, StoredCredential& credential, SessionUser user, Hooks hooks);
+    UserInitialisation (SessionBackend& backend, backend::UserRef user, Hooks hooks);
     ~UserInitialisation();
 
-    /** Returns at once; exactly one hook of the outcome runs later. */
+    /** Returns at once; exactly one hook of the outcome runs later, unless
+        the user ends first. */
     void initializeBackendUser();
 
 private:
@@ -40,10 +36,8 @@ private:
     void onBackendInitFailure (const backend::ErrorResponse& error);
 
     SessionBackend& backend;
-    StoredCredential& credential;
-    SessionUser user;
+    const backend::UserRef user;
     const Hooks hooks;
-    bool refusedForGood = true;     // unless the one refresh failed only for now
     const AliveFlag aliveFlag = makeAliveFlag();
 
     JUCE_DECLARE_NON_COPYABLE (UserInitialisation)

@@ -1,5 +1,8 @@
 #pragma once
 
+// The one rule a form that asks for the typed word DELETE is read with.
+#include "TypedConfirmation.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>

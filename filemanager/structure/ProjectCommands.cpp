@@ -16,7 +16,7 @@ ProjectCommands::~ProjectCommands()
 
 bool ProjectCommands::isDeleteConfirmation (const juce::String& typed)
 {
-    return typed.trim().toUpperCase() == "DELETE";
+    return ui::isTypedDeleteConfirmation (typed);
 }
 
 void ProjectCommands::confirmDeleteProject (const std::string& projectId, const juce::String& projectName)

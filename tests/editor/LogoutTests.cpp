@@ -7,6 +7,7 @@
 #include "DragCache.h"
 #include "FileManagerView.h"
 #include "ProcessSession.h"
+#include "ProjectListView.h"
 #include "TokenStorage.h"
 
 #include <gtest/gtest.h>
@@ -22,6 +23,22 @@ protected:
     AccountView& accountPage (LoginDialogJUCE& editor)
     {
         return *dynamic_cast<AccountView*> (tabsOf (editor)->getTabContentComponent (2));
+    }
+
+    /** What an account deletion must remove: a credential of each provider
+        under into, and a drag cache in its folder that survives logout, with
+        one copy in it. */
+    std::unique_ptr<DragCache> keepAnAccountIn (TestRoots& into)
+    {
+        for (const auto provider : { OAuthProvider::google, OAuthProvider::github,
+                                     OAuthProvider::discord, OAuthProvider::microsoft })
+            into.storeCredential (provider, issueTokens (standin, TokenStorage::providerToString (provider)));
+
+        const auto cacheFolder = into.appData.getChildFile ("cache");
+        cacheFolder.createDirectory();
+        cacheFolder.getChildFile ("settings.txt").replaceWithText ("persistOnLogout: true");
+        cacheFolder.getChildFile ("copy.wav").replaceWithText ("audio");
+        return std::make_unique<DragCache> (cacheFolder);
     }
 
     TestRoots roots;
@@ -71,16 +88,8 @@ TEST_F (Logout, DeletesOnlyTheSessionProvidersCredentialAndReturnsToTheSignInScr
 
 TEST_F (Logout, AccountDeletionLeavesNothingBehindUnderTheRoots)
 {
-    for (const auto provider : { OAuthProvider::google, OAuthProvider::github,
-                                 OAuthProvider::discord, OAuthProvider::microsoft })
-        roots.storeCredential (provider, issueTokens (standin, TokenStorage::providerToString (provider)));
-
-    // A drag cache that survives logout, with one copy in it.
-    const auto cacheFolder = roots.appData.getChildFile ("cache");
-    cacheFolder.createDirectory();
-    cacheFolder.getChildFile ("settings.txt").replaceWithText ("persistOnLogout: true");
-    cacheFolder.getChildFile ("copy.wav").replaceWithText ("audio");
-    DragCache cache (cacheFolder);
+    const auto kept = keepAnAccountIn (roots);
+    auto& cache = *kept;
     ASSERT_TRUE (cache.getPersistOnLogout());
 
     auto environment = roots.environment();
@@ -151,4 +160,140 @@ TEST_F (Logout, TheNextUsersDropsWaitForTheirOwnPagesAndNothingOfThePreviousUser
     testsupport::pumpFor (std::chrono::milliseconds (500));
     for (const auto& request : standin.requestsTo ("/api/storage/sas"))
         EXPECT_FALSE (request["body"].toString().contains ("dropped while connecting")) << "the early drop uploaded nothing";
+}
+
+TEST_F (Logout, EmptiesTheProjectsAndAccountPages)
+{
+    standin.configure (R"({"tier":"pro"})");
+    const auto user = issueTokens (standin, "google");
+    roots.storeCredential (OAuthProvider::google, user);
+    createProject (standin, user, "Band");
+    const auto owner = issueTokens (standin, "google", R"({"id":"owner-1","email":"owner@example.test"})");
+    invite (standin, owner, createProject (standin, owner, "Theirs"), user.email);
+
+    ViewRef editor (makeEditor (roots));
+    ASSERT_TRUE (pumpUntil ([&] { return tabsOf (*editor)->isVisible(); }));
+    auto& projects = projectsPageOf (*editor);
+    auto& account = accountPageOf (*editor);
+    ASSERT_TRUE (pumpUntil ([&] { return projects.getProjects().size() == 1 && projects.getInvitations().size() == 1; }));
+    ASSERT_EQ (account.getUserLine(), juce::String (user.email + " (Google)"));
+    ASSERT_TRUE (projects.getStorageText().isNotEmpty());
+
+    account.onLogout();
+
+    EXPECT_EQ (projects.getSignedInUser(), nullptr);
+    EXPECT_TRUE (projects.getProjects().empty());
+    EXPECT_TRUE (projects.isShowingEmptyNotice());
+    EXPECT_TRUE (projects.getInvitations().empty());
+    EXPECT_FALSE (projects.getInvitationsList().isVisible());
+    EXPECT_EQ (projects.getStorageText(), "");
+
+    for (const auto& line : { account.getUserLine(), account.getIdLine(), account.getPlanLine(), account.getStorageLine(),
+                              account.getRegionLine(), account.getInvitationsLine() })
+        EXPECT_EQ (line, "");
+}
+
+TEST_F (Logout, ALateAnswerForTheUserBeforeNeverReachesTheNextUsersProjectsPage)
+{
+    // User A restores with one pending invitation; after A's logout, user B
+    // signs in with Discord and has an invitation of their own.
+    standin.configure (R"({"tier":"pro"})");
+    const auto userA = issueTokens (standin, "google");
+    roots.storeCredential (OAuthProvider::google, userA);
+    const auto userB = issueTokens (standin, "discord", R"({"id":"b-1","email":"b@example.com","username":"b"})");
+    const auto owner = issueTokens (standin, "google", R"({"id":"owner-1","email":"owner@example.test"})");
+    invite (standin, owner, createProject (standin, owner, "For A"), userA.email);
+    invite (standin, owner, createProject (standin, owner, "For B"), userB.email);
+
+    auto discord = std::make_shared<ScriptedProvider> (OAuthProvider::discord);
+    auto providers = getSharedOAuthManagers();
+    providers.discordOAuth = discord;
+
+    // The editor's fetch of A's invitations answers only once B's pages show.
+    standin.addFault (R"({"path":"/api/projects/invitations","count":1,"delayMs":3000})");
+
+    ViewRef editor (new LoginDialogJUCE (providers, roots.environment()));
+    auto* tabs = tabsOf (*editor);
+    ASSERT_TRUE (pumpUntil ([&] { return tabs->isVisible(); }));
+    auto& projects = projectsPageOf (*editor);
+    accountPageOf (*editor).onLogout();
+
+    dynamic_cast<juce::Button*> (childNamed (*editor, "discordLoginButton"))->triggerClick();
+    ASSERT_TRUE (pumpUntil ([&] { return discord->pending != nullptr; }));
+    auto signedInB = signedInAs (userB.accessToken, userB.email);
+    signedInB.userId = "b-1";
+    discord->answer (signedInB);
+
+    const auto invitationNames = [&]
+    {
+        std::vector<std::string> names;
+        for (const auto& invitation : projects.getInvitations())
+            names.push_back (invitation.projectName);
+        return names;
+    };
+    ASSERT_TRUE (pumpUntil ([&] { return invitationNames() == std::vector<std::string> { "For B" }; }));
+
+    // A's answer leaves the stand-in; a request sent after that, through the
+    // same client and the same two turns of the loop, comes back after it.
+    const auto answeredA = [&]
+    {
+        const auto sent = standin.requestsTo ("/api/projects/invitations");
+        return ! sent.isEmpty() && ! sent[0]["status"].isVoid();
+    };
+    ASSERT_TRUE (pumpUntil (answeredA));
+    BackendClient::ProjectSummary unknown;
+    unknown.id = "no-such-project";
+    unknown.name = "Nowhere";
+    projects.showProjectDetails (unknown);
+    ASSERT_TRUE (pumpUntil ([&] { return roots.dialogs->lastTitled ("Error") >= 0; }));
+
+    EXPECT_EQ (invitationNames(), std::vector<std::string> { "For B" }) << "A's invitation never showed on B's page";
+}
+
+//==============================================================================
+TEST_F (Logout, AnAccountDeletionLeavesNothingBehindWhenTheEditorClosesBeforeItsMessageOrItsAnswer)
+{
+    struct Case { const char* name; bool closedBeforeTheAnswer; };
+    for (const auto& c : { Case { "closed while \"Account Deleted\" is open", false },
+                           Case { "closed before the deletion's answer", true } })
+    {
+        SCOPED_TRACE (c.name);
+        standin.reset();
+        getProcessSession() = {};
+
+        TestRoots caseRoots;
+        const auto kept = keepAnAccountIn (caseRoots);
+        auto& cache = *kept;
+
+        auto environment = caseRoots.environment();
+        environment.dragCacheOverride = &cache;
+
+        if (c.closedBeforeTheAnswer)
+            standin.addFault (R"({"path":"/api/user/delete","count":1,"delayMs":1000})");
+
+        ViewRef editor (new LoginDialogJUCE (getSharedOAuthManagers(), environment));
+        ASSERT_TRUE (pumpUntil ([&] { return tabsOf (*editor)->isVisible(); }));
+        ASSERT_TRUE (getProcessSession().valid);
+
+        auto& dialogs = *caseRoots.dialogs;
+        accountPageOf (*editor).confirmDeleteAccount();
+        dialogs.answerLast (1);                     // "Delete Everything"
+        dialogs.typed = { { "confirmText", "DELETE" } };
+        dialogs.answerLast (1);                     // "Confirm Delete"
+        ASSERT_TRUE (pumpUntil ([&] { return ! standin.requestsTo ("/api/user/delete").isEmpty(); }));
+
+        if (! c.closedBeforeTheAnswer)
+        {
+            ASSERT_TRUE (pumpUntil ([&] { return dialogs.lastTitled ("Account Deleted") >= 0; }));
+        }
+
+        editor.releaseNow();
+
+        EXPECT_TRUE (pumpUntil ([&] { return caseRoots.store->records.empty() && ! caseRoots.appData.exists(); }));
+        EXPECT_TRUE (caseRoots.store->records.empty());
+        EXPECT_FALSE (caseRoots.appData.exists());
+        EXPECT_EQ (cache.getEntryCount(), 0);
+        EXPECT_FALSE (getProcessSession().valid);
+        EXPECT_TRUE (getProcessSession().accessToken.empty());
+    }
 }

@@ -48,10 +48,11 @@ void AnsweredDialogs::askChoice (Icon icon, const juce::String& title, const juc
 ui::DialogService::FormId AnsweredDialogs::askForm (const Form& form, std::function<void (const FormAnswer&)> onAnswer)
 {
     std::vector<Button> buttons (form.buttons.begin(), form.buttons.end());
-    askChoice (form.icon, form.title, form.message, buttons, [onAnswer] (int result)
+    askChoice (form.icon, form.title, form.message, buttons, [this, onAnswer] (int result)
     {
         FormAnswer answer;
         answer.result = result;
+        answer.texts = typed;
         if (onAnswer)
             onAnswer (answer);
     });
@@ -78,6 +79,14 @@ void AnsweredDialogs::answerLast (int buttonIndex)
     ASSERT_TRUE (callback) << "box already answered";
     ASSERT_LT (static_cast<size_t> (buttonIndex), last.results.size());
     callback (last.results[static_cast<size_t> (buttonIndex)]);
+}
+
+int AnsweredDialogs::lastTitled (const std::string& title) const
+{
+    for (auto i = static_cast<int> (shown.size()) - 1; i >= 0; --i)
+        if (shown[static_cast<size_t> (i)].box.title == title)
+            return i;
+    return -1;
 }
 
 //==============================================================================

@@ -62,8 +62,14 @@ public:
     /** Answers the newest box with the button at that index. */
     void answerLast (int buttonIndex);
 
+    /** The index of the newest box titled title, or -1. */
+    int lastTitled (const std::string& title) const;
+
     std::vector<Shown> shown;
     std::vector<std::string> opened;
+
+    /** What a form's text fields hold when it is answered, by field name. */
+    std::map<juce::String, juce::String> typed;
 };
 
 /** A provider whose sign-in waits until the test answers it, and whose
@@ -151,8 +157,8 @@ class RecordingView final : public SessionView
 public:
     void showSignInDisplay (const SignInDisplay& display) override { shown = display; ++displays; }
     void setTicking (bool on) override { ticking = on; }
-    void wireViewsAfterLogin (const SessionUser& user) override { wiredFor.push_back (user); }
-    void switchToFileManagerView (const SessionUser& user, const backend::InitializeResponse&, const std::string&) override
+    void wireViewsAfterLogin (const backend::UserRef& user) override { wiredFor.push_back (user); }
+    void switchToFileManagerView (const backend::UserRef& user, const backend::InitializeResponse&, const std::string&) override
     {
         pagesShow = true;
         pagesUser = user;
@@ -160,7 +166,8 @@ public:
     void hidePages() override { pagesShow = false; }
     void forgetUserLocalState (bool accountDeleted) override
     {
-        pagesUser = {};
+        forgottenWhileSignedIn.push_back (backend::isSignedIn (pagesUser));
+        pagesUser = nullptr;
         forgotten.push_back (accountDeleted);
         steps.push_back ("forget");
     }
@@ -175,9 +182,10 @@ public:
     int displays = 0;
     bool ticking = false;
     bool pagesShow = false;
-    SessionUser pagesUser;                     // the user the pages hold
-    std::vector<SessionUser> wiredFor;
+    backend::UserRef pagesUser;                // the user the pages hold
+    std::vector<backend::UserRef> wiredFor;
     std::vector<bool> forgotten;               // one entry per logout: whether the account was deleted
+    std::vector<bool> forgottenWhileSignedIn;  // one entry per logout: the pages' user had not ended yet
     std::vector<std::string> steps;            // "stop" and "forget", in the order they ran
     std::function<void()> onStopTransfers;
 };

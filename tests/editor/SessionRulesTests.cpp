@@ -1,8 +1,6 @@
 // The session start's pure rules: version comparison, the status texts of a
-// failed initialisation, when the upgrade tips show, and the one refresh and
-// one retry after a 401.
+// failed initialisation and when the upgrade tips show.
 
-#include "RefreshOnUnauthorised.h"
 #include "SessionFiles.h"
 #include "SessionTexts.h"
 #include "VersionCompare.h"
@@ -59,81 +57,4 @@ TEST (SessionFiles, TipsShowForAFreeOrUnknownTier)
     EXPECT_TRUE (SessionFiles::showsUpgradeTips ("  free \n"));
     EXPECT_FALSE (SessionFiles::showsUpgradeTips ("pro"));
     EXPECT_FALSE (SessionFiles::showsUpgradeTips ("Free"));
-}
-
-//==============================================================================
-namespace
-{
-/** Answers each attempt from a list of statuses (200 for success). */
-struct ScriptedCall
-{
-    explicit ScriptedCall (std::vector<int> answers) : statuses (std::move (answers)) {}
-
-    std::vector<int> statuses;
-    std::vector<std::string> tokensSeen;
-    int successes = 0;
-    std::vector<backend::ErrorResponse> errors;
-    int refreshes = 0;
-
-    void run (const std::string& refreshedToken, bool withRefresher = true)
-    {
-        backend::TokenRefresher refresher;
-        if (withRefresher)
-            refresher = [this, refreshedToken] (std::function<void (const std::string&)> done)
-            {
-                ++refreshes;
-                done (refreshedToken);
-            };
-
-        backend::runWithOneRefresh ("old",
-                                    [this] (const std::string& token, std::function<void (const backend::ErrorResponse&)> onError)
-                                    {
-                                        const auto status = statuses.at (tokensSeen.size());
-                                        tokensSeen.push_back (token);
-                                        if (status == 200)
-                                            ++successes;
-                                        else
-                                            onError ({ "status " + std::to_string (status), status });
-                                    },
-                                    refresher,
-                                    [this] (const backend::ErrorResponse& error) { errors.push_back (error); });
-    }
-};
-} // namespace
-
-TEST (RefreshOnUnauthorised, A401IsRefreshedOnceAndRetriedOnce)
-{
-    ScriptedCall call ({ 401, 200 });
-    call.run ("new");
-    EXPECT_EQ (call.tokensSeen, (std::vector<std::string> { "old", "new" }));
-    EXPECT_EQ (call.successes, 1);
-    EXPECT_EQ (call.refreshes, 1);
-    EXPECT_TRUE (call.errors.empty());
-
-    ScriptedCall twice ({ 401, 401 });
-    twice.run ("new");
-    EXPECT_EQ (twice.tokensSeen.size(), 2u);
-    EXPECT_EQ (twice.refreshes, 1);
-    ASSERT_EQ (twice.errors.size(), 1u);
-    EXPECT_EQ (twice.errors[0].statusCode, 401);
-}
-
-TEST (RefreshOnUnauthorised, OtherFailuresAndAFailedRefreshEndAtOnce)
-{
-    ScriptedCall serverError ({ 500 });
-    serverError.run ("new");
-    EXPECT_EQ (serverError.refreshes, 0);
-    ASSERT_EQ (serverError.errors.size(), 1u);
-    EXPECT_EQ (serverError.errors[0].statusCode, 500);
-
-    ScriptedCall noNewToken ({ 401 });
-    noNewToken.run ("");
-    EXPECT_EQ (noNewToken.tokensSeen.size(), 1u);
-    ASSERT_EQ (noNewToken.errors.size(), 1u);
-    EXPECT_EQ (noNewToken.errors[0].message, "status 401");
-
-    ScriptedCall noRefresher ({ 401 });
-    noRefresher.run ("new", false);
-    EXPECT_EQ (noRefresher.tokensSeen.size(), 1u);
-    EXPECT_EQ (noRefresher.errors.size(), 1u);
 }

@@ -152,7 +152,9 @@ TEST_F (SessionStart, AFailedInitialisationShowsItsStatusAndSignsTheEditorOut)
         { R"({"status":500,"body":{"message":"boom"}})", "Server error: HTTP 500: ", true },
         { R"({"status":404,"body":{"message":"gone"}})", "Connection failed: HTTP 404: ", true },
         { R"({"status":429,"body":{"message":"Too many requests"}})", "HTTP 429: ", true },
-        { R"({"status":401,"body":{"message":"expired"}})", "Authentication error: HTTP 401: ", false },
+        // Refused again after a refresh that worked: only the provider's
+        // refusal ends a credential.
+        { R"({"status":401,"body":{"message":"expired"}})", "Authentication error: HTTP 401: ", true },
         { R"({"drop":true})", "Connection failed: ", true },
     };
 
@@ -308,13 +310,16 @@ TEST_F (SessionStart, TheSessionsBoxesCloseWithTheirEditorAndLeaveTheNextOneUsab
 
 TEST_F (SessionStart, ARefusedTokenWhoseRefreshFailedOnlyForNowKeepsItsCredential)
 {
-    const struct { const char* refreshFault; bool credentialKept; } cases[] {
-        { R"({"status":503,"body":{"error":"temporarily_unavailable"}})", true },
-        { R"({"status":503,"body":{"message":"Service Unavailable"}})", true },
-        { R"({"status":200,"body":{"token_type":"Bearer"}})", true },
-        { R"({"status":401,"body":{"error":"invalid_client"}})", true },
-        { R"({"drop":true})", true },
-        { R"({"status":400,"body":{"error":"invalid_grant","error_description":"Token has been expired or revoked."}})", false },
+    // A refresh the provider refuses for good signs the user out as a refused
+    // restore does: no error text, the credential gone. Anything else fails
+    // only for now and keeps the credential.
+    const struct { const char* refreshFault; bool credentialKept; const char* status; } cases[] {
+        { R"({"status":503,"body":{"error":"temporarily_unavailable"}})", true, "Authentication error: " },
+        { R"({"status":503,"body":{"message":"Service Unavailable"}})", true, "Authentication error: " },
+        { R"({"status":200,"body":{"token_type":"Bearer"}})", true, "Authentication error: " },
+        { R"({"status":401,"body":{"error":"invalid_client"}})", true, "Authentication error: " },
+        { R"({"drop":true})", true, "Authentication error: " },
+        { R"({"status":400,"body":{"error":"invalid_grant","error_description":"Token has been expired or revoked."}})", false, "" },
     };
 
     for (const auto& c : cases)
@@ -334,7 +339,14 @@ TEST_F (SessionStart, ARefusedTokenWhoseRefreshFailedOnlyForNowKeepsItsCredentia
         ViewRef editor (makeEditor (caseRoots));
 
         ASSERT_TRUE (pumpUntil ([&] { return showsSignInButtons (*editor); }));
-        EXPECT_TRUE (visibleStatus (*editor).startsWith ("Authentication error: ")) << visibleStatus (*editor);
+        if (*c.status == 0)
+        {
+            EXPECT_EQ (visibleStatus (*editor), "");
+        }
+        else
+        {
+            EXPECT_TRUE (visibleStatus (*editor).startsWith (c.status)) << visibleStatus (*editor);
+        }
         EXPECT_EQ (standin.requestsTo ("/api/auth/token-exchange").size(), 1);
         EXPECT_EQ (caseRoots.store->loadToken (OAuthProvider::google).has_value(), c.credentialKept);
         EXPECT_EQ (getProcessSession().valid, c.credentialKept);

@@ -1,5 +1,7 @@
 #include "SessionTestSupport.h"
 
+#include "AccountView.h"
+#include "ProjectListView.h"
 #include "SharedOAuthManagers.h"
 #include "TokenStorage.h"
 #include "UnixClock.h"
@@ -22,6 +24,39 @@ IssuedTokens issueTokens (StandinClient& standin, const std::string& provider, c
     tokens.expiresIn = static_cast<juce::int64> (json["expires_in"]);
     tokens.email = json["user"]["email"].toString().toStdString();
     return tokens;
+}
+
+namespace
+{
+std::string envelope (const std::string& provider, const IssuedTokens& user)
+{
+    return "{\"oauthProvider\":\"" + provider + "\",\"oauthToken\":\"" + user.accessToken + "\"";
+}
+} // namespace
+
+std::string createProject (StandinClient& standin, const IssuedTokens& owner, const std::string& name, const std::string& provider)
+{
+    const auto reply = standin.post ("/api/projects/create", envelope (provider, owner) + ",\"name\":\"" + name + "\"}");
+    EXPECT_EQ (reply.status, 201) << reply.body;
+    return reply.json()["project"]["id"].toString().toStdString();
+}
+
+void invite (StandinClient& standin, const IssuedTokens& owner, const std::string& projectId, const std::string& email,
+             const std::string& provider)
+{
+    const auto reply = standin.post ("/api/projects/invite", envelope (provider, owner) + ",\"projectId\":\"" + projectId
+                                                                 + "\",\"email\":\"" + email + "\",\"role\":\"viewer\"}");
+    EXPECT_EQ (reply.status, 201) << reply.body;
+}
+
+ProjectListView& projectsPageOf (LoginDialogJUCE& editor)
+{
+    return *dynamic_cast<ProjectListView*> (editortest::tabsOf (editor)->getTabContentComponent (1));
+}
+
+AccountView& accountPageOf (LoginDialogJUCE& editor)
+{
+    return *dynamic_cast<AccountView*> (editortest::tabsOf (editor)->getTabContentComponent (2));
 }
 
 TestRoots::TestRoots()

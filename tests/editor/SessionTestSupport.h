@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+class AccountView;
+class ProjectListView;
+
 #include <map>
 #include <memory>
 #include <string>
@@ -31,6 +34,14 @@ struct IssuedTokens
 
 IssuedTokens issueTokens (StandinClient& standin, const std::string& provider, const std::string& userJson = "null");
 
+/** A project of the user of token at the stand-in backend; its id. */
+std::string createProject (StandinClient& standin, const IssuedTokens& owner, const std::string& name,
+                           const std::string& provider = "google");
+
+/** The owner invites email to the project, as a viewer. */
+void invite (StandinClient& standin, const IssuedTokens& owner, const std::string& projectId, const std::string& email,
+             const std::string& provider = "google");
+
 /** The roots of one test: the application-data folder, the log file, the
     store and the dialogs. The folders live under one temporary folder. */
 struct TestRoots
@@ -50,6 +61,10 @@ struct TestRoots
 
 /** An editor with the process's shared providers over the test's roots. */
 LoginDialogJUCE* makeEditor (const TestRoots& roots);
+
+/** The signed-in editor's pages, by their tab. */
+ProjectListView& projectsPageOf (LoginDialogJUCE& editor);
+AccountView& accountPageOf (LoginDialogJUCE& editor);
 
 /** The visible status line of the sign-in screen, or "". */
 juce::String visibleStatus (juce::Component& editor);

@@ -8,6 +8,7 @@
 #include "SessionFakes.h"
 #include "SessionTexts.h"
 #include "TempFolder.h"
+#include "UserRequests.h"
 
 #include <gtest/gtest.h>
 
@@ -198,14 +199,15 @@ const Transition transitions[] {
     { "ServerErrorShowsItsText", connecting, SessionState::connecting,
       [] (Harness& h) { h.backend->fail (500, "boom"); h.clock->runPosted(); },
       SessionState::signedOut, true, "Server error: boom" },
-    { "RefusedTokenWithARefusedRefreshIsForgotten", connecting, SessionState::connecting,
+    // Signed out as a refused restore is: the credential is gone, no text.
+    { "RefusedTokenWithARefusedRefreshSignsOutAndIsForgotten", connecting, SessionState::connecting,
       [] (Harness& h)
       {
           h.google->refreshAnswers = { failedWith ("The refresh token is not valid", true) };
           h.backend->fail (401, "expired");
           h.clock->runPosted();
       },
-      SessionState::signedOut, false, "Authentication error: expired" },
+      SessionState::signedOut, false },
     { "RefusedTokenWithAnOfflineRefreshIsKept", connecting, SessionState::connecting,
       [] (Harness& h)
       {
@@ -304,12 +306,16 @@ TEST (SessionStates, EveryLogoutDropsThePreviousUsersPagesBeforeTheNextUserSigns
 {
     Harness h;
     signedIn (h);
-    ASSERT_EQ (h.view.pagesUser.accessToken, "stored-token");
+    ASSERT_NE (h.view.pagesUser, nullptr);
+    ASSERT_EQ (h.view.pagesUser->getAccessToken(), "stored-token");
+    const auto previous = h.view.pagesUser;
 
     h.session->performLogout();
     EXPECT_EQ (h.view.forgotten, std::vector<bool> { false });
     EXPECT_EQ (h.view.steps, (std::vector<std::string> { "stop", "forget" })) << "running fetches stop first";
-    EXPECT_EQ (h.view.pagesUser, SessionUser {}) << "the pages hold nobody after logout";
+    EXPECT_EQ (h.view.forgottenWhileSignedIn, std::vector<bool> { false }) << "the user ends before anything is cleared";
+    EXPECT_FALSE (previous->isSignedIn());
+    EXPECT_EQ (h.view.pagesUser, nullptr) << "the pages hold nobody after logout";
     EXPECT_FALSE (h.processSession.valid);
 
     // The next user: no drop is taken until the pages hold this user.
@@ -321,8 +327,11 @@ TEST (SessionStates, EveryLogoutDropsThePreviousUsersPagesBeforeTheNextUserSigns
 
     h.backend->succeed (verifiedUser());
     EXPECT_TRUE (h.session->takesDrops());
-    EXPECT_EQ (h.view.pagesUser.accessToken, "discord-token");
-    EXPECT_EQ (h.view.pagesUser.email, "next@example.com");
+    ASSERT_NE (h.view.pagesUser, nullptr);
+    EXPECT_NE (h.view.pagesUser, previous);
+    EXPECT_EQ (h.view.pagesUser->getAccessToken(), "discord-token");
+    EXPECT_EQ (h.view.pagesUser->getEmail(), "next@example.com");
+    EXPECT_EQ (h.view.pagesUser->getProvider(), "discord");
 }
 
 TEST (SessionStates, AnAccountDeletionStopsTheUsersTransfersBeforeItRemovesTheLocalData)
@@ -355,7 +364,7 @@ TEST (SessionStates, ASignInThatFinishesAfterAnotherStartedTheSessionIsIgnored)
     h.google->answer (signedInAs ("google-token", "g@example.com"));
     h.clock->runPosted();
     EXPECT_EQ (h.session->getState(), SessionState::connecting);
-    EXPECT_EQ (h.session->getUser().accessToken, "discord-token");
+    EXPECT_EQ (h.session->getUser()->getAccessToken(), "discord-token");
     EXPECT_EQ (h.backend->tokensSeen, std::vector<std::string> { "discord-token" });
 }
 
@@ -391,5 +400,171 @@ TEST (SessionStates, ConnectingRotatesTheTipsEveryFourSeconds)
         EXPECT_EQ (h.view.shown.tip, tips[(second / 4) % tips.size()]) << second << " s";
     }
     EXPECT_EQ (h.view.shown.status, "Connecting to server...");
+}
+
+//==============================================================================
+// Requests a page makes for the signed-in user, refused by the backend (401)
+// in the middle of a session: the user asks the session for a new token.
+
+/** Requests made for a user, held until the test refuses them. */
+struct PageRequests
+{
+    struct Sent
+    {
+        std::string token;
+        backend::ErrorHandler fail;
+    };
+
+    void send (const backend::UserRef& user)
+    {
+        backend::sendAs (user,
+                         [this] (const std::string&, const std::string& token, backend::ErrorHandler fail)
+                         {
+                             sent.push_back ({ token, std::move (fail) });
+                         },
+                         [this] (const backend::ErrorResponse& error) { failures.push_back (error.statusCode); });
+    }
+
+    void refuseAll()
+    {
+        for (auto& request : std::exchange (sent, {}))
+            request.fail ({ "Invalid or expired token", 401 });
+    }
+
+    std::vector<Sent> sent;
+    std::vector<int> failures;
+};
+
+struct Renewal
+{
+    const char* name;
+    OAuthResult refreshAnswer;
+    SessionState state;
+    bool credentialKept;
+    std::string processToken;        // "" when the process session was cleared
+    std::string resentWith;          // "" when nothing was sent again
+    std::vector<int> failures;       // what the pages heard
+};
+
+void PrintTo (const Renewal& r, std::ostream* os) { *os << r.name; }
+
+class Renewals : public testing::TestWithParam<Renewal> {};
+
+TEST_P (Renewals, ManyRefusalsAskTheProviderOnceAndTheAnswerDecidesForAll)
+{
+    const auto& r = GetParam();
+    Harness h;
+    signedIn (h);
+    const auto user = h.session->getUser();
+    ASSERT_NE (user, nullptr);
+
+    // Three pages' requests refused at once.
+    PageRequests pages;
+    for (int i = 0; i < 3; ++i)
+        pages.send (user);
+    h.google->refreshAnswers = { r.refreshAnswer };
+    pages.refuseAll();
+    h.clock->runPosted();
+
+    EXPECT_EQ (h.google->refreshTokensSeen, std::vector<std::string> { "refresh-7" }) << "one refresh for all three";
+    EXPECT_EQ (h.session->getState(), r.state) << toString (h.session->getState());
+    EXPECT_EQ (h.credentialKept(), r.credentialKept);
+    EXPECT_EQ (h.processSession.accessToken, r.processToken);
+    EXPECT_EQ (h.processSession.valid, ! r.processToken.empty());
+    EXPECT_EQ (pages.failures, r.failures);
+
+    if (r.resentWith.empty())
+    {
+        EXPECT_TRUE (pages.sent.empty());
+    }
+    else
+    {
+        ASSERT_EQ (pages.sent.size(), 3u);
+        for (const auto& request : pages.sent)
+            EXPECT_EQ (request.token, r.resentWith);
+        EXPECT_EQ (user->getAccessToken(), r.resentWith);
+        EXPECT_EQ (h.store->records[OAuthProvider::google].accessToken, r.resentWith);
+    }
+
+    if (r.state == SessionState::signedOut)
+    {
+        EXPECT_FALSE (user->isSignedIn());
+        EXPECT_EQ (h.view.pagesUser, nullptr);
+        EXPECT_EQ (h.view.shown.status, juce::String()) << "signed out as a refused restore is, without a text";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, Renewals, testing::Values (
+    Renewal { "RenewedTokenReachesEveryRequestTheStoreAndTheProcess", signedInAs ("renewed"),
+              SessionState::signedIn, true, "renewed", "renewed", {} },
+    Renewal { "RefusedForGoodSignsOutAndForgetsTheCredential", failedWith ("invalid_grant", true),
+              SessionState::signedOut, false, "", "", {} },
+    Renewal { "FailedForNowKeepsTheSessionAndTheCredential", failedWith ("Token refresh failed: HTTP 503"),
+              SessionState::signedIn, true, "stored-token", "", { 401, 401, 401 } }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+TEST (Renewals, TheFilesPagesRefreshJoinsARenewalUnderWay)
+{
+    Harness h;
+    signedIn (h);
+
+    PageRequests pages;
+    pages.send (h.session->getUser());
+    h.google->refreshAnswers = { signedInAs ("renewed") };
+    pages.refuseAll();
+
+    std::vector<std::string> handed;
+    h.session->refreshTokenForFileView ([&handed] (const std::string& token) { handed.push_back (token); });
+    h.clock->runPosted();
+
+    EXPECT_EQ (h.google->refreshTokensSeen.size(), 1u);
+    EXPECT_EQ (handed, std::vector<std::string> { "renewed" });
+    ASSERT_EQ (pages.sent.size(), 1u);
+    EXPECT_EQ (pages.sent[0].token, "renewed");
+}
+
+TEST (Renewals, ATokenAnotherEditorRenewedIsTakenWithoutARefresh)
+{
+    Harness h;
+    signedIn (h);
+
+    // Another editor renewed the same user's credential meanwhile (and spent
+    // its refresh token).
+    h.store->saveToken (signedInAs ("renewed-elsewhere"), OAuthProvider::google);
+
+    PageRequests pages;
+    pages.send (h.session->getUser());
+    pages.refuseAll();
+    h.clock->runPosted();
+
+    EXPECT_TRUE (h.google->refreshTokensSeen.empty());
+    ASSERT_EQ (pages.sent.size(), 1u);
+    EXPECT_EQ (pages.sent[0].token, "renewed-elsewhere");
+    EXPECT_TRUE (pages.failures.empty());
+}
+
+TEST (Renewals, ASessionThatGoesDuringARenewalLeavesNoRequestWaiting)
+{
+    Harness h;
+    signedIn (h);
+    const auto user = h.session->getUser();
+
+    PageRequests pages;
+    pages.send (user);
+    h.google->refreshAnswers = { signedInAs ("renewed") };
+    pages.refuseAll();   // the provider's answer is posted, not yet handled
+
+    h.session.reset();
+    h.clock->runPosted();
+
+    EXPECT_EQ (pages.failures, std::vector<int> { 401 }) << "told that no token will come";
+    EXPECT_TRUE (pages.sent.empty());
+
+    // Later refusals are not renewed by a session that has gone.
+    pages.send (user);
+    pages.refuseAll();
+    h.clock->runPosted();
+    EXPECT_EQ (pages.failures, (std::vector<int> { 401, 401 }));
+    EXPECT_EQ (h.google->refreshTokensSeen.size(), 1u);
 }
 } // namespace

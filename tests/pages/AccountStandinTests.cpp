@@ -88,22 +88,23 @@ TEST_F (AccountAtStandin, DeleteTypedInAnyCaseWithSpacesDeletesTheAccountAndHand
         ASSERT_TRUE (pumpUntil ([&] { return dialogs->find ("Account Deleted") != nullptr; })) << typed;
         EXPECT_EQ (dialogs->find ("Account Deleted")->message, "Your account and all data have been permanently deleted.");
         EXPECT_EQ (dialogs->find ("Account Deleted")->icon, ui::DialogService::Icon::info);
-        EXPECT_EQ (deletedCalls, 0) << "hands over only once the message is dismissed";
+        EXPECT_EQ (deletedCalls, 1) << "handed over as soon as the backend deleted it, before the message";
         EXPECT_FALSE (accountStillThere()) << typed;
 
         dialogs->answer ("Account Deleted", 1);
-        EXPECT_EQ (deletedCalls, 1) << typed;
+        EXPECT_EQ (deletedCalls, 1) << "the message only informs";
         EXPECT_EQ (logoutCalls, 0);
         EXPECT_EQ (page->getDeletionStep(), AccountDeletion::Step::idle);
     }
 }
 
-TEST_F (AccountAtStandin, WithoutADeletionCallbackTheDismissedMessageLogsOut)
+TEST_F (AccountAtStandin, WithoutADeletionCallbackTheDeletionLogsOut)
 {
     page->onAccountDeleted = nullptr;
     confirmDeletion ("DELETE");
     ASSERT_TRUE (pumpUntil ([&] { return dialogs->find ("Account Deleted") != nullptr; }));
-    dialogs->answer ("Account Deleted", 0);   // closed rather than clicked: still dismissed
+    EXPECT_EQ (logoutCalls, 1);
+    dialogs->answer ("Account Deleted", 0);
     EXPECT_EQ (logoutCalls, 1);
 }
 

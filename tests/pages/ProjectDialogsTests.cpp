@@ -149,11 +149,7 @@ class MemberChanges : public ProjectStandinTest, public ::testing::WithParamInte
 TEST_P (MemberChanges, GoThroughAndReopenTheDetails)
 {
     const auto& c = GetParam();
-    const auto owner = signIn ("own", "owner@example.test");
-    const auto member = signIn ("mem", "member@example.test");
-    const auto projectId = createProject (owner, "Band");
-    invite (owner, projectId, "member@example.test", "editor");
-    accept (member, projectId);
+    const auto [owner, member, projectId] = teamOfTwo();
 
     openPage (owner);
     auto* details = openDetails (owner, projectId);
@@ -308,11 +304,7 @@ class RefusedChanges : public ProjectStandinTest, public ::testing::WithParamInt
 
 TEST_P (RefusedChanges, ASuccessFlagOfFalseIsReportedAsAFailure)
 {
-    const auto owner = signIn ("own", "owner@example.test");
-    const auto member = signIn ("mem", "member@example.test");
-    const auto projectId = createProject (owner, "Band");
-    invite (owner, projectId, "member@example.test", "editor");
-    accept (member, projectId);
+    const auto [owner, member, projectId] = teamOfTwo();
 
     openPage (owner);
     auto* details = openDetails (owner, projectId);
@@ -361,6 +353,79 @@ INSTANTIATE_TEST_SUITE_P (ProjectStandin, RefusedChanges, ::testing::Values (
                   ASSERT_NE (final, nullptr);
                   d.click (*final, "Confirm Delete", { { "confirmText", "DELETE" } });
               } }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+//==============================================================================
+struct FailedChange
+{
+    const char* name;
+    const char* path;
+    const char* title;
+    bool fromTheInvitations;     // reached from the invitee's invitations list, not the owner's details
+    std::function<void (ScriptedDialogs&, ScriptedDialogs::Shown* details, ProjectListView& page)> reach;
+};
+
+void PrintTo (const FailedChange& c, std::ostream* os) { *os << c.name; }
+
+class FailedChanges : public ProjectStandinTest, public ::testing::WithParamInterface<FailedChange> {};
+
+TEST_P (FailedChanges, ShowTheServersMessageUnderTheirTitleAndChangeNothing)
+{
+    const auto& c = GetParam();
+    const auto [owner, member, projectId] = teamOfTwo();
+
+    ScriptedDialogs::Shown* details = nullptr;
+    if (c.fromTheInvitations)
+    {
+        invite (owner, createProject (owner, "Mix"), "member@example.test", "viewer");
+        openPage (member);
+        page->refresh();
+        ASSERT_TRUE (pumpUntil ([&] { return page->getInvitations().size() == 1; }));
+    }
+    else
+    {
+        openPage (owner);
+        details = openDetails (owner, projectId);
+        ASSERT_NE (details, nullptr);
+    }
+
+    const auto sentBefore = requestCount (c.path);
+    standins.addFault (R"({"path":")" + std::string (c.path) + R"(","status":500,"body":{"error":"Server error","message":"store offline"}})");
+    c.reach (*dialogs, details, *page);
+
+    auto* failure = dialogs->waitForTitle (c.title);
+    ASSERT_NE (failure, nullptr);
+    EXPECT_EQ (failure->icon, Icon::warning);
+    EXPECT_EQ (failure->message, "store offline");
+    EXPECT_EQ (requestCount (c.path), sentBefore + 1) << "one request, not sent again";
+
+    pumpFor (std::chrono::milliseconds (300));
+    EXPECT_EQ (changes, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P (ProjectStandin, FailedChanges, ::testing::Values (
+    FailedChange { "Invite", "/api/projects/invite", "Invite Failed", false,
+                   [] (auto& d, auto* details, auto&) { d.click (*details, "Invite", { { "inviteEmail", "new@example.test" } }); } },
+    FailedChange { "Update", "/api/projects/update-role", "Update Failed", false,
+                   [] (auto& d, auto* details, auto&)
+                   {
+                       d.click (*details, "Manage Members...");
+                       auto* manage = d.waitForTitle ("Manage Members");
+                       ASSERT_NE (manage, nullptr);
+                       d.click (*manage, "Apply", {}, { { "actionSelect", 1 } });   // "Set as Viewer"
+                   } },
+    FailedChange { "Remove", "/api/projects/remove-member", "Remove Failed", false,
+                   [] (auto& d, auto* details, auto&) { manageAndConfirm (d, *details, 2, "Remove"); } },
+    FailedChange { "Transfer", "/api/projects/transfer-ownership", "Transfer Failed", false,
+                   [] (auto& d, auto* details, auto&) { manageAndConfirm (d, *details, 3, "Transfer"); } },
+    FailedChange { "Accept", "/api/projects/accept-invite", "Accept Failed", true,
+                   [] (auto&, auto*, ProjectListView& page)
+                   {
+                       const auto click = juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 0.0f, 0.0f,
+                                                            0.0f, 0.0f, 0.0f, &page, &page, juce::Time::getCurrentTime(), {},
+                                                            juce::Time::getCurrentTime(), 1, false);
+                       page.getInvitationsList().getModel()->listBoxItemClicked (0, click);
+                   } }),
     [] (const auto& info) { return std::string (info.param.name); });
 
 //==============================================================================

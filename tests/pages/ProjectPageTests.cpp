@@ -57,12 +57,19 @@ TEST (ProjectListView, InvitationsTakeRowsAboveTheProjectsUpToThree)
         EXPECT_EQ (page.getProjectList().getBottom(), 590) << c.count;
     }
 
+    // A page narrower and lower than the fixed sizes: every piece is cut from
+    // what is left of the working area (the page less 16 at the sides and 10
+    // at top and bottom), so none reaches outside it, and the project list,
+    // cut last, gets no height. A size worked out by subtraction would go
+    // negative; the framework makes it 0, but the piece lands outside.
     page.setInvitations (invitations (2));
     for (const auto width : { 0, 3, 40 })
     {
-        page.setSize (width, 20);
+        page.setSize (width, 100);
+        const auto area = page.getLocalBounds().reduced (16, 10);
         for (auto* child : page.getChildren())
-            EXPECT_TRUE (child->getWidth() >= 0 && child->getHeight() >= 0) << width;
+            EXPECT_TRUE (area.contains (child->getBounds())) << width << ": " << child->getBounds().toString();
+        EXPECT_EQ (page.getProjectList().getHeight(), 0) << width;
     }
 }
 

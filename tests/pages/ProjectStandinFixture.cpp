@@ -88,6 +88,15 @@ std::string ProjectStandinTest::createProject (const User& owner, const std::str
     return reply.json()["project"]["id"].toString().toStdString();
 }
 
+ProjectStandinTest::Team ProjectStandinTest::teamOfTwo()
+{
+    Team team { signIn ("own", "owner@example.test"), signIn ("mem", "member@example.test"), {} };
+    team.projectId = createProject (team.owner, "Band");
+    invite (team.owner, team.projectId, "member@example.test", "editor");
+    accept (team.member, team.projectId);
+    return team;
+}
+
 std::string ProjectStandinTest::invite (const User& owner, const std::string& projectId, const std::string& email,
                                         const std::string& role)
 {

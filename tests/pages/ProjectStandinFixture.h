@@ -32,6 +32,15 @@ protected:
     void closePage();
 
     std::string createProject (const User& owner, const std::string& name);
+
+    /** "Band", owned by owner@example.test, whose member member@example.test
+        (an editor) has accepted. */
+    struct Team
+    {
+        User owner, member;
+        std::string projectId;
+    };
+    Team teamOfTwo();
     std::string invite (const User& owner, const std::string& projectId, const std::string& email, const std::string& role);
     void accept (const User& invitee, const std::string& projectId);
 

@@ -5,7 +5,9 @@
 
 #include "SessionTestSupport.h"
 
+#include "AccountView.h"
 #include "BlockBlobClient.h"
+#include "DragCache.h"
 #include "DragOutService.h"
 #include "FileManagerView.h"
 #include "FileTreeItem.h"
@@ -32,11 +34,16 @@ protected:
 
     void upload (const std::string& path, const juce::String& content)
     {
+        const auto file = roots.temp.root.getChildFile ("upload.bin");
+        ASSERT_TRUE (file.replaceWithText (content));
+        uploadFile (path, file);
+    }
+
+    void uploadFile (const std::string& path, const juce::File& file)
+    {
         const auto grant = standin.grant ("google", tokens.accessToken, "personal", "write", path);
         auto client = storage::BlockBlobClient::fromUrl (grant.sasUrl);
         ASSERT_TRUE (client.ok()) << path;
-        const auto file = roots.temp.root.getChildFile ("upload.bin");
-        ASSERT_TRUE (file.replaceWithText (content));
         ASSERT_TRUE (client.get().uploadFromFile (file, {}).ok()) << path;
     }
 
@@ -185,5 +192,53 @@ TEST_F (EditorDragOut, NothingStartsWhileANativeDragIsUnderWay)
 
     EXPECT_TRUE (pumpUntil ([] { return ! NativeDragDrop::isDragInProgress(); }));
     EXPECT_FALSE (log.contains ((juce::String ("kick.wav") + dragStartedEnd).toStdString())) << "only the other file's drag ran";
+    editor->dragOperationEnded (details);
+}
+
+TEST_F (EditorDragOut, ALogoutStopsTheFetchOfADragUnderWay)
+{
+    // A blob no earlier drag of this process has put into the drag cache,
+    // large enough that its download is still under way when the user logs
+    // out.
+    const auto large = roots.temp.root.getChildFile ("large.bin");
+    {
+        juce::FileOutputStream out (large);
+        ASSERT_TRUE (out.openedOk());
+        const juce::HeapBlock<char> block (1 << 20, true);
+        for (int i = 0; i < 48; ++i)
+            ASSERT_TRUE (out.write (block, 1 << 20));
+    }
+    uploadFile ("logout-take.wav", large);
+
+    LogReader log;
+    ViewRef editor (makeEditor (roots));
+    auto* row = listedRow (*editor, "logout-take.wav");
+    ASSERT_NE (row, nullptr);
+    const auto details = detailsOf (row->getDragSourceDescription());
+
+    // Other test programs may make drag folders of their own meanwhile: this
+    // drag's is the one that appears after it starts.
+    const auto dragFolder = dragout::DragOutService::defaultDragFolder();
+    const auto perDragFolders = [&] { return dragFolder.findChildFiles (juce::File::findDirectories, false, "drag-*"); };
+    const auto foldersBefore = perDragFolders();
+    const auto thisDragsFolder = [&]
+    {
+        for (const auto& folder : perDragFolders())
+            if (! foldersBefore.contains (folder))
+                return folder;
+        return juce::File();
+    };
+
+    // The fetch has its grant once it makes the drag's folder; the user logs
+    // out while it downloads. A fetch stopped by the logout takes its folder
+    // away as it ends; one left to run fills it and keeps it.
+    editor->dragOperationStarted (details);
+    ASSERT_TRUE (pumpUntil ([&] { return thisDragsFolder() != juce::File(); }));
+    const auto folder = thisDragsFolder();
+    accountPageOf (*editor).onLogout();
+
+    EXPECT_TRUE (pumpUntil ([&] { return ! folder.exists(); })) << "the fetch was stopped";
+    EXPECT_FALSE (log.contains ("Pre-download completed")) << "nothing of the user who left was written";
+    EXPECT_EQ (DragCache::getInstance().getEntryCount(), 0);
     editor->dragOperationEnded (details);
 }
