@@ -18,6 +18,7 @@ function defaultConfig() {
         codeLifetimeSeconds: 60,
         denyConsent: false,               // the user refuses at every provider's consent step
         nextUser: null,                   // identity for the next sign-in, then the default again
+        endSharesWithFolder: true,        // false: moving, renaming or deleting a shared folder leaves its links
     };
 }
 
@@ -57,6 +58,7 @@ const CONFIG_RULES = {
     accessTokenLifetimeSeconds: isFiniteNumber,
     codeLifetimeSeconds: isFiniteNumber,
     denyConsent: (v) => typeof v === 'boolean',
+    endSharesWithFolder: (v) => typeof v === 'boolean',
     nextUser: (v) => v === null || (typeof v === 'object' && !Array.isArray(v)
         && ['email', 'name', 'id', 'login'].every((k) => v[k] === undefined || typeof v[k] === 'string')),
 };

@@ -22,8 +22,11 @@ function isEmailAddress(text) {
     return typeof text === 'string' && /^[^\s@]+@[^\s@]+\.[^\s@]+$/.test(text);
 }
 
-// A share never outlives its folder: moving, renaming or deleting it ends the link.
+// A share never outlives its folder: moving, renaming or deleting it ends the
+// link, unless a test turned that off to see the client revoke by itself.
 function revokeSharesUnder(ctx, user, path) {
+    if (!ctx.state.config.endSharesWithFolder)
+        return;
     for (const share of ctx.state.shares.values()) {
         if (share.ownerUserId === user.userId && (share.folderPath === path || share.folderPath.startsWith(`${path}/`)))
             share.revoked = true;
