@@ -21,12 +21,13 @@ PageCommands::PageCommands (PagePort& port, const PageServices& services,
       uploadPipeline (port, services.grants, services.usage)
 {
     quickShares.onLinksChanged = hooks.repaintRows;
+    moveCopy.setTargetCheck (structure::moveTargetCheckThrough (services.grants));
 
-    // A shared folder's links are revoked before it is renamed.
+    // A shared folder's links are revoked before it is renamed or deleted.
     itemCommands.setRevokeLinks ([this] (const backend::UserRef& user, const std::string& folderPath,
-                                         std::function<void (bool)> done)
+                                         std::function<void (bool, const std::string&)> done)
     {
-        quickShares.revokeUnder (user, folderPath, [done = std::move (done)] (bool ok, const std::string&) { done (ok); });
+        quickShares.revokeUnder (user, folderPath, std::move (done));
     });
     itemCommands.setRefreshQuickShares ([this] { quickShares.refreshQuickShares(); });
 }

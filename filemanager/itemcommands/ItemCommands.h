@@ -22,9 +22,14 @@ public:
                   std::shared_ptr<SasTokenManager> grants);
 
     /** What other features of the page provide, installed when the page wires
-        them: the revocation of a folder's QuickShare links, the reload of the
-        page's list of links, and the creation of a folder. */
-    void setRevokeLinks (RevokeLinks revoke) { rename.setRevokeLinks (std::move (revoke)); }
+        them: the revocation of a folder's QuickShare links (before a delete
+        or a rename), the reload of the page's list of links, and the
+        creation of a folder. */
+    void setRevokeLinks (const RevokeLinks& revoke)
+    {
+        deletion.setRevokeLinks (revoke);
+        rename.setRevokeLinks (revoke);
+    }
     void setRefreshQuickShares (std::function<void()> refresh) { rename.setRefreshQuickShares (std::move (refresh)); }
 
     ItemDeletion deletion;

@@ -35,15 +35,38 @@ void ItemDeletion::confirmDeleteItem (const ItemTarget& item)
                                  ifAlive (alive, [this, item] (int result)
                                  {
                                      if (result == 1)
-                                         deleteItem (item);
+                                         revokeThenDelete (page.getUser(), item);
                                  }));
 }
 
-void ItemDeletion::deleteItem (const ItemTarget& item)
+void ItemDeletion::revokeThenDelete (const backend::UserRef& user, const ItemTarget& item)
 {
     page.setStatusText ("Deleting " + item.name + "...");
 
-    backend.deleteItem (page.getUser(), item.scope, item.blobPath.toStdString(), item.isFolder,
+    // Links are made on folders of the QuickShare area only.
+    if (! item.isFolder || ! item.scope.isShared())
+        return deleteItem (user, item);
+
+    if (! revokeLinks)
+        return failed ("no way to cancel the folder's QuickShare links", "The folder's QuickShare link could not be cancelled, so nothing was deleted.");
+
+    revokeLinks (user, item.blobPath.toStdString(), [alive = alive, this, user, item] (bool ok, const std::string& error)
+    {
+        postIfAlive (alive, [this, user, item, ok, error]
+        {
+            if (! page.isSignedInAs (user))
+                return;   // signed out while the links went: nothing is deleted for them
+            if (ok)
+                return deleteItem (user, item);
+            failed (error, "The folder's QuickShare link could not be cancelled, so nothing was deleted: "
+                               + juce::String::fromUTF8 (error.c_str()));
+        });
+    });
+}
+
+void ItemDeletion::deleteItem (const backend::UserRef& user, const ItemTarget& item)
+{
+    backend.deleteItem (user, item.scope, item.blobPath.toStdString(), item.isFolder,
         ifAlive (alive, [this, item] (const BackendClient::FileOperationResponse& response)
         {
             // An answer without figures leaves the shown quota as it is.
@@ -55,10 +78,14 @@ void ItemDeletion::deleteItem (const ItemTarget& item)
         }),
         ifAlive (alive, [this] (const BackendClient::ErrorResponse& error)
         {
-            Logger::getInstance().error ("Delete failed: " + redactForLog (capForLog (error.message)));
-            page.setStatusText ("Delete failed");
-            page.getDialogs().showMessage (ui::DialogService::Icon::warning, "Delete Failed",
-                                           "An error occurred while deleting. Please try again.");
+            failed (error.message, "An error occurred while deleting. Please try again.");
         }));
+}
+
+void ItemDeletion::failed (const std::string& logged, const juce::String& shown)
+{
+    Logger::getInstance().error ("Delete failed: " + redactForLog (capForLog (logged)));
+    page.setStatusText ("Delete failed");
+    page.getDialogs().showMessage (ui::DialogService::Icon::warning, "Delete Failed", shown);
 }
 } // namespace itemcommands

@@ -4,6 +4,7 @@
 #include "FilesBackend.h"
 #include "ItemTarget.h"
 #include "PagePort.h"
+#include "RevokeLinks.h"
 
 #include <memory>
 
@@ -12,12 +13,17 @@ namespace itemcommands
 {
 /** "Delete file..." and "Delete folder...": asks, then has the backend
     delete the item, and reloads the scope here and on every other page.
-    Message thread. */
+    A QuickShare folder loses its links (at it or below it) first: the
+    delete waits for their revocation, and a failed revocation stops it.
+    Work is done for the user who confirmed. Message thread. */
 class ItemDeletion
 {
 public:
     ItemDeletion (filemanager::PagePort& page, std::shared_ptr<BackendClient> backend);
     ~ItemDeletion();
+
+    /** Without one a QuickShare folder is not deleted. */
+    void setRevokeLinks (RevokeLinks revoke) { revokeLinks = std::move (revoke); }
 
     void confirmDeleteItem (const ItemTarget& item);
 
@@ -26,10 +32,13 @@ public:
     static juce::String questionFor (const ItemTarget& item);
 
 private:
-    void deleteItem (const ItemTarget& item);
+    void revokeThenDelete (const backend::UserRef& user, const ItemTarget& item);
+    void deleteItem (const backend::UserRef& user, const ItemTarget& item);
+    void failed (const std::string& logged, const juce::String& shown);
 
     filemanager::PagePort& page;
     filemanager::FilesBackend backend;
+    RevokeLinks revokeLinks;
     const AliveFlag alive = makeAliveFlag();
 };
 } // namespace itemcommands

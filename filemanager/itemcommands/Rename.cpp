@@ -58,64 +58,60 @@ void Rename::nameChosen (const ItemTarget& item, const juce::String& typed)
     if (item.isProjectFolder())
         return renameProject (item, newName);
 
-    if (item.isFolder && item.scope.isShared())
-    {
-        auto folders = linkFoldersAtOrBelow (page.activeQuickShareFolders(), item.blobPath.toStdString());
-        if (! folders.empty())
-        {
-            page.getDialogs().askChoice (ui::DialogService::Icon::warning, "Active QuickShare",
-                "The folder '" + item.name + "' has an active QuickShare.\n\n"
-                "Renaming it will cancel the share link. Anyone with the link will no longer be able to access this folder.\n\n"
-                "Rename and cancel QuickShare?",
-                { { "Rename", 1 }, { "Cancel", 0 } },
-                ifAlive (alive, [this, item, newName, folders] (int result)
-                {
-                    if (result == 1)
-                        revokeThenRename (page.getUser(), item, newName, folders);
-                }));
-            return;
-        }
-    }
-
-    performRename (item, newName);
-}
-
-void Rename::revokeThenRename (const backend::UserRef& user, const ItemTarget& item, const juce::String& newName,
-                               std::vector<std::string> folders)
-{
-    if (! page.isSignedInAs (user))
-        return;   // signed out while the links went: nothing is renamed for them
-    if (folders.empty())
+    if (! item.isFolder || ! item.scope.isShared())
         return performRename (item, newName);
 
-    if (! revokeLinks)
-        return revocationFailed();
-
-    page.setStatusText ("Cancelling QuickShare...");
-    const auto folder = folders.front();
-    folders.erase (folders.begin());
-
-    // The next step waits for this answer: renaming before the link is gone
-    // would leave a link to the new name's neighbourhood or a dead one the
-    // page still shows.
-    revokeLinks (user, folder, [alive = alive, this, user, item, newName, folders] (bool ok)
+    if (linkFoldersAtOrBelow (page.activeQuickShareFolders(), item.blobPath.toStdString()).empty())
     {
-        postIfAlive (alive, [this, user, item, newName, folders, ok]
+        // Links the page does not know of (made elsewhere, or since its last
+        // list) go all the same, without a question about them.
+        page.setStatusText ("Renaming " + item.name + "...");
+        return revokeThenRename (page.getUser(), item, newName);
+    }
+
+    page.getDialogs().askChoice (ui::DialogService::Icon::warning, "Active QuickShare",
+        "The folder '" + item.name + "' has an active QuickShare.\n\n"
+        "Renaming it will cancel the share link. Anyone with the link will no longer be able to access this folder.\n\n"
+        "Rename and cancel QuickShare?",
+        { { "Rename", 1 }, { "Cancel", 0 } },
+        ifAlive (alive, [this, item, newName] (int result)
         {
+            if (result != 1)
+                return;
+            page.setStatusText ("Cancelling QuickShare...");
+            revokeThenRename (page.getUser(), item, newName);
+        }));
+}
+
+void Rename::revokeThenRename (const backend::UserRef& user, const ItemTarget& item, const juce::String& newName)
+{
+    if (! revokeLinks)
+        return revocationFailed ("no way to cancel the folder's QuickShare links");
+
+    // One revocation covers the folder and every folder below it. The rename
+    // waits for its answer: renaming before the links are gone would leave a
+    // link that reaches whatever later takes the old name.
+    revokeLinks (user, item.blobPath.toStdString(), [alive = alive, this, user, item, newName] (bool ok, const std::string& error)
+    {
+        postIfAlive (alive, [this, user, item, newName, ok, error]
+        {
+            if (! page.isSignedInAs (user))
+                return;   // signed out while the links went: nothing is renamed for them
             if (ok)
-                revokeThenRename (user, item, newName, folders);
+                performRename (item, newName);
             else
-                revocationFailed();
+                revocationFailed (error);
         });
     });
 }
 
-void Rename::revocationFailed()
+void Rename::revocationFailed (const std::string& error)
 {
-    Logger::getInstance().error ("Rename stopped: the QuickShare link could not be cancelled");
+    Logger::getInstance().error ("Rename stopped: the QuickShare link could not be cancelled: " + redactForLog (capForLog (error)));
     page.setStatusText ("Rename failed");
     page.getDialogs().showMessage (ui::DialogService::Icon::warning, "Rename Error",
-                                   "The QuickShare link could not be cancelled, so the folder was not renamed. Please try again.");
+                                   "The folder's QuickShare link could not be cancelled, so the folder was not renamed: "
+                                       + juce::String::fromUTF8 (error.c_str()));
     if (refreshQuickShares)
         refreshQuickShares();
 }

@@ -4,24 +4,20 @@
 #include "FilesBackend.h"
 #include "ItemTarget.h"
 #include "PagePort.h"
+#include "RevokeLinks.h"
 
 #include <functional>
 #include <memory>
 #include <string>
-#include <vector>
 
 
 namespace itemcommands
 {
-/** Cancels, for user, every QuickShare link of one folder; done runs once,
-    on the message thread, with whether the links are gone. */
-using RevokeLinks = std::function<void (const backend::UserRef& user, const std::string& folderPath,
-                                        std::function<void (bool ok)> done)>;
-
 /** "Rename file...", "Rename folder..." and "Rename project...": asks for
     the new name, checks it, and has the backend rename the item (or the
-    project). A QuickShare folder with a live link on it or below it loses
-    its links first: the rename waits for their revocation, and a failed
+    project). A QuickShare folder loses its live links (on it or below it)
+    first, as the backend lists them at that moment; the page asks before
+    when it knows of one. The rename waits for their revocation, and a failed
     revocation stops it. Message thread. */
 class Rename
 {
@@ -42,9 +38,8 @@ public:
 private:
     void nameChosen (const ItemTarget& item, const juce::String& typed);
     void renameProject (const ItemTarget& item, const juce::String& newName);
-    void revokeThenRename (const backend::UserRef& user, const ItemTarget& item, const juce::String& newName,
-                           std::vector<std::string> folders);
-    void revocationFailed();
+    void revokeThenRename (const backend::UserRef& user, const ItemTarget& item, const juce::String& newName);
+    void revocationFailed (const std::string& error);
 
     filemanager::PagePort& page;
     filemanager::FilesBackend backend;

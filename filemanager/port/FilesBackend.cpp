@@ -15,6 +15,23 @@ Callback forUser (const backend::UserRef& user, Callback callback)
     return backend::whileSignedIn (user, std::move (callback));
 }
 
+/** A copy, move, rename or delete whose successful status comes with an
+    answer that does not say "success": true did nothing: it goes to failed,
+    so no command shows it as done nor reloads the pages for it. An empty
+    done stays empty. */
+BackendClient::FileOperationCallback doneOnlyIfSaidSo (BackendClient::FileOperationCallback done, BackendClient::ErrorCallback failed)
+{
+    if (! done)
+        return done;
+    return [done = std::move (done), failed = std::move (failed)] (const BackendClient::FileOperationResponse& response)
+    {
+        if (response.success)
+            done (response);
+        else if (failed)
+            failed ({ "the server did not complete the operation", 200 });
+    };
+}
+
 /** The project a request names: the item's, else the destination's. */
 const std::string& projectOf (const ScopeKey& from, const ScopeKey& to)
 {
@@ -86,8 +103,8 @@ void FilesBackend::moveOrCopy (const backend::UserRef& user, const Transfer& tra
     {
         const auto call = transfer.isCopy ? &BackendClient::copyItem : &BackendClient::moveItem;
         (c.*call) (provider, token, transfer.from.wireName(), projectOf (transfer.from, transfer.to), transfer.sourcePath,
-                   transfer.destinationFolder, transfer.isFolder, conflictResolution, done, conflict, std::move (failed),
-                   transfer.to.wireName());
+                   transfer.destinationFolder, transfer.isFolder, conflictResolution, doneOnlyIfSaidSo (done, failed), conflict,
+                   failed, transfer.to.wireName());
     });
 }
 
@@ -99,8 +116,8 @@ void FilesBackend::renameItem (const backend::UserRef& user, const ScopeKey& sco
                                       conflict = forUser (user, std::move (onConflict))]
                                      (BackendClient& c, const std::string& provider, const std::string& token, ErrorCallback failed)
     {
-        c.renameItem (provider, token, scope.wireName(), scope.projectId, sourcePath, newName, isFolder, done, conflict,
-                      std::move (failed));
+        c.renameItem (provider, token, scope.wireName(), scope.projectId, sourcePath, newName, isFolder,
+                      doneOnlyIfSaidSo (done, failed), conflict, failed);
     });
 }
 
@@ -110,7 +127,7 @@ void FilesBackend::deleteItem (const backend::UserRef& user, const ScopeKey& sco
     send (user, std::move (onError), [scope, path, isFolder, done = forUser (user, std::move (onSuccess))]
                                      (BackendClient& c, const std::string& provider, const std::string& token, ErrorCallback failed)
     {
-        c.deleteItem (provider, token, scope.wireName(), scope.projectId, path, isFolder, done, std::move (failed));
+        c.deleteItem (provider, token, scope.wireName(), scope.projectId, path, isFolder, doneOnlyIfSaidSo (done, failed), failed);
     });
 }
 

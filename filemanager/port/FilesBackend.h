@@ -54,6 +54,9 @@ public:
         bool isFolder = false;
     };
 
+    // Copy, move, rename and delete: onSuccess only when the answer says
+    // "success": true; a successful status without it goes to onError.
+
     /** conflictResolution: "" (a taken name answers 409), "replace" or "keepBoth". */
     void moveOrCopy (const backend::UserRef& user, const Transfer& transfer, const std::string& conflictResolution,
                      BackendClient::FileOperationCallback onSuccess, BackendClient::ConflictCallback onConflict,

@@ -20,9 +20,6 @@ std::string forLog (const juce::String& text)
 {
     return capForLog (text.toStdString());
 }
-
-/** A 2xx answer that says "success": false did nothing. */
-const char* const notDoneText = "the server did not complete the operation";
 } // namespace
 
 //==============================================================================
@@ -110,8 +107,6 @@ private:
             self->owner.backend.moveOrCopy (op.user, op.transfer, "keepBoth",
                 [self, index, itemName = op.itemName, failed] (const BackendClient::FileOperationResponse& response)
                 {
-                    if (! response.success)
-                        return failed (notDoneText);
                     if (! self->alive->load())
                         return;
                     if (response.quota)
@@ -226,11 +221,38 @@ void MoveCopy::performMoveOrCopy (bool isCopy, const juce::String& sourcePath, b
 
     page.setStatusText (words.progressive + " " + op.itemName + "...");
 
+    if (! losesLinks (op) || ! targetCheck)
+        return revokeThenRequest (op, {});
+
+    // A folder that loses its links asks the "File Exists" question before
+    // they go: the links stay when the answer is Cancel.
+    targetCheck (op.user, to, targetPathOf (destinationFolder, op.itemName).toStdString(),
+                 ifAlive (alive, [this, op] (bool taken)
+    {
+        if (! page.isSignedInAs (op.user))
+            return;
+        if (taken)
+            showMoveConflictDialog (op, "An item with that name already exists");
+        else
+            revokeThenRequest (op, {});
+    }));
+}
+
+bool MoveCopy::losesLinks (const Single& op) const
+{
+    // Links are made on folders of the QuickShare area only.
+    return links != nullptr && ! op.transfer.isCopy && op.transfer.isFolder && op.transfer.from.isShared();
+}
+
+void MoveCopy::revokeThenRequest (const Single& op, const std::string& conflictResolution)
+{
     beforeMove (op,
-        [this, op] { runMoveOrCopyRequest (op, {}); },
-        [this, op, words] (const std::string& message)
+        [this, op, conflictResolution] { runMoveOrCopyRequest (op, conflictResolution); },
+        [this, op] (const std::string& message)
         {
+            const auto words = MoveCopyWords::of (op.transfer.isCopy);
             Logger::getInstance().error (words.verb.toStdString() + " failed: " + capForLog (message));
+            page.hideProgress();
             page.setStatusText (words.verb + " failed");
             page.getDialogs().showMessage (Icon::warning, words.verb + " Failed",
                                            "The folder's QuickShare link could not be cancelled, so nothing was moved: "
@@ -240,7 +262,7 @@ void MoveCopy::performMoveOrCopy (bool isCopy, const juce::String& sourcePath, b
 
 void MoveCopy::beforeMove (const Single& op, std::function<void()> proceed, std::function<void (const std::string&)> refused)
 {
-    if (op.transfer.isCopy || ! op.transfer.from.isShared() || links == nullptr)
+    if (! losesLinks (op))
         return proceed();
 
     // An old link must not reach whatever later takes this path.
@@ -279,13 +301,7 @@ void MoveCopy::runMoveOrCopyRequest (const Single& op, const std::string& confli
         });
 
     backend.moveOrCopy (op.user, op.transfer, conflictResolution,
-                        [this, op, failed, done = ifAlive (alive, [this, op] (const auto& r) { succeeded (op, r); })]
-                        (const BackendClient::FileOperationResponse& response) mutable
-                        {
-                            if (! response.success)
-                                return failed ({ notDoneText, 200 });
-                            done (response);
-                        },
+                        ifAlive (alive, [this, op] (const BackendClient::FileOperationResponse& r) { succeeded (op, r); }),
                         std::move (onConflict), failed);
 }
 
@@ -313,7 +329,8 @@ void MoveCopy::showMoveConflictDialog (const Single& op, const std::string& mess
                 return;
             }
             page.setProgress (-1.0);
-            runMoveOrCopyRequest (op, result == 1 ? "replace" : "keepBoth");
+            // The move goes ahead only now: this is when a folder's links go.
+            revokeThenRequest (op, result == 1 ? "replace" : "keepBoth");
         }));
 }
 

@@ -3,6 +3,7 @@
 #include "AliveFlag.h"
 #include "BatchMoveTracker.h"
 #include "FilesBackend.h"
+#include "MoveTargetCheck.h"
 #include "PagePort.h"
 
 #include <memory>
@@ -22,8 +23,11 @@ class QuickShareLinks;
     sent in their name, and once they have signed out nothing more is sent
     and nothing shows.
 
-    A shared folder that is moved has its live QuickShare links revoked
-    first; when that fails the item is not moved.
+    A shared folder that is moved has its live QuickShare links, as the
+    backend lists them then, revoked just before the request that moves it:
+    after the "File Exists" question, which a taken name (seen through the
+    target check) asks first. When the revocation fails the item is not
+    moved.
 
     Message thread. Answers arriving after this object is gone do nothing,
     and a batch then ends without a summary. */
@@ -33,6 +37,10 @@ public:
     /** links may be null (no links to revoke). */
     MoveCopy (filemanager::PagePort& page, std::shared_ptr<BackendClient> backend, QuickShareLinks* links);
     ~MoveCopy();
+
+    /** Without one a moved shared folder loses its links before the first
+        request, and a conflict is only learnt from the backend's 409. */
+    void setTargetCheck (MoveTargetCheck check) { targetCheck = std::move (check); }
 
     void moveItem (const juce::String& sourcePath, bool isFolder, const juce::String& destinationFolder,
                    const ScopeKey& from, const ScopeKey& to);
@@ -81,13 +89,20 @@ private:
     void batch (bool isCopy, const juce::var& items, const juce::String& destinationFolder,
                 const ScopeKey& from, const ScopeKey& to);
 
+    /** True for the move of a QuickShare folder: its links go before it does. */
+    bool losesLinks (const Single& op) const;
+
     /** Revokes the links under a shared folder that is about to move, then
         runs proceed, or reports through refused. */
     void beforeMove (const Single& op, std::function<void()> proceed, std::function<void (const std::string&)> refused);
 
+    /** beforeMove, then the request; a failed revocation is reported. */
+    void revokeThenRequest (const Single& op, const std::string& conflictResolution);
+
     filemanager::PagePort& page;
     filemanager::FilesBackend backend;
     QuickShareLinks* links;
+    MoveTargetCheck targetCheck;
     const AliveFlag alive = makeAliveFlag();
 
     JUCE_DECLARE_NON_COPYABLE (MoveCopy)

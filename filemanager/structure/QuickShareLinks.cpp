@@ -4,6 +4,8 @@
 #include "Logger.h"
 #include "QuickShareTexts.h"
 
+#include <algorithm>
+
 namespace structure
 {
 namespace
@@ -111,16 +113,6 @@ std::vector<std::string> QuickShareLinks::activeFolders() const
     return folders;
 }
 
-std::vector<std::string> QuickShareLinks::tokensUnder (const std::string& folderPath) const
-{
-    std::vector<std::string> tokens;
-    const std::scoped_lock lock (quickShareMutex);
-    for (const auto& [path, link] : activeQuickShares)   // the map is in ascending path order
-        if (isAtOrUnder (path, folderPath))
-            tokens.push_back (link.token);
-    return tokens;
-}
-
 //==============================================================================
 void QuickShareLinks::confirmCancelQuickShare (const juce::String& folderPath, const juce::String& folderName)
 {
@@ -161,12 +153,38 @@ void QuickShareLinks::confirmCancelQuickShare (const juce::String& folderPath, c
 void QuickShareLinks::revokeUnder (const backend::UserRef& user, const std::string& folderPath,
                                    std::function<void (bool, const std::string&)> done)
 {
-    const auto tokens = tokensUnder (folderPath);
-
-    if (tokens.empty())
-        return done (true, {});
     if (! backend.hasClient())
         return done (false, "Backend client not initialized");
+
+    // The backend's list, not the page's map: the map misses links made in
+    // another instance or since the poll stopped, and a link left alive
+    // would reach whatever later takes this path.
+    backend.listQuickShares (user,
+        ifAlive (alive, [this, user, folderPath, done] (const std::vector<BackendClient::QuickShareSummary>& links)
+        {
+            std::vector<BackendClient::QuickShareSummary> under;
+            for (const auto& link : links)
+                if (isAtOrUnder (link.folderPath, folderPath))
+                    under.push_back (link);
+            std::stable_sort (under.begin(), under.end(),
+                              [] (const auto& a, const auto& b) { return a.folderPath < b.folderPath; });
+
+            std::vector<std::string> tokens;
+            for (const auto& link : under)
+                tokens.push_back (link.token);
+            revokeTokens (user, tokens, done);
+        }),
+        ifAlive (alive, [done] (const BackendClient::ErrorResponse& error)
+        {
+            done (false, error.message.empty() ? std::string ("the active links could not be read") : error.message);
+        }));
+}
+
+void QuickShareLinks::revokeTokens (const backend::UserRef& user, const std::vector<std::string>& tokens,
+                                    std::function<void (bool, const std::string&)> done)
+{
+    if (tokens.empty())
+        return done (true, {});
 
     struct Revocation
     {

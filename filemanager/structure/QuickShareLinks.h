@@ -58,25 +58,27 @@ public:
         the folder has no link in the map. */
     void confirmCancelQuickShare (const juce::String& folderPath, const juce::String& folderName);
 
-    /** Revokes, for user, every known link at folderPath or below it ("a"
-        covers "a" and "a/b", never "ab"), then refreshes the map. done gets
-        true when every one is gone (a link the backend no longer knows
-        counts as gone), else false and the first failure's text. Without
-        links done runs inside this call; otherwise later, never after this
-        object is destroyed nor once user has signed out. */
+    /** Revokes, for user, every link the backend lists as active at
+        folderPath or below it ("a" covers "a" and "a/b", never "ab"), then
+        refreshes the map. The list is read first, whatever the map holds.
+        done gets true when every one is gone (a link the backend no longer
+        knows counts as gone), else false and the first failure's text (a
+        list that cannot be read is a failure). done runs later, never after
+        this object is destroyed nor once user has signed out; without a
+        backend it runs inside this call. */
     void revokeUnder (const backend::UserRef& user, const std::string& folderPath,
                       std::function<void (bool ok, const std::string& error)> done);
 
     /** The folder paths that have a link, in ascending order. */
     std::vector<std::string> activeFolders() const;
 
-    /** The tokens of the links at folderPath or below, in ascending path order. */
-    std::vector<std::string> tokensUnder (const std::string& folderPath) const;
-
     /** Replaces the map, as a successful list does (tests and the list). */
     void replaceAll (const std::vector<BackendClient::QuickShareSummary>& links);
 
 private:
+    void revokeTokens (const backend::UserRef& user, const std::vector<std::string>& tokens,
+                       std::function<void (bool, const std::string&)> done);
+
     filemanager::PagePort& page;
     filemanager::FilesBackend backend;
     std::map<std::string, BackendClient::QuickShareSummary> activeQuickShares;

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <list>
+#include <set>
 
 using namespace filemanager;
 using itemtests::FakeDialogs;
@@ -76,6 +77,36 @@ protected:
         auto client = storage::BlockBlobClient::fromUrl (grant.sasUrl);
         EXPECT_TRUE (client.ok()) << path;
         return client.get();
+    }
+
+    void seedShared (const std::string& path)
+    {
+        const auto file = local.root.getChildFile ("seed.txt");
+        ASSERT_TRUE (file.replaceWithText ("seed"));
+        const auto grant = standins.grant ("google", token, "shared", "write", path);
+        auto client = storage::BlockBlobClient::fromUrl (grant.sasUrl);
+        ASSERT_TRUE (client.ok()) << path;
+        ASSERT_TRUE (client.get().uploadFromFile (file, {}).ok()) << path;
+    }
+
+    std::string shareFolder (const std::string& path)
+    {
+        const auto reply = standins.post ("/api/quickshare/create", R"({"oauthProvider":"google","oauthToken":)" + jsonText (token)
+                                                                        + R"(,"folderPath":)" + jsonText (path) + R"(,"permissions":"read"})");
+        EXPECT_EQ (reply.status, 200) << reply.body;
+        return reply.json()["token"].toString().toStdString();
+    }
+
+    /** The folders the stand-in holds an active link for. */
+    std::set<juce::String> linkedFolders()
+    {
+        std::set<juce::String> folders;
+        const auto reply = standins.post ("/api/quickshare/list", R"({"oauthProvider":"google","oauthToken":)" + jsonText (token) + "}");
+        const auto answer = reply.json();
+        if (const auto* shares = answer["shares"].getArray())
+            for (const auto& share : *shares)
+                folders.insert (share["folderPath"].toString());
+        return folders;
     }
 
     void seed (const std::string& path, const juce::File& content)
@@ -245,4 +276,57 @@ TEST_F (ItemCommandsPage, ACompletedDownloadIsByteIdenticalToTheBlob)
     page.view->runRowCommand (row->makeCommand (RowCommandId::download));
     ASSERT_TRUE (pumpUntil ([&] { return page.dialogs->saveDialogs == 2; }));
     EXPECT_EQ (page.dialogs->suggestedSaveFile, target);
+}
+
+TEST_F (ItemCommandsPage, ASharedFolderLosesItsLinksBeforeItIsRenamedOrDeleted)
+{
+    // The stand-in leaves links alone on a rename or delete: whatever is
+    // revoked here, the page revoked.
+    standins.configure (R"({"endSharesWithFolder":false})");
+    seedShared ("Mix/a.wav");
+    seedShared ("Mix/Stems/b.wav");
+    seedShared ("Other/c.wav");
+    shareFolder ("Mix");
+    shareFolder ("Mix/Stems");
+    shareFolder ("Other");
+
+    auto& page = openPage();
+    FileTreeItem* mix = nullptr;
+    ASSERT_TRUE (pumpUntil ([&] { return (mix = childNamed (page.view->getRows().sharedRootItem, "Mix")) != nullptr; }));
+    page.view->refreshQuickShares();
+    ASSERT_TRUE (pumpUntil ([&] { return page.view->hasActiveQuickShare ("Mix"); }));
+
+    // A rename whose revocation fails stops, with the backend's reason.
+    standins.addFault (R"({"path":"/api/quickshare/revoke","status":500,"body":{"message":"Share service unavailable"}})");
+    page.view->runRowCommand (mix->makeCommand (RowCommandId::renameFolder));
+    auto* form = page.dialogs->waitFor ("Rename Folder");
+    ASSERT_NE (form, nullptr);
+    page.dialogs->click (*form, "Rename", { { "newName", "Mix 2" } });
+    auto* question = page.dialogs->waitFor ("Active QuickShare");
+    ASSERT_NE (question, nullptr);
+    page.dialogs->click (*question, "Rename");
+
+    auto* alert = page.dialogs->waitFor ("Rename Error");
+    ASSERT_NE (alert, nullptr);
+    EXPECT_TRUE (alert->message.contains ("Share service unavailable")) << alert->message;
+    testsupport::pumpFor (std::chrono::milliseconds (200));
+    EXPECT_EQ (standins.requestsTo ("/api/storage/rename").size(), 0);
+
+    // The delete revokes every link at or under the folder before the
+    // folder goes; the other folder keeps its link.
+    ASSERT_TRUE (pumpUntil ([&] { return (mix = childNamed (page.view->getRows().sharedRootItem, "Mix")) != nullptr; }));
+    page.view->runRowCommand (mix->makeCommand (RowCommandId::deleteFolder));
+    auto* confirm = page.dialogs->waitFor ("Confirm Delete");
+    ASSERT_NE (confirm, nullptr);
+    page.dialogs->click (*confirm, "Delete");
+    ASSERT_TRUE (pumpUntil ([&] { return standins.requestsTo ("/api/storage/delete-item").size() == 1; }));
+
+    EXPECT_EQ (linkedFolders(), (std::set<juce::String> { "Other" }));
+    int revocations = 0;
+    const auto log = standins.get ("/__test/requests").json()["requests"];
+    for (int i = 0; i < log.size() && log[i]["path"].toString() != "/api/storage/delete-item"; ++i)
+        if (log[i]["path"].toString() == "/api/quickshare/revoke" && (int) log[i]["status"] == 200)
+            ++revocations;
+    EXPECT_EQ (revocations, 2) << "Mix and Mix/Stems, both before the delete";
+    ASSERT_TRUE (pumpUntil ([&] { return childNamed (page.view->getRows().sharedRootItem, "Mix") == nullptr; }));
 }

@@ -106,8 +106,8 @@ TEST (ItemCommandRules, AHostileItemNameIsProposedAsASafeLocalName)
 }
 
 //==============================================================================
-/** The rename against a loopback backend that answers every request with {}
-    and records it. */
+/** The rename against a loopback backend that answers every request with
+    body and records it. */
 class RenameOffline : public ::testing::Test
 {
 protected:
@@ -146,7 +146,13 @@ protected:
         page.dialogs.click (*form, "Rename", { { "newName", newName } });
     }
 
-    LoopbackHttpServer server { [] (const LoopbackHttpServer::Request&) { return LoopbackHttpServer::Reply {}; } };
+    std::string body = R"({"success":true})";
+    LoopbackHttpServer server { [this] (const LoopbackHttpServer::Request&)
+    {
+        LoopbackHttpServer::Reply reply;
+        reply.body = body;
+        return reply;
+    } };
     std::shared_ptr<BackendClient> client;
     FakeItemPage page;
     std::unique_ptr<Rename> rename;
@@ -175,8 +181,8 @@ TEST_F (RenameOffline, RefusedOrUnchangedNamesSendNothing)
 TEST_F (RenameOffline, ASharedFolderRenameWaitsForTheRevocationAndReportsItsFailure)
 {
     std::vector<std::string> revoked;
-    std::function<void (bool)> pendingAnswer;
-    makeRename ([&] (const backend::UserRef&, const std::string& folder, std::function<void (bool)> done)
+    std::function<void (bool, const std::string&)> pendingAnswer;
+    makeRename ([&] (const backend::UserRef&, const std::string& folder, std::function<void (bool, const std::string&)> done)
     {
         revoked.push_back (folder);
         pendingAnswer = std::move (done);
@@ -189,41 +195,59 @@ TEST_F (RenameOffline, ASharedFolderRenameWaitsForTheRevocationAndReportsItsFail
     page.dialogs.click (*question, "Rename");
 
     ASSERT_TRUE (pumpUntil ([&] { return pendingAnswer != nullptr; }));
-    EXPECT_EQ (revoked, (std::vector<std::string> { "Mix for Sam" })) << "one link at a time, in order";
+    EXPECT_EQ (revoked, (std::vector<std::string> { "Mix for Sam" })) << "one revocation covers the folder and all below it";
     pumpFor (std::chrono::milliseconds (200));
-    EXPECT_EQ (requestsTo ("/api/storage/rename"), 0) << "nothing is renamed before the link is gone";
+    EXPECT_EQ (requestsTo ("/api/storage/rename"), 0) << "nothing is renamed before the links are gone";
 
-    std::exchange (pendingAnswer, nullptr) (false);
+    std::exchange (pendingAnswer, nullptr) (false, "Share service unavailable");
 
     auto* alert = page.dialogs.waitFor ("Rename Error");
     ASSERT_NE (alert, nullptr);
     EXPECT_TRUE (alert->message.contains ("could not be cancelled")) << alert->message;
+    EXPECT_TRUE (alert->message.contains ("Share service unavailable")) << "the reason is shown: " << alert->message;
     EXPECT_EQ (page.lastStatus(), "Rename failed");
-    EXPECT_EQ (revoked.size(), 1u) << "the second link is not touched after a failure";
     pumpFor (std::chrono::milliseconds (300));
+    EXPECT_EQ (revoked.size(), 1u);
     EXPECT_EQ (requestsTo ("/api/storage/rename"), 0);
     EXPECT_EQ (shareRefreshes, 1) << "the page learns which links are still active";
 }
 
-TEST_F (RenameOffline, ASharedFolderIsRenamedOnceEveryLinkIsRevoked)
+TEST_F (RenameOffline, ASharedFolderIsRenamedOnceItsLinksAreRevokedKnownOrNot)
 {
-    std::vector<std::string> revoked;
-    makeRename ([&] (const backend::UserRef&, const std::string& folder, std::function<void (bool)> done)
+    // Known links ask first; links the page does not know of (made elsewhere)
+    // go without a question. Either way one revocation, then the rename.
+    for (const bool known : { true, false })
     {
-        revoked.push_back (folder);
-        done (true);
-    });
+        SCOPED_TRACE (known ? "known links" : "unknown links");
+        page.linkFolders = known ? std::vector<std::string> { "Mix for Sam", "Mix for Sam/Stems" } : std::vector<std::string> {};
+        page.statusTexts.clear();
+        page.reloads.clear();
+        page.broadcasts.clear();
+        const auto questions = page.dialogs.count ("Active QuickShare");
+        const auto renamesBefore = requestsTo ("/api/storage/rename");
 
-    renameTo (sharedFolder, "Mix for Alex");
-    auto* question = page.dialogs.waitFor ("Active QuickShare");
-    ASSERT_NE (question, nullptr);
-    page.dialogs.click (*question, "Rename");
+        std::vector<std::string> revoked;
+        makeRename ([&] (const backend::UserRef&, const std::string& folder, std::function<void (bool, const std::string&)> done)
+        {
+            revoked.push_back (folder);
+            done (true, {});
+        });
 
-    ASSERT_TRUE (pumpUntil ([&] { return requestsTo ("/api/storage/rename") == 1; }));
-    EXPECT_EQ (revoked, (std::vector<std::string> { "Mix for Sam", "Mix for Sam/Stems" }));
-    ASSERT_TRUE (pumpUntil ([&] { return page.lastStatus().startsWith ("Renamed: "); }));
-    EXPECT_EQ (page.reloads, (std::vector<ScopeSet> { ScopeSet::of (ScopeKey::shared()) }));
-    EXPECT_EQ (page.broadcasts, (std::vector<ScopeSet> { ScopeSet::of (ScopeKey::shared()) }));
+        renameTo (sharedFolder, "Mix for Alex");
+        if (known)
+        {
+            auto* question = page.dialogs.waitFor ("Active QuickShare");
+            ASSERT_NE (question, nullptr);
+            page.dialogs.click (*question, "Rename");
+        }
+
+        ASSERT_TRUE (pumpUntil ([&] { return requestsTo ("/api/storage/rename") == renamesBefore + 1; }));
+        EXPECT_EQ (revoked, (std::vector<std::string> { "Mix for Sam" }));
+        EXPECT_EQ (page.dialogs.count ("Active QuickShare"), questions + (known ? 1 : 0));
+        ASSERT_TRUE (pumpUntil ([&] { return page.lastStatus().startsWith ("Renamed: "); }));
+        EXPECT_EQ (page.reloads, (std::vector<ScopeSet> { ScopeSet::of (ScopeKey::shared()) }));
+        EXPECT_EQ (page.broadcasts, (std::vector<ScopeSet> { ScopeSet::of (ScopeKey::shared()) }));
+    }
 }
 
 TEST_F (RenameOffline, WithoutARevocationOrWhenCancelledTheFolderKeepsItsName)
@@ -243,6 +267,20 @@ TEST_F (RenameOffline, WithoutARevocationOrWhenCancelledTheFolderKeepsItsName)
 
     pumpFor (std::chrono::milliseconds (300));
     EXPECT_EQ (server.getConnectionCount(), 0);
+}
+
+TEST_F (RenameOffline, AnAnswerThatDoesNotSaySuccessIsAFailedRename)
+{
+    makeRename ({});
+    body = R"({"success":false})";
+    renameTo ({ "Beats/take.wav", false, "take.wav", ScopeKey::personal() }, "take 2.wav");
+
+    auto* alert = page.dialogs.waitFor ("Rename Error");
+    ASSERT_NE (alert, nullptr);
+    EXPECT_EQ (alert->message, "An error occurred during rename. Please try again.");
+    EXPECT_EQ (page.lastStatus(), "Rename failed");
+    EXPECT_TRUE (page.reloads.empty());
+    EXPECT_TRUE (page.broadcasts.empty());
 }
 
 //==============================================================================
@@ -278,14 +316,77 @@ protected:
     const ItemTarget folder { "Beats", true, "Beats", ScopeKey::project ("p1"), 2 };
 };
 
-TEST_F (DeletionOffline, AnAnswerWithoutFiguresLeavesTheQuotaAndReloadsBothPages)
+TEST_F (DeletionOffline, OnlyAnAnswerThatSaysSuccessIsADelete)
 {
-    body = R"({"success":false})";
-    deleteAndAnswer (folder, "Delete");
-    EXPECT_EQ (page.lastStatus(), "Deleted: Beats");
-    EXPECT_EQ (page.quotaChanges.size(), 0u) << "an answer without figures is not 0 MB of 0 MB";
-    EXPECT_EQ (page.reloads, (std::vector<ScopeSet> { ScopeSet::of (ScopeKey::project ("p1")) }));
-    EXPECT_EQ (page.broadcasts, (std::vector<ScopeSet> { ScopeSet::of (ScopeKey::project ("p1")) }));
+    const struct { const char* body; bool deleted; } cases[] = {
+        { R"({"success":true})", true },    // no figures: the quota stays as it is
+        { R"({"success":false})", false },  // the folder is still there
+        { "{}", false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.body);
+        page.statusTexts.clear();
+        page.reloads.clear();
+        page.broadcasts.clear();
+        body = c.body;
+        deleteAndAnswer (folder, "Delete");
+
+        EXPECT_EQ (page.quotaChanges.size(), 0u) << "an answer without figures is not 0 MB of 0 MB";
+        if (c.deleted)
+        {
+            EXPECT_EQ (page.lastStatus(), "Deleted: Beats");
+            EXPECT_EQ (page.reloads, (std::vector<ScopeSet> { ScopeSet::of (ScopeKey::project ("p1")) }));
+            EXPECT_EQ (page.broadcasts, (std::vector<ScopeSet> { ScopeSet::of (ScopeKey::project ("p1")) }));
+        }
+        else
+        {
+            EXPECT_EQ (page.lastStatus(), "Delete failed");
+            ASSERT_NE (page.dialogs.last ("Delete Failed"), nullptr);
+            EXPECT_EQ (page.dialogs.last ("Delete Failed")->message, "An error occurred while deleting. Please try again.");
+            EXPECT_TRUE (page.reloads.empty());
+            EXPECT_TRUE (page.broadcasts.empty());
+        }
+    }
+}
+
+TEST_F (DeletionOffline, ASharedFolderIsDeletedOnlyOnceItsLinksAreRevoked)
+{
+    const ItemTarget shared { "Mix", true, "Mix", ScopeKey::shared(), 1 };
+    body = R"({"success":true})";
+
+    for (const bool revocationWorks : { false, true })
+    {
+        SCOPED_TRACE (revocationWorks ? "revoked" : "revocation failed");
+        const auto deletesBefore = server.getRequests().size();
+        std::vector<std::string> revoked;
+        ItemDeletion deletion (page, std::make_shared<BackendClient>());
+        deletion.setRevokeLinks ([&] (const backend::UserRef&, const std::string& path, std::function<void (bool, const std::string&)> done)
+        {
+            revoked.push_back (path);
+            EXPECT_EQ (server.getRequests().size(), deletesBefore) << "no delete before the links are gone";
+            done (revocationWorks, revocationWorks ? std::string() : std::string ("Share service unavailable"));
+        });
+        deletion.confirmDeleteItem (shared);
+        auto* question = page.dialogs.waitFor ("Confirm Delete");
+        ASSERT_NE (question, nullptr);
+        page.dialogs.click (*question, "Delete");
+
+        if (revocationWorks)
+        {
+            ASSERT_TRUE (pumpUntil ([&] { return page.lastStatus() == "Deleted: Mix"; }));
+            EXPECT_EQ (server.getRequests().size(), deletesBefore + 1);
+        }
+        else
+        {
+            ASSERT_TRUE (pumpUntil ([&] { return page.lastStatus() == "Delete failed"; }));
+            EXPECT_TRUE (page.dialogs.last ("Delete Failed")->message.contains ("Share service unavailable"))
+                << page.dialogs.last ("Delete Failed")->message;
+            pumpFor (std::chrono::milliseconds (200));
+            EXPECT_EQ (server.getRequests().size(), deletesBefore) << "the folder stays";
+        }
+        EXPECT_EQ (revoked, (std::vector<std::string> { "Mix" }));
+    }
 }
 
 TEST_F (DeletionOffline, AFailedOrCancelledDeleteChangesNothing)

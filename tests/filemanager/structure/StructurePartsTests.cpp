@@ -313,17 +313,16 @@ TEST (QuickShareLinks, LookupsUnderTheLock)
     EXPECT_EQ (links.getQuickShareTimeRemaining ("Mixes"), "0:00");
     EXPECT_EQ (links.getQuickShareTimeRemaining ("Nope"), "");
 
-    EXPECT_EQ (links.tokensUnder ("Mix"), (std::vector<std::string> { "t-mix", "t-sub" }));
-    EXPECT_TRUE (links.tokensUnder ("Mi").empty());
-
-    bool ok = false;
-    links.revokeUnder (page.user, "Other", [&] (bool revoked, const std::string&) { ok = revoked; });
-    EXPECT_TRUE (ok);   // nothing to revoke: answered at once
-
-    std::string error;
-    links.revokeUnder (page.user, "Mix", [&] (bool revoked, const std::string& why) { ok = revoked; error = why; });
-    EXPECT_FALSE (ok);   // links but no backend: reported, never taken for done
-    EXPECT_FALSE (error.empty());
+    // Without a backend the active links cannot be read: even a folder the
+    // map knows no link for is never taken for done.
+    for (const auto* folder : { "Other", "Mix" })
+    {
+        bool ok = true;
+        std::string error;
+        links.revokeUnder (page.user, folder, [&] (bool revoked, const std::string& why) { ok = revoked; error = why; });
+        EXPECT_FALSE (ok) << folder;
+        EXPECT_FALSE (error.empty()) << folder;
+    }
 
     links.confirmCancelQuickShare ("Nope", "Nope");
     EXPECT_TRUE (page.dialogs.requests.empty());   // no link, no question

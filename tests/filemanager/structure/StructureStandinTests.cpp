@@ -6,6 +6,7 @@
 #include "FolderCreation.h"
 #include "MessagePump.h"
 #include "MoveCopy.h"
+#include "MoveTargetCheck.h"
 #include "ProjectCommands.h"
 #include "QuickShareCreation.h"
 #include "QuickShareLinks.h"
@@ -20,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 using namespace structure;
@@ -379,33 +381,114 @@ TEST_F (StructureCommands, CancellingALink)
     EXPECT_TRUE (links->hasActiveQuickShare ("Mix"));
 }
 
+/** Tokens of the revocations the client sent after the first `from`
+    entries of the stand-in's log and before its first move request. */
+struct RevocationsBeforeMove
+{
+    std::set<juce::String> tokens;
+    bool moveSent = false;
+};
+
+static RevocationsBeforeMove revocationsBeforeMove (StandinClient& standins, int from)
+{
+    RevocationsBeforeMove seen;
+    const auto log = standins.get ("/__test/requests").json()["requests"];
+    for (int i = from; i < log.size() && ! seen.moveSent; ++i)
+    {
+        const auto path = log[i]["path"].toString();
+        seen.moveSent = path == "/api/storage/move";
+        if (path == "/api/quickshare/revoke")
+            seen.tokens.insert (juce::JSON::parse (log[i]["body"].toString())["token"].toString());
+    }
+    return seen;
+}
+
+static int loggedRequests (StandinClient& standins)
+{
+    return standins.get ("/__test/requests").json()["requests"].size();
+}
+
 TEST_F (StructureCommands, MovingASharedFolderRevokesItsLinksFirst)
 {
+    // The stand-in leaves links alone on a move: whatever is revoked here,
+    // the client revoked.
+    standins.configure (R"({"endSharesWithFolder":false})");
     upload ("Mix/a.wav", "shared");
     upload ("Mix/Sub/b.wav", "shared");
     upload ("Mixes/c.wav", "shared");
-    const auto mixToken = shareFolder ("Mix");
-    const auto subToken = shareFolder ("Mix/Sub");
-    const auto siblingToken = shareFolder ("Mixes");
-    ASSERT_TRUE (refreshLinks());
     MoveCopy mover (page, client, links.get());
+    mover.setTargetCheck (moveTargetCheckThrough (grants));
 
-    // A revocation that fails stops the move.
-    standins.addFault (R"({"path":"/api/quickshare/revoke","status":500})");
+    // A revocation that fails stops the move, and says why.
+    const auto mixToken = shareFolder ("Mix");
+    standins.addFault (R"({"path":"/api/quickshare/revoke","status":500,"body":{"message":"Share service unavailable"}})");
     mover.moveItem ("Mix", true, "Archive", ScopeKey::shared(), ScopeKey::shared());
     ASSERT_TRUE (waitForStatus ("Move failed"));
     EXPECT_TRUE (page.messages().back().startsWith ("Move Failed|"));
+    EXPECT_TRUE (page.messages().back().contains ("Share service unavailable")) << page.messages().back();
     EXPECT_EQ (standins.requestsTo ("/api/storage/move").size(), 0);
+    ASSERT_TRUE (pumpUntil ([&] { return linkChanges > 0; })) << "the map is read again after the failure";
 
-    ASSERT_TRUE (refreshLinks());
+    // Links the page's map does not hold are found all the same: the
+    // backend's list is read before the revocation.
+    const auto subToken = shareFolder ("Mix/Sub");
+    const auto siblingToken = shareFolder ("Mixes");
+    links->clear();
+    const auto before = loggedRequests (standins);
+
     mover.moveItem ("Mix", true, "Archive", ScopeKey::shared(), ScopeKey::shared());
     ASSERT_TRUE (waitForStatus ("Moved: Mix"));
-    std::set<juce::String> revoked;
-    for (const auto& request : standins.requestsTo ("/api/quickshare/revoke"))
-        revoked.insert (juce::JSON::parse (request["body"].toString())["token"].toString());
-    EXPECT_TRUE (revoked.count (mixToken) && revoked.count (subToken));
-    EXPECT_FALSE (revoked.count (siblingToken));
-    EXPECT_TRUE (links->hasActiveQuickShare ("Mixes"));
+
+    const auto seen = revocationsBeforeMove (standins, before);
+    EXPECT_TRUE (seen.moveSent);
+    EXPECT_EQ (seen.tokens, (std::set<juce::String> { mixToken, subToken })) << "each before the move, the sibling's never";
+    ASSERT_TRUE (refreshLinks());
+    EXPECT_FALSE (links->hasActiveQuickShare ("Mix"));
+    EXPECT_FALSE (links->hasActiveQuickShare ("Mix/Sub"));
+    EXPECT_EQ (links->getQuickShareToken ("Mixes"), siblingToken);
+}
+
+TEST_F (StructureCommands, ASharedFolderMoveKeepsItsLinksUntilTheConflictIsAnswered)
+{
+    standins.configure (R"({"endSharesWithFolder":false})");
+    upload ("Mix/a.wav", "shared");
+    upload ("Archive/Mix/old.wav", "shared");
+    const auto mixToken = shareFolder ("Mix");
+    MoveCopy mover (page, client, links.get());
+    mover.setTargetCheck (moveTargetCheckThrough (grants));
+    const auto conflictQuestions = [&]
+    {
+        return std::count_if (page.dialogs.requests.begin(), page.dialogs.requests.end(),
+                              [] (const auto& r) { return r.title == "File Exists"; });
+    };
+
+    // Cancel: nothing moved, nothing revoked.
+    mover.moveItem ("Mix", true, "Archive", ScopeKey::shared(), ScopeKey::shared());
+    ASSERT_TRUE (pumpUntil ([&] { return conflictQuestions() == 1; }));
+    page.dialogs.answer ("File Exists", 0);
+    ASSERT_TRUE (waitForStatus ("Move cancelled"));
+    testsupport::pumpFor (std::chrono::milliseconds (200));
+    EXPECT_EQ (standins.requestsTo ("/api/quickshare/revoke").size(), 0);
+    EXPECT_EQ (standins.requestsTo ("/api/storage/move").size(), 0);
+    EXPECT_EQ (sizeOf ("Mix/a.wav", "shared"), 16);
+    ASSERT_TRUE (refreshLinks());
+    EXPECT_EQ (links->getQuickShareToken ("Mix"), mixToken) << "the link still works";
+
+    // Keep Both: the move goes ahead, so the link goes first.
+    const auto before = loggedRequests (standins);
+    mover.moveItem ("Mix", true, "Archive", ScopeKey::shared(), ScopeKey::shared());
+    ASSERT_TRUE (pumpUntil ([&] { return conflictQuestions() == 2; }));
+    page.dialogs.answer ("File Exists", 2);
+    ASSERT_TRUE (waitForStatus ("Moved: Mix"));
+
+    const auto seen = revocationsBeforeMove (standins, before);
+    EXPECT_TRUE (seen.moveSent);
+    EXPECT_EQ (seen.tokens, (std::set<juce::String> { mixToken }));
+    const auto moves = standins.requestsTo ("/api/storage/move");
+    ASSERT_EQ (moves.size(), 1);
+    EXPECT_EQ (juce::JSON::parse (moves[0]["body"].toString())["conflictResolution"].toString(), "keepBoth");
+    EXPECT_EQ (sizeOf ("Archive/Mix (1)/a.wav", "shared"), 16);
+    ASSERT_TRUE (refreshLinks());
     EXPECT_FALSE (links->hasActiveQuickShare ("Mix"));
 }
 
