@@ -75,9 +75,6 @@ public:
     /** The user is forgotten: the rows under construction go unshown. */
     void forget();
 
-    /** The rows of a listed tree of root are still being built. */
-    bool isBuilding (const ScopeKey& root) const { return builder.isBuilding (root); }
-
 private:
     void reloadRoot (const ScopeKey& key);
     void showListed (const ScopeKey& key, FileTreeItem& built);
