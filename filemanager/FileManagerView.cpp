@@ -218,6 +218,7 @@ void FileManagerView::forgetUserData()
     commands->forgetUser();
     projectFolders->forget();
     listing->clear();   // the user, grants, listing clients, prefixes, known files, listings in flight
+    loader->forget();   // and the rows of their listings still being built
     dropHighlight.clear();
     changedItems.clear();
     rows->clearAll();

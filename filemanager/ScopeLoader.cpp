@@ -13,8 +13,14 @@ namespace filemanager
 {
 ScopeLoader::ScopeLoader (FileRowOwner& rowOwner, ScopeRows& scopeRows, listing::ScopeListing& scopeListing,
                           std::shared_ptr<std::atomic<bool>> alive, Hooks pageHooks)
-    : owner (rowOwner), rows (scopeRows), listing (scopeListing), pageAlive (std::move (alive)), hooks (std::move (pageHooks))
+    : owner (rowOwner), rows (scopeRows), listing (scopeListing), pageAlive (std::move (alive)), hooks (std::move (pageHooks)),
+      builder (rowOwner, hooks.trackChanged)
 {
+}
+
+void ScopeLoader::forget()
+{
+    builder.cancelAll();
 }
 
 FileTreeItem* ScopeLoader::addPlaceholder (FileTreeItem& root, const juce::String& text)
@@ -59,6 +65,7 @@ void ScopeLoader::reloadRoot (const ScopeKey& key)
     if (root == nullptr)
         return;
 
+    builder.cancel (key);   // this listing's rows will replace them
     hooks.replacingRowsOf (root);
     root->clearSubItems();
     root->resetCachedTotalSize();
@@ -82,6 +89,7 @@ void ScopeLoader::apply (const ScopeListingResult& result)
 
     if (result.isError())
     {
+        builder.cancel (key);
         if (key.isPersonal())
         {
             hooks.setStatusText (result.outcome == ScopeListingResult::Outcome::grantError ? "Authentication error"
@@ -104,15 +112,12 @@ void ScopeLoader::apply (const ScopeListingResult& result)
     if (result.outcome != ScopeListingResult::Outcome::listed || result.tree == nullptr)
         return;   // unchanged: the rows stay
 
-    if (key.isPersonal())
-    {
-        hooks.showSignedIn();
-        hooks.showLoading (false);
-    }
-
     auto* root = rows.rowOf (key);
     if (root == nullptr)
+    {
+        builder.cancel (key);
         return;   // the project is gone
+    }
 
     std::set<std::string> openPaths;
     SubtreeBuilder::collectOpenFolderPaths (root, openPaths);
@@ -123,14 +128,39 @@ void ScopeLoader::apply (const ScopeListingResult& result)
     else if (! openPaths.empty())
         toOpen = std::move (openPaths);
 
-    SubtreeBuilder::rebuild (*root, result.tree->root, &owner, owner.nowMs(),
-                             toOpen.has_value() ? &*toOpen : nullptr, hooks.trackChanged);
+    builder.start (key, result.tree, std::move (toOpen), [this, key] (FileTreeItem& built) { showListed (key, built); });
+}
+
+bool ScopeLoader::takeRows (const ScopeKey& key, FileTreeItem& built)
+{
+    auto* root = rows.rowOf (key);
+    if (root == nullptr)
+        return false;   // a project gone while its rows were built
+
+    hooks.replacingRowsOf (root);
+    SubtreeBuilder::moveRows (built, *root);
+    root->cachedTotalSize = built.cachedTotalSize;
     hooks.repaintTree();
 
     if (root->getNumSubItems() == 0)
         addPlaceholder (*root, ScopeRootTexts::forScope (key.kind).empty);
+    return true;
+}
 
-    root->setOpen (hooks.isRootOpen ? hooks.isRootOpen (key) : true);
+void ScopeLoader::showListed (const ScopeKey& key, FileTreeItem& built)
+{
+    // The signed-in text and the loading state change with the rows, so the
+    // page never reads as loaded while its rows are still being built.
+    if (key.isPersonal())
+    {
+        hooks.showSignedIn();
+        hooks.showLoading (false);
+    }
+
+    if (! takeRows (key, built))
+        return;
+
+    rows.rowOf (key)->setOpen (hooks.isRootOpen ? hooks.isRootOpen (key) : true);
     Logger::getInstance().info (std::string ("File loading finished (scope=") + key.wireName() + ")");
 }
 
@@ -158,15 +188,22 @@ void ScopeLoader::applyCheck (const ScopeListingResult& result)
         return;
 
     Logger::getInstance().info ("Shared folder changed, rebuilding tree");
+
+    // Rows of the root still being built show the newer listing instead,
+    // opened and shown as they were going to be.
+    if (builder.restart (key, result.tree))
+        return;
+
     const bool wasOpen = root->isOpen();
     std::set<std::string> openPaths;
     SubtreeBuilder::collectOpenFolderPaths (root, openPaths);
-    SubtreeBuilder::rebuild (*root, result.tree->root, &owner, owner.nowMs(), &openPaths, hooks.trackChanged);
-    hooks.repaintTree();
+    builder.start (key, result.tree, std::move (openPaths),
+                   [this, key, wasOpen] (FileTreeItem& built) { showChecked (key, wasOpen, built); });
+}
 
-    if (root->getNumSubItems() == 0)
-        addPlaceholder (*root, ScopeRootTexts::forScope (key.kind).empty);
-
-    root->setOpen (wasOpen);
+void ScopeLoader::showChecked (const ScopeKey& key, bool rootWasOpen, FileTreeItem& built)
+{
+    if (takeRows (key, built))
+        rows.rowOf (key)->setOpen (rootWasOpen);
 }
 } // namespace filemanager

@@ -3,6 +3,7 @@
 #include "FileTreeItem.h"
 #include "ScopeListing.h"
 #include "ScopeRows.h"
+#include "SlicedRowBuilder.h"
 
 #include <atomic>
 #include <functional>
@@ -18,7 +19,11 @@ namespace filemanager
     the listing runs, then on the message thread the rows with their change
     marks and open folders, the empty text, or one retry row when the grant
     or the listing failed (a failed listing never reads as an empty folder).
-    The listing itself is listing::ScopeListing's.
+    The listing itself is listing::ScopeListing's; the rows of a listed tree
+    are built a slice at a time (SlicedRowBuilder) and replace the root's
+    rows once all are built, so the page shows a large scope's loading row,
+    status and loading state until then. A newer listing of the root, its
+    error or forget() drops a build under way.
 
     A root is known by its ScopeKey, never by a row pointer kept across the
     wait: the result finds its root row again through ScopeRows, so a result
@@ -67,8 +72,14 @@ public:
     void check (const ScopeKey& key);
     void applyCheck (const ScopeListingResult& result);
 
+    /** The user is forgotten: the rows under construction go unshown. */
+    void forget();
+
 private:
     void reloadRoot (const ScopeKey& key);
+    void showListed (const ScopeKey& key, FileTreeItem& built);
+    void showChecked (const ScopeKey& key, bool rootWasOpen, FileTreeItem& built);
+    bool takeRows (const ScopeKey& key, FileTreeItem& built);
     FileTreeItem* addPlaceholder (FileTreeItem& root, const juce::String& text);
 
     FileRowOwner& owner;
@@ -76,6 +87,7 @@ private:
     listing::ScopeListing& listing;
     std::shared_ptr<std::atomic<bool>> pageAlive;
     Hooks hooks;
+    SlicedRowBuilder builder;
 
     JUCE_DECLARE_NON_COPYABLE (ScopeLoader)
 };

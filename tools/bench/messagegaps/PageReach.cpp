@@ -5,6 +5,8 @@
 #include "LoginDialogJUCE.h"
 #include "ScopeRootTexts.h"
 
+#include <algorithm>
+
 namespace messagegaps
 {
 FileManagerView* filesPageOf (LoginDialogJUCE& editor)
@@ -22,7 +24,7 @@ ScopeRows personalRows (FileManagerView& page)
         return ScopeRows::loading;
 
     auto* first = dynamic_cast<FileTreeItem*> (root->getSubItem (0));
-    if (first == nullptr || first->name == ScopeRootTexts::forScope ("personal").loading)
+    if (first == nullptr || first->name == ScopeRootTexts::forScope (ScopeKind::personal).loading)
         return ScopeRows::loading;
     return first->isRetry ? ScopeRows::failed : ScopeRows::listed;
 }
@@ -56,6 +58,14 @@ DragCacheCopy::~DragCacheCopy()
 
 bool DragCacheCopy::isUnderWay() const
 {
-    return destination.getSize() > 0;
+    if (destination.getSize() > 0)
+        return true;
+
+    // The store writes a hidden ".<name>.<id>.partial" beside the destination
+    // and renames it only when the copy is complete, so the copy under way
+    // shows in that file, never in the destination.
+    const auto partials = destination.getParentDirectory().findChildFiles (
+        juce::File::findFiles, false, "." + destination.getFileName() + ".*.partial");
+    return std::any_of (partials.begin(), partials.end(), [] (const juce::File& f) { return f.getSize() > 0; });
 }
 } // namespace messagegaps

@@ -40,7 +40,8 @@ public:
     /** Joins the thread: the copy runs to its end first. */
     ~DragCacheCopy();
 
-    /** The copy in the cache folder has bytes: the store holds its lock. */
+    /** The copy has bytes in the cache folder: in its partial file while it
+        runs, in the cached file once complete. */
     bool isUnderWay() const;
 
     /** Any thread. */
