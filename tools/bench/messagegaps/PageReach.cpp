@@ -22,7 +22,7 @@ ScopeRows personalRows (FileManagerView& page)
         return ScopeRows::loading;
 
     auto* first = dynamic_cast<FileTreeItem*> (root->getSubItem (0));
-    if (first == nullptr || first->name == ScopeRootTexts::forScope ("personal").loading)
+    if (first == nullptr || first->name == ScopeRootTexts::forScope (ScopeKind::personal).loading)
         return ScopeRows::loading;
     return first->isRetry ? ScopeRows::failed : ScopeRows::listed;
 }
