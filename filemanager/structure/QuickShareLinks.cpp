@@ -1,5 +1,6 @@
 #include "QuickShareLinks.h"
 
+#include "DisplayText.h"
 #include "LogRedaction.h"
 #include "Logger.h"
 #include "QuickShareTexts.h"
@@ -26,24 +27,32 @@ QuickShareLinks::~QuickShareLinks()
     alive->store (false);
 }
 
-void QuickShareLinks::refreshQuickShares()
+void QuickShareLinks::refreshQuickShares (std::function<void()> answered)
 {
     const auto user = page.getUser();
     if (! backend::isSignedIn (user) || ! backend.hasClient())
+    {
+        if (answered)
+            answered();
         return;
+    }
 
     backend.listQuickShares (user,
-        ifAlive (alive, [this, user] (const std::vector<BackendClient::QuickShareSummary>& links)
+        ifAlive (alive, [this, user, answered] (const std::vector<BackendClient::QuickShareSummary>& links)
         {
+            if (answered)
+                answered();
             if (! page.isSignedInAs (user))
                 return;   // another user's links never show
             replaceAll (links);
             if (onLinksChanged)
                 onLinksChanged();
         }),
-        ifAlive (alive, [] (const BackendClient::ErrorResponse& error)
+        ifAlive (alive, [answered] (const BackendClient::ErrorResponse& error)
         {
             Logger::getInstance().warn ("Failed to list active QuickShares: " + capForLog (error.message));
+            if (answered)
+                answered();
         }));
 }
 
@@ -129,7 +138,7 @@ void QuickShareLinks::confirmCancelQuickShare (const juce::String& folderPath, c
         return;
 
     page.getDialogs().askChoice (ui::DialogService::Icon::question, "Cancel QuickShare",
-        "Cancel the active QuickShare for '" + folderName
+        "Cancel the active QuickShare for '" + listing::cleanForDisplay (folderName)
             + "'?\n\nAnyone with the link will no longer be able to access this folder.",
         { { "Cancel QuickShare", 1 }, { "Keep", 0 } },
         ifAlive (alive, [this, token] (int result)
@@ -142,7 +151,7 @@ void QuickShareLinks::confirmCancelQuickShare (const juce::String& folderPath, c
             {
                 page.setStatusText ("Failed to cancel QuickShare");
                 page.getDialogs().showMessage (ui::DialogService::Icon::warning, "Error",
-                                               "Failed to cancel QuickShare: " + juce::String::fromUTF8 (message.c_str()));
+                                               "Failed to cancel QuickShare: " + listing::displayTextOf (message));
             };
 
             backend.revokeQuickShare (page.getUser(), token,
