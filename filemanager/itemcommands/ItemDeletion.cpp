@@ -19,13 +19,13 @@ ItemDeletion::~ItemDeletion()
 juce::String ItemDeletion::questionFor (const ItemTarget& item)
 {
     if (! item.isFolder)
-        return "Are you sure you want to delete file '" + item.name + "'?";
+        return "Are you sure you want to delete file '" + item.shownName() + "'?";
 
     if (item.childRows == 0)
-        return "Are you sure you want to delete empty folder '" + item.name + "'?";
+        return "Are you sure you want to delete empty folder '" + item.shownName() + "'?";
 
     // Child rows, or nothing known of them: never call a folder empty that may hold files.
-    return "Folder '" + item.name + "' is not empty.\n\nDelete folder and all its contents?";
+    return "Folder '" + item.shownName() + "' is not empty.\n\nDelete folder and all its contents?";
 }
 
 void ItemDeletion::confirmDeleteItem (const ItemTarget& item)
@@ -41,7 +41,7 @@ void ItemDeletion::confirmDeleteItem (const ItemTarget& item)
 
 void ItemDeletion::deleteItem (const ItemTarget& item)
 {
-    page.setStatusText ("Deleting " + item.name + "...");
+    page.setStatusText ("Deleting " + item.shownName() + "...");
 
     backend.deleteItem (page.getUser(), item.scope, item.blobPath.toStdString(), item.isFolder,
         ifAlive (alive, [this, item] (const BackendClient::FileOperationResponse& response)
@@ -51,7 +51,7 @@ void ItemDeletion::deleteItem (const ItemTarget& item)
                 page.setStorageQuota (response.quota->total, response.quota->used);
             page.reload (ScopeSet::of (item.scope));
             page.broadcastScopeChanged (ScopeSet::of (item.scope));
-            page.setStatusText ("Deleted: " + item.name);
+            page.setStatusText ("Deleted: " + item.shownName());
         }),
         ifAlive (alive, [this] (const BackendClient::ErrorResponse& error)
         {
