@@ -17,7 +17,7 @@ PageCommands::PageCommands (PagePort& port, const PageServices& services,
                     [this] (std::function<void()> answered) { quickShares.refreshQuickShares (std::move (answered)); },
                     [this] { return quickShares.getNumActive(); },
                     hooks.repaintRows,
-                    [&port] { return port.nowMs(); } }),
+                    [page = &port] { return page->nowMs(); } }),
       itemCommands (port, services.backend, services.grants),
       uploadPipeline (port, services.grants, services.usage)
 {

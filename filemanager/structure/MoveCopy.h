@@ -22,6 +22,10 @@ class QuickShareLinks;
     sent in their name, and once they have signed out nothing more is sent
     and nothing shows.
 
+    A folder is never sent into itself or below itself within its own scope
+    ("Cannot Move" / "Cannot Copy"; a batch fails that item); the same paths
+    in two scopes are two folders.
+
     A shared folder that is moved has its live QuickShare links revoked
     first; when that fails the item is not moved.
 
