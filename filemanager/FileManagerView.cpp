@@ -55,7 +55,7 @@ FileManagerView::FileManagerView (PageServices pageServices, PageEnvironment env
     (environment.dragCache != nullptr ? *environment.dragCache : DragCache::getInstance()).evictIfNeeded();
 
     commands = std::make_unique<PageCommands> (port, services, environment.clipboard,
-                                               PageCommands::Hooks { [this] { checkSharedFolderForChanges(); },
+                                               PageCommands::Hooks { [this] { return checkSharedFolderForChanges(); },
                                                                      [this] { getTree().repaint(); } });
     installRowHandlers();
     Logger::getInstance().info ("FileManagerView: Backend API integration initialized");
@@ -422,10 +422,12 @@ void FileManagerView::refreshAfterMoveOrCopy (const std::string& scope, const st
         commands->mover().refreshAfterMoveOrCopy (*from, *to);
 }
 
-void FileManagerView::checkSharedFolderForChanges()
+bool FileManagerView::checkSharedFolderForChanges()
 {
-    if (backend::isSignedIn (pageUser.get()))
-        loader->check (ScopeKey::shared());
+    if (! backend::isSignedIn (pageUser.get()))
+        return false;
+    loader->check (ScopeKey::shared());
+    return true;
 }
 
 void FileManagerView::confirmDeleteItem (const juce::String& blobPath, bool isFolder, const juce::String& name,

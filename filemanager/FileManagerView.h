@@ -208,8 +208,9 @@ public:
     void confirmDeleteProject (const std::string& id, const juce::String& name) { projects().confirmDeleteProject (id, name); }
 
     /** The shared poll: lists the QuickShare area again and rebuilds it only
-        when it changed, with its open folders kept. */
-    void checkSharedFolderForChanges();
+        when it changed, with its open folders kept. False when nobody is
+        signed in: no check started. */
+    bool checkSharedFolderForChanges();
 
     /** childRows: the clicked folder row's child rows, -1 when not known. */
     void confirmDeleteItem (const juce::String& blobPath, bool isFolder, const juce::String& name,

@@ -14,9 +14,10 @@ PageCommands::PageCommands (PagePort& port, const PageServices& services,
                           clipboard ? std::move (clipboard) : structure::QuickShareCreation::systemClipboard()),
       projectCommands (port, services.backend),
       sharedPoll ({ hooks.checkSharedFolder,
-                    [this] { quickShares.refreshQuickShares(); },
+                    [this] (std::function<void()> answered) { quickShares.refreshQuickShares (std::move (answered)); },
                     [this] { return quickShares.getNumActive(); },
-                    hooks.repaintRows }),
+                    hooks.repaintRows,
+                    [page = &port] { return page->nowMs(); } }),
       itemCommands (port, services.backend, services.grants),
       uploadPipeline (port, services.grants, services.usage)
 {

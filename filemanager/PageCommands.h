@@ -31,11 +31,11 @@ class PageCommands
 {
 public:
     /** What the commands ask of the page beyond its port: the shared poll's
-        check of the QuickShare root, and a repaint of the rows when the
-        links changed or count down. */
+        check of the QuickShare root (false when none could start), and a
+        repaint of the rows when the links changed or count down. */
     struct Hooks
     {
-        std::function<void()> checkSharedFolder;
+        std::function<bool()> checkSharedFolder;
         std::function<void()> repaintRows;
     };
 

@@ -46,14 +46,14 @@ void Download::showDownloadDialog (const ItemTarget& item)
 void Download::chosen (const ItemTarget& item, const juce::File& target)
 {
     page.downloadFolderChosen (target.getParentDirectory());
-    page.setStatusText ("Downloading " + item.name + "...");
+    page.setStatusText ("Downloading " + item.shownName() + "...");
     page.setProgress (-1.0);
 
     if (! readGrant)
         return reportFailure ({}, "Failed to get storage read permission. Please try again.");
 
     readGrant (item,
-               ifAlive (alive, [this, name = item.name, target] (const std::string& grantUrl)
+               ifAlive (alive, [this, name = item.shownName(), target] (const std::string& grantUrl)
                {
                    startJob (name, target, grantUrl);
                }),

@@ -1,6 +1,7 @@
 #include "ItemDeletion.h"
 
 #include "BackendClient.h"
+#include "DisplayText.h"
 #include "LogRedaction.h"
 #include "Logger.h"
 
@@ -19,13 +20,13 @@ ItemDeletion::~ItemDeletion()
 juce::String ItemDeletion::questionFor (const ItemTarget& item)
 {
     if (! item.isFolder)
-        return "Are you sure you want to delete file '" + item.name + "'?";
+        return "Are you sure you want to delete file '" + item.shownName() + "'?";
 
     if (item.childRows == 0)
-        return "Are you sure you want to delete empty folder '" + item.name + "'?";
+        return "Are you sure you want to delete empty folder '" + item.shownName() + "'?";
 
     // Child rows, or nothing known of them: never call a folder empty that may hold files.
-    return "Folder '" + item.name + "' is not empty.\n\nDelete folder and all its contents?";
+    return "Folder '" + item.shownName() + "' is not empty.\n\nDelete folder and all its contents?";
 }
 
 void ItemDeletion::confirmDeleteItem (const ItemTarget& item)
@@ -41,7 +42,7 @@ void ItemDeletion::confirmDeleteItem (const ItemTarget& item)
 
 void ItemDeletion::revokeThenDelete (const backend::UserRef& user, const ItemTarget& item)
 {
-    page.setStatusText ("Deleting " + item.name + "...");
+    page.setStatusText ("Deleting " + item.shownName() + "...");
 
     // Links are made on folders of the QuickShare area only.
     if (! item.isFolder || ! item.scope.isShared())
@@ -59,7 +60,7 @@ void ItemDeletion::revokeThenDelete (const backend::UserRef& user, const ItemTar
             if (ok)
                 return deleteItem (user, item);
             failed (error, "The folder's QuickShare link could not be cancelled, so nothing was deleted: "
-                               + juce::String::fromUTF8 (error.c_str()));
+                               + listing::displayTextOf (error));
         });
     });
 }
@@ -74,7 +75,7 @@ void ItemDeletion::deleteItem (const backend::UserRef& user, const ItemTarget& i
                 page.setStorageQuota (response.quota->total, response.quota->used);
             page.reload (ScopeSet::of (item.scope));
             page.broadcastScopeChanged (ScopeSet::of (item.scope));
-            page.setStatusText ("Deleted: " + item.name);
+            page.setStatusText ("Deleted: " + item.shownName());
         }),
         ifAlive (alive, [this] (const BackendClient::ErrorResponse& error)
         {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DisplayText.h"
 #include "ScopeKey.h"
 
 #include <juce_core/juce_core.h>
@@ -19,5 +20,10 @@ struct ItemTarget
     int childRows = -1;
 
     bool isProjectFolder() const { return scope.isProject() && blobPath.isEmpty(); }
+
+    /** The name as a dialog or the status line shows it: a name from the
+        server or a caller may hold characters that reorder or hide the text
+        around it. Compare and send name itself. */
+    juce::String shownName() const { return listing::cleanForDisplay (name); }
 };
 } // namespace itemcommands

@@ -1,6 +1,7 @@
 #include "Rename.h"
 
 #include "BackendClient.h"
+#include "DisplayText.h"
 #include "LogRedaction.h"
 #include "Logger.h"
 #include "NewNameRules.h"
@@ -30,7 +31,7 @@ void Rename::showRenameDialog (const ItemTarget& item)
 
     ui::DialogService::Form form;
     form.title = item.isProjectFolder() ? "Rename Project" : (item.isFolder ? "Rename Folder" : "Rename File");
-    form.message = "Enter new name for '" + item.name + "':";
+    form.message = "Enter new name for '" + item.shownName() + "':";
     form.textFields.push_back ({ "newName", item.name, "New Name:", true });
     form.buttons = { { "Rename", 1, juce::KeyPress (juce::KeyPress::returnKey) },
                      { "Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey) } };
@@ -65,12 +66,12 @@ void Rename::nameChosen (const ItemTarget& item, const juce::String& typed)
     {
         // Links the page does not know of (made elsewhere, or since its last
         // list) go all the same, without a question about them.
-        page.setStatusText ("Renaming " + item.name + "...");
+        page.setStatusText ("Renaming " + item.shownName() + "...");
         return revokeThenRename (page.getUser(), item, newName);
     }
 
     page.getDialogs().askChoice (ui::DialogService::Icon::warning, "Active QuickShare",
-        "The folder '" + item.name + "' has an active QuickShare.\n\n"
+        "The folder '" + item.shownName() + "' has an active QuickShare.\n\n"
         "Renaming it will cancel the share link. Anyone with the link will no longer be able to access this folder.\n\n"
         "Rename and cancel QuickShare?",
         { { "Rename", 1 }, { "Cancel", 0 } },
@@ -111,7 +112,7 @@ void Rename::revocationFailed (const std::string& error)
     page.setStatusText ("Rename failed");
     page.getDialogs().showMessage (ui::DialogService::Icon::warning, "Rename Error",
                                    "The folder's QuickShare link could not be cancelled, so the folder was not renamed: "
-                                       + juce::String::fromUTF8 (error.c_str()));
+                                       + listing::displayTextOf (error));
     if (refreshQuickShares)
         refreshQuickShares();
 }
@@ -124,19 +125,19 @@ void Rename::renameProject (const ItemTarget& item, const juce::String& newName)
         ifAlive (alive, [this, item, newName] (const BackendClient::ProjectSummary&)
         {
             page.projectRenamed (item.scope.projectId, newName);
-            page.setStatusText ("Renamed project: " + item.name + arrow + newName);
+            page.setStatusText ("Renamed project: " + item.shownName() + arrow + listing::cleanForDisplay (newName));
         }),
         ifAlive (alive, [this] (const BackendClient::ErrorResponse& error)
         {
             page.setStatusText ("Rename failed");
             page.getDialogs().showMessage (ui::DialogService::Icon::warning, "Rename Error",
-                                           juce::String::fromUTF8 (error.message.c_str()));
+                                           listing::displayTextOf (error.message));
         }));
 }
 
 void Rename::performRename (const ItemTarget& item, const juce::String& newName)
 {
-    page.setStatusText ("Renaming " + item.name + "...");
+    page.setStatusText ("Renaming " + item.shownName() + "...");
 
     backend.renameItem (page.getUser(), item.scope, item.blobPath.toStdString(), newName.toStdString(), item.isFolder,
         ifAlive (alive, [this, item, newName] (const BackendClient::FileOperationResponse&)
@@ -145,14 +146,14 @@ void Rename::performRename (const ItemTarget& item, const juce::String& newName)
             if (refreshQuickShares)
                 refreshQuickShares();
             page.broadcastScopeChanged (ScopeSet::of (item.scope));
-            page.setStatusText ("Renamed: " + item.name + arrow + newName);
+            page.setStatusText ("Renamed: " + item.shownName() + arrow + listing::cleanForDisplay (newName));
         }),
         ifAlive (alive, [this] (const BackendClient::ConflictResponse& conflict)
         {
             // The backend never overwrites on a rename: the user picks another name.
             page.getDialogs().showMessage (ui::DialogService::Icon::warning, "Cannot Rename",
                                            conflict.message.empty() ? juce::String ("An item with that name already exists")
-                                                                    : juce::String::fromUTF8 (conflict.message.c_str()));
+                                                                    : listing::displayTextOf (conflict.message));
         }),
         ifAlive (alive, [this] (const BackendClient::ErrorResponse& error)
         {

@@ -81,4 +81,11 @@ const char* refusalOfName (const std::string& name)
         return "a slash in the name";
     return refusalOfPath (name, PathSource::typedByUser);
 }
+
+bool isAtOrUnder (const std::string& path, const std::string& folder)
+{
+    if (folder.empty() || path.compare (0, folder.size(), folder) != 0)
+        return false;
+    return path.size() == folder.size() || path[folder.size()] == '/';
+}
 } // namespace listing::pathrules

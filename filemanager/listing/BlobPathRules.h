@@ -31,6 +31,11 @@ namespace listing::pathrules
         one-segment typed path, and no "/" in it. */
     const char* refusalOfName (const std::string& name);
 
+    /** Whether path is folder itself or lies below it: "a" covers "a" and
+        "a/b", never "ab". An empty folder covers nothing (a scope's root is
+        no folder a row can be moved into itself through). */
+    bool isAtOrUnder (const std::string& path, const std::string& folder);
+
     /** True when refusalOfPath gives nullptr. */
     inline bool isAcceptablePath (const std::string& relativePath, PathSource source, std::size_t prefixBytes = 0)
     {

@@ -23,6 +23,11 @@ std::string cleanForDisplay (const std::string& serverText)
 
 juce::String cleanForDisplay (const juce::String& serverText)
 {
-    return juce::String::fromUTF8 (cleanForDisplay (serverText.toStdString()).c_str());
+    return displayTextOf (serverText.toStdString());
+}
+
+juce::String displayTextOf (const std::string& serverText)
+{
+    return juce::String::fromUTF8 (cleanForDisplay (serverText).c_str());
 }
 } // namespace listing

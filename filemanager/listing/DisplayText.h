@@ -15,4 +15,8 @@ namespace listing
 
     /** The same for text already held as a juce::String. */
     juce::String cleanForDisplay (const juce::String& serverText);
+
+    /** The cleaned UTF-8 text as a juce::String, ready for a dialog or the
+        status line: a server's name or message. */
+    juce::String displayTextOf (const std::string& serverText);
 }

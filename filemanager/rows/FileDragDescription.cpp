@@ -1,5 +1,7 @@
 #include "FileDragDescription.h"
 
+#include "BlobPathRules.h"
+
 namespace filemanager
 {
 juce::var makeFileDragItem (const juce::String& blobPath, bool isFolder, const juce::String& name,
@@ -64,16 +66,21 @@ juce::Array<juce::var> readDragItems (const juce::var& description)
     return *items;
 }
 
-bool canDropInto (const juce::String& folderBlobPath, const juce::Array<juce::var>& items)
+bool canDropInto (const ScopeKey& destination, const juce::String& folderBlobPath, const ScopeKey& source,
+                  const juce::Array<juce::var>& items)
 {
+    if (source != destination)
+        return true;
+
+    const auto folder = folderBlobPath.toStdString();
     for (const auto& item : items)
     {
-        const auto path = item.getProperty ("blobPath", {}).toString();
+        const auto path = item.getProperty ("blobPath", {}).toString().toStdString();
 
-        if (path == folderBlobPath)
+        if (path == folder)
             return false;
 
-        if (static_cast<bool> (item.getProperty ("isFolder", false)) && folderBlobPath.startsWith (path + "/"))
+        if (static_cast<bool> (item.getProperty ("isFolder", false)) && listing::pathrules::isAtOrUnder (folder, path))
             return false;
     }
     return true;

@@ -31,7 +31,10 @@ bool isFromAnotherProject (const juce::var& description, const ScopeKey& destina
     non-empty array of objects; otherwise an empty array. */
 juce::Array<juce::var> readDragItems (const juce::var& description);
 
-/** Whether a folder with this blob path may take these items: not one of
-    them, and not inside a dragged folder. Compares blob paths only. */
-bool canDropInto (const juce::String& folderBlobPath, const juce::Array<juce::var>& items);
+/** Whether the folder at folderBlobPath of destination may take items
+    dragged from source: not one of them, and not inside a dragged folder.
+    Paths of two different scopes never collide: a personal folder may go
+    into the QuickShare folder of the same path. */
+bool canDropInto (const ScopeKey& destination, const juce::String& folderBlobPath, const ScopeKey& source,
+                  const juce::Array<juce::var>& items);
 } // namespace filemanager

@@ -353,11 +353,17 @@ bool FileTreeItem::isInterestedInDragSource (const juce::DragAndDropTarget::Sour
         return false;
 
     const auto items = readDragItems (details.description);
-    if (items.isEmpty() || ! canDropInto (blobPath, items))
+    if (owner == nullptr || items.isEmpty())
         return false;
 
-    if (owner != nullptr)
-        owner->setDropHighlightItem (this);
+    // Paths are compared within one scope only: "A" of the personal root is
+    // not the QuickShare folder "A".
+    const auto destination = owner->scopeOf (this);
+    const auto source = readDragSource (details.description, destination);
+    if (! source.has_value() || ! canDropInto (destination, blobPath, *source, items))
+        return false;
+
+    owner->setDropHighlightItem (this);
     return true;
 }
 
@@ -408,7 +414,7 @@ void FileTreeItem::dropDescription (const juce::var& description)
         command.blobPath = item.getProperty ("blobPath", {}).toString();
         command.isFolder = item.getProperty ("isFolder", false);
         command.name = item.getProperty ("itemName", {}).toString();
-        message = "What would you like to do with '" + command.name + "'?";
+        message = "What would you like to do with '" + listing::cleanForDisplay (command.name) + "'?";
     }
     else
     {

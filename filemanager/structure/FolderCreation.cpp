@@ -5,6 +5,7 @@
 #include "BlobPathRules.h"
 #include "BlobContainerClient.h"
 #include "BlockBlobClient.h"
+#include "DisplayText.h"
 #include "Logger.h"
 #include "SasTokenManager.h"
 #include "TransferQueue.h"
@@ -106,7 +107,7 @@ void FolderCreation::createFolder (const juce::String& folderName, const juce::S
                     return;
                 page.setStatusText ("Failed to get read permission");
                 page.getDialogs().showMessage (Icon::warning, "Error",
-                                               "Failed to get storage permission: " + juce::String::fromUTF8 (message.c_str()));
+                                               "Failed to get storage permission: " + listing::displayTextOf (message));
             });
         });
 }
@@ -116,11 +117,13 @@ void FolderCreation::checkDuplicate (const Request& request, const std::string& 
     const auto markerName = prefix + request.folderPath + "/";
     if (! listing::pathrules::isAcceptablePath (request.folderPath + "/", listing::pathrules::PathSource::listed, prefix.size()))
     {
+        // The label still says the folder is being created.
+        page.setStatusText ("Create folder failed");
         page.getDialogs().showMessage (Icon::warning, "Invalid Name", "Folder name is too long for this folder.");
         return;
     }
 
-    TransferQueue::forChecks().add ([this, alive = alive, request, sasUrl, markerName]
+    const bool queued = TransferQueue::forChecks().add ([this, alive = alive, request, sasUrl, markerName]
     {
         if (! request.user->isSignedIn())
             return;
@@ -136,6 +139,10 @@ void FolderCreation::checkDuplicate (const Request& request, const std::string& 
 
         postIfAlive (alive, [this, request, exists] { duplicateChecked (request, exists); });
     });
+
+    // Nothing runs on the lanes while the module unloads: neither would the write.
+    if (! queued)
+        failed (request);
 }
 
 void FolderCreation::duplicateChecked (const Request& request, bool exists)

@@ -1,6 +1,7 @@
 #include "MoveCopy.h"
 
 #include "BlobPathRules.h"
+#include "DisplayText.h"
 #include "LogRedaction.h"
 #include "Logger.h"
 #include "QuickShareLinks.h"
@@ -11,14 +12,19 @@ using Icon = ui::DialogService::Icon;
 
 namespace
 {
-juce::String fromUtf8 (const std::string& text)
-{
-    return juce::String::fromUTF8 (text.c_str());
-}
-
 std::string forLog (const juce::String& text)
 {
     return capForLog (text.toStdString());
+}
+
+/** A folder sent into itself or below itself within its own scope: the
+    backend would copy it into its own copy, or move it out of existence.
+    Folders of two scopes are different folders whatever their paths. */
+bool isIntoItself (const juce::String& sourcePath, bool isFolder, const juce::String& destinationFolder,
+                   const ScopeKey& from, const ScopeKey& to)
+{
+    return isFolder && from == to
+        && listing::pathrules::isAtOrUnder (destinationFolder.toStdString(), sourcePath.toStdString());
 }
 } // namespace
 
@@ -60,7 +66,7 @@ public:
 
             const auto blobPath = item["blobPath"].toString();
             const bool isFolder = static_cast<bool> (item["isFolder"]);
-            const auto itemName = item["itemName"].toString();
+            const auto itemName = listing::cleanForDisplay (item["itemName"].toString());   // only ever shown
             const auto targetPath = targetPathOf (batch.destinationFolder, itemNameOf (blobPath));
 
             if (refusalOfPaths (blobPath, batch.destinationFolder).isNotEmpty())
@@ -71,6 +77,11 @@ public:
             if (! batch.tracker->isCopy && batch.tracker->source == batch.tracker->destination && targetPath == blobPath)
             {
                 batch.fail (itemName + " (already in location)");
+                continue;
+            }
+            if (isIntoItself (blobPath, isFolder, batch.destinationFolder, batch.tracker->source, batch.tracker->destination))
+            {
+                batch.fail (itemName + " (into itself)");
                 continue;
             }
 
@@ -212,6 +223,12 @@ void MoveCopy::performMoveOrCopy (bool isCopy, const juce::String& sourcePath, b
         page.getDialogs().showMessage (Icon::warning, "Cannot Move", "The item is already in this location.");
         return;
     }
+    if (isIntoItself (sourcePath, isFolder, destinationFolder, from, to))
+    {
+        page.getDialogs().showMessage (Icon::warning, "Cannot " + words.verb,
+                                       "A folder cannot be " + words.past.toLowerCase() + " into itself or one of its subfolders.");
+        return;
+    }
     if (const auto refusal = refusalOfPaths (sourcePath, destinationFolder); refusal.isNotEmpty())
     {
         page.setStatusText (words.verb + " failed");
@@ -256,7 +273,7 @@ void MoveCopy::revokeThenRequest (const Single& op, const std::string& conflictR
             page.setStatusText (words.verb + " failed");
             page.getDialogs().showMessage (Icon::warning, words.verb + " Failed",
                                            "The folder's QuickShare link could not be cancelled, so nothing was moved: "
-                                               + fromUtf8 (message));
+                                               + listing::displayTextOf (message));
         });
 }
 
@@ -288,7 +305,7 @@ void MoveCopy::runMoveOrCopyRequest (const Single& op, const std::string& confli
             return;
         page.hideProgress();
         if (op.transfer.isCopy && ! retry && error.statusCode == 403)
-            page.getDialogs().showMessage (Icon::warning, "Copy Failed", fromUtf8 (error.message));
+            page.getDialogs().showMessage (Icon::warning, "Copy Failed", listing::displayTextOf (error.message));
         page.setStatusText (words.verb + " failed");
     };
 
@@ -319,7 +336,7 @@ void MoveCopy::showMoveConflictDialog (const Single& op, const std::string& mess
 {
     const auto words = MoveCopyWords::of (op.transfer.isCopy);
     page.getDialogs().askChoice (Icon::warning, "File Exists",
-                                 fromUtf8 (message) + "\n\nWhat would you like to do?",
+                                 listing::displayTextOf (message) + "\n\nWhat would you like to do?",
                                  { { "Cancel", 0 }, { "Replace", 1 }, { "Keep Both", 2 } },
         ifAlive (alive, [this, op, words] (int result)
         {

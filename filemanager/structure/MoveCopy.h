@@ -23,6 +23,10 @@ class QuickShareLinks;
     sent in their name, and once they have signed out nothing more is sent
     and nothing shows.
 
+    A folder is never sent into itself or below itself within its own scope
+    ("Cannot Move" / "Cannot Copy"; a batch fails that item); the same paths
+    in two scopes are two folders.
+
     A shared folder that is moved has its live QuickShare links, as the
     backend lists them then, revoked just before the request that moves it:
     after the "File Exists" question, which a taken name (seen through the

@@ -1,5 +1,7 @@
 #include "ProjectCommands.h"
 
+#include "DisplayText.h"
+
 namespace structure
 {
 using Icon = ui::DialogService::Icon;
@@ -80,7 +82,7 @@ void ProjectCommands::deleteProject (const std::string& projectId)
         }),
         ifAlive (alive, [failed] (const BackendClient::ErrorResponse& error)
         {
-            failed (juce::String::fromUTF8 (error.message.c_str()));
+            failed (listing::displayTextOf (error.message));
         }));
 }
 } // namespace structure

@@ -1,5 +1,6 @@
 #include "QuickShareCreation.h"
 
+#include "DisplayText.h"
 #include "QuickShareTexts.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -55,7 +56,7 @@ void QuickShareCreation::showQuickShareDialog (const juce::String& folderPath, c
 
     ui::DialogService::Form form;
     form.title = "QuickShare (" + label + ")";
-    form.message = "Share folder '" + folderName + "' via a temporary link.\n\n"
+    form.message = "Share folder '" + listing::cleanForDisplay (folderName) + "' via a temporary link.\n\n"
                    "Optionally enter email addresses to send the link directly.\n"
                    "Separate multiple addresses with semicolons (;):";
     form.textFields.push_back ({ "email", {}, "Recipient emails (optional)", true });
@@ -108,7 +109,7 @@ void QuickShareCreation::create (const juce::String& folderPath, const std::stri
                 return failed ("the server sent no link");
             created (user, response, label, recipients);
         }),
-        ifAlive (alive, [failed] (const BackendClient::ErrorResponse& error) { failed (fromUtf8 (error.message)); }));
+        ifAlive (alive, [failed] (const BackendClient::ErrorResponse& error) { failed (listing::displayTextOf (error.message)); }));
 }
 
 void QuickShareCreation::created (const backend::UserRef& user, const BackendClient::QuickShareResponse& response,

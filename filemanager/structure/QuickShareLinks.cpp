@@ -1,5 +1,7 @@
 #include "QuickShareLinks.h"
 
+#include "BlobPathRules.h"
+#include "DisplayText.h"
 #include "LogRedaction.h"
 #include "Logger.h"
 #include "QuickShareTexts.h"
@@ -8,16 +10,6 @@
 
 namespace structure
 {
-namespace
-{
-bool isAtOrUnder (const std::string& path, const std::string& folderPath)
-{
-    return path == folderPath
-        || (path.size() > folderPath.size() && path.compare (0, folderPath.size(), folderPath) == 0
-            && path[folderPath.size()] == '/');
-}
-} // namespace
-
 QuickShareLinks::QuickShareLinks (filemanager::PagePort& owner, std::shared_ptr<BackendClient> client)
     : page (owner), backend (std::move (client))
 {
@@ -28,24 +20,32 @@ QuickShareLinks::~QuickShareLinks()
     alive->store (false);
 }
 
-void QuickShareLinks::refreshQuickShares()
+void QuickShareLinks::refreshQuickShares (std::function<void()> answered)
 {
     const auto user = page.getUser();
     if (! backend::isSignedIn (user) || ! backend.hasClient())
+    {
+        if (answered)
+            answered();
         return;
+    }
 
     backend.listQuickShares (user,
-        ifAlive (alive, [this, user] (const std::vector<BackendClient::QuickShareSummary>& links)
+        ifAlive (alive, [this, user, answered] (const std::vector<BackendClient::QuickShareSummary>& links)
         {
+            if (answered)
+                answered();
             if (! page.isSignedInAs (user))
                 return;   // another user's links never show
             replaceAll (links);
             if (onLinksChanged)
                 onLinksChanged();
         }),
-        ifAlive (alive, [] (const BackendClient::ErrorResponse& error)
+        ifAlive (alive, [answered] (const BackendClient::ErrorResponse& error)
         {
             Logger::getInstance().warn ("Failed to list active QuickShares: " + capForLog (error.message));
+            if (answered)
+                answered();
         }));
 }
 
@@ -121,7 +121,7 @@ void QuickShareLinks::confirmCancelQuickShare (const juce::String& folderPath, c
         return;
 
     page.getDialogs().askChoice (ui::DialogService::Icon::question, "Cancel QuickShare",
-        "Cancel the active QuickShare for '" + folderName
+        "Cancel the active QuickShare for '" + listing::cleanForDisplay (folderName)
             + "'?\n\nAnyone with the link will no longer be able to access this folder.",
         { { "Cancel QuickShare", 1 }, { "Keep", 0 } },
         ifAlive (alive, [this, token] (int result)
@@ -134,7 +134,7 @@ void QuickShareLinks::confirmCancelQuickShare (const juce::String& folderPath, c
             {
                 page.setStatusText ("Failed to cancel QuickShare");
                 page.getDialogs().showMessage (ui::DialogService::Icon::warning, "Error",
-                                               "Failed to cancel QuickShare: " + juce::String::fromUTF8 (message.c_str()));
+                                               "Failed to cancel QuickShare: " + listing::displayTextOf (message));
             };
 
             backend.revokeQuickShare (page.getUser(), token,
@@ -164,7 +164,7 @@ void QuickShareLinks::revokeUnder (const backend::UserRef& user, const std::stri
         {
             std::vector<BackendClient::QuickShareSummary> under;
             for (const auto& link : links)
-                if (isAtOrUnder (link.folderPath, folderPath))
+                if (listing::pathrules::isAtOrUnder (link.folderPath, folderPath))
                     under.push_back (link);
             std::stable_sort (under.begin(), under.end(),
                               [] (const auto& a, const auto& b) { return a.folderPath < b.folderPath; });

@@ -35,8 +35,10 @@ public:
     std::function<void()> onLinksChanged;
 
     /** Asks the backend for the active links and replaces the map with them;
-        a failed request keeps the map and only logs. */
-    void refreshQuickShares();
+        a failed request keeps the map and only logs. answered, when given,
+        runs once the answer came either way, or inside this call when no
+        request could be made. */
+    void refreshQuickShares (std::function<void()> answered = {});
 
     bool hasActiveQuickShare (const std::string& folderPath) const;
 

@@ -1,5 +1,7 @@
 #include "DroppedFiles.h"
 
+#include "DisplayText.h"
+
 namespace droppedfiles
 {
 std::optional<std::string> screenName (const std::string& fileName)
@@ -37,12 +39,12 @@ Screening screen (const juce::StringArray& paths)
         const auto screened = screenName (name.toStdString());
         if (! screened)
         {
-            result.refusedNames.add (name);
+            result.refusedNames.add (listing::cleanForDisplay (name));
             continue;
         }
 
         const auto size = file.getSize();
-        result.accepted.push_back ({ file.getFullPathName(), *screened, name, size });
+        result.accepted.push_back ({ file.getFullPathName(), *screened, listing::cleanForDisplay (name), size });
         result.totalBytes += size;
     }
     return result;

@@ -21,14 +21,14 @@ namespace droppedfiles
     {
         juce::String localPath;
         std::string screenedName;   ///< goes into the blob path
-        juce::String displayName;   ///< the name as the file system gives it, for texts
+        juce::String displayName;   ///< the name as the file system gives it, cleaned for texts
         std::int64_t sizeBytes = 0;
     };
 
     struct Screening
     {
         std::vector<AcceptedFile> accepted;   ///< in the order of the drop
-        juce::StringArray refusedNames;       ///< files whose names may not be stored
+        juce::StringArray refusedNames;       ///< files whose names may not be stored, cleaned for texts
         std::int64_t totalBytes = 0;          ///< sum of the accepted files' sizes
     };
 

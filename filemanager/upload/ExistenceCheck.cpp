@@ -1,5 +1,6 @@
 #include "ExistenceCheck.h"
 
+#include "DisplayText.h"
 #include "FreeNameSearch.h"
 #include "TransferQueue.h"
 #include "UploadEndings.h"
@@ -146,7 +147,7 @@ void ExistenceCheck::askAboutUnknownExistence (const Item& item, const std::stri
 {
     page.getDialogs().askChoice (Icon::question, "Could Not Check File",
                                  "It could not be checked whether '" + item->displayName + "' already exists ("
-                                     + juce::String (reason) + ").\n\n"
+                                     + listing::displayTextOf (reason) + ").\n\n"
                                        "Upload it only if no file of that name is there, or replace whatever is there?",
                                  buttons ({ "Cancel", "Upload If New", "Replace" }),
         ifAlive (alive, [this, item] (int answer)

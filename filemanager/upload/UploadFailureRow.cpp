@@ -1,5 +1,7 @@
 #include "UploadFailureRow.h"
 
+#include "DisplayText.h"
+
 using Row = UploadFailureRow;
 
 Row Row::noCredentials()
@@ -23,7 +25,7 @@ Row Row::noFreeName()
 Row Row::writeGrantRefused (const std::string& message)
 {
     return { Level::error, "ERROR getting blob-level write SAS token: " + message, "Authentication error", false,
-             "Failed to authenticate with backend:\n" + juce::String (message), true };
+             "Failed to authenticate with backend:\n" + listing::displayTextOf (message), true };
 }
 
 Row Row::uploadFailed (const std::string& what)

@@ -1,5 +1,6 @@
 #include "UploadPipeline.h"
 
+#include "DisplayText.h"
 #include "DroppedFiles.h"
 #include "UploadFailureRow.h"
 #include "UploadItem.h"
@@ -101,13 +102,16 @@ void UploadPipeline::handleFile (const backend::UserRef& user, const std::string
 {
     Logger::getInstance().info ("FileManagerView::handleDroppedFile - file: " + storage::blobnames::forLog (displayName.toStdString())
                                 + ", blob: " + storage::blobnames::forLog (relativeBlobPath) + ", scope: " + scope.wireName());
-    page.setLabelText ("Uploading " + displayName + "...");
+    // Every text of the upload shows this name; a local file's name may hold
+    // characters that reorder or hide the text around it.
+    const auto shownName = listing::cleanForDisplay (displayName);
+    page.setLabelText ("Uploading " + shownName + "...");
 
     auto item = std::make_shared<UploadItem>();
     item->user = user;
     item->localPath = localPath;
     item->relativeBlobPath = relativeBlobPath;
-    item->displayName = displayName;
+    item->displayName = shownName;
     item->scope = scope;
     item->tracker = std::move (tracker);
     item->cancelled = cancelFlag;

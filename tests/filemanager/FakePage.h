@@ -24,6 +24,7 @@ public:
     ui::DialogService* dialogService = nullptr;   // the suite's
 
     juce::StringArray statusTexts, labelTexts;
+    juce::String shownText;   // what the status label shows now: the last text of either call
     std::vector<double> progress;
     bool progressVisible = false;
     int progressHides = 0;
@@ -42,8 +43,8 @@ public:
 
     backend::UserRef getUser() const override { return user; }
 
-    void setStatusText (const juce::String& text) override { statusTexts.add (text); }
-    void setLabelText (const juce::String& text) override { labelTexts.add (text); }
+    void setStatusText (const juce::String& text) override { statusTexts.add (text); shownText = text; }
+    void setLabelText (const juce::String& text) override { labelTexts.add (text); shownText = text; }
     void setProgress (double value) override
     {
         progressVisible = true;

@@ -2,8 +2,9 @@
 // the change marks against half of it; and the path rules and display cleaner
 // over the same names. The input: one line for the prefix, then one blob a
 // line (a size byte, then the name). No refused path may reach the tree,
-// every file node must carry a listed path, every folder must be sorted, and
-// no path the rules accept may be one the tree hides.
+// every file node must carry a listed path, every folder must be sorted, no
+// path the rules accept may be one the tree hides, and a folder covers only
+// itself and the paths below it.
 
 #include "FuzzCheck.h"
 
@@ -109,6 +110,17 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
         if (listing::pathrules::isAcceptablePath (path, PathSource::typedByUser))
             fuzz::require (listing::pathrules::isAcceptablePath (path, PathSource::listed), "typed rules are the stricter");
         checkCleanText (path);
+
+        // A folder covers itself and what lies below it, never a sibling that
+        // merely starts with its name; the prefix line stands for another folder.
+        using listing::pathrules::isAtOrUnder;
+        fuzz::require (isAtOrUnder (path, path) == ! path.empty(), "a folder covers itself");
+        fuzz::require (isAtOrUnder (path + "/x", path) == ! path.empty(), "a folder covers what lies below it");
+        fuzz::require (! isAtOrUnder (path + "x", path), "a sibling with a longer name is not below");
+        if (isAtOrUnder (path, prefix))
+            fuzz::require (path.compare (0, prefix.size(), prefix) == 0
+                               && (path.size() == prefix.size() || path[prefix.size()] == '/'),
+                           "what a folder covers starts with the folder and a separator");
     }
     return 0;
 }

@@ -85,6 +85,10 @@ TEST (ItemCommandRules, DeleteWordingComesFromTheClickedRow)
         << "a folder whose rows are not known may hold files";
     folder.childRows = 0;
     EXPECT_EQ (ItemDeletion::questionFor (folder), "Are you sure you want to delete empty folder 'Beats'?");
+
+    // A name holding characters that would reorder or hide the question shows without them.
+    ItemTarget hostile { "x", false, juce::String::fromUTF8 ("take\xe2\x80\xae\x07\n.wav"), ScopeKey::personal() };
+    EXPECT_EQ (ItemDeletion::questionFor (hostile), "Are you sure you want to delete file 'take.wav'?");
 }
 
 TEST (ItemCommandRules, AHostileItemNameIsProposedAsASafeLocalName)

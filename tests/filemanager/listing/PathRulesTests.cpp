@@ -96,6 +96,15 @@ TEST (BlobPathRules, ATypedNameIsOneSegment)
         EXPECT_EQ (refusalOfName (c.name) == nullptr, c.accepted) << c.label;
 }
 
+TEST (BlobPathRules, AFolderCoversItselfAndWhatLiesBelowIt)
+{
+    struct Case { const char* path; const char* folder; bool covered; };
+    for (const auto& c : { Case { "a", "a", true }, Case { "a/b", "a", true }, Case { "a/b/c", "a/b", true },
+                           Case { "ab", "a", false }, Case { "ab/c", "a", false }, Case { "a", "a/b", false },
+                           Case { "b/a", "a", false }, Case { "a", "", false }, Case { "", "", false } })
+        EXPECT_EQ (listing::pathrules::isAtOrUnder (c.path, c.folder), c.covered) << c.path << " under " << c.folder;
+}
+
 TEST (DisplayText, ControlAndBidiCharactersAreRemovedAndBrokenBytesReplaced)
 {
     struct CleanCase { const char* label; std::string in; std::string out; };

@@ -228,6 +228,17 @@ TEST_F (RowTree, FoldersRefuseThemselvesAndTheirDescendants)
     EXPECT_FALSE (interested (b, dragOf ("docs/a.wav", false))) << "files take no drops";
     EXPECT_FALSE (interested (docs, juce::var ("not an object")));
     EXPECT_FALSE (interested (docs, makeFileDragDescription ({ juce::var (3) }, ScopeKey::personal())));
+
+    // The same paths in another scope are other folders.
+    auto* sharedDocs = addRow (*shared, "docs", true, "docs", &owner);
+    auto* sharedInner = addRow (*sharedDocs, "inner", true, "docs/inner", &owner);
+    owner.scopes[sharedDocs] = owner.scopes[sharedInner] = ScopeKey::shared();
+    EXPECT_TRUE (interested (sharedDocs, dragOf ("docs", true)));
+    EXPECT_TRUE (interested (sharedInner, dragOf ("docs", true)));
+    EXPECT_FALSE (interested (sharedInner, makeFileDragDescription ({ makeFileDragItem ("docs", true, "n", 0) },
+                                                                    ScopeKey::shared())));
+    EXPECT_TRUE (interested (sharedDocs, makeFileDragDescription ({ makeFileDragItem ("docsx", true, "n", 0) },
+                                                                  ScopeKey::shared())));
 }
 
 TEST_F (RowTree, DropAsksMoveOrCopyAndHandsOnTheAnswer)

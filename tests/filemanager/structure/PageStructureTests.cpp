@@ -115,10 +115,10 @@ TEST_F (StructuredPage, SharedPollReloadsAChangedFolderKeepingItsOpenState)
     ASSERT_TRUE (pumpUntil ([&] { return sharedSettled(); }));
 
     auto& poll = view.getCommands().poll();
-    ASSERT_GT (poll.getLastSharedCheckTime(), 0);
+    ASSERT_GT (poll.getQuietSince(), 0);
 
     // The first refresh of the links, 3 s after the shared listing.
-    clockMs = poll.getLastSharedCheckTime() + 3000;
+    clockMs = poll.getQuietSince() + 3000;
     view.timerCallback();
     EXPECT_TRUE (poll.isFirstRefreshDone());
 
@@ -132,7 +132,7 @@ TEST_F (StructuredPage, SharedPollReloadsAChangedFolderKeepingItsOpenState)
 
     // Nothing polls without a live link.
     upload ("A/z.wav", "shared");
-    clockMs = poll.getLastSharedCheckTime() + 20000;
+    clockMs = poll.getQuietSince() + 20000;
     view.timerCallback();
     testsupport::pumpFor (std::chrono::milliseconds (300));
     EXPECT_EQ (childNamed (root, "A")->getNumSubItems(), 1);
@@ -141,12 +141,56 @@ TEST_F (StructuredPage, SharedPollReloadsAChangedFolderKeepingItsOpenState)
     link.folderPath = "A";
     link.token = "t";
     view.getCommands().links().replaceAll ({ link });
-    const auto before = poll.getLastSharedCheckTime();
+    const auto before = poll.getQuietSince();
     view.timerCallback();
-    ASSERT_TRUE (pumpUntil ([&] { return poll.getLastSharedCheckTime() != before; }));
+    ASSERT_TRUE (pumpUntil ([&] { return poll.getQuietSince() != before; }));
     ASSERT_TRUE (pumpUntil ([&] { auto* a = childNamed (root, "A"); return a != nullptr && a->getNumSubItems() == 2; }));
 
     EXPECT_FALSE (root->isOpen());
     EXPECT_FALSE (childNamed (root, "A")->isOpen());
     EXPECT_TRUE (childNamed (root, "B")->isOpen());
+}
+
+TEST_F (StructuredPage, ASlowPollIsNotStartedAgainUntilItHasAnswered)
+{
+    upload ("A/x.wav", "shared");
+    auto client = BackendClient::forTesting (StandinClient::backendUrl());
+    bool shared = false;
+    client->createQuickShare ("google", token, "A", "read", [&] (const auto&) { shared = true; },
+                              [&] (const BackendClient::ErrorResponse& e) { ADD_FAILURE() << e.message; shared = true; });
+    ASSERT_TRUE (pumpUntil ([&] { return shared; }));
+
+    auto& view = signedInPage();
+    ASSERT_TRUE (pumpUntil ([&] { return sharedSettled(); }));
+    auto& poll = view.getCommands().poll();
+    const auto listRequests = [&] { return standins.requestsTo ("/api/quickshare/list").size(); };
+
+    // The first refresh finds the live link.
+    clockMs = poll.getQuietSince() + 3000;
+    view.timerCallback();
+    ASSERT_TRUE (pumpUntil ([&] { return view.getCommands().links().getNumActive() == 1; }));
+    ASSERT_EQ (listRequests(), 1);
+
+    // The poll's link list hangs for a while; ticks long past 15 s meanwhile ask nothing more.
+    standins.addFault (R"({"path":"/api/quickshare/list","delayMs":1500})");
+    clockMs = poll.getQuietSince() + 15000;
+    view.timerCallback();
+    ASSERT_TRUE (poll.isPolling());
+    ASSERT_TRUE (pumpUntil ([&] { return listRequests() == 2; }));
+    for (int i = 1; i <= 5; ++i)
+    {
+        clockMs += 15000;
+        view.timerCallback();
+    }
+
+    // Once both answers came, the next poll waits 15 s from the later one.
+    ASSERT_TRUE (pumpUntil ([&] { return ! poll.isPolling(); }));
+    EXPECT_EQ (listRequests(), 2);
+    clockMs = poll.getQuietSince() + 14999;
+    view.timerCallback();
+    EXPECT_FALSE (poll.isPolling());
+    clockMs += 1;
+    view.timerCallback();
+    EXPECT_TRUE (poll.isPolling());
+    ASSERT_TRUE (pumpUntil ([&] { return listRequests() == 3 && ! poll.isPolling(); }));
 }

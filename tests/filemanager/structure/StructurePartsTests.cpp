@@ -224,6 +224,58 @@ TEST (MoveCopy, MovesOntoTheirOwnPlaceSendNothing)
     EXPECT_TRUE (page.labelTexts.isEmpty());   // no item was sent
 }
 
+TEST (MoveCopy, AFolderIsNeverSentIntoItselfWithinItsScope)
+{
+    const auto personal = ScopeKey::personal(), shared = ScopeKey::shared();
+    struct Case { bool copy; const char* source; bool folder; const char* destination; ScopeKey from, to; bool refused; };
+    const Case cases[] {
+        { true,  "a",   true,  "a",     personal, personal, true  },
+        { false, "a",   true,  "a/b",   personal, personal, true  },
+        { true,  "a/b", true,  "a/b/c", shared,   shared,   true  },
+        { false, "a",   true,  "ab",    personal, personal, false },   // a sibling, not below
+        { true,  "a",   true,  "a",     personal, shared,   false },   // another scope's folder
+        { false, "a",   true,  "a/b",   shared,   personal, false },
+        { true,  "a",   false, "a",     personal, personal, false },   // a file beside a folder of its name
+    };
+    for (const auto& c : cases)
+    {
+        FakeStructurePage page;
+        MoveCopy mover (page, nullptr, nullptr);   // a request would fail with "Backend client not initialized"
+        (mover.*(c.copy ? &MoveCopy::copyItem : &MoveCopy::moveItem)) (c.source, c.folder, c.destination, c.from, c.to);
+
+        const auto what = juce::String (c.copy ? "copy " : "move ") + c.source + " -> " + c.destination;
+        if (c.refused)
+        {
+            EXPECT_EQ (page.messages(), (std::vector<juce::String> {
+                c.copy ? "Cannot Copy|A folder cannot be copied into itself or one of its subfolders."
+                       : "Cannot Move|A folder cannot be moved into itself or one of its subfolders." })) << what;
+            EXPECT_TRUE (page.statusTexts.isEmpty()) << what << ": nothing is sent";
+        }
+        else
+        {
+            ASSERT_FALSE (page.statusTexts.isEmpty()) << what;
+            EXPECT_EQ (page.statusTexts[0], juce::String (c.copy ? "Copying " : "Moving ") + c.source + "...") << what;
+        }
+    }
+
+    // A batch fails such an item and sends the rest.
+    FakeStructurePage page;
+    MoveCopy mover (page, nullptr, nullptr);
+    juce::Array<juce::var> items;
+    for (const auto* path : { "a", "x.wav" })
+    {
+        auto* item = new juce::DynamicObject();
+        item->setProperty ("blobPath", path);
+        item->setProperty ("isFolder", juce::String (path) == "a");
+        item->setProperty ("itemName", path);
+        items.add (juce::var (item));
+    }
+    mover.batchCopyItems (items, "a/b", personal, personal);
+    ASSERT_EQ (page.messages().size(), 1u);
+    EXPECT_EQ (page.messages()[0], "Batch Copy Complete (with errors)|Failed (2):\na (into itself)\nx.wav\n");
+    EXPECT_EQ (page.labelTexts, juce::StringArray ("Copying 2/2: x.wav..."));
+}
+
 TEST (MoveCopy, ReloadRule)
 {
     const auto personal = ScopeKey::personal(), shared = ScopeKey::shared(), p1 = ScopeKey::project ("p1");
@@ -261,36 +313,144 @@ TEST (MoveCopy, PathsTheValidatorRefusesAreNotSent)
 }
 
 //==============================================================================
-TEST (SharedPoll, FirstRefreshThenPollWhileLinksLive)
+namespace
+{
+/** A SharedPoll over counters, its link lists held until the test answers them. */
+struct PollBench
 {
     int checks = 0, refreshes = 0, repaints = 0;
+    bool checkStarts = true;
     size_t links = 0;
-    SharedPoll poll ({ [&] { ++checks; }, [&] { ++refreshes; }, [&] { return links; }, [&] { ++repaints; } });
+    juce::int64 now = 0;
+    std::vector<std::function<void()>> pendingLists;
+    SharedPoll poll { { [this] { ++checks; return checkStarts; },
+                        [this] (std::function<void()> answered)
+                        {
+                            ++refreshes;
+                            if (answered)
+                                pendingLists.push_back (std::move (answered));
+                        },
+                        [this] { return links; },
+                        [this] { ++repaints; },
+                        [this] { return now; } } };
 
-    poll.firstRefreshStep (100'000);
-    EXPECT_EQ (refreshes, 0);   // the shared scope was never listed
+    void tick (juce::int64 at)
+    {
+        now = at;
+        poll.firstRefreshStep (at);
+        poll.pollStep (at);
+    }
 
-    poll.sharedChecked (100'000);
-    poll.firstRefreshStep (102'999);
-    EXPECT_EQ (refreshes, 0);
-    poll.firstRefreshStep (103'000);
-    poll.firstRefreshStep (110'000);
-    EXPECT_EQ (refreshes, 1);
+    void answerLists()
+    {
+        auto answers = std::move (pendingLists);
+        for (auto& answered : answers)
+            answered();
+    }
+};
+} // namespace
 
-    poll.pollStep (200'000);
-    EXPECT_EQ (repaints + checks, 0);   // no live link: nothing to poll
+TEST (SharedPoll, FirstRefreshThenPollWhileLinksLive)
+{
+    PollBench bench;
 
-    links = 2;
-    poll.pollStep (114'999);
-    EXPECT_EQ (repaints, 1);
-    EXPECT_EQ (checks, 0);
-    poll.pollStep (115'000);
-    EXPECT_EQ (checks, 1);
-    EXPECT_EQ (refreshes, 2);
-    poll.sharedChecked (115'500);
-    poll.pollStep (116'000);
-    EXPECT_EQ (checks, 1);
-    EXPECT_EQ (repaints, 3);
+    bench.tick (100'000);
+    EXPECT_EQ (bench.refreshes, 0);   // the shared scope was never listed
+
+    bench.poll.sharedChecked (100'000);
+    bench.tick (102'999);
+    EXPECT_EQ (bench.refreshes, 0);
+    bench.tick (103'000);
+    bench.tick (110'000);
+    EXPECT_EQ (bench.refreshes, 1);
+    EXPECT_TRUE (bench.pendingLists.empty()) << "the first refresh is no poll";
+
+    bench.tick (200'000);
+    EXPECT_EQ (bench.repaints + bench.checks, 0);   // no live link: nothing to poll
+
+    bench.links = 2;
+    bench.poll.sharedChecked (190'000);
+    bench.tick (204'999);
+    EXPECT_EQ (bench.repaints, 1);
+    EXPECT_EQ (bench.checks, 0);
+    bench.tick (205'000);
+    EXPECT_EQ (bench.checks, 1);
+    EXPECT_EQ (bench.refreshes, 2);
+    EXPECT_TRUE (bench.poll.isPolling());
+}
+
+TEST (SharedPoll, OnePollAtATimeAndTheNextFifteenSecondsAfterItEnded)
+{
+    // The poll's two answers in either order: the next poll waits for both,
+    // then 15 s from the later.
+    for (const bool checkFirst : { true, false })
+    {
+        PollBench bench;
+        bench.links = 1;
+        bench.poll.sharedChecked (100'000);
+        bench.tick (103'000);   // the first refresh
+        bench.tick (115'000);
+        ASSERT_EQ (bench.checks, 1);
+        ASSERT_EQ (bench.pendingLists.size(), 1u);
+
+        // A slow service: ticks long past 15 s start nothing more.
+        for (juce::int64 t = 116'000; t <= 160'000; t += 1000)
+            bench.tick (t);
+        EXPECT_EQ (bench.checks, 1) << checkFirst;
+        EXPECT_EQ (bench.refreshes, 2) << checkFirst;
+
+        bench.now = 161'000;
+        if (checkFirst)
+            bench.poll.sharedChecked (161'000);
+        else
+            bench.answerLists();
+        EXPECT_TRUE (bench.poll.isPolling()) << checkFirst;
+        bench.tick (170'000);
+        EXPECT_EQ (bench.checks, 1) << checkFirst;
+
+        bench.now = 162'000;
+        if (checkFirst)
+            bench.answerLists();
+        else
+            bench.poll.sharedChecked (162'000);
+        EXPECT_FALSE (bench.poll.isPolling()) << checkFirst;
+
+        bench.tick (176'999);
+        EXPECT_EQ (bench.checks, 1) << checkFirst;
+        bench.tick (177'000);
+        EXPECT_EQ (bench.checks, 2) << checkFirst;
+        EXPECT_EQ (bench.refreshes, 3) << checkFirst;
+    }
+}
+
+TEST (SharedPoll, ACheckThatCannotStartAndAnswersFromBeforeAResetEndNothing)
+{
+    PollBench bench;
+    bench.links = 1;
+    bench.poll.sharedChecked (100'000);
+    bench.tick (103'000);
+    bench.tick (115'000);
+    ASSERT_TRUE (bench.poll.isPolling());
+
+    // A new session: the old poll's answer must not end a poll of the new one.
+    bench.poll.reset();
+    bench.poll.sharedChecked (200'000);
+    bench.tick (203'000);
+    bench.checkStarts = false;
+    bench.tick (215'000);
+    ASSERT_EQ (bench.checks, 2);
+    ASSERT_EQ (bench.pendingLists.size(), 2u);
+    bench.pendingLists.front()();   // the old session's answer
+    EXPECT_TRUE (bench.poll.isPolling());
+
+    // The check never started: the link list alone ends the poll.
+    bench.now = 216'000;
+    bench.pendingLists.back()();
+    EXPECT_FALSE (bench.poll.isPolling());
+    bench.tick (230'999);
+    EXPECT_EQ (bench.checks, 2);
+    bench.tick (231'000);
+    EXPECT_EQ (bench.checks, 3);
 }
 
 //==============================================================================
@@ -342,4 +502,31 @@ TEST (QuickShareCreation, RootAndMissingBackend)
         "\"Create subfolder...\" to get started.",
         "Error|Backend client not initialized" }));
     EXPECT_TRUE (clipboard.empty());
+}
+
+TEST (DisplayTexts, NamesShowWithoutCharactersThatReorderOrHideTheText)
+{
+    const auto hostile = juce::String::fromUTF8 ("Mi\xe2\x80\xae\x07x");   // reads "Mix" once cleaned
+
+    FakeStructurePage page;
+    {
+        MoveCopy mover (page, nullptr, nullptr);   // the item fails at once: "Backend client not initialized"
+        auto* item = new juce::DynamicObject();
+        item->setProperty ("blobPath", "Mix.wav");
+        item->setProperty ("isFolder", false);
+        item->setProperty ("itemName", hostile + ".wav");
+        mover.batchCopyItems (juce::Array<juce::var> { juce::var (item) }, "Dest", ScopeKey::personal(), ScopeKey::personal());
+        EXPECT_EQ (page.labelTexts, juce::StringArray ("Copying 1/1: Mix.wav..."));
+        ASSERT_FALSE (page.messages().empty());
+        EXPECT_EQ (page.messages().back(), "Batch Copy Complete (with errors)|Failed (1):\nMix.wav\n");
+    }
+    {
+        QuickShareLinks links (page, nullptr);
+        QuickShareCreation sharing (page, BackendClient::forTesting ("http://127.0.0.1:9"), links, [] (const juce::String&) {});
+        sharing.showQuickShareDialog ("Mix", hostile, "read", false);
+        const auto* form = page.dialogs.find ("QuickShare (Read Only)");
+        ASSERT_NE (form, nullptr);
+        EXPECT_TRUE (form->message.startsWith ("Share folder 'Mix' via a temporary link.\n\n")) << form->message;
+        EXPECT_TRUE (form->message.contains ("\n\nOptionally")) << "the template's own line breaks stay";
+    }
 }

@@ -12,6 +12,7 @@
 #include "QuickShareLinks.h"
 #include "QuickShareTexts.h"
 #include "StandinClient.h"
+#include "TransferQueue.h"
 #include "TempFolder.h"
 
 #include <BackendBaseUrl.h>
@@ -171,6 +172,101 @@ TEST_F (StructureCommands, RefusedFolderNamesNeverReachTheService)
     EXPECT_EQ (standins.requestsTo ("/api/storage/sas").size(), 0);
 }
 
+TEST_F (StructureCommands, EveryFailedCreationReplacesTheCreatingLabel)
+{
+    // A grant the service hands out for writing that only lets the holder read.
+    const auto readOnly = [&]
+    {
+        const auto grant = standins.grant ("google", token, "personal", "read");
+        auto* body = new juce::DynamicObject();
+        body->setProperty ("sasUrl", juce::String (grant.sasUrl));
+        body->setProperty ("prefix", juce::String (grant.prefix));
+        body->setProperty ("containerName", juce::String (grant.containerName));
+        body->setProperty ("permissions", "write");
+        body->setProperty ("expiresAt", juce::String (grant.expiresAt));
+        auto* fault = new juce::DynamicObject();
+        fault->setProperty ("path", "/api/storage/sas");
+        fault->setProperty ("status", 200);
+        fault->setProperty ("body", juce::var (body));
+        return juce::JSON::toString (juce::var (fault), true).toStdString();
+    }();
+    // Short enough without the scope's prefix, too long with it.
+    const auto deep = juce::StringArray { juce::String::repeatedString ("p", 200), juce::String::repeatedString ("q", 200),
+                                          juce::String::repeatedString ("r", 200), juce::String::repeatedString ("s", 200) }
+                          .joinIntoString ("/");
+
+    struct Case
+    {
+        const char* what;
+        bool readGrantCached;
+        std::string fault;
+        juce::String name, parent, status, box;
+    };
+    const Case cases[] {
+        { "read grant refused", false, R"({"path":"/api/storage/sas","status":500})", "Drums", "",
+          "Failed to get read permission", "Error|Failed to get storage permission: " },
+        { "write grant refused", true, R"({"path":"/api/storage/sas","status":500})", "Drums", "",
+          "Failed to get write permission", "Error|Failed to get storage write permission. Please try again." },
+        { "marker write refused", true, readOnly, "Drums", "",
+          "Create folder failed", "Create Failed|An error occurred while creating the folder. Please try again." },
+        { "too long with the prefix", false, {}, juce::String::repeatedString ("n", 215), deep,
+          "Create folder failed", "Invalid Name|Folder name is too long for this folder." },
+    };
+
+    for (const auto& c : cases)
+    {
+        FakeStructurePage casePage;
+        casePage.user = page.user;
+        auto caseGrants = std::make_shared<SasTokenManager> (client);
+        if (c.readGrantCached)
+        {
+            bool cached = false;
+            caseGrants->getSasToken (casePage.user, "personal", "read", "",
+                                     [&] (const std::string&, const std::string&) { cached = true; },
+                                     [&] (const std::string& e) { ADD_FAILURE() << c.what << ": " << e; cached = true; });
+            ASSERT_TRUE (pumpUntil ([&] { return cached; })) << c.what;
+        }
+        if (! c.fault.empty())
+            standins.addFault (c.fault);
+
+        FolderCreation folders (casePage, caseGrants);
+        folders.createFolder (c.name, c.parent, ScopeKey::personal());
+        EXPECT_EQ (casePage.labelTexts, juce::StringArray ("Creating folder " + c.name + "...")) << c.what;
+        ASSERT_TRUE (pumpUntil ([&] { return ! casePage.messages().empty(); })) << c.what;
+        EXPECT_TRUE (casePage.messages()[0].startsWith (c.box)) << c.what << ": " << casePage.messages()[0];
+        EXPECT_EQ (casePage.shownText, c.status) << c.what;
+        if (c.parent.isEmpty())
+            EXPECT_EQ (sizeOf (c.name.toStdString() + "/"), -1) << c.what;
+    }
+}
+
+TEST_F (StructureCommands, TheMarkerIsWrittenWhileEveryUploadLaneIsBusy)
+{
+    // Uploads may hold their lane for minutes; a new folder must not wait behind them.
+    // The blocking jobs hold the flags, not this frame: they may outlive a failed test.
+    auto started = std::make_shared<std::atomic<int>> (0);
+    auto release = std::make_shared<std::atomic<bool>> (false);
+    const struct Releaser
+    {
+        std::shared_ptr<std::atomic<bool>> flag;
+        ~Releaser() { flag->store (true); }
+    } releaser { release };
+
+    for (int i = 0; i < TransferQueue::maxThreads; ++i)
+        ASSERT_TRUE (TransferQueue::forUploads().add ([started, release]
+        {
+            ++*started;
+            while (! release->load() && ! TransferQueue::forUploads().isStopping())
+                juce::Thread::sleep (5);
+        }));
+    ASSERT_TRUE (pumpUntil ([&] { return started->load() == TransferQueue::maxThreads; }));
+
+    FolderCreation folders (page, grants);
+    folders.createFolder ("Drums", "", ScopeKey::personal());
+    ASSERT_TRUE (waitForStatus ("Created folder: Drums"));
+    EXPECT_EQ (sizeOf ("Drums/"), 0);
+}
+
 //==============================================================================
 TEST_F (StructureCommands, MoveConflictAnsweredKeepBothSendsKeepBoth)
 {
@@ -199,8 +295,11 @@ TEST_F (StructureCommands, SecondConflictEndsAsFailureWithoutNewDialog)
     upload ("a.wav");
     upload ("Dest/a.wav");
     MoveCopy mover (page, client, links.get());
+    // The server's wording shows without the characters that would reorder or hide it.
+    standins.addFault (R"({"path":"/api/storage/copy","status":409,"body":{"error":"Conflict","message":"a.wav\u202e\u0007 is taken"}})");
     mover.copyItem ("a.wav", false, "Dest", ScopeKey::personal(), ScopeKey::personal());
     ASSERT_TRUE (pumpUntil ([&] { return page.dialogs.find ("File Exists") != nullptr; }));
+    EXPECT_EQ (page.dialogs.find ("File Exists")->message, "a.wav is taken\n\nWhat would you like to do?");
 
     standins.addFault (R"({"path":"/api/storage/copy","status":409,"body":{"error":"Conflict","message":"taken"}})");
     page.dialogs.answer ("File Exists", 1);
@@ -333,6 +432,35 @@ TEST_F (StructureCommands, OneFailedMailOfTwo)
     EXPECT_EQ (clipboard.size(), 1u);
     EXPECT_TRUE (page.messages().back().startsWith ("QuickShare Link Created|A Read Only link was sent to 1 of 2 recipients"));
     EXPECT_EQ (page.dialogs.requests.back().icon, ui::DialogService::Icon::warning);
+}
+
+TEST_F (StructureCommands, ARefusedLinkAndMailsThatAllFail)
+{
+    upload ("Mix/a.wav", "shared");
+    std::vector<juce::String> clipboard;
+    QuickShareCreation sharing (page, client, *links, [&] (const juce::String& text) { clipboard.push_back (text); });
+
+    // The backend refuses the link: nothing is copied or listed, and its
+    // reason shows without the characters that would reorder or hide it.
+    standins.addFault (R"({"path":"/api/quickshare/create","status":500,"body":{"error":"Links are off\u202e\u0007 today"}})");
+    sharing.showQuickShareDialog ("Mix", "Mix", "read", false);
+    page.dialogs.answer ("QuickShare (Read Only)", 1);
+    ASSERT_TRUE (waitForStatus ("QuickShare failed"));
+    EXPECT_EQ (page.messages().back(), "QuickShare Failed|Failed to create QuickShare link: Links are off today");
+    EXPECT_TRUE (clipboard.empty());
+    EXPECT_EQ (standins.requestsTo ("/api/quickshare/list").size(), 0);
+
+    // Every mail fails: the link is made and copied all the same.
+    standins.addFault (R"({"path":"/api/quickshare/send-email","status":500,"count":2})");
+    sharing.showQuickShareDialog ("Mix", "Mix", "read", false);
+    page.dialogs.answer ("QuickShare (Read Only)", 2, { { "email", "one@example.test;two@example.test" } });
+    ASSERT_TRUE (waitForStatus ("Link copied (email send failed)"));
+    EXPECT_EQ (clipboard.size(), 1u);
+    const auto box = page.messages().back();
+    EXPECT_TRUE (box.startsWith ("QuickShare Link Created|The Read Only link was copied to your clipboard, but the email(s) "
+                                 "could not be sent.\n\nThe link and share will expire ")) << box;
+    EXPECT_EQ (page.dialogs.requests.back().icon, ui::DialogService::Icon::warning);
+    EXPECT_EQ (standins.get ("/__test/emails").json()["emails"].size(), 0);
 }
 
 TEST_F (StructureCommands, InvalidRecipientsCreateNothing)

@@ -73,6 +73,17 @@ TEST (DroppedNames, FoldersAndMissingPathsArePassedOverAndRefusedNamesAreListed)
     EXPECT_EQ (screening.totalBytes, 5);
     EXPECT_EQ (screening.refusedNames, juce::StringArray ("bad..name.wav"));
 
+    // Names as texts show them: without characters that reorder or hide the text around them.
+    const auto tricky = folder.root.getChildFile (juce::String::fromUTF8 ("b\xe2\x80\xae" "c.wav"));
+    const auto trickyRefused = folder.root.getChildFile ("bell\x07..x.wav");
+    ASSERT_TRUE (tricky.replaceWithText ("x"));
+    ASSERT_TRUE (trickyRefused.replaceWithText ("x"));
+    const auto shown = droppedfiles::screen ({ tricky.getFullPathName(), trickyRefused.getFullPathName() });
+    ASSERT_EQ (shown.accepted.size(), 1u);
+    EXPECT_EQ (shown.accepted[0].displayName, "bc.wav");
+    EXPECT_EQ (shown.accepted[0].screenedName, tricky.getFileName().toStdString()) << "the stored name is decided apart";
+    EXPECT_EQ (shown.refusedNames, juce::StringArray ("bell..x.wav"));
+
     EXPECT_EQ (droppedfiles::blobPathIn ("Beats", "one.wav"), "Beats/one.wav");
     EXPECT_EQ (droppedfiles::blobPathIn ({}, "one.wav"), "one.wav");
 }
