@@ -1,5 +1,7 @@
 #include "ProcessSession.h"
 
+#include "TokenRecord.h"
+
 ProcessSession& getProcessSession()
 {
     static ProcessSession session;
@@ -8,8 +10,10 @@ ProcessSession& getProcessSession()
 
 OAuthProvider providerIndexFromName (const juce::String& name)
 {
-    if (name == "github")    return OAuthProvider::github;
-    if (name == "discord")   return OAuthProvider::discord;
-    if (name == "microsoft") return OAuthProvider::microsoft;
-    return OAuthProvider::google;
+    // A session is only ever made by one of the four sign-in providers; a
+    // stored provider the sign-in screen does not offer reads as Google.
+    const auto provider = auth::providerFromName (name.toStdString());
+    const bool signsIn = provider == OAuthProvider::google || provider == OAuthProvider::github
+                      || provider == OAuthProvider::discord || provider == OAuthProvider::microsoft;
+    return signsIn ? provider : OAuthProvider::google;
 }

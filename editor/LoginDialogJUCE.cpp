@@ -26,11 +26,6 @@
 #include "VersionCompare.h"
 #include "ViewEmbedding.h"
 
-namespace
-{
-const char* yesNo (bool value) noexcept { return value ? "yes" : "no"; }
-} // namespace
-
 LoginDialogJUCE* LoginDialogJUCE::getOrCreate (const SharedOAuthManagers& sharedProviders)
 {
     Logger::getInstance().info ("getOrCreate: creating new LoginDialogJUCE (multi-instance mode)");

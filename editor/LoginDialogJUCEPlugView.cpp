@@ -42,8 +42,6 @@ std::string sizeText (int width, int height)
     return std::to_string (width) + "x" + std::to_string (height);
 }
 
-const char* yesNo (bool value) noexcept { return value ? "yes" : "no"; }
-
 std::string windowNumber (void* window)
 {
     return std::to_string (reinterpret_cast<std::uintptr_t> (window));

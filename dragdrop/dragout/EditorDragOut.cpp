@@ -45,8 +45,6 @@ void* nativeWindowOf (juce::Component& editor)
     auto* peer = editor.getTopLevelComponent()->getPeer();
     return peer != nullptr ? peer->getNativeHandle() : nullptr;
 }
-
-const char* yesNo (bool value) { return value ? "yes" : "no"; }
 } // namespace
 
 EditorDragOut::EditorDragOut (juce::Component& e, AliveFlag alive, DragCache& cache,

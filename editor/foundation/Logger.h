@@ -64,3 +64,6 @@ private:
     Logger (const Logger&) = delete;
     Logger& operator= (const Logger&) = delete;
 };
+
+/** "yes" or "no", as the log lines write a flag. */
+inline const char* yesNo (bool value) noexcept { return value ? "yes" : "no"; }
