@@ -75,7 +75,9 @@ TEST (DroppedNames, FoldersAndMissingPathsArePassedOverAndRefusedNamesAreListed)
 
     // Names as texts show them: without characters that reorder or hide the text around them.
     const auto tricky = folder.root.getChildFile (juce::String::fromUTF8 ("b\xe2\x80\xae" "c.wav"));
-    const auto trickyRefused = folder.root.getChildFile ("bell\x07..x.wav");
+    // (A refused name with a bidi control rather than a control byte: Windows
+    // refuses control bytes in file names, so the file could not be made there.)
+    const auto trickyRefused = folder.root.getChildFile (juce::String::fromUTF8 ("bell\xe2\x80\x8f" "..x.wav"));
     ASSERT_TRUE (tricky.replaceWithText ("x"));
     ASSERT_TRUE (trickyRefused.replaceWithText ("x"));
     const auto shown = droppedfiles::screen ({ tricky.getFullPathName(), trickyRefused.getFullPathName() });
