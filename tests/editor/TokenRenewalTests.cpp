@@ -102,9 +102,11 @@ TEST_F (TokenRenewal, RequestsOfEveryPageRefusedTogetherRenewTheTokenOnceAndSucc
 
 TEST_F (TokenRenewal, ARefreshRefusedForGoodSignsOutAndOneThatFailsForNowKeepsTheSession)
 {
+    // The refresh answers late, so that every request refused meanwhile, on
+    // however busy a machine, waits for its answer.
     const struct { const char* refreshFault; bool signsOut; } cases[] {
-        { R"({"status":400,"body":{"error":"invalid_grant","error_description":"Token has been expired or revoked."}})", true },
-        { R"({"status":503,"body":{"error":"temporarily_unavailable"}})", false },
+        { R"({"delayMs":1000,"status":400,"body":{"error":"invalid_grant","error_description":"Token has been expired or revoked."}})", true },
+        { R"({"delayMs":1000,"status":503,"body":{"error":"temporarily_unavailable"}})", false },
     };
 
     for (const auto& c : cases)
