@@ -22,6 +22,13 @@ struct ProcessSession
 
     /** A new editor adopts the session only when it is valid and has a token. */
     bool isUsable() const noexcept { return valid && ! accessToken.empty(); }
+
+    /** The session is valid and names this provider's user: only then may a
+        session of that user write or clear it. */
+    bool isOf (const std::string& providerName, const std::string& user) const noexcept
+    {
+        return valid && provider == providerName && userId == user;
+    }
 };
 
 /** The process's session, created empty on first use and kept until unload. */

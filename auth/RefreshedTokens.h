@@ -3,6 +3,8 @@
 #include "OAuthResult.h"
 #include "TokenStore.h"
 
+#include <cstdint>
+
 namespace auth
 {
 /** The record to store after a successful refresh. A refresh answer carries
@@ -11,4 +13,8 @@ namespace auth
     address. Those are kept from the stored record wherever the answer left
     them empty. A failed refresh is returned as it is. Pure. */
 OAuthResult mergeRefreshedTokens (const StoredToken& stored, const OAuthResult& refreshed);
+
+/** The tokens a stored record holds, as a successful refresh would give
+    them: expiresIn counts from now (never below 0). Pure. */
+OAuthResult tokensOfRecord (const StoredToken& record, std::int64_t now);
 } // namespace auth

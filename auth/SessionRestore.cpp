@@ -15,6 +15,16 @@ namespace
 constexpr std::int64_t expiryMarginSeconds = 60;
 } // namespace
 
+bool neverExpires (const StoredToken& record)
+{
+    return record.provider == OAuthProvider::github && ! record.accessToken.empty();
+}
+
+bool isUsableWithoutRefresh (const StoredToken& record, std::int64_t now)
+{
+    return neverExpires (record) || (! record.accessToken.empty() && record.expiresAt > now + expiryMarginSeconds);
+}
+
 RestoredSession restoreSession (const ProcessSession& processSession, TokenStore& store, const UnixClock& now)
 {
     JUCE_ASSERT_MESSAGE_THREAD
@@ -55,19 +65,14 @@ RestoredSession restoreSession (const ProcessSession& processSession, TokenStore
         session.provider = name;
         session.userId = record->userId;
 
-        // GitHub gives the tokens of this flow a lifetime of 0: they do not
-        // expire, and the time of saving that the record holds as its expiry
-        // says nothing. A revoked one is refused by the backend at the start.
-        const bool neverExpires = provider == OAuthProvider::github && ! record->accessToken.empty();
-
         const auto currentTime = now();
-        if (neverExpires)
+        if (neverExpires (*record))
         {
             session.accessToken = record->accessToken;
             log.info ("Keychain token still valid (does not expire)");
             session.restored = true;
         }
-        else if (record->expiresAt > currentTime + expiryMarginSeconds)
+        else if (isUsableWithoutRefresh (*record, currentTime))
         {
             session.accessToken = record->accessToken;
             log.info ("Keychain token still valid (expires in " + std::to_string (record->expiresAt - currentTime) + " seconds)");

@@ -28,6 +28,16 @@ struct RestoredSession
     std::string pendingRefreshToken;
 };
 
+/** GitHub gives the tokens of this flow a lifetime of 0: they do not expire,
+    and the time of saving that its record holds as the expiry says nothing.
+    A revoked one is refused by the backend. Pure. */
+bool neverExpires (const StoredToken& record);
+
+/** Whether a stored record's access token can be sent now without a refresh:
+    it never expires, or it runs out more than 60 seconds from now (less would
+    run out before the first requests are answered). Pure. */
+bool isUsableWithoutRefresh (const StoredToken& record, std::int64_t now);
+
 /** The restore step of a new editor. A usable process session wins and the
     store is not read, unless its known expiry is within 60 seconds of now, as
     for a stored record. Otherwise the stored records of Google, GitHub,

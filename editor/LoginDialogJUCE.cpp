@@ -180,11 +180,16 @@ void LoginDialogJUCE::buildPages()
     accountView->onAccountDeleted = [this] { performAccountDeletionCleanup(); };
 
     // The deletion's answer may come after this editor closed (the host may
-    // close it at any time): what the process keeps for the user still goes.
-    // The copy holds nothing of this editor: not even its dialogs.
+    // close it at any time), or after its user signed out: what is left of
+    // the deleted user still goes. The copy holds nothing of this editor: not
+    // even its dialogs.
     auto processWide = sessionEnvironment;
     processWide.dialogs = nullptr;
-    accountView->onAccountDeletedAfterClose = [processWide] { removeLocalAccountData (processWide); };
+    accountView->onAccountDeletedAfterClose = [processWide] (const backend::UserRef& deleted)
+    {
+        if (deleted != nullptr)
+            removeLocalAccountData (processWide, *deleted, false);
+    };
     fileManagerView->onStorageQuotaChanged = [this] (double limitMB, double usedMB) { forwardStorageQuota (limitMB, usedMB); };
 
     // Shown once the backend has initialised the signed-in user.

@@ -13,7 +13,7 @@ constexpr const char* wordFieldName = "confirmText";
 } // namespace
 
 AccountDeletion::AccountDeletion (std::shared_ptr<BackendClient> client, std::shared_ptr<ui::DialogService> dialogService,
-                                  const backend::UserRef& pageUser, const std::function<void()>& removeAfterClose,
+                                  const backend::UserRef& pageUser, const AfterClose& removeAfterClose,
                                   AliveFlag ownerAlive)
     : backend (std::move (client)), dialogs (std::move (dialogService)), user (pageUser),
       onDeletedAfterClose (removeAfterClose),
@@ -25,9 +25,10 @@ void AccountDeletion::start()
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    if (step != Step::idle || dialogs == nullptr)
+    if (step != Step::idle || dialogs == nullptr || ! backend::isSignedIn (user))
         return;
 
+    deleting = user;
     step = Step::askingFirst;
     dialogs->askChoice (Icon::warning, "Delete Account",
                         "This will permanently delete your account, all your files, and all data.\n\n"
@@ -78,7 +79,10 @@ void AccountDeletion::checkWord (const juce::String& typed)
 
 void AccountDeletion::sendRequest()
 {
-    if (backend == nullptr || ! backend::isSignedIn (user))
+    // Signed out (or another user signed in) while the questions were open:
+    // nothing is sent for anybody.
+    const auto forUser = std::exchange (deleting, nullptr);
+    if (backend == nullptr || ! backend::isSignedIn (forUser) || user != forUser)
     {
         step = Step::idle;
         return;
@@ -86,20 +90,24 @@ void AccountDeletion::sendRequest()
 
     step = Step::requestSent;
 
-    // A failure is reported even when the page has gone, as long as the
-    // editor's dialogs are still there to show it: the user asked for the
-    // deletion and must learn that it did not happen.
-    std::weak_ptr<ui::DialogService> failureDialogs = dialogs;
+    // The user who asked for the deletion learns that it did not happen;
+    // nobody else sees it.
     auto flag = alive;
-    const auto reportFailure = [failureDialogs, flag, this]
+    const auto reportFailure = [flag, this, forUser]
     {
-        if (flag->load())
-            step = Step::idle;
-        if (auto shown = failureDialogs.lock())
-            shown->showMessage (Icon::warning, "Delete Failed", "Could not delete account. Please try again later.");
+        if (! flag->load())
+        {
+            Logger::getInstance().warn ("Account deletion failed after its page closed");
+            return;
+        }
+
+        step = Step::idle;
+        if (showsStill (forUser))
+            dialogs->showMessage (Icon::warning, "Delete Failed", "Could not delete account. Please try again later.");
+        else
+            Logger::getInstance().warn ("Account deletion failed for a user no longer signed in here");
     };
 
-    const auto forUser = user;
     auto onAnswered = [this, flag, forUser, afterClose = onDeletedAfterClose, reportFailure] (bool success, const std::string&)
     {
         // The answer said 2xx but not that the account is gone: nothing was
@@ -114,7 +122,7 @@ void AccountDeletion::sendRequest()
         if (flag->load())
             deleted (forUser, afterClose);
         else if (afterClose)
-            afterClose();
+            afterClose (forUser);
     };
 
     // Sent even for a user who has ended meanwhile, and answered: the account
@@ -139,23 +147,29 @@ void AccountDeletion::sendRequest()
                      backend::OnceEnded::answered);
 }
 
-void AccountDeletion::deleted (const backend::UserRef& forUser, const std::function<void()>& afterClose)
+void AccountDeletion::deleted (const backend::UserRef& forUser, const AfterClose& afterClose)
 {
     Logger::getInstance().info ("Account deleted at the backend, removing its local data");
 
-    // The page still shows the user: the editor signs them out and removes
-    // the data. Otherwise the editor has moved on and only the data goes.
-    if (user == forUser)
+    // The page still shows the user: the editor signs them out, removes the
+    // data and tells them. Otherwise the editor has moved on: what is left of
+    // the user goes, and the user shown now is told nothing.
+    if (showsStill (forUser))
     {
         if (onDeleted)
             onDeleted();
-    }
-    else if (afterClose)
-    {
-        afterClose();
+        postIfAlive (alive, [this] { showDeleted(); });
+        return;
     }
 
-    postIfAlive (alive, [this] { showDeleted(); });
+    step = Step::idle;
+    if (afterClose)
+        afterClose (forUser);
+}
+
+bool AccountDeletion::showsStill (const backend::UserRef& forUser) const
+{
+    return forUser != nullptr && user == forUser && forUser->isSignedIn();
 }
 
 void AccountDeletion::showDeleted()

@@ -60,10 +60,11 @@ public:
         page shows; "Account Deleted" follows and only informs. */
     std::function<void()> onAccountDeleted;
 
-    /** Called instead when the deletion's answer comes after this page (and
-        its editor) went: it removes what the process keeps for the user, so
-        it must hold nothing of the page or the editor. */
-    std::function<void()> onAccountDeletedAfterClose;
+    /** Called instead, with the deleted user, when the deletion's answer
+        comes after this page (and its editor) went, or once the page shows
+        another user or nobody: it removes what is left of the deleted user,
+        so it must hold nothing of the page or the editor. */
+    AccountDeletion::AfterClose onAccountDeletedAfterClose;
 
     /** The Delete Account button's handler: the two questions, then the request. */
     void confirmDeleteAccount();

@@ -1,22 +1,60 @@
 #include "LocalAccountData.h"
 
+#include "CredentialOwner.h"
 #include "DragCache.h"
 #include "Logger.h"
 
-void removeLocalAccountData (const SessionEnvironment& environment)
+namespace
+{
+/** The deleted user's records: their provider's, and the other providers'
+    that name the same address. */
+void removeCredentialsOf (auth::TokenStore& store, const CredentialOwner& owner, const std::string& email)
+{
+    for (const auto provider : { OAuthProvider::google, OAuthProvider::github,
+                                 OAuthProvider::discord, OAuthProvider::microsoft })
+    {
+        const auto record = store.loadToken (provider);
+        if (! record.has_value())
+            continue;
+
+        const bool theirs = provider == owner.provider ? owner.owns (*record)
+                                                       : ! email.empty() && record->email == email;
+        if (theirs)
+            store.deleteToken (provider);
+    }
+}
+} // namespace
+
+bool removeLocalAccountData (const SessionEnvironment& environment, const backend::SignedInUser& deleted, bool signedInHere)
 {
     auto& log = Logger::getInstance();
+    const auto owner = CredentialOwner::of (deleted);
+    auto& session = environment.processSession();
+
+    const bool stillTheirs = owner.owns (session) || (signedInHere && ! session.valid);
+    if (! stillTheirs)
+    {
+        if (environment.credentialStore != nullptr)
+        {
+            const auto record = environment.credentialStore->loadToken (owner.provider);
+            if (record.has_value() && owner.owns (*record))
+                environment.credentialStore->deleteToken (owner.provider);
+        }
+
+        log.info ("Account deleted for a user no longer signed in: removed only their own stored credential");
+        return false;
+    }
+
+    log.info ("Account deletion \xe2\x80\x94 performing full local cleanup");
 
     // A later editor of this process must not adopt the deleted account.
-    environment.processSession() = {};
+    session = {};
 
     environment.dragCache().clearAll();
     log.info ("DragCache: force-cleared on account deletion");
 
     if (environment.credentialStore != nullptr)
-        for (const auto provider : { OAuthProvider::google, OAuthProvider::github,
-                                     OAuthProvider::discord, OAuthProvider::microsoft })
-            environment.credentialStore->deleteToken (provider);
+        removeCredentialsOf (*environment.credentialStore, owner, deleted.getEmail());
 
     const auto& folder = environment.appDataFolder;
     if (folder.isDirectory())
@@ -30,4 +68,6 @@ void removeLocalAccountData (const SessionEnvironment& environment)
         environment.logFile.deleteFile();
         log.info ("Deleted log file");
     }
+
+    return true;
 }

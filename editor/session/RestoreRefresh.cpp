@@ -2,16 +2,14 @@
 
 #include "Logger.h"
 #include "SignInRules.h"
-#include "TokenStorage.h"
 
 #include <juce_core/juce_core.h>
 
-RestoreRefresh::RestoreRefresh (StoredCredential& c, std::shared_ptr<SessionClock> k, OAuthProvider provider,
-                                std::string refreshToken, int firstDelayMs, Hooks h)
-    : credential (c),
+RestoreRefresh::RestoreRefresh (CredentialRenewal& r, std::shared_ptr<SessionClock> k, CredentialOwner o,
+                                int firstDelayMs, Hooks h)
+    : renewal (r),
       clock (std::move (k)),
-      pendingRefreshProvider (provider),
-      pendingRefreshToken (std::move (refreshToken)),
+      owner (std::move (o)),
       refreshRetryDelayMs (firstDelayMs),
       hooks (std::move (h))
 {
@@ -26,32 +24,46 @@ void RestoreRefresh::attemptTokenRefresh()
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    Logger::getInstance().info ("Attempting token refresh for provider: " + TokenStorage::providerToString (pendingRefreshProvider)
+    Logger::getInstance().info ("Attempting token refresh for provider: " + owner.providerName
                                 + " (attempt " + std::to_string (refreshRetryCount + 1) + "/"
                                 + std::to_string (signin::maxRefreshAttempts) + ")");
     hooks.onAttempt();
 
-    credential.refresh (pendingRefreshProvider, pendingRefreshToken,
-                        ifAlive (aliveFlag, [this] (const OAuthResult& result) { handleTokenRefreshResult (result); }));
+    // The restored record's token had expired: any other usable one that the
+    // record holds by now was renewed elsewhere and is taken as it is.
+    renewal.refresh (owner, {}, ifAlive (aliveFlag, [this] (const RefreshLanding& landing) { handleTokenRefreshResult (landing); }));
 }
 
-void RestoreRefresh::handleTokenRefreshResult (const OAuthResult& refreshed)
+void RestoreRefresh::handleTokenRefreshResult (const RefreshLanding& landing)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
     auto& log = Logger::getInstance();
+    using Outcome = RefreshLanding::Outcome;
 
-    if (refreshed.success)
+    if (landing.outcome == Outcome::renewed)
     {
-        log.info ("Token refresh successful! New token expires in " + std::to_string (refreshed.expiresIn) + " seconds");
+        log.info ("Token refresh successful! New token expires in " + std::to_string (landing.tokens.expiresIn) + " seconds");
         refreshRetryCount = 0;
-        hooks.onRefreshed (credential.keepRefreshed (refreshed, pendingRefreshProvider));
+        hooks.onRefreshed (landing.tokens);
         return;
     }
 
-    log.error ("Token refresh failed: " + refreshed.errorMessage);
+    log.error ("Token refresh failed: " + landing.error);
 
-    const auto decision = signin::decideAfterRefreshFailure (refreshed, refreshRetryCount, refreshRetryDelayMs);
+    if (landing.outcome == Outcome::notTheirs)
+    {
+        log.info ("Stored credential is no longer the restored user's, showing login screen");
+        refreshRetryCount = 0;
+        hooks.onGaveUp (landing.outcome, landing.error);
+        return;
+    }
+
+    OAuthResult failed;
+    failed.errorMessage = landing.error;
+    failed.refusedForGood = landing.outcome == Outcome::refusedForGood;
+
+    const auto decision = signin::decideAfterRefreshFailure (failed, refreshRetryCount, refreshRetryDelayMs);
     switch (decision.kind)
     {
         case signin::RefreshDecision::Kind::retry:
@@ -68,19 +80,12 @@ void RestoreRefresh::handleTokenRefreshResult (const OAuthResult& refreshed)
 
         case signin::RefreshDecision::Kind::giveUpExhausted:
             log.info ("Max retries exhausted, showing login screen");
+            // A start without network must not sign the user out for good:
+            // the next editor tries again.
+            log.info ("Kept the stored credential for provider: " + owner.providerName + " (the refresh may succeed later)");
             break;
     }
 
     refreshRetryCount = 0;
-
-    // Only a refusal of the provider ends the credential. A start without
-    // network must not sign the user out for good: the next editor tries again.
-    const auto refused = signin::isRefusedForGood (refreshed);
-    if (refused)
-        credential.forget (pendingRefreshProvider);
-    else
-        log.info ("Kept the stored credential for provider: " + TokenStorage::providerToString (pendingRefreshProvider)
-                  + " (the refresh may succeed later)");
-
-    hooks.onGaveUp (refused, refreshed.errorMessage);
+    hooks.onGaveUp (landing.outcome, landing.error);
 }

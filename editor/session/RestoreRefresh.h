@@ -1,9 +1,9 @@
 #pragma once
 
 #include "AliveFlag.h"
-#include "OAuthResult.h"
+#include "CredentialOwner.h"
+#include "CredentialRenewal.h"
 #include "SessionClock.h"
-#include "StoredCredential.h"
 
 #include <functional>
 #include <memory>
@@ -12,9 +12,13 @@
 /** The token refresh a restored session runs before it starts, when its
     stored token has expired: at most three attempts, the second 2 s and the
     third 4 s after the failure before, ending at once when the provider
-    refuses the credential. Only such a refusal deletes the stored
-    credential; after attempts that failed for a reason that may pass (no
-    network, a time-out, a server error) it stays for the next editor.
+    refuses the credential or the record is no longer the restored user's.
+    Each attempt is one CredentialRenewal::refresh, so it reads the record
+    again first and takes a token renewed elsewhere meanwhile as it is. Only
+    the provider's refusal deletes the stored credential (and only while it
+    still holds the refused token); after attempts that failed for a reason
+    that may pass (no network, a time-out, a server error) it stays for the
+    next editor.
 
     Message thread only. Nothing runs once this is gone. */
 class RestoreRefresh
@@ -22,14 +26,14 @@ class RestoreRefresh
 public:
     struct Hooks
     {
-        std::function<void()> onAttempt;        // an attempt starts (getAttempt() tells which)
+        std::function<void()> onAttempt;        // an attempt starts (getRefreshRetryCount() tells which)
         std::function<void()> onWaiting;        // a failed attempt waits for the next
-        std::function<void (const OAuthResult& kept)> onRefreshed;
-        std::function<void (bool credentialDeleted, const std::string& error)> onGaveUp;
+        std::function<void (const OAuthResult& tokens)> onRefreshed;
+        std::function<void (RefreshLanding::Outcome why, const std::string& error)> onGaveUp;
     };
 
-    RestoreRefresh (StoredCredential& credential, std::shared_ptr<SessionClock> clock,
-                    OAuthProvider provider, std::string refreshToken, int firstDelayMs, Hooks hooks);
+    RestoreRefresh (CredentialRenewal& renewal, std::shared_ptr<SessionClock> clock, CredentialOwner owner,
+                    int firstDelayMs, Hooks hooks);
     ~RestoreRefresh();
 
     void attemptTokenRefresh();
@@ -38,12 +42,11 @@ public:
     int getRefreshRetryCount() const noexcept { return refreshRetryCount; }
 
 private:
-    void handleTokenRefreshResult (const OAuthResult& result);
+    void handleTokenRefreshResult (const RefreshLanding& landing);
 
-    StoredCredential& credential;
+    CredentialRenewal& renewal;
     const std::shared_ptr<SessionClock> clock;
-    const OAuthProvider pendingRefreshProvider;
-    const std::string pendingRefreshToken;
+    const CredentialOwner owner;
     const int refreshRetryDelayMs;
     const Hooks hooks;
     int refreshRetryCount = 0;

@@ -1,5 +1,6 @@
 #include "SessionController.h"
 
+#include "CredentialRenewal.h"
 #include "LocalAccountData.h"
 #include "LogRedaction.h"
 #include "Logger.h"
@@ -13,6 +14,8 @@
 #include "TokenStorage.h"
 #include "UserInitialisation.h"
 #include "VersionCompare.h"
+
+#include <optional>
 
 namespace
 {
@@ -48,14 +51,21 @@ SessionController::SessionController (SessionEnvironment env, SharedOAuthManager
       clock (environment.clock != nullptr ? environment.clock : SessionClock::messageLoop()),
       backend (std::move (backendPort)),
       view (sessionView),
-      tokenStorage (std::make_unique<StoredCredential> (environment.credentialStore, std::move (providers), clock)),
+      tokenStorage (std::make_unique<StoredCredential> (environment.credentialStore, std::move (providers))),
       gates (std::make_unique<SessionGates> (environment.dialogs, backend, clock))
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
+    CredentialRenewal::Hooks renewalHooks;
+    renewalHooks.onCredentialLost = [this] (const backend::UserRef& lost)
+    {
+        if (user != nullptr && user == lost && isLoggedIn())
+            endSession (false);
+    };
+    renewal = std::make_unique<CredentialRenewal> (*tokenStorage, environment.processSession(), clock, std::move (renewalHooks));
+
     pendingRefresh = restored.pendingRefresh;
     pendingRefreshProvider = restored.pendingRefreshProvider;
-    pendingRefreshToken = restored.pendingRefreshToken;
     pendingRefreshUserId = restored.userId;
     pendingRefreshEmail = restored.email;
 
@@ -66,7 +76,7 @@ SessionController::SessionController (SessionEnvironment env, SharedOAuthManager
                                                         restored.accessToken);
 
     state = restored.restored ? SessionState::restoring : SessionState::signedOut;
-    display = displayFor (state);
+    display = screen.displayFor (state);
 }
 
 SessionController::~SessionController()
@@ -75,14 +85,11 @@ SessionController::~SessionController()
     aliveFlag->store (false);
 
     // The steps under way go first: their callbacks reach into this.
+    // A renewal under way answers the requests waiting for it with no token.
     initialisation.reset();
     restoreRefresh.reset();
     gates.reset();
-
-    // The provider's answer to a renewal under way would find this gone:
-    // the requests waiting for it are told now that no token will come.
-    for (auto& [number, done] : std::exchange (renewalsUnderWay, {}))
-        clock->post ([done = std::move (done)] { done ({}); });
+    renewal.reset();
 }
 
 auth::RestoredSession SessionController::restoreSession (const SessionEnvironment& env)
@@ -125,8 +132,8 @@ void SessionController::onSignInClicked (OAuthProvider provider)
     if (isLoggedIn())
         return;
 
-    errorText.clear();
-    signingInWith = provider;
+    screen.errorText.clear();
+    screen.signingInWith = provider;
     enter (SessionState::signingIn);
 
     const auto manager = tokenStorage->providerFor (provider);
@@ -170,10 +177,10 @@ void SessionController::handleOAuthResult (const OAuthResult& result, OAuthProvi
 
     log.error (displayName + " OAuth authentication failed: " + result.errorMessage);
 
-    errorText.clear();
-    returnToLoginMessage = signin::returnToLoginMessageFor (result.errorMessage);
+    screen.errorText.clear();
+    screen.returnToLoginMessage = signin::returnToLoginMessageFor (result.errorMessage);
     returnToLoginCountdown = returnToLoginSeconds;
-    returnToLoginShown = returnToLoginSeconds;
+    screen.returnToLoginShown = returnToLoginSeconds;
     enter (SessionState::failureCountdown);
     view.setTicking (true);
 }
@@ -183,7 +190,7 @@ void SessionController::resetLoginUi()
     JUCE_ASSERT_MESSAGE_THREAD
 
     returnToLoginCountdown = 0;
-    returnToLoginMessage.clear();
+    screen.returnToLoginMessage.clear();
 
     if (state == SessionState::failureCountdown || state == SessionState::signingIn)
         enter (SessionState::signedOut);
@@ -196,11 +203,11 @@ void SessionController::timerCallback()
     switch (state)
     {
         case SessionState::connecting:
-            if (connectingCountdown > 0)
+            if (screen.connectingCountdown > 0)
             {
-                --connectingCountdown;
-                if (showsTips && connectingCountdown % 4 == 0)
-                    tipIndex = (tipIndex + 1) % sessiontexts::upsellTips().size();
+                --screen.connectingCountdown;
+                if (screen.showsTips && screen.connectingCountdown % 4 == 0)
+                    screen.tipIndex = (screen.tipIndex + 1) % sessiontexts::upsellTips().size();
             }
             refreshDisplay();
             return;
@@ -210,7 +217,7 @@ void SessionController::timerCallback()
             // 5 again, 4, 3, 2 and 1; the tick after that returns to the buttons.
             if (returnToLoginCountdown > 0)
             {
-                returnToLoginShown = returnToLoginCountdown--;
+                screen.returnToLoginShown = returnToLoginCountdown--;
                 refreshDisplay();
                 return;
             }
@@ -240,7 +247,7 @@ void SessionController::postFirstMessage()
 
     clock->post (ifAlive (aliveFlag, [this, refreshFirst]
     {
-        if (state != SessionState::restoring || restoreStep != RestoreStep::firstMessage)
+        if (state != SessionState::restoring || screen.restoreStep != SessionScreen::RestoreStep::firstMessage)
             return;
 
         if (refreshFirst)
@@ -257,32 +264,40 @@ void SessionController::attemptTokenRefresh()
     pendingRefresh = false;
 
     RestoreRefresh::Hooks hooks;
-    hooks.onAttempt = [this] { restoreStep = RestoreStep::refreshing; refreshDisplay(); };
-    hooks.onWaiting = [this] { restoreStep = RestoreStep::waitingToRetry; refreshDisplay(); };
-    hooks.onRefreshed = [this] (const OAuthResult& kept) { onTokenRefreshed (kept); };
-    hooks.onGaveUp = [this] (bool deleted, const std::string& error) { giveUpTokenRefresh (deleted, error); };
+    hooks.onAttempt = [this]
+    {
+        screen.restoreStep = SessionScreen::RestoreStep::refreshing;
+        screen.restoreRetrying = restoreRefresh != nullptr && restoreRefresh->getRefreshRetryCount() > 0;
+        refreshDisplay();
+    };
+    hooks.onWaiting = [this] { screen.restoreStep = SessionScreen::RestoreStep::waitingToRetry; refreshDisplay(); };
+    hooks.onRefreshed = [this] (const OAuthResult& tokens) { onTokenRefreshed (tokens); };
+    hooks.onGaveUp = [this] (RefreshLanding::Outcome why, const std::string& error) { giveUpTokenRefresh (why, error); };
 
-    restoreRefresh = std::make_unique<RestoreRefresh> (*tokenStorage, clock, pendingRefreshProvider, pendingRefreshToken,
+    restoreRefresh = std::make_unique<RestoreRefresh> (*renewal, clock,
+                                                       CredentialOwner::of (pendingRefreshProvider, pendingRefreshUserId),
                                                        refreshRetryDelayMs, std::move (hooks));
     restoreRefresh->attemptTokenRefresh();
 }
 
-void SessionController::onTokenRefreshed (const OAuthResult& kept)
+void SessionController::onTokenRefreshed (const OAuthResult& tokens)
 {
     clock->post (ifAlive (aliveFlag, [this] { restoreRefresh.reset(); }));
 
-    // The refresh's own user, where it names one; else the stored record's.
-    onSessionReady (std::make_shared<backend::SignedInUser> (providerNameOf (pendingRefreshProvider),
-                                                             kept.userId.empty() ? pendingRefreshUserId : kept.userId,
-                                                             kept.email.empty() ? pendingRefreshEmail : kept.email,
-                                                             kept.accessToken));
+    // The record's own user: the refresh renewed that user's record only. An
+    // address the answer names is the newer one.
+    onSessionReady (std::make_shared<backend::SignedInUser> (providerNameOf (pendingRefreshProvider), pendingRefreshUserId,
+                                                             tokens.email.empty() ? pendingRefreshEmail : tokens.email,
+                                                             tokens.accessToken));
 }
 
-void SessionController::giveUpTokenRefresh (bool credentialDeleted, const std::string& error)
+void SessionController::giveUpTokenRefresh (RefreshLanding::Outcome why, const std::string& error)
 {
     clock->post (ifAlive (aliveFlag, [this] { restoreRefresh.reset(); }));
 
-    showSignedOut (credentialDeleted ? juce::String() : sessiontexts::restoreFailedText (error));
+    // A refused credential and one that is no longer this user's leave the
+    // screen without a text: there is nothing to retry.
+    showSignedOut (why == RefreshLanding::Outcome::failedForNow ? sessiontexts::restoreFailedText (error) : juce::String());
     view.setTicking (true);
 }
 
@@ -299,7 +314,7 @@ void SessionController::onSessionReady (backend::UserRef newUser)
         user->end();
 
     user = std::move (newUser);
-    installRenewer (user);
+    renewal->install (user);
 
     saveProcessSession();
     showConnectingState();
@@ -339,10 +354,10 @@ void SessionController::showConnectingState()
     Logger::getInstance().info ("Saved login state to: " + files.loginStateFile().getFullPathName().toStdString()
                                 + " (timestamp: " + std::to_string (now) + ")");
 
-    connectingCountdown = connectingSeconds;
-    showsTips = SessionFiles::showsUpgradeTips (files.readCachedTier());
-    tipIndex = 0;
-    errorText.clear();
+    screen.connectingCountdown = connectingSeconds;
+    screen.showsTips = SessionFiles::showsUpgradeTips (files.readCachedTier());
+    screen.tipIndex = 0;
+    screen.errorText.clear();
 
     enter (SessionState::connecting);
     view.setTicking (true);
@@ -359,119 +374,6 @@ void SessionController::refreshTokenForFileView (std::function<void (const std::
     }
 
     user->renewAfterRefusal (user->getAccessToken(), std::move (callback));
-}
-
-//==============================================================================
-void SessionController::installRenewer (const backend::UserRef& newUser)
-{
-    // Held by the user, so it holds the user weakly; it outlives this
-    // controller when a page still holds the user, and then renews nothing.
-    newUser->setRenewer ([this, alive = aliveFlag, weakUser = std::weak_ptr<backend::SignedInUser> (newUser)]
-                         (std::function<void (const std::string&)> done)
-    {
-        const auto renewing = weakUser.lock();
-        if (! alive->load() || renewing == nullptr)
-            done ({});
-        else
-            renewAccessToken (renewing, std::move (done));
-    });
-}
-
-void SessionController::renewAccessToken (const backend::UserRef& renewing, std::function<void (const std::string&)> done)
-{
-    const auto provider = providerIndexFromName (renewing->getProvider());
-
-    // Another editor (of this process or another) may have renewed the same
-    // credential since this user's token was handed out: its token is taken
-    // as it is. A second refresh would spend a refresh token the provider has
-    // already replaced, and be refused for good.
-    if (const auto stored = tokenStorage->load (provider);
-        stored.has_value() && stored->userId == renewing->getUserId() && ! stored->accessToken.empty()
-        && stored->accessToken != renewing->getAccessToken() && stored->expiresAt > clock->nowMs() / 1000 + 60)
-    {
-        Logger::getInstance().info ("Access token already renewed for provider: " + renewing->getProvider());
-        done (stored->accessToken);
-        return;
-    }
-
-    const auto number = ++lastRenewal;
-    renewalsUnderWay.emplace (number, std::move (done));
-
-    tokenStorage->refreshStored (provider, [this, alive = aliveFlag, number, provider,
-                                            weakUser = std::weak_ptr<backend::SignedInUser> (renewing)] (const OAuthResult& refreshed)
-    {
-        if (! alive->load())
-            return;
-
-        auto waiting = renewalsUnderWay.extract (number);
-        const auto forUser = weakUser.lock();
-        if (waiting.empty())
-            return;
-
-        if (forUser == nullptr || ! forUser->isSignedIn())
-            waiting.mapped() ({});
-        else
-            onRenewed (forUser, provider, refreshed, waiting.mapped());
-    });
-}
-
-void SessionController::onRenewed (const backend::UserRef& renewing, OAuthProvider provider, const OAuthResult& refreshed,
-                                   const std::function<void (const std::string&)>& done)
-{
-    auto& log = Logger::getInstance();
-
-    if (refreshed.success)
-    {
-        const auto kept = tokenStorage->keepRefreshed (refreshed, provider);
-
-        // A later editor of this process adopts the token that works now,
-        // unless the process session has since gone to someone else or away.
-        auto& session = environment.processSession();
-        if (session.isUsable() && session.provider == renewing->getProvider() && session.userId == renewing->getUserId())
-        {
-            session.accessToken = kept.accessToken;
-            const auto stored = tokenStorage->load (provider);
-            session.expiresAt = stored.has_value() && stored->accessToken == kept.accessToken ? stored->expiresAt : 0;
-        }
-
-        log.info ("Access token renewed, expires in " + std::to_string (refreshed.expiresIn) + " seconds");
-        done (kept.accessToken);
-        return;
-    }
-
-    log.error ("Token refresh failed: " + refreshed.errorMessage);
-
-    // Only the provider's refusal of the grant ends the credential; any other
-    // failure may pass, and the refused request reports its own error.
-    if (! refreshed.refusedForGood)
-    {
-        log.info ("Kept the stored credential for provider: " + renewing->getProvider() + " (its refresh may succeed later)");
-        done ({});
-        return;
-    }
-
-    log.info ("The provider refused the stored credential for good, signing out");
-    forgetRefusedCredential (*renewing);
-    renewing->end();
-    done ({});
-
-    // Signed out on a later turn, away from the request that was refused.
-    clock->post (ifAlive (aliveFlag, [this, weakUser = std::weak_ptr<backend::SignedInUser> (renewing)]
-    {
-        if (user != nullptr && user == weakUser.lock() && isLoggedIn())
-            endSession (false);
-    }));
-}
-
-void SessionController::forgetRefusedCredential (const backend::SignedInUser& refused)
-{
-    tokenStorage->forget (providerIndexFromName (refused.getProvider()));
-
-    auto& session = environment.processSession();
-    if (session.provider == refused.getProvider() && session.userId == refused.getUserId())
-        session = {};
-
-    Logger::getInstance().info ("Deleted the refused credential for provider: " + refused.getProvider());
 }
 
 //==============================================================================
@@ -587,11 +489,12 @@ void SessionController::performAccountDeletionCleanup()
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    Logger::getInstance().info ("Account deletion \xe2\x80\x94 performing full local cleanup");
     endUser();
     view.stopUserTransfers();
-    removeLocalAccountData (environment);
-    endSession (true);
+
+    // Shared files go only while nobody else has signed in since.
+    const bool removedAll = user != nullptr && removeLocalAccountData (environment, *user, true);
+    endSession (removedAll);
 }
 
 void SessionController::endUser()
@@ -611,8 +514,19 @@ void SessionController::endSession (bool accountDeleted)
     // theirs reaches the pages of the next one.
     endUser();
 
-    environment.processSession() = {};
-    log.info ("Process session cleared");
+    // The process session and the stored record may be another user's by
+    // now (another editor or process signed in since): those stay.
+    const auto owner = user != nullptr ? std::optional<CredentialOwner> (CredentialOwner::of (*user)) : std::nullopt;
+    auto& processSession = environment.processSession();
+    if (owner.has_value() && ! owner->owns (processSession) && processSession.valid)
+    {
+        log.info ("Process session kept: it is another user's");
+    }
+    else
+    {
+        processSession = {};
+        log.info ("Process session cleared");
+    }
 
     // Before anything else: nothing of this user may stay in the pages or
     // reach the next user's uploads, and nothing of theirs is written later.
@@ -620,16 +534,18 @@ void SessionController::endSession (bool accountDeleted)
     view.forgetUserLocalState (accountDeleted);
 
     // Only the session's provider: other providers' records stay.
-    if (user != nullptr && ! user->getProvider().empty())
+    if (owner.has_value() && ! user->getProvider().empty())
     {
-        tokenStorage->forget (providerIndexFromName (user->getProvider()));
-        log.info ("Cleared Keychain token for provider: " + user->getProvider());
+        if (tokenStorage->forgetOwn (*owner))
+            log.info ("Cleared Keychain token for provider: " + user->getProvider());
+        else
+            log.info ("Kept Keychain token for provider: " + user->getProvider() + " (not this user's)");
     }
 
     user = nullptr;
     initialisation.reset();
     returnToLoginCountdown = 0;
-    returnToLoginMessage.clear();
+    screen.returnToLoginMessage.clear();
 
     view.hidePages();
     showSignedOut();
@@ -649,67 +565,12 @@ void SessionController::enter (SessionState next)
 
 void SessionController::showSignedOut (juce::String text)
 {
-    errorText = std::move (text);
+    screen.errorText = std::move (text);
     enter (SessionState::signedOut);
 }
 
 void SessionController::refreshDisplay()
 {
-    display = displayFor (state);
+    display = screen.displayFor (state);
     view.showSignInDisplay (display);
-}
-
-SignInDisplay SessionController::displayFor (SessionState current) const
-{
-    using Tone = SignInDisplay::Tone;
-    using Placement = SignInDisplay::Placement;
-
-    SignInDisplay shown;
-
-    switch (current)
-    {
-        case SessionState::signedOut:
-            shown.providerColumn = true;
-            shown.status = errorText;
-            shown.tone = Tone::error;
-            break;
-
-        case SessionState::signingIn:
-            shown.providerColumn = true;
-            shown.buttonsEnabled = false;
-            shown.signingInWith = signingInWith;
-            break;
-
-        case SessionState::failureCountdown:
-            shown.providerColumn = true;
-            shown.status = returnToLoginMessage + juce::String (returnToLoginShown) + "s";
-            shown.tone = Tone::failure;
-            shown.tryAgain = true;
-            break;
-
-        case SessionState::restoring:
-            shown.tone = Tone::progress;
-            shown.placement = Placement::fixedLine;
-            if (restoreStep == RestoreStep::refreshing)
-                shown.status = restoreRefresh == nullptr || restoreRefresh->getRefreshRetryCount() == 0
-                                   ? "Restoring session..." : "Retrying session restore...";
-            else if (restoreStep == RestoreStep::waitingToRetry)
-                shown.status = "Retrying...";
-            break;
-
-        case SessionState::connecting:
-            shown.tone = Tone::progress;
-            shown.placement = Placement::fixedLine;
-            shown.status = connectingCountdown > 0 ? "Connecting to server... " + juce::String (connectingCountdown) + "s"
-                                                   : juce::String ("Connecting to server...");
-            if (showsTips)
-                shown.tip = sessiontexts::upsellTips()[tipIndex];
-            break;
-
-        case SessionState::gated:
-        case SessionState::signedIn:
-            break;
-    }
-
-    return shown;
 }

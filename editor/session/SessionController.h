@@ -2,9 +2,11 @@
 
 #include "AliveFlag.h"
 #include "OAuthResult.h"
+#include "RefreshFlights.h"
 #include "SessionBackend.h"
 #include "SessionEnvironment.h"
 #include "SessionRestore.h"
+#include "SessionScreen.h"
 #include "SessionState.h"
 #include "SessionView.h"
 #include "SharedOAuthManagers.h"
@@ -12,10 +14,10 @@
 #include "SignedInUser.h"
 
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
 
+class CredentialRenewal;
 class RestoreRefresh;
 class SessionGates;
 class StoredCredential;
@@ -29,13 +31,14 @@ class UserInitialisation;
 
     Each session start makes one backend::SignedInUser, the only holder of
     the session's access token in the editor: the pages, the gates and the
-    user's initialisation hold that object. A request the backend refuses
-    (401) asks it for a new token; it asks this controller, which refreshes
-    the stored credential once for every request refused meanwhile, saves the
-    new token with the credential and the process session, and so hands it
-    to every page and job at once. Logout, the account deletion and a
-    refresh the provider refuses for good end the user first: nothing queued
-    for them acts afterwards, and nothing of theirs reaches the next user.
+    user's initialisation hold that object. Its token is renewed through the
+    CredentialRenewal this controller installs on it, which keeps the rules
+    of the shared credential store; a credential that is no longer the
+    user's ends the session. Logout, the account deletion and a refresh the
+    provider refuses for good end the user first: nothing queued for them
+    acts afterwards, and nothing of theirs reaches the next user. Logout
+    deletes the stored credential and clears the process session only while
+    they are the user's own.
 
     It owns no window and no timer. It shows through its SessionView, reads
     time and defers work through the environment's clock, asks through its
@@ -117,8 +120,8 @@ private:
     // Restore
     void postFirstMessage();
     void attemptTokenRefresh();
-    void onTokenRefreshed (const OAuthResult& kept);
-    void giveUpTokenRefresh (bool credentialDeleted, const std::string& error);
+    void onTokenRefreshed (const OAuthResult& tokens);
+    void giveUpTokenRefresh (RefreshLanding::Outcome why, const std::string& error);
 
     // Session start
     void onSessionReady (backend::UserRef newUser);
@@ -132,13 +135,6 @@ private:
     void switchToFileManagerView (const backend::InitializeResponse& response);
     void showBackendError (const backend::ErrorResponse& error);
 
-    // The user's token renewed after a refusal
-    void installRenewer (const backend::UserRef& newUser);
-    void renewAccessToken (const backend::UserRef& renewing, std::function<void (const std::string&)> done);
-    void onRenewed (const backend::UserRef& renewing, OAuthProvider provider, const OAuthResult& refreshed,
-                    const std::function<void (const std::string&)>& done);
-    void forgetRefusedCredential (const backend::SignedInUser& refused);
-
     // Logout
     void endUser();
     void endSession (bool accountDeleted);
@@ -147,7 +143,6 @@ private:
     void enter (SessionState next);
     void showSignedOut (juce::String errorText = {});
     void refreshDisplay();
-    SignInDisplay displayFor (SessionState current) const;
 
     //==============================================================================
     SessionEnvironment environment;
@@ -155,6 +150,7 @@ private:
     const std::shared_ptr<SessionBackend> backend;
     SessionView& view;
     std::unique_ptr<StoredCredential> tokenStorage;
+    std::unique_ptr<CredentialRenewal> renewal;
     std::unique_ptr<SessionGates> gates;
 
     SessionState state = SessionState::signedOut;
@@ -166,22 +162,15 @@ private:
     std::string latestPluginVersion;
 
     // Data of the state: what the current state shows and counts.
-    OAuthProvider signingInWith = OAuthProvider::google;
-    int returnToLoginCountdown = 0, returnToLoginShown = 0;
-    juce::String returnToLoginMessage;
-    int connectingCountdown = 0;
-    int tipIndex = 0;
-    bool showsTips = false;
-    juce::String errorText;                   // signed out after a failure that stays on screen
-    enum class RestoreStep { firstMessage, refreshing, waitingToRetry };
-    RestoreStep restoreStep = RestoreStep::firstMessage;
+    SessionScreen screen;
+    int returnToLoginCountdown = 0;
 
     // The restore's refresh, set up by the restore; runs from the first
-    // message. The user id and address are the stored record's, for a refresh
-    // that does not name the user again.
+    // message. The user id and address are the stored record's: the refresh
+    // renews that user's record only, and its answer does not name the user
+    // again.
     bool pendingRefresh = false;
     OAuthProvider pendingRefreshProvider = OAuthProvider::google;
-    std::string pendingRefreshToken;
     std::string pendingRefreshUserId, pendingRefreshEmail;
     int refreshRetryDelayMs = 2000;
     std::unique_ptr<RestoreRefresh> restoreRefresh;
@@ -189,11 +178,6 @@ private:
     // The backend's initialisation of this session start; a new start drops
     // the answers of the one before.
     std::unique_ptr<UserInitialisation> initialisation;
-
-    // Renewals the provider still owes an answer, by number: a controller
-    // that goes answers them with no token, so no request waits for ever.
-    std::map<int, std::function<void (const std::string&)>> renewalsUnderWay;
-    int lastRenewal = 0;
 
     const AliveFlag aliveFlag = makeAliveFlag();
 

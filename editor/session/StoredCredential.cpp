@@ -1,20 +1,13 @@
 #include "StoredCredential.h"
 
 #include "Logger.h"
-#include "RefreshedTokens.h"
 #include "TokenStorage.h"
 
 #include <juce_core/juce_core.h>
 
-StoredCredential::StoredCredential (std::shared_ptr<auth::TokenStore> s, SharedOAuthManagers p,
-                                    std::shared_ptr<SessionClock> c)
-    : store (std::move (s)), providers (std::move (p)), clock (std::move (c))
+StoredCredential::StoredCredential (std::shared_ptr<auth::TokenStore> s, SharedOAuthManagers p)
+    : store (std::move (s)), providers (std::move (p))
 {
-}
-
-StoredCredential::~StoredCredential()
-{
-    aliveFlag->store (false);
 }
 
 std::shared_ptr<OAuthManager> StoredCredential::providerFor (OAuthProvider provider) const
@@ -43,48 +36,18 @@ std::optional<StoredToken> StoredCredential::load (OAuthProvider provider)
     return store->loadToken (provider);
 }
 
-void StoredCredential::forget (OAuthProvider provider)
+std::optional<StoredToken> StoredCredential::loadOwn (const CredentialOwner& owner)
 {
-    store->deleteToken (provider);
+    auto record = load (owner.provider);
+    if (record.has_value() && owner.owns (*record))
+        return record;
+    return std::nullopt;
 }
 
-void StoredCredential::refresh (OAuthProvider provider, const std::string& refreshToken,
-                                std::function<void (const OAuthResult&)> onDone)
+bool StoredCredential::forgetOwn (const CredentialOwner& owner)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    if (! loadOwn (owner).has_value())
+        return false;
 
-    const auto manager = providerFor (provider);
-    if (manager == nullptr)
-        return;
-
-    // The provider answers on a later turn of the loop already; handing the
-    // answer on through the session's clock keeps that promise for any
-    // provider, and lets the session's own clock order it.
-    manager->refreshAccessToken (refreshToken, ifAlive (aliveFlag, [this, onDone = std::move (onDone)] (const OAuthResult& result)
-    {
-        clock->post (ifAlive (aliveFlag, [onDone, result] { onDone (result); }));
-    }));
-}
-
-void StoredCredential::refreshStored (OAuthProvider provider, std::function<void (const OAuthResult&)> onDone)
-{
-    const auto stored = load (provider);
-    if (! stored.has_value() || stored->refreshToken.empty() || providerFor (provider) == nullptr)
-    {
-        OAuthResult none;
-        none.errorMessage = "No stored refresh token";
-        none.refusedForGood = true;
-        onDone (none);
-        return;
-    }
-
-    refresh (provider, stored->refreshToken, std::move (onDone));
-}
-
-OAuthResult StoredCredential::keepRefreshed (const OAuthResult& refreshed, OAuthProvider provider)
-{
-    const auto stored = load (provider);
-    const auto result = stored.has_value() ? auth::mergeRefreshedTokens (*stored, refreshed) : refreshed;
-    saveTokenToStore (result, provider);
-    return result;
+    return store->deleteToken (owner.provider);
 }

@@ -1,56 +1,49 @@
 #pragma once
 
-#include "AliveFlag.h"
-#include "SessionClock.h"
+#include "CredentialOwner.h"
 #include "SharedOAuthManagers.h"
 #include "TokenStore.h"
 
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
-/** A session's stored credentials and the providers that renew them: the
-    tokens of a sign-in or a refresh saved, a refresh asked of the provider,
-    its answer completed from the stored record and saved, a credential
-    deleted.
+/** A session's view of the credential store and of the providers that renew
+    what it holds: the tokens of a sign-in saved, a user's own record read or
+    deleted. The store is shared by every editor and host process: a record
+    that names another user, or none, is never read as this session's nor
+    deleted by it.
 
-    Message thread only. Answers come on a later turn of the message loop,
-    never inside the provider's call, and never once this is gone. */
+    Message thread only. */
 class StoredCredential
 {
 public:
-    StoredCredential (std::shared_ptr<auth::TokenStore> store, SharedOAuthManagers providers,
-                      std::shared_ptr<SessionClock> clock);
-    ~StoredCredential();
+    StoredCredential (std::shared_ptr<auth::TokenStore> store, SharedOAuthManagers providers);
 
     /** Microsoft, GitHub, Discord, else Google. */
     std::shared_ptr<OAuthManager> providerFor (OAuthProvider provider) const;
 
-    /** Saves a successful result's tokens, with its log line. */
+    /** The store itself, for work that must outlive this session. */
+    const std::shared_ptr<auth::TokenStore>& getStore() const noexcept { return store; }
+
+    /** Saves a successful sign-in's tokens, with its log line: the user
+        signed in just now, so the record becomes theirs whoever it named. */
     void saveTokenToStore (const OAuthResult& result, OAuthProvider provider);
 
+    /** The provider's record, whoever it names. */
     std::optional<StoredToken> load (OAuthProvider provider);
-    void forget (OAuthProvider provider);
 
-    /** The provider's refresh of refreshToken; onDone gets its answer as it is. */
-    void refresh (OAuthProvider provider, const std::string& refreshToken, std::function<void (const OAuthResult&)> onDone);
+    /** The owner's record; nothing when the provider's record is gone or
+        names another user. */
+    std::optional<StoredToken> loadOwn (const CredentialOwner& owner);
 
-    /** The refresh of the stored record's own refresh token. Without a record
-        or a refresh token nothing can renew it: onDone gets, at once, a
-        failure refused for good. */
-    void refreshStored (OAuthProvider provider, std::function<void (const OAuthResult&)> onDone);
-
-    /** A successful refresh completed with what the stored record keeps and
-        the provider does not send again (the refresh token, the user), and
-        saved. Returns what was saved. */
-    OAuthResult keepRefreshed (const OAuthResult& refreshed, OAuthProvider provider);
+    /** Deletes the owner's record; a record of another user stays. True
+        when a record of the owner was deleted. */
+    bool forgetOwn (const CredentialOwner& owner);
 
 private:
     const std::shared_ptr<auth::TokenStore> store;
     const SharedOAuthManagers providers;
-    const std::shared_ptr<SessionClock> clock;
-    const AliveFlag aliveFlag = makeAliveFlag();
 
     JUCE_DECLARE_NON_COPYABLE (StoredCredential)
 };

@@ -54,7 +54,7 @@ TEST_F (Logout, DeletesOnlyTheSessionProvidersCredentialAndReturnsToTheSignInScr
     auto& session = getProcessSession();
     session.provider = "discord";
     session.accessToken = discord.accessToken;
-    session.userId = "discord-user";
+    session.userId = "stored-user";     // the stored record's user
     session.email = discord.email;
     session.valid = true;
 

@@ -1,7 +1,8 @@
 // The refresh a restored session runs, with the process's own Google provider
 // against the stand-in token proxy answering late: it keeps the message
 // thread free, a failure that may pass is retried and keeps the credential,
-// and an editor closed while its refresh runs is never touched.
+// and an editor closed while its refresh runs is never touched, while the
+// tokens the provider answered are kept for the next editor.
 
 #include "SessionTestSupport.h"
 
@@ -62,7 +63,7 @@ TEST_F (RestoreRefreshAtTheProxy, AFailureForNowIsRetriedOffTheMessageThreadAndK
     EXPECT_FALSE (getProcessSession().valid);
 }
 
-TEST_F (RestoreRefreshAtTheProxy, AnEditorClosedWhileItsRefreshRunsIsNeverTouched)
+TEST_F (RestoreRefreshAtTheProxy, AnEditorClosedWhileItsRefreshRunsIsNeverTouchedAndItsAnswerIsKept)
 {
     const auto tokens = storeExpiredGoogleCredential();
     standin.addFault (R"({"path":"/api/auth/token-exchange","count":1,"delayMs":)" + std::to_string (proxyDelayMs) + "}");
@@ -72,16 +73,19 @@ TEST_F (RestoreRefreshAtTheProxy, AnEditorClosedWhileItsRefreshRunsIsNeverTouche
     ASSERT_TRUE (pumpUntil ([&] { return log.contains ("Refreshing access token (via backend proxy)"); }));
     editor.releaseNow();
 
-    // The proxy answers the refresh on the request thread; nothing of that
-    // answer may reach the closed editor.
-    ASSERT_TRUE (pumpUntil ([&] { return log.contains ("HTTP POST (JSON) response (status 200"); }, 10s));
+    // The proxy answers the refresh on the request thread, and rotates the
+    // refresh token: the answer is the user's only working credential now.
+    ASSERT_TRUE (pumpUntil ([&] { return stored().has_value() && stored()->accessToken != tokens.accessToken; }, 10s));
     testsupport::pumpFor (300ms);
 
-    EXPECT_EQ (log.count ("Token refresh successful!"), 0);
-    EXPECT_EQ (log.count ("Token refresh failed"), 0);
-    EXPECT_EQ (log.count ("Saved token to Keychain"), 0);
-    const auto kept = stored();
-    ASSERT_TRUE (kept.has_value());
-    EXPECT_EQ (kept->accessToken, tokens.accessToken);
+    EXPECT_NE (stored()->refreshToken, tokens.refreshToken);
+    EXPECT_EQ (log.count ("Token refresh successful!"), 0) << "the closed editor was touched";
+    EXPECT_EQ (log.count ("Switching to file manager view"), 0);
     EXPECT_FALSE (getProcessSession().valid);
+
+    // The next editor starts with the saved token, without a refresh.
+    ViewRef next (makeEditor (roots));
+    ASSERT_TRUE (pumpUntil ([&] { return tabsOf (*next)->isVisible(); }));
+    EXPECT_EQ (standin.requestsTo ("/api/auth/token-exchange").size(), 1);
+    EXPECT_EQ (getProcessSession().accessToken, stored()->accessToken);
 }

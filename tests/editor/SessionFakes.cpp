@@ -99,6 +99,12 @@ void ScriptedProvider::authenticate (std::function<void (const OAuthResult&)> ca
 void ScriptedProvider::refreshAccessToken (const std::string& refreshToken, std::function<void (const OAuthResult&)> callback)
 {
     refreshTokensSeen.push_back (refreshToken);
+    if (holdRefreshes)
+    {
+        heldRefreshes.push_back (std::move (callback));
+        return;
+    }
+
     auto next = failedWith ("no answer scripted");
     if (! refreshAnswers.empty())
     {
@@ -112,6 +118,14 @@ void ScriptedProvider::answer (const OAuthResult& result)
 {
     ASSERT_TRUE (pending) << "no sign-in waits";
     auto callback = std::exchange (pending, {});
+    callback (result);
+}
+
+void ScriptedProvider::answerHeldRefresh (const OAuthResult& result)
+{
+    ASSERT_FALSE (heldRefreshes.empty()) << "no refresh waits";
+    auto callback = std::move (heldRefreshes.front());
+    heldRefreshes.pop_front();
     callback (result);
 }
 

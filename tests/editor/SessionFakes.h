@@ -75,7 +75,8 @@ public:
 /** A provider whose sign-in waits until the test answers it, and whose
     refresh answers from a queue ("no answer scripted" when it is empty).
     The refresh answers inside its call, which a real provider never does:
-    the session's own post (StoredCredential) must still defer it. */
+    the session must still defer it; with holdRefreshes set it waits for
+    answerHeldRefresh instead. */
 class ScriptedProvider final : public OAuthManager
 {
 public:
@@ -89,11 +90,17 @@ public:
 
     void answer (const OAuthResult& result);
 
+    /** Answers the oldest refresh held (holdRefreshes), as a real provider
+        does: on a later call, not inside refreshAccessToken. */
+    void answerHeldRefresh (const OAuthResult& result);
+
     OAuthProvider type;
     int authenticateCalls = 0;
     std::function<void (const OAuthResult&)> pending;
     std::vector<OAuthResult> refreshAnswers;
     std::vector<std::string> refreshTokensSeen;
+    bool holdRefreshes = false;
+    std::deque<std::function<void (const OAuthResult&)>> heldRefreshes;
 };
 
 /** Results a provider gives. */

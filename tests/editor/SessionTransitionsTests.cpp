@@ -4,8 +4,7 @@
 // of the table starts from one state, sends one event and checks where the
 // session ends and what it kept.
 
-#include "SessionController.h"
-#include "SessionFakes.h"
+#include "SessionHarness.h"
 #include "SessionTexts.h"
 #include "TempFolder.h"
 #include "UserRequests.h"
@@ -28,111 +27,6 @@ public:
 };
 
 [[maybe_unused]] const auto* const messageThread = testing::AddGlobalTestEnvironment (new MessageThreadEnvironment());
-
-/** One session with everything it talks to. */
-struct Harness
-{
-    Harness()
-    {
-        environment.appDataFolder = temp.root.getChildFile ("app-data");
-        environment.logFile = temp.root.getChildFile ("quillmere.log");
-        environment.credentialStore = store;
-        environment.dialogs = dialogs;
-        environment.clock = clock;
-        environment.processSessionOverride = &processSession;
-    }
-
-    /** A stored Google credential: valid for an hour, or already expired. */
-    void storeGoogle (bool expired)
-    {
-        auto result = signedInAs (expired ? "old-token" : "stored-token");
-        result.expiresIn = expired ? 0 : 3600;
-        store->saveToken (result, OAuthProvider::google);
-    }
-
-    void start()
-    {
-        session = std::make_unique<SessionController> (environment,
-                                                       SharedOAuthManagers { google, github, discord, microsoft },
-                                                       backend, view, SessionController::restoreSession (environment));
-        session->setRefreshRetryDelayForTesting (100);
-        session->start();
-        clock->runPosted();
-    }
-
-    bool credentialKept() const { return store->records.count (OAuthProvider::google) != 0; }
-
-    void tick (int times = 1)
-    {
-        for (int i = 0; i < times; ++i)
-            session->timerCallback();
-    }
-
-    testsupport::TempFolder temp;
-    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
-    std::shared_ptr<MemoryTokenStore> store = std::make_shared<MemoryTokenStore>();
-    std::shared_ptr<AnsweredDialogs> dialogs = std::make_shared<AnsweredDialogs>();
-    std::shared_ptr<ScriptedBackend> backend = std::make_shared<ScriptedBackend>();
-    std::shared_ptr<ScriptedProvider> google = std::make_shared<ScriptedProvider> (OAuthProvider::google);
-    std::shared_ptr<ScriptedProvider> github = std::make_shared<ScriptedProvider> (OAuthProvider::github);
-    std::shared_ptr<ScriptedProvider> discord = std::make_shared<ScriptedProvider> (OAuthProvider::discord);
-    std::shared_ptr<ScriptedProvider> microsoft = std::make_shared<ScriptedProvider> (OAuthProvider::microsoft);
-    ProcessSession processSession;
-    RecordingView view;
-    SessionEnvironment environment;
-    std::unique_ptr<SessionController> session;
-};
-
-//==============================================================================
-// The states a row starts from, each reached the way a user reaches it.
-
-void signedOut (Harness& h)
-{
-    h.start();
-}
-
-void signingIn (Harness& h)
-{
-    h.start();
-    h.session->onSignInClicked (OAuthProvider::google);
-}
-
-void failureCountdown (Harness& h)
-{
-    signingIn (h);
-    h.google->answer (failedWith ("Authentication timed out. Please try again."));
-    h.clock->runPosted();
-}
-
-/** A restored, expired credential whose first refresh failed for a reason
-    that may pass: the wait before the second attempt. */
-void restoring (Harness& h)
-{
-    h.storeGoogle (true);
-    h.google->refreshAnswers = { failedWith ("Token refresh failed: HTTP POST failed") };
-    h.start();
-}
-
-void connecting (Harness& h)
-{
-    h.storeGoogle (false);
-    h.start();
-}
-
-void gated (Harness& h)
-{
-    connecting (h);
-    auto response = verifiedUser();
-    response.verified = false;
-    h.backend->succeed (response);
-    h.clock->runPosted();
-}
-
-void signedIn (Harness& h)
-{
-    connecting (h);
-    h.backend->succeed (verifiedUser());
-}
 
 //==============================================================================
 struct Transition
@@ -405,35 +299,6 @@ TEST (SessionStates, ConnectingRotatesTheTipsEveryFourSeconds)
 //==============================================================================
 // Requests a page makes for the signed-in user, refused by the backend (401)
 // in the middle of a session: the user asks the session for a new token.
-
-/** Requests made for a user, held until the test refuses them. */
-struct PageRequests
-{
-    struct Sent
-    {
-        std::string token;
-        backend::ErrorHandler fail;
-    };
-
-    void send (const backend::UserRef& user)
-    {
-        backend::sendAs (user,
-                         [this] (const std::string&, const std::string& token, backend::ErrorHandler fail)
-                         {
-                             sent.push_back ({ token, std::move (fail) });
-                         },
-                         [this] (const backend::ErrorResponse& error) { failures.push_back (error.statusCode); });
-    }
-
-    void refuseAll()
-    {
-        for (auto& request : std::exchange (sent, {}))
-            request.fail ({ "Invalid or expired token", 401 });
-    }
-
-    std::vector<Sent> sent;
-    std::vector<int> failures;
-};
 
 struct Renewal
 {

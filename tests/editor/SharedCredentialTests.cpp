@@ -1,0 +1,198 @@
+// One credential per provider, shared by every editor of the process over
+// one store, against the stand-ins: whatever an editor renews, logs out or
+// deletes acts only on its own user's record and process session, and a
+// refresh token that rotates is spent once.
+
+#include "SessionTestSupport.h"
+
+#include "AccountView.h"
+#include "DragCache.h"
+#include "ProcessSession.h"
+#include "ProjectListView.h"
+
+#include <gtest/gtest.h>
+
+using namespace editortest;
+using namespace sessiontest;
+
+namespace
+{
+using namespace std::chrono_literals;
+
+class SharedCredential : public StandinSessionTest
+{
+protected:
+    /** User A's Google credential, with an hour left. */
+    void storeUserA()
+    {
+        userA = issueTokens (standin, "google");
+        roots.storeCredential (OAuthProvider::google, userA);
+    }
+
+    /** B signs in with Google in editor, through a provider whose sign-in
+        the test answers with a stand-in user of its own. */
+    void signInUserB (LoginDialogJUCE& editor, ScriptedProvider& google)
+    {
+        userB = issueTokens (standin, "google", R"({"id":"b-1","email":"b@example.com","name":"B"})");
+        dynamic_cast<juce::Button*> (childNamed (editor, "googleLoginButton"))->triggerClick();
+        ASSERT_TRUE (pumpUntil ([&] { return google.pending != nullptr; }));
+        auto signedInB = signedInAs (userB.accessToken, userB.email);
+        signedInB.userId = "b-1";
+        signedInB.refreshToken = userB.refreshToken;
+        google.answer (signedInB);
+        ASSERT_TRUE (pumpUntil ([&] { return tabsOf (editor)->isVisible(); }));
+    }
+
+    void expectUserBsCredentialAndSessionUntouched()
+    {
+        const auto stored = roots.store->loadToken (OAuthProvider::google);
+        ASSERT_TRUE (stored.has_value()) << "B's credential was deleted";
+        EXPECT_EQ (stored->userId, "b-1");
+        EXPECT_EQ (stored->accessToken, userB.accessToken);
+        EXPECT_EQ (stored->refreshToken, userB.refreshToken);
+        EXPECT_TRUE (getProcessSession().isOf ("google", "b-1"));
+        EXPECT_EQ (getProcessSession().accessToken, userB.accessToken);
+    }
+
+    int tokenRefreshes() { return standin.requestsTo ("/api/auth/token-exchange").size(); }
+
+    TestRoots roots;
+    IssuedTokens userA, userB;
+};
+
+struct OtherWindow
+{
+    const char* name;
+    bool byLogout;          // else: A's next request is refused (401)
+};
+
+class AnotherUserInTheOtherWindow : public SharedCredential,
+                                    public testing::WithParamInterface<OtherWindow> {};
+} // namespace
+
+TEST_P (AnotherUserInTheOtherWindow, LeavesTheirCredentialAndProcessSessionToThem)
+{
+    // Window 1 shows A. In window 2 (same process, same store) A logs out
+    // and B signs in with Google.
+    storeUserA();
+    ViewRef first (makeEditor (roots));
+    ASSERT_TRUE (pumpUntil ([&] { return tabsOf (*first)->isVisible(); }));
+
+    auto googleOfSecond = std::make_shared<ScriptedProvider> (OAuthProvider::google);
+    auto providers = getSharedOAuthManagers();
+    providers.googleOAuth = googleOfSecond;
+    ViewRef second (new LoginDialogJUCE (providers, roots.environment()));
+    ASSERT_TRUE (pumpUntil ([&] { return tabsOf (*second)->isVisible(); }));
+    accountPageOf (*second).onLogout();
+    signInUserB (*second, *googleOfSecond);
+    ASSERT_TRUE (getProcessSession().isOf ("google", "b-1"));
+
+    if (GetParam().byLogout)
+    {
+        accountPageOf (*first).onLogout();
+    }
+    else
+    {
+        // The backend refuses A's token, as it does once it expires.
+        standin.addFault (R"({"path":"/api/projects/list","count":1,"status":401,"body":{"error":"Unauthorized"}})");
+        projectsPageOf (*first).refresh();
+        ASSERT_TRUE (pumpUntil ([&] { return showsSignInButtons (*first); })) << "window 1 still shows A";
+    }
+
+    testsupport::pumpFor (300ms);
+    EXPECT_TRUE (showsSignInButtons (*first));
+    EXPECT_EQ (visibleStatus (*first), "");
+    EXPECT_EQ (tokenRefreshes(), 0) << "B's refresh token was spent for A";
+    expectUserBsCredentialAndSessionUntouched();
+    EXPECT_TRUE (tabsOf (*second)->isVisible()) << "B stays signed in";
+    EXPECT_TRUE (projectsPageOf (*first).getProjects().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, AnotherUserInTheOtherWindow,
+                          testing::Values (OtherWindow { "ARefusedRequest", false }, OtherWindow { "Logout", true }),
+                          [] (const auto& info) { return std::string (info.param.name); });
+
+//==============================================================================
+TEST_F (SharedCredential, AnAccountDeletionAnsweredAfterAnotherUserSignedInLeavesThemEverythingAndShowsNothing)
+{
+    struct Case { const char* name; const char* answer; };
+    for (const auto& c : { Case { "deleted", R"("delayMs":1500)" },
+                           Case { "failed", R"("delayMs":1500,"status":500,"body":{"error":"boom"})" } })
+    {
+        SCOPED_TRACE (c.name);
+        standin.reset();
+        getProcessSession() = {};
+        TestRoots caseRoots;
+        const auto a = issueTokens (standin, "google");
+        caseRoots.storeCredential (OAuthProvider::google, a);
+
+        // A drag cache that survives logout, with one copy in it.
+        const auto cacheFolder = caseRoots.appData.getChildFile ("cache");
+        cacheFolder.createDirectory();
+        cacheFolder.getChildFile ("settings.txt").replaceWithText ("persistOnLogout: true");
+        cacheFolder.getChildFile ("copy.wav").replaceWithText ("audio");
+        DragCache cache (cacheFolder);
+        auto environment = caseRoots.environment();
+        environment.dragCacheOverride = &cache;
+
+        auto discord = std::make_shared<ScriptedProvider> (OAuthProvider::discord);
+        auto providers = getSharedOAuthManagers();
+        providers.discordOAuth = discord;
+        ViewRef editor (new LoginDialogJUCE (providers, environment));
+        ASSERT_TRUE (pumpUntil ([&] { return tabsOf (*editor)->isVisible(); }));
+
+        // A asks for the deletion, then logs out while it runs.
+        standin.addFault (std::string (R"({"path":"/api/user/delete",)") + c.answer + "}");
+        auto& dialogs = *caseRoots.dialogs;
+        accountPageOf (*editor).confirmDeleteAccount();
+        dialogs.answerLast (1);
+        dialogs.typed = { { "confirmText", "DELETE" } };
+        dialogs.answerLast (1);
+        ASSERT_TRUE (pumpUntil ([&] { return ! standin.requestsTo ("/api/user/delete").isEmpty(); }));
+        accountPageOf (*editor).onLogout();
+
+        // B signs in with Discord before the answer comes.
+        const auto b = issueTokens (standin, "discord", R"({"id":"b-1","email":"b@example.com","username":"b"})");
+        dynamic_cast<juce::Button*> (childNamed (*editor, "discordLoginButton"))->triggerClick();
+        ASSERT_TRUE (pumpUntil ([&] { return discord->pending != nullptr; }));
+        auto signedInB = signedInAs (b.accessToken, b.email);
+        signedInB.userId = "b-1";
+        signedInB.refreshToken = b.refreshToken;
+        discord->answer (signedInB);
+        ASSERT_TRUE (pumpUntil ([&] { return tabsOf (*editor)->isVisible(); }));
+        const auto boxesBefore = dialogs.shown.size();
+
+        ASSERT_TRUE (pumpUntil ([&] { return ! standin.requestsTo ("/api/user/delete")[0]["status"].isVoid(); }, 10s));
+        testsupport::pumpFor (400ms);
+
+        EXPECT_TRUE (tabsOf (*editor)->isVisible()) << "B stays signed in";
+        EXPECT_EQ (dialogs.shown.size(), boxesBefore) << "B was shown a box about A's account";
+        const auto stored = caseRoots.store->loadToken (OAuthProvider::discord);
+        ASSERT_TRUE (stored.has_value()) << "B's credential was deleted";
+        EXPECT_EQ (stored->accessToken, b.accessToken);
+        EXPECT_TRUE (getProcessSession().isOf ("discord", "b-1"));
+        EXPECT_TRUE (caseRoots.appData.isDirectory());
+        EXPECT_TRUE (caseRoots.logFile.existsAsFile());
+        EXPECT_TRUE (cacheFolder.getChildFile ("copy.wav").existsAsFile()) << "the drag cache was emptied";
+    }
+}
+
+//==============================================================================
+TEST_F (SharedCredential, TwoEditorsRestoringTogetherSpendTheRotatingRefreshTokenOnce)
+{
+    const auto tokens = issueTokens (standin, "google");
+    roots.storeCredential (OAuthProvider::google, tokens, -60);
+    standin.addFault (R"({"path":"/api/auth/token-exchange","count":1,"delayMs":800})");
+
+    // A host that reopens a project with two editors open.
+    ViewRef first (makeEditor (roots));
+    ViewRef second (makeEditor (roots));
+    ASSERT_TRUE (pumpUntil ([&] { return tabsOf (*first)->isVisible() && tabsOf (*second)->isVisible(); }, 15s));
+
+    EXPECT_EQ (tokenRefreshes(), 1);
+    const auto stored = roots.store->loadToken (OAuthProvider::google);
+    ASSERT_TRUE (stored.has_value()) << "the second refresh's refusal deleted the first's tokens";
+    EXPECT_NE (stored->refreshToken, tokens.refreshToken) << "the rotated refresh token was kept";
+    EXPECT_NE (stored->accessToken, tokens.accessToken);
+    EXPECT_EQ (getProcessSession().accessToken, stored->accessToken);
+}
