@@ -78,10 +78,14 @@ bool readError (const juce::var& json, OAuthResult& result)
     return true;
 }
 
-/** An answer without an access token is a failure, whatever else it
-    carries: nothing of it may be stored as a sign-in. */
-void requireAccessToken (OAuthResult& result)
+/** Takes the answer's access token, which only a non-empty JSON string is:
+    a number, a flag, an array or an object under the key is none. An answer
+    without one is a failure, whatever else it carries: nothing of it may be
+    stored as a sign-in. */
+void requireAccessToken (const juce::var& json, OAuthResult& result)
 {
+    const auto token = json.getProperty ("access_token", juce::var());
+    result.accessToken = token.isString() ? token.toString().toStdString() : std::string();
     result.success = ! result.accessToken.empty();
     if (! result.success)
         result = failure ("Missing access token in response");
@@ -115,11 +119,10 @@ OAuthResult readGoogleTokenAnswer (const std::string& body)
     if (readError (json, result))
         return result;
 
-    result.accessToken = textOf (json, "access_token");
     result.refreshToken = textOf (json, "refresh_token");
     result.idToken = textOf (json, "id_token");
     result.expiresIn = lifetimeOf (json, false, 3600);
-    requireAccessToken (result);
+    requireAccessToken (json, result);
     return result;
 }
 
@@ -146,12 +149,11 @@ OAuthResult readFormTokenAnswer (const std::string& body, FormTokenRules rules)
     if (readError (json, result))
         return result;
 
-    result.accessToken = textOf (json, "access_token");
     result.refreshToken = textOf (json, "refresh_token");
     if (rules.readsIdToken)
         result.idToken = textOf (json, "id_token");
     result.expiresIn = lifetimeOf (json, rules.lifetimeIn32Bits);
-    requireAccessToken (result);
+    requireAccessToken (json, result);
     return result;
 }
 
@@ -165,8 +167,7 @@ OAuthResult readGitHubTokenAnswer (const std::string& body)
     if (readError (json, result))
         return result;
 
-    result.accessToken = textOf (json, "access_token");
-    requireAccessToken (result);
+    requireAccessToken (json, result);
     return result;
 }
 

@@ -10,9 +10,11 @@ namespace auth::answers
     takes the body as it came, whatever the HTTP status, and never throws. A
     body that is not a JSON object or array, or that nests deeper than the
     backend's reader allows, is not readable; an array reads as an object
-    without any member. Every token answer without an access token is a
-    failure, whatever its status and whatever else it carries (a 5xx's
-    {"message":...} above all), and a failure carries no token. Nothing here
+    without any member. An access token is a non-empty JSON string under
+    "access_token" (a number, flag, array, object or null there is none).
+    Every token answer without an access token is a failure, whatever its
+    status and whatever else it carries (a 5xx's {"message":...} above all),
+    and a failure carries no token. Nothing here
     logs. Pure; any thread. */
 
 /** The token proxy's answer for Google: "Invalid token response", the

@@ -68,15 +68,34 @@ Logger::Logger()
 {
     // Append and share: two hosts running the plug-in at once add to one file.
     logFile.reset (platform::openForAppending (logFilePath));
+    fileState = logFile != nullptr ? FileState::open : FileState::unavailable;
 
-    if (logFile != nullptr)
-        log (LogLevel::Info, "=== Logger initialized ===");
+    log (LogLevel::Info, "=== Logger initialized ===");
 }
 
 Logger::~Logger()
 {
-    if (logFile != nullptr)
-        log (LogLevel::Info, "=== Logger shutdown ===");
+    log (LogLevel::Info, "=== Logger shutdown ===");
+}
+
+void Logger::releaseFile()
+{
+    const std::lock_guard<std::mutex> lock (logMutex);
+    if (fileState != FileState::open)
+        return;
+
+    logFile.reset();
+    fileState = FileState::released;
+}
+
+bool Logger::reopenIfReleased() noexcept
+{
+    if (fileState == FileState::released)
+    {
+        logFile.reset (platform::openForAppending (logFilePath));
+        fileState = logFile != nullptr ? FileState::open : FileState::unavailable;
+    }
+    return fileState == FileState::open;
 }
 
 const char* Logger::levelWord (LogLevel level) noexcept
@@ -118,7 +137,7 @@ void Logger::log (LogLevel level, const std::string& text)
         const auto shown = maskEmailAddresses (text);
 
         const std::lock_guard<std::mutex> lock (logMutex);
-        if (logFile == nullptr)
+        if (! reopenIfReleased())
             return;
 
         // The clock is read under the lock so the lines of one process stand

@@ -23,8 +23,11 @@ enum class LogLevel
     Every e-mail address in a line is masked before it is written
     (maskEmailAddresses): callers may pass addresses as they are.
 
-    A file that cannot be opened at the first use is never retried; every
-    line of the process is then dropped silently. */
+    releaseFile closes the file, so that it can be deleted (Windows deletes
+    no file that is open); the next line opens it again, or a new one where
+    it was deleted. A file that cannot be opened, at the first use or again
+    after a release, is never retried; every later line of the process is
+    then dropped silently. */
 class Logger
 {
 public:
@@ -35,6 +38,14 @@ public:
     void error (const std::string& text) { log (LogLevel::Error, text); }
 
     void log (LogLevel level, const std::string& text);
+
+    /** Closes the file until the next line. That line goes on at the end of
+        the file, or starts a new one where the file was deleted meanwhile:
+        "=== Logger initialized ===" is written once per process, never again
+        at a reopening. A line another thread logs before the file is
+        deleted opens it again, and Windows then refuses to delete it: the
+        caller looks whether the file went. Any thread. */
+    void releaseFile();
 
     /** Where this process writes its lines, in UTF-8. */
     const std::string& getLogFilePath() const noexcept { return logFilePath; }
@@ -56,8 +67,18 @@ private:
 
     struct FileCloser { void operator() (std::FILE* f) const noexcept { std::fclose (f); } };
 
+    /** open: logFile is the file. released: closed by releaseFile, opened
+        again by the next line. unavailable: it could not be opened; lines
+        are dropped. */
+    enum class FileState { open, released, unavailable };
+
+    /** Opens the file again after a release; whether a line can be written.
+        Under logMutex. */
+    bool reopenIfReleased() noexcept;
+
     const std::string logFilePath;
     std::unique_ptr<std::FILE, FileCloser> logFile;
+    FileState fileState = FileState::unavailable;
     std::mutex logMutex;
     LogLevel minLevel = LogLevel::Debug;
 

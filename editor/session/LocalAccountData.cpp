@@ -65,8 +65,14 @@ bool removeLocalAccountData (const SessionEnvironment& environment, const backen
 
     if (environment.logFile.existsAsFile())
     {
+        // Windows deletes no file that is open: the Logger lets go of its
+        // own, and its next line starts a new one.
+        log.releaseFile();
         environment.logFile.deleteFile();
-        log.info ("Deleted log file");
+        if (environment.logFile.existsAsFile())
+            log.warn ("Could not delete log file");
+        else
+            log.info ("Deleted log file");
     }
 
     return true;

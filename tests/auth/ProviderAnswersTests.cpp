@@ -225,6 +225,57 @@ TEST (GitHubTokenAnswer, CarriesOnlyTheAccessTokenWhichDoesNotExpire)
     EXPECT_EQ (answers::readGitHubTokenAnswer ("Bad Gateway").errorMessage, "Invalid token response");
 }
 
+struct AccessTokenCase
+{
+    const char* name;
+    std::string value;          // the JSON under "access_token"
+    std::string accessToken;    // what is read; empty: the answer fails
+};
+
+void PrintTo (const AccessTokenCase& c, std::ostream* os) { *os << c.name; }
+
+class AccessTokenValues : public testing::TestWithParam<AccessTokenCase> {};
+
+TEST_P (AccessTokenValues, AreATokenInEveryProvidersAnswerOnlyAsANonEmptyString)
+{
+    const auto& c = GetParam();
+    const auto body = R"({"access_token":)" + c.value + R"(,"refresh_token":"rt","id_token":"it","expires_in":3600})";
+
+    // The readers of the code exchange and of the refresh alike.
+    const std::pair<const char*, OAuthResult> readers[] {
+        { "Google", GoogleOAuth::parseTokenResponse (body) },
+        { "Microsoft", answers::readFormTokenAnswer (body, { true, false }) },
+        { "Discord", answers::readFormTokenAnswer (body, { false, true }) },
+        { "GitHub", answers::readGitHubTokenAnswer (body) },
+    };
+
+    const bool isToken = ! c.accessToken.empty();
+    for (const auto& [provider, result] : readers)
+    {
+        SCOPED_TRACE (provider);
+        EXPECT_EQ (result.success, isToken);
+        EXPECT_EQ (result.accessToken, c.accessToken);
+        EXPECT_EQ (result.errorMessage, isToken ? "" : "Missing access token in response");
+        if (! isToken)
+            EXPECT_TRUE (result.refreshToken.empty() && result.idToken.empty() && result.expiresIn == 0)
+                << "a failure carries nothing of the answer";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Auth, AccessTokenValues, testing::Values (
+    AccessTokenCase { "String", R"("ya29.a0")", "ya29.a0" },
+    AccessTokenCase { "DigitsAsString", R"("12345")", "12345" },
+    AccessTokenCase { "EmptyString", R"("")", "" },
+    AccessTokenCase { "Number", "12345", "" },
+    AccessTokenCase { "Fraction", "1.5", "" },
+    AccessTokenCase { "Array", R"(["ya29.a0"])", "" },
+    AccessTokenCase { "EmptyArray", "[]", "" },
+    AccessTokenCase { "Object", R"({"token":"ya29.a0"})", "" },
+    AccessTokenCase { "True", "true", "" },
+    AccessTokenCase { "False", "false", "" },
+    AccessTokenCase { "Null", "null", "" }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
 TEST (FormRequestBody, EscapesEveryValueByteButLettersDigitsAndTheUnreservedFew)
 {
     EXPECT_EQ (auth::formRequestBody ({ { "code", "a~b+c/d-e_f.g" }, { "redirect_uri", "http://127.0.0.1:8080/callback" },

@@ -3,6 +3,7 @@
 // readers' promises.
 
 #include "FuzzCheck.h"
+#include "JsonFields.h"
 #include "ProviderAnswers.h"
 
 #include <limits>
@@ -11,9 +12,19 @@ namespace
 {
 namespace answers = auth::answers;
 
-void checkTokens (const OAuthResult& result, bool readsIdToken, bool in32Bits)
+/** Whether the body, read as JSON, holds text as a string under "access_token". */
+bool holdsAccessTokenString (const std::string& body, const std::string& text)
+{
+    const auto json = backend::json::parse (juce::String::fromUTF8 (body.data(), static_cast<int> (body.size())));
+    const auto token = json.getProperty ("access_token", juce::var());
+    return token.isString() && token.toString().toStdString() == text;
+}
+
+void checkTokens (const std::string& body, const OAuthResult& result, bool readsIdToken, bool in32Bits)
 {
     fuzz::require (result.success == ! result.accessToken.empty(), "success exactly with an access token");
+    fuzz::require (! result.success || holdsAccessTokenString (body, result.accessToken),
+                   "an access token is the answer's own non-empty JSON string");
     fuzz::require (result.success == result.errorMessage.empty(), "a failure has a message, a success none");
     fuzz::require (result.success || (result.refreshToken.empty() && result.idToken.empty() && result.expiresIn == 0),
                    "a failure carries no token");
@@ -36,15 +47,15 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
 {
     const auto body = fuzz::textOf (data, size);
 
-    checkTokens (answers::readFormTokenAnswer (body, { true, false }), true, false);
-    checkTokens (answers::readFormTokenAnswer (body, { false, true }), false, true);
+    checkTokens (body, answers::readFormTokenAnswer (body, { true, false }), true, false);
+    checkTokens (body, answers::readFormTokenAnswer (body, { false, true }), false, true);
 
     const auto github = answers::readGitHubTokenAnswer (body);
-    checkTokens (github, false, true);
+    checkTokens (body, github, false, true);
     fuzz::require (github.refreshToken.empty() && github.expiresIn == 0, "GitHub's token neither refreshes nor expires");
 
     const auto google = answers::readGoogleTokenAnswer (body);
-    checkTokens (google, true, false);
+    checkTokens (body, google, true, false);
     fuzz::require (google.userId.empty() && google.email.empty(), "a token answer carries no user");
 
     const auto googleUser = answers::readGoogleUser (body);
