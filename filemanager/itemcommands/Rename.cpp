@@ -132,18 +132,9 @@ BeforeRevoking Rename::newNameCheck (const backend::UserRef& user, const ItemTar
             else if (state == structure::TargetState::taken)
                 nameTaken ({});
             else
-                checkFailed (error);
+                notRenamed ("the new name could not be checked", "The new name could not be checked", error);
         }));
     };
-}
-
-void Rename::checkFailed (const std::string& error)
-{
-    Logger::getInstance().error ("Rename stopped: the new name could not be checked: " + redactForLog (capForLog (error)));
-    page.setStatusText ("Rename failed");
-    page.getDialogs().showMessage (ui::DialogService::Icon::warning, "Rename Error",
-                                   "The new name could not be checked, so the folder was not renamed: "
-                                       + listing::displayTextOf (error));
 }
 
 void Rename::nameTaken (const std::string& message)
@@ -157,13 +148,17 @@ void Rename::nameTaken (const std::string& message)
 
 void Rename::revocationFailed (const std::string& error)
 {
-    Logger::getInstance().error ("Rename stopped: the QuickShare link could not be cancelled: " + redactForLog (capForLog (error)));
-    page.setStatusText ("Rename failed");
-    page.getDialogs().showMessage (ui::DialogService::Icon::warning, "Rename Error",
-                                   "The folder's QuickShare link could not be cancelled, so the folder was not renamed: "
-                                       + listing::displayTextOf (error));
+    notRenamed ("the QuickShare link could not be cancelled", "The folder's QuickShare link could not be cancelled", error);
     if (refreshQuickShares)
         refreshQuickShares();
+}
+
+void Rename::notRenamed (const std::string& logged, const juce::String& shown, const std::string& error)
+{
+    Logger::getInstance().error ("Rename stopped: " + logged + ": " + redactForLog (capForLog (error)));
+    page.setStatusText ("Rename failed");
+    page.getDialogs().showMessage (ui::DialogService::Icon::warning, "Rename Error",
+                                   shown + ", so the folder was not renamed: " + listing::displayTextOf (error));
 }
 
 void Rename::renameProject (const ItemTarget& item, const juce::String& newName)

@@ -50,7 +50,9 @@ private:
 
     /** The check of the new name that the links' revocation waits for; empty without a check. */
     BeforeRevoking newNameCheck (const backend::UserRef& user, const ItemTarget& item, const juce::String& newName);
-    void checkFailed (const std::string& error);
+
+    /** The "Rename Error" box of a folder that was not renamed: what stopped it, and why. */
+    void notRenamed (const std::string& logged, const juce::String& shown, const std::string& error);
 
     /** The refusal of a name that is taken, the backend's message or the check's. */
     void nameTaken (const std::string& message);

@@ -125,6 +125,17 @@ protected:
         return pumpUntil ([&] { return linkChanges > before; });
     }
 
+    /** Nothing was revoked or moved: the shared Mix/a.wav is where it was and Mix's link still works. */
+    void expectMixUntouched (const std::string& mixToken)
+    {
+        testsupport::pumpFor (std::chrono::milliseconds (200));
+        EXPECT_EQ (standins.requestsTo ("/api/quickshare/revoke").size(), 0);
+        EXPECT_EQ (standins.requestsTo ("/api/storage/move").size(), 0);
+        EXPECT_EQ (sizeOf ("Mix/a.wav", "shared"), 16);
+        ASSERT_TRUE (refreshLinks());
+        EXPECT_EQ (links->getQuickShareToken ("Mix"), mixToken) << "the link still works";
+    }
+
     StandinClient standins;
     std::string token;
     testsupport::TempFolder temp;
@@ -596,12 +607,7 @@ TEST_F (StructureCommands, ASharedFolderMoveKeepsItsLinksUntilTheConflictIsAnswe
     ASSERT_TRUE (pumpUntil ([&] { return conflictQuestions() == 1; }));
     page.dialogs.answer ("File Exists", 0);
     ASSERT_TRUE (waitForStatus ("Move cancelled"));
-    testsupport::pumpFor (std::chrono::milliseconds (200));
-    EXPECT_EQ (standins.requestsTo ("/api/quickshare/revoke").size(), 0);
-    EXPECT_EQ (standins.requestsTo ("/api/storage/move").size(), 0);
-    EXPECT_EQ (sizeOf ("Mix/a.wav", "shared"), 16);
-    ASSERT_TRUE (refreshLinks());
-    EXPECT_EQ (links->getQuickShareToken ("Mix"), mixToken) << "the link still works";
+    expectMixUntouched (mixToken);
 
     // Keep Both: the move goes ahead, so the link goes first.
     const auto before = loggedRequests (standins);
@@ -656,13 +662,7 @@ TEST_F (StructureCommands, ASharedFolderMoveWhoseTargetCannotBeCheckedMovesAndRe
         EXPECT_TRUE (page.messages().back().startsWith ("Move Failed|The target's name could not be checked, so nothing was moved: "))
             << page.messages().back();
         EXPECT_TRUE (page.messages().back().contains (c.reason)) << page.messages().back();
-
-        testsupport::pumpFor (std::chrono::milliseconds (200));
-        EXPECT_EQ (standins.requestsTo ("/api/quickshare/revoke").size(), 0);
-        EXPECT_EQ (standins.requestsTo ("/api/storage/move").size(), 0);
-        EXPECT_EQ (sizeOf ("Mix/a.wav", "shared"), 16);
-        ASSERT_TRUE (refreshLinks());
-        EXPECT_EQ (links->getQuickShareToken ("Mix"), mixToken) << "the link still works";
+        expectMixUntouched (mixToken);
     }
 }
 
