@@ -19,6 +19,8 @@ constexpr const char* settingsFileName = "settings.txt";
 constexpr const char* manifestFileName = "manifest.json";
 constexpr size_t hashDigits = 16;
 constexpr size_t maxExtensionLength = 32;
+constexpr const char* partialSuffix = ".partial";
+constexpr size_t copyIdDigits = 32;   // juce::Uuid::toString()
 
 /** Letters, digits and - . _ ~ stay; every other byte becomes %XX. */
 std::string percentEscape (const std::string& text)
@@ -69,6 +71,15 @@ juce::int64 readInteger (const juce::var& value)
     return 0;
 }
 
+/** Lower-case hex digits only, at least one. */
+bool isLowerHex (const std::string& text)
+{
+    return ! text.empty() && std::all_of (text.begin(), text.end(), [] (char c)
+    {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+    });
+}
+
 bool isStopped (const DragCache::StopCheck& stopped)
 {
     return stopped && stopped();
@@ -77,10 +88,11 @@ bool isStopped (const DragCache::StopCheck& stopped)
 /** The file a copy is written to before it is complete: hidden, in the cache
     folder (so that putting it in place is a rename on one volume), and named
     for this copy alone, since two workers may store one key at once. No
-    entry ever names it, so a load never takes it for a cached copy. */
+    entry ever names it, so a load never takes it for a cached copy; a load
+    removes it (DragCache::isPartialCopyName knows its form). */
 juce::File partialCopyOf (const juce::File& destination)
 {
-    return destination.getSiblingFile ("." + destination.getFileName() + "." + juce::Uuid().toString() + ".partial");
+    return destination.getSiblingFile ("." + destination.getFileName() + "." + juce::Uuid().toString() + partialSuffix);
 }
 
 /** The leading decimal integer of text (optional sign, then digits up to the
@@ -112,6 +124,7 @@ DragCache::DragCache (const juce::File& cacheFolder, Clock c)
 {
     loadSettings();
     loadManifest();
+    removePartialCopies();
 }
 
 std::string DragCache::makeKey (const std::string& userId, const std::string& scope,
@@ -148,6 +161,22 @@ bool DragCache::isOwnFileName (const std::string& key, const std::string& localF
 
     const auto extension = localFile.substr (hashDigits);
     return isPlainExtension (extension) && localFile == makeCacheFileName (key, extension);
+}
+
+bool DragCache::isPartialCopyName (const std::string& fileName)
+{
+    // "." + hash digits + plain extension + "." + copy id + ".partial"
+    const std::string suffix = partialSuffix;
+    if (fileName.size() < 1 + hashDigits + 1 + copyIdDigits + suffix.size() || fileName.front() != '.'
+        || fileName.compare (fileName.size() - suffix.size(), suffix.size(), suffix) != 0)
+        return false;
+
+    const auto copyIdStart = fileName.size() - suffix.size() - copyIdDigits;
+    if (fileName[copyIdStart - 1] != '.' || ! isLowerHex (fileName.substr (copyIdStart, copyIdDigits)))
+        return false;
+
+    const auto cachedName = fileName.substr (1, copyIdStart - 2);
+    return isLowerHex (cachedName.substr (0, hashDigits)) && isPlainExtension (cachedName.substr (hashDigits));
 }
 
 juce::File DragCache::getCachedCopy (const std::string& localFile) const
@@ -226,6 +255,20 @@ void DragCache::loadManifest()
             entries.emplace (key, std::move (entry));
 
     Logger::getInstance().info ("DragCache: loaded " + std::to_string (entries.size()) + " cached entries");
+}
+
+void DragCache::removePartialCopies()
+{
+    // A copy that the process's end cut short leaves its partial file, which
+    // no entry names and nothing else would ever remove. Only files right in
+    // the folder whose names have that form go, nothing below it.
+    int removed = 0;
+    for (const auto& found : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFiles))
+        if (isPartialCopyName (found.getFile().getFileName().toStdString()) && found.getFile().deleteFile())
+            ++removed;
+
+    if (removed > 0)
+        Logger::getInstance().info ("DragCache: removed " + std::to_string (removed) + " partial copies of interrupted copies");
 }
 
 void DragCache::saveSettings()

@@ -26,6 +26,9 @@ struct DragCacheEntry
     A cached copy is always named by makeCacheFileName from its key; entries
     of the manifest naming anything else are dropped at load and their files
     left alone, so an edited manifest can never make the cache delete a file.
+    The load also removes the partial files of copies that never completed
+    (the process ended during one): only those right in the folder and named
+    as isPartialCopyName says.
 
     Used from the message thread and from drag workers. One non-recursive lock
     guards everything; log lines are written under it, so the Logger's lock is
@@ -126,6 +129,11 @@ public:
         control character). */
     static bool isOwnFileName (const std::string& key, const std::string& localFile);
 
+    /** True when fileName has the form of the file a copy is written to
+        until it is complete: "." + a name makeCacheFileName gives (with a
+        plain extension) + "." + 32 lower-case hex digits + ".partial". */
+    static bool isPartialCopyName (const std::string& fileName);
+
     /** The settings a settings.txt text gives, starting from the values passed in. */
     static void parseSettings (const juce::String& text, juce::int64& maxBytes, bool& persistOnLogout);
 
@@ -135,6 +143,7 @@ public:
 private:
     void loadSettings();
     void loadManifest();
+    void removePartialCopies();
     void saveSettings();       // the caller holds the lock
     void saveManifest();       // the caller holds the lock
     void evictLocked (juce::int64 total);

@@ -22,13 +22,16 @@ PageCommands::PageCommands (PagePort& port, const PageServices& services,
       uploadPipeline (port, services.grants, services.usage)
 {
     quickShares.onLinksChanged = hooks.repaintRows;
-    moveCopy.setTargetCheck (structure::moveTargetCheckThrough (services.grants));
+    const auto targetCheck = structure::moveTargetCheckThrough (services.grants);
+    moveCopy.setTargetCheck (targetCheck);
+    itemCommands.rename.setTargetCheck (targetCheck);
 
     // A shared folder's links are revoked before it is renamed or deleted.
     itemCommands.setRevokeLinks ([this] (const backend::UserRef& user, const std::string& folderPath,
-                                         std::function<void (bool, const std::string&)> done)
+                                         std::function<void (bool, const std::string&)> done,
+                                         itemcommands::BeforeRevoking beforeRevoking)
     {
-        quickShares.revokeUnder (user, folderPath, std::move (done));
+        quickShares.revokeUnder (user, folderPath, std::move (done), std::move (beforeRevoking));
     });
     itemCommands.setRefreshQuickShares ([this] { quickShares.refreshQuickShares(); });
 }

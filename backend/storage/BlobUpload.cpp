@@ -284,7 +284,7 @@ Result<BlobProperties> BlockBlobClient::uploadFromFile (const juce::File& source
     if (total < 0)
         return localError ("upload failed: the file could not be opened");
     if (total == 0)
-        return uploadEmpty (options.onlyIfAbsent);
+        return uploadEmpty (options.onlyIfAbsent, options.shouldAbort);   // the same stop as any upload
 
     ProgressSum progress (options, total);
     HttpSession session;

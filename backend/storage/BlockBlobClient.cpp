@@ -59,8 +59,12 @@ Result<bool> BlockBlobClient::exists() const
 }
 
 //==============================================================================
-Result<BlobProperties> BlockBlobClient::uploadEmpty (bool onlyIfAbsent) const
+Result<BlobProperties> BlockBlobClient::uploadEmpty (bool onlyIfAbsent, const AbortTest& shouldAbort) const
 {
+    // A stop that came before the request sends nothing.
+    if (shouldAbort && shouldAbort())
+        return localError ("upload cancelled");
+
     HttpRequest put;
     put.method = "PUT";
     put.url = url.toString();
@@ -68,9 +72,12 @@ Result<BlobProperties> BlockBlobClient::uploadEmpty (bool onlyIfAbsent) const
     if (onlyIfAbsent)
         put.headers.push_back ("If-None-Match: *");
     put.bodyLength = 0;
+    put.shouldAbort = shouldAbort;
 
     HttpSession session;
     const auto response = session.perform (put);
+    if (response.aborted && shouldAbort && shouldAbort())
+        return localError ("upload cancelled");
     if (! response.isSuccess())
         return formats::errorFrom (response, "upload empty blob");
 

@@ -79,8 +79,10 @@ public:
         properties. */
     Result<BlobProperties> uploadFromFile (const juce::File& source, const UploadOptions& options) const;
 
-    /** Writes a zero-length blob (a folder marker). */
-    Result<BlobProperties> uploadEmpty (bool onlyIfAbsent = false) const;
+    /** Writes a zero-length blob (a folder marker, an empty file).
+        shouldAbort is asked before the request, which is then not sent, and
+        polled while it runs; true fails the call as cancelled. */
+    Result<BlobProperties> uploadEmpty (bool onlyIfAbsent = false, const AbortTest& shouldAbort = {}) const;
 
     //==============================================================================
     /** Downloads the whole blob into target. The bytes go to a temporary file

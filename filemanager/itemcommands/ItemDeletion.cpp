@@ -62,7 +62,7 @@ void ItemDeletion::revokeThenDelete (const backend::UserRef& user, const ItemTar
             failed (error, "The folder's QuickShare link could not be cancelled, so nothing was deleted: "
                                + listing::displayTextOf (error));
         });
-    });
+    }, {});
 }
 
 void ItemDeletion::deleteItem (const backend::UserRef& user, const ItemTarget& item)

@@ -11,7 +11,13 @@ namespace itemcommands
 namespace
 {
 const juce::String arrow = juce::String::fromUTF8 (" \xe2\x86\x92 ");
+
+/** Where the item is once renamed: its folder's path, then the new name. */
+std::string renamedPath (const juce::String& path, const juce::String& newName)
+{
+    return (path.containsChar ('/') ? path.upToLastOccurrenceOf ("/", true, false) + newName : newName).toStdString();
 }
+} // namespace
 
 Rename::Rename (filemanager::PagePort& p, std::shared_ptr<BackendClient> client, RevokeLinks revoke,
                 std::function<void()> refreshShares)
@@ -103,18 +109,56 @@ void Rename::revokeThenRename (const backend::UserRef& user, const ItemTarget& i
             else
                 revocationFailed (error);
         });
-    });
+    }, newNameCheck (user, item, newName));
+}
+
+BeforeRevoking Rename::newNameCheck (const backend::UserRef& user, const ItemTarget& item, const juce::String& newName)
+{
+    if (! targetCheck)
+        return {};
+
+    // A taken name would be refused only once the links were gone: it is
+    // looked for first, and only when there are links to lose.
+    return [alive = alive, this, user, scope = item.scope, path = renamedPath (item.blobPath, newName)] (std::function<void()> revoke)
+    {
+        if (! alive->load())
+            return;
+        targetCheck (user, scope, path, ifAlive (alive, [this, user, revoke] (structure::TargetState state, const std::string& error)
+        {
+            if (! page.isSignedInAs (user))
+                return;
+            if (state == structure::TargetState::free)
+                revoke();
+            else if (state == structure::TargetState::taken)
+                nameTaken ({});
+            else
+                notRenamed ("the new name could not be checked", "The new name could not be checked", error);
+        }));
+    };
+}
+
+void Rename::nameTaken (const std::string& message)
+{
+    // The backend never overwrites on a rename: the user picks another name.
+    page.setStatusText ("Rename failed");
+    page.getDialogs().showMessage (ui::DialogService::Icon::warning, "Cannot Rename",
+                                   message.empty() ? juce::String ("An item with that name already exists")
+                                                   : listing::displayTextOf (message));
 }
 
 void Rename::revocationFailed (const std::string& error)
 {
-    Logger::getInstance().error ("Rename stopped: the QuickShare link could not be cancelled: " + redactForLog (capForLog (error)));
-    page.setStatusText ("Rename failed");
-    page.getDialogs().showMessage (ui::DialogService::Icon::warning, "Rename Error",
-                                   "The folder's QuickShare link could not be cancelled, so the folder was not renamed: "
-                                       + listing::displayTextOf (error));
+    notRenamed ("the QuickShare link could not be cancelled", "The folder's QuickShare link could not be cancelled", error);
     if (refreshQuickShares)
         refreshQuickShares();
+}
+
+void Rename::notRenamed (const std::string& logged, const juce::String& shown, const std::string& error)
+{
+    Logger::getInstance().error ("Rename stopped: " + logged + ": " + redactForLog (capForLog (error)));
+    page.setStatusText ("Rename failed");
+    page.getDialogs().showMessage (ui::DialogService::Icon::warning, "Rename Error",
+                                   shown + ", so the folder was not renamed: " + listing::displayTextOf (error));
 }
 
 void Rename::renameProject (const ItemTarget& item, const juce::String& newName)
@@ -148,13 +192,7 @@ void Rename::performRename (const ItemTarget& item, const juce::String& newName)
             page.broadcastScopeChanged (ScopeSet::of (item.scope));
             page.setStatusText ("Renamed: " + item.shownName() + arrow + listing::cleanForDisplay (newName));
         }),
-        ifAlive (alive, [this] (const BackendClient::ConflictResponse& conflict)
-        {
-            // The backend never overwrites on a rename: the user picks another name.
-            page.getDialogs().showMessage (ui::DialogService::Icon::warning, "Cannot Rename",
-                                           conflict.message.empty() ? juce::String ("An item with that name already exists")
-                                                                    : listing::displayTextOf (conflict.message));
-        }),
+        ifAlive (alive, [this] (const BackendClient::ConflictResponse& conflict) { nameTaken (conflict.message); }),
         ifAlive (alive, [this] (const BackendClient::ErrorResponse& error)
         {
             Logger::getInstance().error ("Rename failed: " + redactForLog (capForLog (error.message)));

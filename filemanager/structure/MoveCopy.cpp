@@ -244,14 +244,16 @@ void MoveCopy::performMoveOrCopy (bool isCopy, const juce::String& sourcePath, b
     // A folder that loses its links asks the "File Exists" question before
     // they go: the links stay when the answer is Cancel.
     targetCheck (op.user, to, targetPathOf (destinationFolder, op.itemName).toStdString(),
-                 ifAlive (alive, [this, op] (bool taken)
+                 ifAlive (alive, [this, op] (TargetState state, const std::string& error)
     {
         if (! page.isSignedInAs (op.user))
             return;
-        if (taken)
+        if (state == TargetState::taken)
             showMoveConflictDialog (op, "An item with that name already exists");
-        else
+        else if (state == TargetState::free)
             revokeThenRequest (op, {});
+        else   // nothing known: the links stay, and nothing is sent
+            notSent (op, error, "The target's name could not be checked");
     }));
 }
 
@@ -261,20 +263,42 @@ bool MoveCopy::losesLinks (const Single& op) const
     return links != nullptr && ! op.transfer.isCopy && op.transfer.isFolder && op.transfer.from.isShared();
 }
 
+bool MoveCopy::replacesLinks (const Single& op, const std::string& conflictResolution) const
+{
+    return links != nullptr && conflictResolution == "replace" && op.transfer.to.isShared();
+}
+
 void MoveCopy::revokeThenRequest (const Single& op, const std::string& conflictResolution)
 {
+    const auto request = [this, op, conflictResolution] { runMoveOrCopyRequest (op, conflictResolution); };
+
     beforeMove (op,
-        [this, op, conflictResolution] { runMoveOrCopyRequest (op, conflictResolution); },
+        [this, op, conflictResolution, request]
+        {
+            if (! replacesLinks (op, conflictResolution))
+                return request();
+
+            // What is replaced goes as a deletion goes: its links first.
+            const auto target = targetPathOf (op.transfer.destinationFolder, op.itemName).toStdString();
+            revokeUnder (op, target, request, [this, op] (const std::string& message)
+            {
+                notSent (op, message, "The QuickShare link of the folder it would replace could not be cancelled");
+            });
+        },
         [this, op] (const std::string& message)
         {
-            const auto words = MoveCopyWords::of (op.transfer.isCopy);
-            Logger::getInstance().error (words.verb.toStdString() + " failed: " + capForLog (message));
-            page.hideProgress();
-            page.setStatusText (words.verb + " failed");
-            page.getDialogs().showMessage (Icon::warning, words.verb + " Failed",
-                                           "The folder's QuickShare link could not be cancelled, so nothing was moved: "
-                                               + listing::displayTextOf (message));
+            notSent (op, message, "The folder's QuickShare link could not be cancelled");
         });
+}
+
+void MoveCopy::notSent (const Single& op, const std::string& error, const juce::String& what)
+{
+    const auto words = MoveCopyWords::of (op.transfer.isCopy);
+    Logger::getInstance().error (words.verb.toStdString() + " failed: " + capForLog (error));
+    page.hideProgress();
+    page.setStatusText (words.verb + " failed");
+    page.getDialogs().showMessage (Icon::warning, words.verb + " Failed",
+                                   what + ", so nothing was " + words.past.toLowerCase() + ": " + listing::displayTextOf (error));
 }
 
 void MoveCopy::beforeMove (const Single& op, std::function<void()> proceed, std::function<void (const std::string&)> refused)
@@ -283,7 +307,13 @@ void MoveCopy::beforeMove (const Single& op, std::function<void()> proceed, std:
         return proceed();
 
     // An old link must not reach whatever later takes this path.
-    links->revokeUnder (op.user, op.transfer.sourcePath, ifAlive (alive, [proceed, refused] (bool ok, const std::string& error)
+    revokeUnder (op, op.transfer.sourcePath, std::move (proceed), std::move (refused));
+}
+
+void MoveCopy::revokeUnder (const Single& op, const std::string& folderPath, std::function<void()> proceed,
+                            std::function<void (const std::string&)> refused)
+{
+    links->revokeUnder (op.user, folderPath, ifAlive (alive, [proceed, refused] (bool ok, const std::string& error)
     {
         if (ok)
             proceed();

@@ -30,8 +30,10 @@ class QuickShareLinks;
     A shared folder that is moved has its live QuickShare links, as the
     backend lists them then, revoked just before the request that moves it:
     after the "File Exists" question, which a taken name (seen through the
-    target check) asks first. When the revocation fails the item is not
-    moved.
+    target check) asks first; a check that cannot be made moves nothing. A
+    Replace onto the QuickShare area revokes the links at or under the
+    path it replaces first, as a deletion does. When a revocation fails the
+    item is not moved or copied.
 
     Message thread. Answers arriving after this object is gone do nothing,
     and a batch then ends without a summary. */
@@ -43,7 +45,8 @@ public:
     ~MoveCopy();
 
     /** Without one a moved shared folder loses its links before the first
-        request, and a conflict is only learnt from the backend's 409. */
+        request, and a conflict is only learnt from the backend's 409. A
+        check that fails is a failed move. */
     void setTargetCheck (MoveTargetCheck check) { targetCheck = std::move (check); }
 
     void moveItem (const juce::String& sourcePath, bool isFolder, const juce::String& destinationFolder,
@@ -100,8 +103,19 @@ private:
         runs proceed, or reports through refused. */
     void beforeMove (const Single& op, std::function<void()> proceed, std::function<void (const std::string&)> refused);
 
-    /** beforeMove, then the request; a failed revocation is reported. */
+    /** True for a Replace onto the QuickShare area: what it replaces may have links. */
+    bool replacesLinks (const Single& op, const std::string& conflictResolution) const;
+
+    /** beforeMove, the revocation under the target of a Replace that
+        replacesLinks, then the request; a failed revocation is reported. */
     void revokeThenRequest (const Single& op, const std::string& conflictResolution);
+
+    /** Revokes the links at or under folderPath, then runs proceed, or reports through refused. */
+    void revokeUnder (const Single& op, const std::string& folderPath, std::function<void()> proceed,
+                      std::function<void (const std::string&)> refused);
+
+    /** The failure box of an item that was not sent: what went wrong, and why. */
+    void notSent (const Single& op, const std::string& error, const juce::String& what);
 
     filemanager::PagePort& page;
     filemanager::FilesBackend backend;

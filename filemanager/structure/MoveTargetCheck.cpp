@@ -12,41 +12,58 @@ namespace structure
 {
 namespace
 {
-/** Worker thread. A failed look counts as free: the move then asks the
-    backend, which answers a taken name with 409. */
-bool isTaken (const std::string& containerSasUrl, const std::string& fullName)
+struct Look
+{
+    TargetState state = TargetState::failed;
+    std::string error;
+};
+
+Look failedLook (const std::string& error)
+{
+    Logger::getInstance().warn ("Move target check failed: " + capForLog (error));
+    return { TargetState::failed, error };
+}
+
+/** Worker thread. A blob of that name, then anything under it as a folder;
+    a request that fails leaves nothing known. */
+Look lookAt (const std::string& containerSasUrl, const std::string& fullName)
 {
     auto container = storage::BlobContainerClient::fromUrl (containerSasUrl);
     if (! container)
-        return false;
+        return failedLook (container.getError().describe());
 
-    if (auto blob = container.get().getBlockBlobClient (fullName))
-        if (const auto found = blob.get().exists(); found && found.get())
-            return true;
+    auto blob = container.get().getBlockBlobClient (fullName);
+    if (! blob)
+        return failedLook (blob.getError().describe());
+    const auto found = blob.get().exists();
+    if (! found)
+        return failedLook (found.getError().describe());
+    if (found.get())
+        return { TargetState::taken, {} };
 
     const auto under = container.get().withPageSize (1).listBlobsPage (fullName + "/", {});
     if (! under)
-        Logger::getInstance().warn ("Move target check failed: " + capForLog (under.getError().describe()));
-    return under && ! under.get().items.empty();
+        return failedLook (under.getError().describe());
+    return { under.get().items.empty() ? TargetState::free : TargetState::taken, {} };
 }
 } // namespace
 
 MoveTargetCheck moveTargetCheckThrough (std::shared_ptr<SasTokenManager> grants)
 {
     return [grants] (const backend::UserRef& user, const ScopeKey& scope, const std::string& targetPath,
-                     std::function<void (bool)> done)
+                     std::function<void (TargetState, const std::string&)> done)
     {
-        const auto answer = [user, done] (bool taken)
+        const auto answer = [user, done] (const Look& look)
         {
-            juce::MessageManager::callAsync ([user, done, taken]
+            juce::MessageManager::callAsync ([user, done, look]
             {
                 if (backend::isSignedIn (user))
-                    done (taken);
+                    done (look.state, look.error);
             });
         };
 
         if (grants == nullptr)
-            return answer (false);
+            return answer (failedLook ("no storage grants"));
 
         grants->getSasToken (user, scope.wireName(), "read", scope.projectId,
             [user, targetPath, answer] (const std::string& sasUrl, const std::string& prefix)
@@ -54,12 +71,15 @@ MoveTargetCheck moveTargetCheckThrough (std::shared_ptr<SasTokenManager> grants)
                 const bool queued = TransferQueue::forChecks().add ([user, sasUrl, name = prefix + targetPath, answer]
                 {
                     if (user->isSignedIn())
-                        answer (isTaken (sasUrl, name));
+                        answer (lookAt (sasUrl, name));
                 });
                 if (! queued)
-                    answer (false);
+                    answer (failedLook ("the check could not start"));
             },
-            [answer] (const std::string&) { answer (false); });
+            [answer] (const std::string& message)
+            {
+                answer (failedLook (message.empty() ? std::string ("no read grant") : message));
+            });
     };
 }
 } // namespace structure

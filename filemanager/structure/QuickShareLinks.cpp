@@ -151,7 +151,7 @@ void QuickShareLinks::confirmCancelQuickShare (const juce::String& folderPath, c
 }
 
 void QuickShareLinks::revokeUnder (const backend::UserRef& user, const std::string& folderPath,
-                                   std::function<void (bool, const std::string&)> done)
+                                   std::function<void (bool, const std::string&)> done, BeforeRevoking beforeRevoking)
 {
     if (! backend.hasClient())
         return done (false, "Backend client not initialized");
@@ -160,7 +160,7 @@ void QuickShareLinks::revokeUnder (const backend::UserRef& user, const std::stri
     // another instance or since the poll stopped, and a link left alive
     // would reach whatever later takes this path.
     backend.listQuickShares (user,
-        ifAlive (alive, [this, user, folderPath, done] (const std::vector<BackendClient::QuickShareSummary>& links)
+        ifAlive (alive, [this, user, folderPath, done, beforeRevoking] (const std::vector<BackendClient::QuickShareSummary>& links)
         {
             std::vector<BackendClient::QuickShareSummary> under;
             for (const auto& link : links)
@@ -172,7 +172,9 @@ void QuickShareLinks::revokeUnder (const backend::UserRef& user, const std::stri
             std::vector<std::string> tokens;
             for (const auto& link : under)
                 tokens.push_back (link.token);
-            revokeTokens (user, tokens, done);
+            if (tokens.empty() || ! beforeRevoking)
+                return revokeTokens (user, tokens, done);
+            beforeRevoking (ifAlive (alive, [this, user, tokens, done] { revokeTokens (user, tokens, done); }));
         }),
         ifAlive (alive, [done] (const BackendClient::ErrorResponse& error)
         {

@@ -60,6 +60,10 @@ public:
         the folder has no link in the map. */
     void confirmCancelQuickShare (const juce::String& folderPath, const juce::String& folderName);
 
+    /** Runs once the list showed links to revoke, before any is revoked:
+        it calls revoke to go on, or never calls it to revoke nothing. */
+    using BeforeRevoking = std::function<void (std::function<void()> revoke)>;
+
     /** Revokes, for user, every link the backend lists as active at
         folderPath or below it ("a" covers "a" and "a/b", never "ab"), then
         refreshes the map. The list is read first, whatever the map holds.
@@ -67,9 +71,11 @@ public:
         knows counts as gone), else false and the first failure's text (a
         list that cannot be read is a failure). done runs later, never after
         this object is destroyed nor once user has signed out; without a
-        backend it runs inside this call. */
+        backend it runs inside this call. With beforeRevoking, a list that
+        names links waits for it; when it never goes on, done never runs. */
     void revokeUnder (const backend::UserRef& user, const std::string& folderPath,
-                      std::function<void (bool ok, const std::string& error)> done);
+                      std::function<void (bool ok, const std::string& error)> done,
+                      BeforeRevoking beforeRevoking = {});
 
     /** The folder paths that have a link, in ascending order. */
     std::vector<std::string> activeFolders() const;

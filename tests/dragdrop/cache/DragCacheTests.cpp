@@ -165,6 +165,50 @@ TEST (DragCache, LogoutKeepsTheCacheOnlyWhenSetToPersist)
     }
 }
 
+TEST (DragCache, ALoadRemovesThePartialCopiesLeftInItsFolderAndNothingElse)
+{
+    EmptyCache disk;
+
+    // The names copies under way are written to, as the cache gives them:
+    // seen from the copies' stop checks.
+    std::set<juce::String> partials;
+    const DragCache::StopCheck watch = [&]
+    {
+        for (const auto& f : disk.folder.findChildFiles (juce::File::findFiles, false, "*.partial"))
+            partials.insert (f.getFileName());
+        return false;
+    };
+    disk.cache.store ("Songs/take.wav", disk.downloaded ("take.wav"), "e", 1, watch);
+    disk.cache.store ("noext", disk.downloaded ("noext"), "e", 1, watch);
+    ASSERT_EQ (partials.size(), 2u);
+    const auto partial = *partials.begin();
+
+    // A process that ended during its copies left them; beside them, files
+    // that only look alike.
+    struct Case { juce::File file; bool removed; };
+    const Case cases[] = {
+        { disk.folder.getChildFile (*partials.begin()), true },
+        { disk.folder.getChildFile (*partials.rbegin()), true },
+        { disk.folder.getChildFile ("notes.partial"), false },
+        { disk.folder.getChildFile (".partial"), false },
+        { disk.folder.getChildFile (partial + ".wav"), false },
+        { disk.folder.getChildFile (partial.replace (".partial", "g.partial")), false },
+        { disk.folder.getChildFile (partial.substring (1)), false },
+        { disk.folder.getChildFile ("Sub").getChildFile (partial), false },
+        { disk.temp.root.getChildFile (partial), false },
+    };
+    for (const auto& c : cases)
+        ASSERT_TRUE (c.file.getParentDirectory().createDirectory() && c.file.replaceWithText ("part")) << c.file.getFullPathName();
+
+    DragCache reopened (disk.folder);
+
+    for (const auto& c : cases)
+        EXPECT_EQ (c.file.exists(), ! c.removed) << c.file.getFullPathName();
+    EXPECT_EQ (reopened.getEntryCount(), 2) << "the cached copies stay";
+    EXPECT_EQ (reopened.getCachedFile ("Songs/take.wav").loadFileAsString(), "x");
+    EXPECT_TRUE (disk.folder.getChildFile ("manifest.json").existsAsFile());
+}
+
 TEST (DragCache, UnreadableManifestsStartEmptyWithoutTouchingFiles)
 {
     for (const auto* manifest : { "[ 1, 2 ]", R"({ "entries": [ 1 ] })", "{ not json", "",

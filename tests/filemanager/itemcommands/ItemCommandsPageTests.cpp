@@ -128,10 +128,13 @@ protected:
         return personalBlob (path, "read").downloadToFile (file).ok() ? file.loadFileAsString() : juce::String ("<missing>");
     }
 
-    OpenPage& openPage()
+    /** clock: the page's, when not the wall clock. */
+    OpenPage& openPage (std::function<juce::int64()> clock = {})
     {
         auto environment = pageEnvironmentIn (appData.root);
         environment.tempRoot = temp.root;
+        if (clock)
+            environment.clock = std::move (clock);
         auto dialogs = std::make_shared<FakeDialogs>();
         auto* dialogsSeen = dialogs.get();
         pages.push_back ({ std::make_unique<FileManagerView> (testPageServices (StandinClient::backendUrl(), dialogs), environment),
@@ -329,4 +332,68 @@ TEST_F (ItemCommandsPage, ASharedFolderLosesItsLinksBeforeItIsRenamedOrDeleted)
             ++revocations;
     EXPECT_EQ (revocations, 2) << "Mix and Mix/Stems, both before the delete";
     ASSERT_TRUE (pumpUntil ([&] { return childNamed (page.view->getRows().sharedRootItem, "Mix") == nullptr; }));
+}
+
+TEST_F (ItemCommandsPage, ASharedFolderKeepsItsLinksWhenItsNewNameIsTakenOrCannotBeChecked)
+{
+    // The page's clock stands still, so it learns of links only when told;
+    // grants are always near their end, so each look at storage fetches its own.
+    struct Case { const char* what; const char* newName; bool linksKnown; bool checkFails; const char* title; const char* shown; };
+    for (const auto& c : { Case { "a taken name, links the page knows", "Other", true, false, "Cannot Rename",
+                                  "An item with that name already exists" },
+                           Case { "a taken name, links the page does not know", "Other", false, false, "Cannot Rename",
+                                  "An item with that name already exists" },
+                           Case { "a new name that cannot be checked", "Mix 2", true, true, "Rename Error",
+                                  "Storage unavailable" },
+                           Case { "a free name", "Mix 2", true, false, nullptr, nullptr } })
+    {
+        SCOPED_TRACE (c.what);
+        pages.clear();
+        standins.reset();
+        standins.configure (R"({"endSharesWithFolder":false,"sasLifetimeSeconds":120})");
+        token = standins.issueToken ("google", R"({"email":"items.user@example.test"})");
+        seedShared ("Mix/a.wav");
+        seedShared ("Mix/Stems/b.wav");
+        seedShared ("Other/c.wav");
+        shareFolder ("Mix");
+        shareFolder ("Mix/Stems");
+
+        auto& page = openPage ([] { return juce::int64 (1000000); });
+        FileTreeItem* mix = nullptr;
+        ASSERT_TRUE (pumpUntil ([&] { return (mix = childNamed (page.view->getRows().sharedRootItem, "Mix")) != nullptr; }));
+        if (c.linksKnown)
+        {
+            page.view->refreshQuickShares();
+            ASSERT_TRUE (pumpUntil ([&] { return page.view->hasActiveQuickShare ("Mix"); }));
+        }
+        if (c.checkFails)
+            standins.addFault (R"({"path":"/api/storage/sas","status":500,"body":{"message":"Storage unavailable"}})");
+
+        page.view->runRowCommand (mix->makeCommand (RowCommandId::renameFolder));
+        auto* form = page.dialogs->waitFor ("Rename Folder");
+        ASSERT_NE (form, nullptr);
+        page.dialogs->click (*form, "Rename", { { "newName", c.newName } });
+        if (c.linksKnown)
+        {
+            auto* question = page.dialogs->waitFor ("Active QuickShare");
+            ASSERT_NE (question, nullptr);
+            page.dialogs->click (*question, "Rename");
+        }
+
+        if (c.title == nullptr)
+        {
+            ASSERT_TRUE (pumpUntil ([&] { return standins.requestsTo ("/api/storage/rename").size() == 1; }));
+            EXPECT_TRUE (linkedFolders().empty()) << "both links went before the rename";
+            continue;
+        }
+
+        auto* alert = page.dialogs->waitFor (c.title);
+        ASSERT_NE (alert, nullptr);
+        EXPECT_TRUE (alert->message.contains (c.shown)) << alert->message;
+        EXPECT_EQ (page.view->getStatusText(), "Rename failed");
+        testsupport::pumpFor (std::chrono::milliseconds (200));
+        EXPECT_EQ (standins.requestsTo ("/api/quickshare/revoke").size(), 0);
+        EXPECT_EQ (standins.requestsTo ("/api/storage/rename").size(), 0);
+        EXPECT_EQ (linkedFolders(), (std::set<juce::String> { "Mix", "Mix/Stems" })) << "the links still work";
+    }
 }

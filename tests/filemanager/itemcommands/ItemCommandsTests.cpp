@@ -186,7 +186,8 @@ TEST_F (RenameOffline, ASharedFolderRenameWaitsForTheRevocationAndReportsItsFail
 {
     std::vector<std::string> revoked;
     std::function<void (bool, const std::string&)> pendingAnswer;
-    makeRename ([&] (const backend::UserRef&, const std::string& folder, std::function<void (bool, const std::string&)> done)
+    makeRename ([&] (const backend::UserRef&, const std::string& folder, std::function<void (bool, const std::string&)> done,
+                     BeforeRevoking)
     {
         revoked.push_back (folder);
         pendingAnswer = std::move (done);
@@ -231,7 +232,8 @@ TEST_F (RenameOffline, ASharedFolderIsRenamedOnceItsLinksAreRevokedKnownOrNot)
         const auto renamesBefore = requestsTo ("/api/storage/rename");
 
         std::vector<std::string> revoked;
-        makeRename ([&] (const backend::UserRef&, const std::string& folder, std::function<void (bool, const std::string&)> done)
+        makeRename ([&] (const backend::UserRef&, const std::string& folder, std::function<void (bool, const std::string&)> done,
+                         BeforeRevoking)
         {
             revoked.push_back (folder);
             done (true, {});
@@ -365,7 +367,8 @@ TEST_F (DeletionOffline, ASharedFolderIsDeletedOnlyOnceItsLinksAreRevoked)
         const auto deletesBefore = server.getRequests().size();
         std::vector<std::string> revoked;
         ItemDeletion deletion (page, std::make_shared<BackendClient>());
-        deletion.setRevokeLinks ([&] (const backend::UserRef&, const std::string& path, std::function<void (bool, const std::string&)> done)
+        deletion.setRevokeLinks ([&] (const backend::UserRef&, const std::string& path, std::function<void (bool, const std::string&)> done,
+                                      BeforeRevoking)
         {
             revoked.push_back (path);
             EXPECT_EQ (server.getRequests().size(), deletesBefore) << "no delete before the links are gone";

@@ -4,6 +4,7 @@
 
 #include "FakeStructurePage.h"
 #include "FolderCreation.h"
+#include "LoopbackHttpServer.h"
 #include "MessagePump.h"
 #include "MoveCopy.h"
 #include "MoveTargetCheck.h"
@@ -122,6 +123,17 @@ protected:
         const auto before = linkChanges;
         links->refreshQuickShares();
         return pumpUntil ([&] { return linkChanges > before; });
+    }
+
+    /** Nothing was revoked or moved: the shared Mix/a.wav is where it was and Mix's link still works. */
+    void expectMixUntouched (const std::string& mixToken)
+    {
+        testsupport::pumpFor (std::chrono::milliseconds (200));
+        EXPECT_EQ (standins.requestsTo ("/api/quickshare/revoke").size(), 0);
+        EXPECT_EQ (standins.requestsTo ("/api/storage/move").size(), 0);
+        EXPECT_EQ (sizeOf ("Mix/a.wav", "shared"), 16);
+        ASSERT_TRUE (refreshLinks());
+        EXPECT_EQ (links->getQuickShareToken ("Mix"), mixToken) << "the link still works";
     }
 
     StandinClient standins;
@@ -595,12 +607,7 @@ TEST_F (StructureCommands, ASharedFolderMoveKeepsItsLinksUntilTheConflictIsAnswe
     ASSERT_TRUE (pumpUntil ([&] { return conflictQuestions() == 1; }));
     page.dialogs.answer ("File Exists", 0);
     ASSERT_TRUE (waitForStatus ("Move cancelled"));
-    testsupport::pumpFor (std::chrono::milliseconds (200));
-    EXPECT_EQ (standins.requestsTo ("/api/quickshare/revoke").size(), 0);
-    EXPECT_EQ (standins.requestsTo ("/api/storage/move").size(), 0);
-    EXPECT_EQ (sizeOf ("Mix/a.wav", "shared"), 16);
-    ASSERT_TRUE (refreshLinks());
-    EXPECT_EQ (links->getQuickShareToken ("Mix"), mixToken) << "the link still works";
+    expectMixUntouched (mixToken);
 
     // Keep Both: the move goes ahead, so the link goes first.
     const auto before = loggedRequests (standins);
@@ -618,6 +625,117 @@ TEST_F (StructureCommands, ASharedFolderMoveKeepsItsLinksUntilTheConflictIsAnswe
     EXPECT_EQ (sizeOf ("Archive/Mix (1)/a.wav", "shared"), 16);
     ASSERT_TRUE (refreshLinks());
     EXPECT_FALSE (links->hasActiveQuickShare ("Mix"));
+}
+
+TEST_F (StructureCommands, ASharedFolderMoveWhoseTargetCannotBeCheckedMovesAndRevokesNothing)
+{
+    using backendtests::LoopbackHttpServer;
+    standins.configure (R"({"endSharesWithFolder":false})");
+    upload ("Mix/a.wav", "shared");
+    const auto mixToken = shareFolder ("Mix");
+
+    // A store that answers every request with 503.
+    LoopbackHttpServer busy ([] (const LoopbackHttpServer::Request&)
+    {
+        return LoopbackHttpServer::Reply { LoopbackHttpServer::Action::answer, 503, {} };
+    });
+    const auto expires = (juce::Time::getCurrentTime() + juce::RelativeTime::hours (1)).toISO8601 (true).toStdString();
+
+    struct Case { const char* what; std::string fault; const char* reason; };
+    const Case cases[] = {
+        { "the read grant is refused", R"({"path":"/api/storage/sas","status":500,"body":{"message":"Storage unavailable"}})",
+          "Storage unavailable" },
+        { "the store fails the look", R"({"path":"/api/storage/sas","status":200,"body":{"sasUrl":")" + busy.getBaseUrl()
+              + R"(/box?sv=2021-08-06&sig=c2ln","prefix":"","containerName":"box","expiresAt":")" + expires
+              + R"(","permissions":"read"}})", "HTTP 503" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        page.statusTexts.clear();
+        MoveCopy mover (page, client, links.get());
+        mover.setTargetCheck (moveTargetCheckThrough (std::make_shared<SasTokenManager> (client)));
+        standins.addFault (c.fault);
+
+        mover.moveItem ("Mix", true, "Archive", ScopeKey::shared(), ScopeKey::shared());
+        ASSERT_TRUE (waitForStatus ("Move failed"));
+        EXPECT_TRUE (page.messages().back().startsWith ("Move Failed|The target's name could not be checked, so nothing was moved: "))
+            << page.messages().back();
+        EXPECT_TRUE (page.messages().back().contains (c.reason)) << page.messages().back();
+        expectMixUntouched (mixToken);
+    }
+}
+
+TEST_F (StructureCommands, AReplaceOntoASharedFolderEndsItsLinksFirstOrReplacesNothing)
+{
+    // What is replaced loses its links as a deleted folder does: every one
+    // at or under it, before the request; a failed revocation sends nothing.
+    struct Case { const char* what; bool isCopy; bool revocationFails; };
+    for (const auto& c : { Case { "a move", false, false },
+                           Case { "a copy", true, false },
+                           Case { "a move whose revocation fails", false, true } })
+    {
+        SCOPED_TRACE (c.what);
+        standins.reset();
+        standins.configure (R"({"endSharesWithFolder":false})");
+        token = standins.issueToken ("google", R"({"email":"seed.user@example.test"})");
+        page.user = FakePage::userWith ("google", token);
+        page.statusTexts.clear();
+        upload ("Mix/new.wav", "personal", 8);
+        upload ("Archive/Mix/old.wav", "shared");
+        upload ("Archive/Mix/Stems/s.wav", "shared");
+        upload ("Archive/Mixes/c.wav", "shared");
+        const auto replacedToken = shareFolder ("Archive/Mix");
+        const auto belowToken = shareFolder ("Archive/Mix/Stems");
+        const auto siblingToken = shareFolder ("Archive/Mixes");
+        MoveCopy mover (page, client, links.get());
+        mover.setTargetCheck (moveTargetCheckThrough (std::make_shared<SasTokenManager> (client)));
+        if (c.revocationFails)
+            standins.addFault (R"({"path":"/api/quickshare/revoke","status":500,"body":{"message":"Share service unavailable"}})");
+        const auto before = loggedRequests (standins);
+        const auto words = MoveCopyWords::of (c.isCopy);
+        const auto questions = [&]
+        {
+            return std::count_if (page.dialogs.requests.begin(), page.dialogs.requests.end(),
+                                  [] (const auto& r) { return r.title == "File Exists"; });
+        };
+        const auto questionsBefore = questions();
+
+        mover.performMoveOrCopy (c.isCopy, "Mix", true, "Archive", ScopeKey::personal(), ScopeKey::shared());
+        ASSERT_TRUE (pumpUntil ([&] { return questions() == questionsBefore + 1; }));
+        page.dialogs.answer ("File Exists", 1);   // Replace
+
+        const auto transfers = [&] { return standins.requestsTo (c.isCopy ? "/api/storage/copy" : "/api/storage/move"); };
+        if (c.revocationFails)
+        {
+            ASSERT_TRUE (waitForStatus (words.verb + " failed"));
+            EXPECT_TRUE (page.messages().back().startsWith (words.verb + " Failed|")) << page.messages().back();
+            EXPECT_TRUE (page.messages().back().contains ("Share service unavailable")) << page.messages().back();
+            testsupport::pumpFor (std::chrono::milliseconds (200));
+            EXPECT_EQ (transfers().size(), 1) << "only the first request, which met the taken name";
+            EXPECT_EQ (sizeOf ("Archive/Mix/old.wav", "shared"), 16);
+            continue;
+        }
+
+        ASSERT_TRUE (waitForStatus (words.past + ": Mix"));
+        ASSERT_EQ (transfers().size(), 2);
+        EXPECT_EQ (juce::JSON::parse (transfers()[1]["body"].toString())["conflictResolution"].toString(), "replace");
+        EXPECT_EQ (sizeOf ("Archive/Mix/new.wav", "shared"), 8);
+
+        std::set<juce::String> revokedFirst;
+        const auto log = standins.get ("/__test/requests").json()["requests"];
+        for (int i = before, sent = 0; i < log.size() && sent < 2; ++i)
+        {
+            const auto path = log[i]["path"].toString();
+            sent += path == "/api/storage/move" || path == "/api/storage/copy" ? 1 : 0;
+            if (sent < 2 && path == "/api/quickshare/revoke")
+                revokedFirst.insert (juce::JSON::parse (log[i]["body"].toString())["token"].toString());
+        }
+        EXPECT_EQ (revokedFirst, (std::set<juce::String> { replacedToken, belowToken })) << "each before the replace, the sibling's never";
+        ASSERT_TRUE (refreshLinks());
+        EXPECT_EQ (links->activeFolders(), (std::vector<std::string> { "Archive/Mixes" }));
+        EXPECT_EQ (links->getQuickShareToken ("Archive/Mixes"), siblingToken);
+    }
 }
 
 //==============================================================================

@@ -1,11 +1,13 @@
 // Work a user queued on a Files page stays theirs when they sign out and
-// another user signs in on the same page: uploads under way stop, a name
-// check or a Keep Both search that comes late does nothing, and a late usage
-// answer is charged to its own user but shows nowhere.
+// another user signs in on the same page: uploads under way stop, an upload
+// still waiting for the lane writes nothing, a name check or a Keep Both
+// search that comes late does nothing, and a late usage answer is charged to
+// its own user but shows nowhere.
 
 #include "PageUploadFixture.h"
 
 #include <AzureUpload.h>
+#include <LogReader.h>
 
 using namespace uploadtests;
 
@@ -129,6 +131,58 @@ TEST_F (CrossUserUpload, AKeepBothSearchOfTheUserWhoLeftPutsNothingIntoTheNextUs
         EXPECT_EQ (page.getUsedMB(), 12.0) << c.what;
         EXPECT_EQ (opened.dialogs->shown.size(), shownToA) << "nothing of A's shows on B's page: " << c.what;
         EXPECT_FALSE (page.isProgressShown()) << c.what;
+        pages.clear();
+    }
+}
+
+TEST_F (CrossUserUpload, AnUploadWaitingForTheLaneWritesNothingOnceStoppedEvenAnEmptyFile)
+{
+    using backendtests::LoopbackHttpServer;
+
+    struct Case { const char* what; const char* name; std::int64_t bytes; bool userEnds; };
+    for (const auto& c : { Case { "an empty file, its user signed out", "silence.wav", 0, true },
+                           Case { "an empty file, the page stopped its transfers", "silence.wav", 0, false },
+                           Case { "a file with bytes, its user signed out", "click.wav", 100, true } })
+    {
+        standins.reset();
+        const auto a = signUp ("a.user@example.test");
+
+        // Four large stems hold the upload lane at a store that never
+        // finishes its answer, until they are stopped.
+        LoopbackHttpServer stalling ([] (const LoopbackHttpServer::Request&)
+        {
+            return LoopbackHttpServer::Reply { LoopbackHttpServer::Action::trickleBody, 200, {} };
+        });
+        const auto expires = (juce::Time::getCurrentTime() + juce::RelativeTime::hours (1)).toISO8601 (true).toStdString();
+
+        auto& opened = openPage (false);
+        auto& page = *opened.view;
+        page.setSignedInUser (a.user);
+        ASSERT_TRUE (pumpUntil ([&] { return settled (personalRoot (page)) && sasRequests() >= 4; })) << c.what;
+
+        standins.addFault (R"({"path":"/api/storage/sas","count":4,"status":200,"body":{"sasUrl":")" + stalling.getBaseUrl()
+                           + R"(/box/stem.wav?sv=2021-08-06&sig=c2ln","prefix":"","containerName":"box","expiresAt":")"
+                           + expires + R"(","permissions":"write"}})");
+        testsupport::LogReader log;
+        pointBelowRows (page);
+        page.filesDropped ({ localFile ("stem 1.wav").getFullPathName(), localFile ("stem 2.wav").getFullPathName(),
+                             localFile ("stem 3.wav").getFullPathName(), localFile ("stem 4.wav").getFullPathName() }, 0, 0);
+        ASSERT_TRUE (pumpUntil ([&] { return stalling.getOpenCount() == 4; }, std::chrono::seconds (30))) << c.what;
+
+        // The fifth file has its grant from the real store and waits on the lane.
+        page.filesDropped ({ localFile (c.name, c.bytes).getFullPathName() }, 0, 0);
+        ASSERT_TRUE (pumpUntil ([&] { return log.count ("Got blob-level write SAS token") == 5; })) << c.what;
+
+        if (c.userEnds)
+            a.user->end();
+        else
+            page.forgetSignedInUser();
+
+        EXPECT_TRUE (pumpUntil ([&] { return log.contains (std::string ("Upload cancelled: ") + c.name); },
+                                std::chrono::seconds (30)))
+            << "the waiting upload ran and ended as cancelled: " << c.what;
+        EXPECT_TRUE (personalBlobs (a).empty()) << c.what;
+        EXPECT_TRUE (standins.requestsTo ("/api/storage/update-usage").isEmpty()) << c.what;
         pages.clear();
     }
 }

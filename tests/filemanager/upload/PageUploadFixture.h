@@ -168,7 +168,8 @@ protected:
     {
         auto file = local.root.getChildFile (name);
         juce::MemoryBlock data ((size_t) bytes, true);
-        EXPECT_TRUE (file.replaceWithData (data.getData(), data.getSize()));
+        // Given no bytes, replaceWithData deletes the file instead.
+        EXPECT_TRUE (bytes > 0 ? file.replaceWithData (data.getData(), data.getSize()) : file.deleteFile() && file.create());
         return file;
     }
 
