@@ -183,8 +183,8 @@ void FileManagerView::setSignedInUser (backend::UserRef user)
     reload (ScopeSet::everything());
 
     // The first upload into either storage root finds its grant in the cache.
-    services.grants->preload (user, ScopeKey::personal().wireName(), "write", "");
-    services.grants->preload (user, ScopeKey::shared().wireName(), "write", "");
+    services.grants->preload (user, ScopeKey::personal(), GrantPermission::write);
+    services.grants->preload (user, ScopeKey::shared(), GrantPermission::write);
 }
 
 void FileManagerView::setOAuthCredentials (const std::string& provider, const std::string& token,

@@ -32,10 +32,10 @@ void PagePortAdapter::broadcastScopeChanged (const ScopeSet& changed)
     FileManagerView::broadcastScopeChanged (changed, &page);
 }
 
-std::string PagePortAdapter::getProjectRole (const std::string& projectId) const
+backend::ProjectRole PagePortAdapter::getProjectRole (const std::string& projectId) const
 {
     const auto* entry = page.getRows().findProject (projectId);
-    return entry != nullptr ? entry->role : std::string();
+    return entry != nullptr ? entry->role : backend::ProjectRole::unknown;
 }
 
 void PagePortAdapter::projectRenamed (const std::string& projectId, const juce::String& newName)

@@ -34,7 +34,7 @@ public:
     void reload (const ScopeSet& changed) override;
     void broadcastScopeChanged (const ScopeSet& changed) override;
 
-    std::string getProjectRole (const std::string& projectId) const override;
+    backend::ProjectRole getProjectRole (const std::string& projectId) const override;
     void projectRenamed (const std::string& projectId, const juce::String& newName) override;
     std::vector<std::string> activeQuickShareFolders() const override;
 

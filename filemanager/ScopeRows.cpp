@@ -94,7 +94,7 @@ bool ScopeRows::isProjectRootItem (FileTreeItem* row) const
 bool ScopeRows::isViewerRole (FileTreeItem* row) const
 {
     const auto* entry = findProjectOfRow (findProjectRootItem (row));
-    return entry != nullptr && entry->role == "viewer";
+    return entry != nullptr && entry->role == backend::ProjectRole::viewer;
 }
 
 bool ScopeRows::isContainerRoot (FileTreeItem* row) const
@@ -143,7 +143,8 @@ const std::vector<ProjectFolderEntry>& ScopeRows::setProjects (const std::vector
         ProjectFolderEntry entry;
         entry.id = project.id;
         entry.name = project.name;
-        entry.role = project.role;
+        entry.role = backend::projectRoleFrom (project.role);
+        entry.roleName = project.role;
         entry.usedMB = project.usedMB;
         entry.folderItem = row;
         projectItemIndex[row] = projectFolders.size();

@@ -2,6 +2,8 @@
 
 #include "FileTreeItem.h"
 
+#include <ProjectRole.h>
+
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -12,7 +14,8 @@ struct ProjectFolderEntry
 {
     std::string id;
     std::string name;
-    std::string role;          // "owner", "editor" or "viewer"
+    backend::ProjectRole role = backend::ProjectRole::unknown;
+    std::string roleName;      // as the project list named the role: shown, never compared
     std::string blobPrefix;    // from the latest read grant, "" until then
     double usedMB = 0.0;
     FileTreeItem* folderItem = nullptr;   // owned by the tree

@@ -33,7 +33,7 @@ juce::String storageTextOf (const ScopeRows& rows, FileTreeItem* row)
     if (const auto* entry = rows.findProjectOfRow (row))
     {
         const auto total = row->getTotalSizeBytes();
-        return formatProjectStorage (total > 0 ? static_cast<double> (total) / 1048576.0 : entry->usedMB, entry->role);
+        return formatProjectStorage (total > 0 ? static_cast<double> (total) / 1048576.0 : entry->usedMB, entry->roleName);
     }
     return {};
 }

@@ -1,5 +1,7 @@
 #include "ManageMembersDialog.h"
 
+#include <ProjectRole.h>
+
 namespace pages
 {
 namespace
@@ -17,7 +19,7 @@ std::vector<ManageableMember> ManageMembersDialog::manageable (const std::vector
 {
     std::vector<ManageableMember> result;
     for (const auto& m : members)
-        if (m.role != "owner")
+        if (backend::projectRoleFrom (m.role) != backend::ProjectRole::owner)
             result.push_back ({ m.id, m.email, m.displayName, m.role, m.status });
     return result;
 }
@@ -72,14 +74,14 @@ void ManageMembersDialog::apply (const BackendClient::ProjectSummary& project, c
     switch (action)
     {
         case setEditor:
-            if (member.role == "editor")
+            if (backend::projectRoleFrom (member.role) == backend::ProjectRole::editor)
                 context.dialogs->showMessage (ui::DialogService::Icon::info, "No Change", "Member is already an editor.");
             else
                 setRole (project, member, "editor");
             break;
 
         case setViewer:
-            if (member.role == "viewer")
+            if (backend::projectRoleFrom (member.role) == backend::ProjectRole::viewer)
                 context.dialogs->showMessage (ui::DialogService::Icon::info, "No Change", "Member is already a viewer.");
             else
                 setRole (project, member, "viewer");

@@ -2,6 +2,8 @@
 
 #include "MemberListComponent.h"
 
+#include <ProjectRole.h>
+
 #include <utility>
 
 namespace pages
@@ -75,7 +77,7 @@ void ProjectDetailsDialog::showDialog (const BackendClient::ProjectSummary& proj
     loadingForm = 0;
     form.extra = std::make_shared<MemberListComponent> (memberLines (members), static_cast<int> (members.size()));
 
-    if (project.role == "owner")
+    if (backend::projectRoleFrom (project.role) == backend::ProjectRole::owner)
     {
         form.textFields.push_back ({ "inviteEmail", {}, "Email to invite" });
         form.choiceFields.push_back ({ "inviteRole", { "Editor", "Viewer" }, 0, "Role" });

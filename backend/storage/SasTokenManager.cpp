@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <optional>
 
 namespace
 {
@@ -19,13 +20,49 @@ std::int64_t systemNowTicks()
     return std::chrono::duration_cast<Ticks> (std::chrono::system_clock::now().time_since_epoch()).count();
 }
 
-std::string blobKey (const std::string& scope, const std::string& permissions,
-                     const std::string& blobPath, const std::string& projectId)
+Logger& log() { return Logger::getInstance(); }
+
+std::string containerKey (const ScopeKey& scope, GrantPermission permission)
 {
-    return "blob:" + scope + ":" + permissions + ":" + blobPath + ":" + projectId;
+    return SasTokenManager::makeCacheKey (scope.wireName(), wireNameOf (permission), scope.projectId);
 }
 
-Logger& log() { return Logger::getInstance(); }
+std::string blobKey (const ScopeKey& scope, GrantPermission permission, const std::string& blobPath)
+{
+    return "blob:" + std::string (scope.wireName()) + ":" + wireNameOf (permission) + ":" + blobPath + ":" + scope.projectId;
+}
+
+/** A project's grant is asked for with its id: without one no grant is. */
+bool namesAGrant (const ScopeKey& scope)
+{
+    if (scope.isProject() && scope.projectId.empty())
+    {
+        log().warn ("SasTokenManager: a project scope without a project id asks for no grant");
+        return false;
+    }
+    return true;
+}
+
+/** The scope and permission a string member's texts name. */
+struct TextGrant
+{
+    ScopeKey scope;
+    GrantPermission permission;
+};
+
+std::optional<TextGrant> readTexts (const std::string& scope, const std::string& permissions, const std::string& projectId)
+{
+    const auto key = ScopeKey::fromWireName (scope, projectId);
+    const auto permission = grantPermissionFrom (permissions);
+    if (key && permission)
+        return TextGrant { *key, *permission };
+
+    log().warn ("SasTokenManager: no grant for scope " + capForLog (scope) + (projectId.empty() ? " without a project id" : "")
+                + " and permissions " + capForLog (permissions));
+    return std::nullopt;
+}
+
+const char* const refusedText = "No storage grant for that scope and permission";
 } // namespace
 
 // Everything a fetch in flight needs, so that its completion never reaches
@@ -112,21 +149,17 @@ backend::UserRef SasTokenManager::userFor (const std::string& provider, const st
 }
 
 //==============================================================================
-void SasTokenManager::getSasToken (const std::string& provider, const std::string& accessToken,
-                                   const std::string& scope, const std::string& permissions,
-                                   const std::string& projectId, SuccessCallback onSuccess, ErrorCallback onError)
-{
-    getSasToken (userFor (provider, accessToken), scope, permissions, projectId, std::move (onSuccess), std::move (onError));
-}
-
-void SasTokenManager::getSasToken (const backend::UserRef& user, const std::string& scope, const std::string& permissions,
-                                   const std::string& projectId, SuccessCallback onSuccess, ErrorCallback onError)
+void SasTokenManager::getSasToken (const backend::UserRef& user, const ScopeKey& scope, GrantPermission permission,
+                                   SuccessCallback onSuccess, ErrorCallback onError)
 {
     if (! backend::isSignedIn (user))
         return;
 
+    if (! namesAGrant (scope))
+        return onError (refusedText);
+
     adoptIdentity (user);
-    const auto key = makeCacheKey (scope, permissions, projectId);
+    const auto key = containerKey (scope, permission);
 
     std::optional<CachedSasToken> hit;
     {
@@ -153,12 +186,11 @@ void SasTokenManager::getSasToken (const backend::UserRef& user, const std::stri
     }
 
     log().info ("Fetching new SAS token for " + capForLog (key));
-    fetchSasToken (user, scope, permissions, projectId, std::move (onSuccess), std::move (onError));
+    fetchSasToken (user, scope, permission, std::move (onSuccess), std::move (onError));
 }
 
-void SasTokenManager::fetchSasToken (const backend::UserRef& user,
-                                     const std::string& scope, const std::string& permissions,
-                                     const std::string& projectId, SuccessCallback onSuccess, ErrorCallback onError)
+void SasTokenManager::fetchSasToken (const backend::UserRef& user, const ScopeKey& scope, GrantPermission permission,
+                                     SuccessCallback onSuccess, ErrorCallback onError)
 {
     std::uint64_t generation = 0;
     {
@@ -166,7 +198,7 @@ void SasTokenManager::fetchSasToken (const backend::UserRef& user,
         generation = shared->generation;
     }
 
-    auto completion = [state = shared, clock = clock, key = makeCacheKey (scope, permissions, projectId),
+    auto completion = [state = shared, clock = clock, key = containerKey (scope, permission),
                        generation, user, onSuccess = std::move (onSuccess)] (const BackendClient::SasTokenResponse& response)
     {
         if (! user->isSignedIn())
@@ -200,23 +232,25 @@ void SasTokenManager::fetchSasToken (const backend::UserRef& user,
         onError (error.message);
     };
 
-    backend::sendAs (user, [client = backend, scope, permissions, projectId, completion = std::move (completion)]
+    backend::sendAs (user, [client = backend, scope, permission, completion = std::move (completion)]
                            (const std::string& provider, const std::string& token, backend::ErrorHandler onError)
     {
-        client->getSasToken (provider, token, scope, permissions, projectId, completion, std::move (onError), {});
+        client->getSasToken (provider, token, scope.wireName(), wireNameOf (permission), scope.projectId,
+                             completion, std::move (onError), {});
     }, std::move (failure));
 }
 
-void SasTokenManager::getBlobSasToken (const backend::UserRef& user,
-                                       const std::string& scope, const std::string& permissions,
-                                       const std::string& blobPath, const std::string& projectId,
-                                       SuccessCallback onSuccess, ErrorCallback onError)
+void SasTokenManager::getBlobSasToken (const backend::UserRef& user, const ScopeKey& scope, GrantPermission permission,
+                                       const std::string& blobPath, SuccessCallback onSuccess, ErrorCallback onError)
 {
     if (! backend::isSignedIn (user))
         return;
 
+    if (! namesAGrant (scope))
+        return onError (refusedText);
+
     adoptIdentity (user);
-    const auto key = blobKey (scope, permissions, blobPath, projectId);
+    const auto key = blobKey (scope, permission, blobPath);
 
     std::optional<CachedSasToken> hit;
     std::uint64_t generation = 0;
@@ -269,18 +303,19 @@ void SasTokenManager::getBlobSasToken (const backend::UserRef& user,
         onError (error.message);
     };
 
-    backend::sendAs (user, [client = backend, scope, permissions, projectId, blobPath, completion = std::move (completion)]
+    backend::sendAs (user, [client = backend, scope, permission, blobPath, completion = std::move (completion)]
                            (const std::string& provider, const std::string& token, backend::ErrorHandler onError)
     {
-        client->getSasToken (provider, token, scope, permissions, projectId, completion, std::move (onError), blobPath);
+        client->getSasToken (provider, token, scope.wireName(), wireNameOf (permission), scope.projectId,
+                             completion, std::move (onError), blobPath);
     }, std::move (failure));
 }
 
 //==============================================================================
-bool SasTokenManager::tryGetCachedSasToken (const std::string& scope, const std::string& permissions,
-                                            std::string& sasUrl, std::string& prefix, const std::string& projectId)
+bool SasTokenManager::tryGetCachedSasToken (const ScopeKey& scope, GrantPermission permission,
+                                            std::string& sasUrl, std::string& prefix)
 {
-    const auto key = makeCacheKey (scope, permissions, projectId);
+    const auto key = containerKey (scope, permission);
     const std::scoped_lock lock (shared->cacheMutex);
 
     const auto it = shared->cache.find (key);
@@ -292,14 +327,13 @@ bool SasTokenManager::tryGetCachedSasToken (const std::string& scope, const std:
     return true;
 }
 
-void SasTokenManager::preload (const backend::UserRef& user,
-                               const std::string& scope, const std::string& permissions, const std::string& projectId)
+void SasTokenManager::preload (const backend::UserRef& user, const ScopeKey& scope, GrantPermission permission)
 {
-    if (! backend::isSignedIn (user))
+    if (! backend::isSignedIn (user) || ! namesAGrant (scope))
         return;
 
     adoptIdentity (user);
-    const auto key = makeCacheKey (scope, permissions, projectId);
+    const auto key = containerKey (scope, permission);
     {
         const std::scoped_lock lock (shared->cacheMutex);
         if (auto it = shared->cache.find (key); it != shared->cache.end() && isValid (it->second))
@@ -307,7 +341,7 @@ void SasTokenManager::preload (const backend::UserRef& user,
     }
 
     log().info ("Preloading SAS token for " + capForLog (key));
-    fetchSasToken (user, scope, permissions, projectId,
+    fetchSasToken (user, scope, permission,
                    [] (const std::string&, const std::string&) {},
                    [key] (const std::string& message)
                    {
@@ -315,9 +349,9 @@ void SasTokenManager::preload (const backend::UserRef& user,
                    });
 }
 
-void SasTokenManager::invalidate (const std::string& scope, const std::string& permissions, const std::string& projectId)
+void SasTokenManager::invalidate (const ScopeKey& scope, GrantPermission permission)
 {
-    const auto key = makeCacheKey (scope, permissions, projectId);
+    const auto key = containerKey (scope, permission);
     const std::scoped_lock lock (shared->cacheMutex);
 
     if (auto it = shared->cache.find (key); it != shared->cache.end())
@@ -327,13 +361,12 @@ void SasTokenManager::invalidate (const std::string& scope, const std::string& p
     }
 }
 
-void SasTokenManager::invalidateBlob (const std::string& scope, const std::string& permissions,
-                                      const std::string& blobPath, const std::string& projectId)
+void SasTokenManager::invalidateBlob (const ScopeKey& scope, GrantPermission permission, const std::string& blobPath)
 {
     const std::scoped_lock lock (shared->cacheMutex);
-    if (auto it = shared->cache.find (blobKey (scope, permissions, blobPath, projectId)); it != shared->cache.end())
+    if (auto it = shared->cache.find (blobKey (scope, permission, blobPath)); it != shared->cache.end())
     {
-        log().info ("Dropping a refused blob grant of scope " + scope);
+        log().info ("Dropping a refused blob grant of scope " + std::string (scope.wireName()));
         shared->cache.erase (it);
     }
 }
@@ -345,6 +378,63 @@ void SasTokenManager::clearAll()
     shared->cache.clear();
     shared->identity.reset();
     ++shared->generation;
+}
+
+//==============================================================================
+// The members by text: each reads its texts and does what the typed one does.
+
+void SasTokenManager::getSasToken (const backend::UserRef& user, const std::string& scope, const std::string& permissions,
+                                   const std::string& projectId, SuccessCallback onSuccess, ErrorCallback onError)
+{
+    if (const auto grant = readTexts (scope, permissions, projectId))
+        getSasToken (user, grant->scope, grant->permission, std::move (onSuccess), std::move (onError));
+    else if (backend::isSignedIn (user))
+        onError (refusedText);
+}
+
+void SasTokenManager::getSasToken (const std::string& provider, const std::string& accessToken,
+                                   const std::string& scope, const std::string& permissions,
+                                   const std::string& projectId, SuccessCallback onSuccess, ErrorCallback onError)
+{
+    getSasToken (userFor (provider, accessToken), scope, permissions, projectId, std::move (onSuccess), std::move (onError));
+}
+
+void SasTokenManager::getBlobSasToken (const backend::UserRef& user,
+                                       const std::string& scope, const std::string& permissions,
+                                       const std::string& blobPath, const std::string& projectId,
+                                       SuccessCallback onSuccess, ErrorCallback onError)
+{
+    if (const auto grant = readTexts (scope, permissions, projectId))
+        getBlobSasToken (user, grant->scope, grant->permission, blobPath, std::move (onSuccess), std::move (onError));
+    else if (backend::isSignedIn (user))
+        onError (refusedText);
+}
+
+bool SasTokenManager::tryGetCachedSasToken (const std::string& scope, const std::string& permissions,
+                                            std::string& sasUrl, std::string& prefix, const std::string& projectId)
+{
+    const auto grant = readTexts (scope, permissions, projectId);
+    return grant && tryGetCachedSasToken (grant->scope, grant->permission, sasUrl, prefix);
+}
+
+void SasTokenManager::preload (const backend::UserRef& user,
+                               const std::string& scope, const std::string& permissions, const std::string& projectId)
+{
+    if (const auto grant = readTexts (scope, permissions, projectId))
+        preload (user, grant->scope, grant->permission);
+}
+
+void SasTokenManager::invalidate (const std::string& scope, const std::string& permissions, const std::string& projectId)
+{
+    if (const auto grant = readTexts (scope, permissions, projectId))
+        invalidate (grant->scope, grant->permission);
+}
+
+void SasTokenManager::invalidateBlob (const std::string& scope, const std::string& permissions,
+                                      const std::string& blobPath, const std::string& projectId)
+{
+    if (const auto grant = readTexts (scope, permissions, projectId))
+        invalidateBlob (grant->scope, grant->permission, blobPath);
 }
 
 //==============================================================================

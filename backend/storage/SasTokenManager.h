@@ -1,5 +1,8 @@
 #pragma once
 
+#include "GrantPermission.h"
+#include "ScopeKey.h"
+
 #include <BackendClient.h>
 #include <SignedInUser.h>
 
@@ -25,9 +28,16 @@ struct CachedSasToken
 };
 
 /** The file page's cache of storage grants (SAS URLs from "/api/storage/sas"):
-    container grants per scope, permission and project, blob grants per blob
-    path. A grant is served from the cache while more than five minutes of its
-    life remain; otherwise it is fetched through the page's BackendClient.
+    container grants per scope (with its project) and permission, blob grants
+    per blob path. A grant is served from the cache while more than five
+    minutes of its life remain; otherwise it is fetched through the page's
+    BackendClient.
+
+    It is asked by ScopeKey and GrantPermission. The members that take the
+    scope, permission and project id as text read them into those and do the
+    same; text that names no scope or permission, and a project scope without
+    an id (given either way), asks for nothing: an asker's onError is called
+    inside the call, a lookup finds nothing.
 
     The cache holds the grants of one signed-in user only: a request made for
     another user than the cached grants were fetched for empties it first, and
@@ -54,7 +64,37 @@ public:
     ~SasTokenManager();
 
     //==============================================================================
-    /** A container grant for scope, permissions and project (empty outside "project"). */
+    /** A container grant of scope with permission. */
+    void getSasToken (const backend::UserRef& user, const ScopeKey& scope, GrantPermission permission,
+                      SuccessCallback onSuccess, ErrorCallback onError);
+
+    /** A grant for one blob of scope, its path relative to the scope. */
+    void getBlobSasToken (const backend::UserRef& user, const ScopeKey& scope, GrantPermission permission,
+                          const std::string& blobPath, SuccessCallback onSuccess, ErrorCallback onError);
+
+    /** A valid cached container grant, never a request. The out-strings are
+        written only when it answers true. Any thread. */
+    bool tryGetCachedSasToken (const ScopeKey& scope, GrantPermission permission,
+                               std::string& sasUrl, std::string& prefix);
+
+    /** Fetches a container grant ahead of use unless a valid one is cached. */
+    void preload (const backend::UserRef& user, const ScopeKey& scope, GrantPermission permission);
+
+    /** Drops the container grant of exactly that scope and permission; blob grants stay. */
+    void invalidate (const ScopeKey& scope, GrantPermission permission);
+
+    /** Drops the grant of one blob: the service refused it, so asking again
+        must fetch a new one rather than meet the same refusal until it expires. */
+    void invalidateBlob (const ScopeKey& scope, GrantPermission permission, const std::string& blobPath);
+
+    /** Drops every grant (logout). */
+    void clearAll();
+
+    //==============================================================================
+    // The same by text: scope "personal", "shared" or "project", permissions
+    // "read" or "write", the project id empty outside "project".
+
+    /** A container grant for scope, permissions and project. */
     void getSasToken (const backend::UserRef& user,
                       const std::string& scope, const std::string& permissions, const std::string& projectId,
                       SuccessCallback onSuccess, ErrorCallback onError);
@@ -71,8 +111,7 @@ public:
                       const std::string& scope, const std::string& permissions, const std::string& projectId,
                       SuccessCallback onSuccess, ErrorCallback onError);
 
-    /** A valid cached container grant, never a request. The out-strings are
-        written only when it answers true. Any thread. */
+    /** A valid cached container grant, never a request. Any thread. */
     bool tryGetCachedSasToken (const std::string& scope, const std::string& permissions,
                                std::string& sasUrl, std::string& prefix, const std::string& projectId = {});
 
@@ -83,13 +122,9 @@ public:
     /** Drops the container grant of exactly that key; blob grants stay. */
     void invalidate (const std::string& scope, const std::string& permissions, const std::string& projectId);
 
-    /** Drops the grant of one blob: the service refused it, so asking again
-        must fetch a new one rather than meet the same refusal until it expires. */
+    /** Drops the grant of one blob. */
     void invalidateBlob (const std::string& scope, const std::string& permissions,
                          const std::string& blobPath, const std::string& projectId);
-
-    /** Drops every grant (logout). */
-    void clearAll();
 
     //==============================================================================
     /** scope:permissions, then :projectId when it is not empty. */
@@ -106,8 +141,7 @@ private:
     struct Shared;
 
     void adoptIdentity (const backend::UserRef& user);
-    void fetchSasToken (const backend::UserRef& user,
-                        const std::string& scope, const std::string& permissions, const std::string& projectId,
+    void fetchSasToken (const backend::UserRef& user, const ScopeKey& scope, GrantPermission permission,
                         SuccessCallback onSuccess, ErrorCallback onError);
     bool isValid (const CachedSasToken& entry) const;
     backend::UserRef userFor (const std::string& provider, const std::string& accessToken);

@@ -13,7 +13,8 @@ namespace
 /** A fetch downloads only with a read grant the editor's grant cache already
     holds; it asks for one only to check a cached copy, and only for the
     drag's own user while that user is signed in. Both hold the grant cache
-    weakly: once the editor is gone every lookup finds none. */
+    weakly: once the editor is gone every lookup finds none. The scope comes
+    as the drag description's text: one that names no scope has no grant. */
 FetchContext makeFetchContext (DragCache& cache, std::weak_ptr<SasTokenManager> grants)
 {
     FetchContext context;
@@ -23,16 +24,18 @@ FetchContext makeFetchContext (DragCache& cache, std::weak_ptr<SasTokenManager> 
                                       std::string& sasUrl, std::string& prefix)
     {
         const auto manager = grants.lock();
-        return manager != nullptr && manager->tryGetCachedSasToken (scope, "read", sasUrl, prefix, projectId);
+        const auto root = ScopeKey::fromWireName (scope, projectId);
+        return manager != nullptr && root && manager->tryGetCachedSasToken (*root, GrantPermission::read, sasUrl, prefix);
     };
     context.requestReadGrant = [grants] (const backend::UserRef& user, const std::string& scope,
                                          const std::string& projectId, std::function<void (bool)> done)
     {
         const auto manager = grants.lock();
-        if (manager == nullptr || ! backend::isSignedIn (user))
+        const auto root = ScopeKey::fromWireName (scope, projectId);
+        if (manager == nullptr || ! root || ! backend::isSignedIn (user))
             return done (false);
 
-        manager->getSasToken (user, scope, "read", projectId,
+        manager->getSasToken (user, *root, GrantPermission::read,
                               [done] (const std::string&, const std::string&) { done (true); },
                               [done] (const std::string&) { done (false); });
     };

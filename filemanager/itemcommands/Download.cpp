@@ -146,8 +146,7 @@ Download::ReadGrant Download::throughGrantCache (std::shared_ptr<SasTokenManager
     return [grants = std::move (grants), &page] (const ItemTarget& item, std::function<void (const std::string&)> onGrant,
                                                  std::function<void()> onRefused)
     {
-        grants->getBlobSasToken (page.getUser(), item.scope.wireName(), "read", item.blobPath.toStdString(),
-                                 item.scope.projectId,
+        grants->getBlobSasToken (page.getUser(), item.scope, GrantPermission::read, item.blobPath.toStdString(),
                                  [onGrant] (const std::string& sasUrl, const std::string&) { onGrant (sasUrl); },
                                  [onRefused] (const std::string&) { onRefused(); });
     };

@@ -101,7 +101,7 @@ void ScopeListing::start (const ScopeKey& root, bool isCheck, Callback onDone)
     // The grant cache may answer inside this call; both callbacks may also
     // come after this object is gone.
     auto sharedDone = std::make_shared<Callback> (std::move (onDone));
-    grants->getSasToken (asker, root.wireName(), "read", root.projectId,
+    grants->getSasToken (asker, root, GrantPermission::read,
         ifAlive (alive, [this, asker, root, seq, isCheck, sharedDone] (const std::string& sasUrl, const std::string& prefix)
         {
             guarded ("the grant step", [&] { onGrant (asker, root, seq, isCheck, sasUrl, prefix, *sharedDone); });

@@ -3,6 +3,7 @@
 #include "DialogService.h"
 #include "ScopeKey.h"
 
+#include <ProjectRole.h>
 #include <SignedInUser.h>
 #include <juce_core/juce_core.h>
 
@@ -78,9 +79,9 @@ public:
     virtual void broadcastScopeChanged (const ScopeSet& changed) = 0;
 
     //==============================================================================
-    /** The user's role in a project as the project list gave it ("owner",
-        "editor", "viewer"), empty when the project is not known. */
-    virtual std::string getProjectRole (const std::string& projectId) const = 0;
+    /** The user's role in a project as the project list gave it, unknown
+        when the project is not known. */
+    virtual backend::ProjectRole getProjectRole (const std::string& projectId) const = 0;
 
     /** The project now has this name: its folder shows it and the project
         list is fetched again. */

@@ -94,7 +94,7 @@ void FolderCreation::createFolder (const juce::String& folderName, const juce::S
 
     page.setLabelText ("Creating folder " + folderName + "...");
 
-    grants->getSasToken (request.user, scope.wireName(), "read", scope.projectId,
+    grants->getSasToken (request.user, scope, GrantPermission::read,
         ifAlive (alive, [this, request] (const std::string& sasUrl, const std::string& prefix)
         {
             checkDuplicate (request, sasUrl, prefix);
@@ -159,7 +159,7 @@ void FolderCreation::duplicateChecked (const Request& request, bool exists)
 
     // The container's write grant: it names the marker itself, with the
     // scope's prefix, only under the path checked above.
-    grants->getSasToken (request.user, request.scope.wireName(), "write", request.scope.projectId,
+    grants->getSasToken (request.user, request.scope, GrantPermission::write,
         ifAlive (alive, [this, request] (const std::string& sasUrl, const std::string& prefix)
         {
             writeMarker (request, sasUrl, prefix + request.folderPath + "/");

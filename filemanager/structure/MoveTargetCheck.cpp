@@ -65,7 +65,7 @@ MoveTargetCheck moveTargetCheckThrough (std::shared_ptr<SasTokenManager> grants)
         if (grants == nullptr)
             return answer (failedLook ("no storage grants"));
 
-        grants->getSasToken (user, scope.wireName(), "read", scope.projectId,
+        grants->getSasToken (user, scope, GrantPermission::read,
             [user, targetPath, answer] (const std::string& sasUrl, const std::string& prefix)
             {
                 const bool queued = TransferQueue::forChecks().add ([user, sasUrl, name = prefix + targetPath, answer]

@@ -43,7 +43,7 @@ void ExistenceCheck::withReadGrant (const Item& item,
                                     std::function<void (const std::string&, const std::string&)> granted,
                                     std::function<void (const std::string&)> refused)
 {
-    grants->getSasToken (item->user, item->scope.wireName(), "read", item->scope.projectId,
+    grants->getSasToken (item->user, item->scope, GrantPermission::read,
                          ifAlive (alive, std::move (granted)),
                          [flag = alive, refused = std::move (refused)] (const std::string& message)
                          {

@@ -110,8 +110,9 @@ void UploadEndings::finishBatchItem (const Item& item, BatchUploadTracker& track
 void UploadEndings::refreshScopeAfterUpload (const Item& item, const ScopeKey& scope)
 {
     // The container grant of the personal or QuickShare scope; a project's
-    // keeps its own (its key carries the project id).
-    grants->invalidate (scope.wireName(), "read", {});
+    // keeps its own.
+    if (! scope.isProject())
+        grants->invalidate (scope, GrantPermission::read);
     page.reload (ScopeSet::of (scope));
     retryRefresh.arm (item->user, scope);
 }

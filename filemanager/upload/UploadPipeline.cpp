@@ -20,7 +20,7 @@ UploadPipeline::UploadPipeline (filemanager::PagePort& p, std::shared_ptr<SasTok
 
 bool UploadPipeline::isViewerOf (const ScopeKey& scope) const
 {
-    return scope.isProject() && page.getProjectRole (scope.projectId) == "viewer";
+    return scope.isProject() && page.getProjectRole (scope.projectId) == backend::ProjectRole::viewer;
 }
 
 void UploadPipeline::cancelAll()

@@ -84,7 +84,7 @@ void UploadTransfer::performUpload (const Item& item)
 
 void UploadTransfer::requestWriteGrant (const Item& item)
 {
-    grants->getBlobSasToken (item->user, item->scope.wireName(), "write", item->relativeBlobPath, item->scope.projectId,
+    grants->getBlobSasToken (item->user, item->scope, GrantPermission::write, item->relativeBlobPath,
         ifAlive (alive, [this, item] (const std::string& sasUrl, const std::string&)
         {
             const auto account = accountOf (sasUrl);
@@ -168,7 +168,7 @@ void UploadTransfer::startUpload (const Item& item, const std::string& sasUrl)
             return postIfAlive (flag, [this, item, row, appeared]
             {
                 if (! appeared)
-                    grants->invalidateBlob (item->scope.wireName(), "write", item->relativeBlobPath, item->scope.projectId);
+                    grants->invalidateBlob (item->scope, GrantPermission::write, item->relativeBlobPath);
                 endings.failed (item, row);
             });
         }

@@ -4,6 +4,7 @@
 
 #include "BackendClient.h"
 #include "JsonFields.h"
+#include "ProjectRole.h"
 #include "RecordReader.h"
 
 #include <CaseText.h>
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <utility>
 
 namespace
 {
@@ -236,6 +238,18 @@ TEST (MemberAndInvitationReading, ReadEveryFieldByItsOwnKey)
     EXPECT_EQ (i.role, "viewer");
     EXPECT_EQ (i.invitedAt, "t");
     EXPECT_EQ (i.invitationToken, "inv");
+}
+
+TEST (ProjectRoleReading, OnlyTheThreeRoleNamesReadAsARole)
+{
+    using backend::ProjectRole;
+    const std::pair<const char*, ProjectRole> cases[] = {
+        { "owner", ProjectRole::owner },   { "editor", ProjectRole::editor }, { "viewer", ProjectRole::viewer },
+        { "", ProjectRole::unknown },      { "Viewer", ProjectRole::unknown }, { "viewer ", ProjectRole::unknown },
+        { "admin", ProjectRole::unknown }, { "ownerx", ProjectRole::unknown },
+    };
+    for (const auto& [text, role] : cases)
+        EXPECT_EQ (backend::projectRoleFrom (text), role) << '"' << text << '"';
 }
 } // namespace
 

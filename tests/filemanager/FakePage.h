@@ -69,10 +69,10 @@ public:
     void reload (const ScopeSet& changed) override { reloads.push_back (changed); }
     void broadcastScopeChanged (const ScopeSet& changed) override { broadcasts.push_back (changed); }
 
-    std::string getProjectRole (const std::string& projectId) const override
+    backend::ProjectRole getProjectRole (const std::string& projectId) const override
     {
         const auto it = projectRoles.find (projectId);
-        return it == projectRoles.end() ? std::string() : it->second;
+        return it == projectRoles.end() ? backend::ProjectRole::unknown : backend::projectRoleFrom (it->second);
     }
     void projectRenamed (const std::string& projectId, const juce::String& newName) override
     {

@@ -45,41 +45,48 @@ protected:
         return std::make_unique<SasTokenManager> (client, [this] { return now.load(); });
     }
 
-    Delivery fetch (SasTokenManager& manager, const std::string& userToken, const std::string& scope = "personal",
-                    const std::string& permissions = "read")
+    using Ask = std::function<void (SasTokenManager::SuccessCallback, SasTokenManager::ErrorCallback)>;
+
+    /** What ask's callbacks delivered, and whether inside the call. */
+    static Delivery deliver (const Ask& ask)
     {
         auto delivery = std::make_shared<Delivery>();
-        bool returned = false;
-        manager.getSasToken ("microsoft", userToken, scope, permissions, {},
-                             [delivery, &returned] (const std::string& url, const std::string& prefix)
-                             {
-                                 *delivery = { true, ! returned, url, prefix, {} };
-                             },
-                             [delivery, &returned] (const std::string& message)
-                             {
-                                 *delivery = { true, ! returned, {}, {}, message };
-                             });
-        returned = true;
+        auto returned = std::make_shared<bool> (false);
+        ask ([delivery, returned] (const std::string& url, const std::string& prefix)
+             {
+                 *delivery = { true, ! *returned, url, prefix, {} };
+             },
+             [delivery, returned] (const std::string& message)
+             {
+                 *delivery = { true, ! *returned, {}, {}, message };
+             });
+        *returned = true;
         EXPECT_TRUE (pumpUntil ([&] { return delivery->arrived; }));
         return *delivery;
     }
 
+    Delivery fetch (SasTokenManager& manager, const std::string& userToken, const std::string& scope = "personal",
+                    const std::string& permissions = "read")
+    {
+        return deliver ([&] (auto onSuccess, auto onError)
+        {
+            manager.getSasToken ("microsoft", userToken, scope, permissions, {}, std::move (onSuccess), std::move (onError));
+        });
+    }
+
     Delivery fetchFor (SasTokenManager& manager, const backend::UserRef& user)
     {
-        auto delivery = std::make_shared<Delivery>();
-        bool returned = false;
-        manager.getSasToken (user, "personal", "read", {},
-                             [delivery, &returned] (const std::string& url, const std::string& prefix)
-                             {
-                                 *delivery = { true, ! returned, url, prefix, {} };
-                             },
-                             [delivery, &returned] (const std::string& message)
-                             {
-                                 *delivery = { true, ! returned, {}, {}, message };
-                             });
-        returned = true;
-        EXPECT_TRUE (pumpUntil ([&] { return delivery->arrived; }));
-        return *delivery;
+        return deliver ([&] (auto onSuccess, auto onError)
+        {
+            manager.getSasToken (user, "personal", "read", {}, std::move (onSuccess), std::move (onError));
+        });
+    }
+
+    /** The body of the latest grant request the backend saw. */
+    std::string latestGrantRequest()
+    {
+        const auto requests = standins.requestsTo ("/api/storage/sas");
+        return requests.isEmpty() ? std::string() : requests.getLast().getProperty ("body", {}).toString().toStdString();
     }
 
     std::atomic<std::int64_t> now { 0 };
@@ -228,4 +235,92 @@ TEST_F (GrantCache, NothingIsServedToAUserWhoHasEnded)
     testsupport::pumpFor (std::chrono::milliseconds (600));
     EXPECT_FALSE (answered);
     EXPECT_EQ (requestsTo ("/api/storage/sas"), 2);
+}
+
+TEST_F (GrantCache, ATypedAskRequestsExactlyTheGrantItsTextsWouldAndFindsWhatTheyCached)
+{
+    struct Case
+    {
+        ScopeKey scope;
+        GrantPermission permission;
+        const char* scopeText;
+        const char* permissionText;
+        std::string projectId;
+        std::string blobPath;   // a blob grant when not empty
+    };
+    const Case cases[] = {
+        { ScopeKey::personal(), GrantPermission::read, "personal", "read", "", "" },
+        { ScopeKey::shared(), GrantPermission::write, "shared", "write", "", "" },
+        { ScopeKey::project ("prj_elsewhere"), GrantPermission::read, "project", "read", "prj_elsewhere", "" },
+        { ScopeKey::project ("prj_elsewhere"), GrantPermission::write, "project", "write", "prj_elsewhere", "Mixes/a.wav" },
+        { ScopeKey::personal(), GrantPermission::write, "personal", "write", "", "Mixes/a.wav" },
+    };
+    const auto user = std::make_shared<backend::SignedInUser> ("microsoft", "u", "e@quillmere.test", token);
+
+    for (const auto& c : cases)
+    {
+        const auto typed = makeManager();
+        const auto byText = makeManager();
+        const auto typedAnswer = deliver ([&] (auto onSuccess, auto onError)
+        {
+            if (c.blobPath.empty())
+                typed->getSasToken (user, c.scope, c.permission, std::move (onSuccess), std::move (onError));
+            else
+                typed->getBlobSasToken (user, c.scope, c.permission, c.blobPath, std::move (onSuccess), std::move (onError));
+        });
+        const auto typedRequest = latestGrantRequest();
+        deliver ([&] (auto onSuccess, auto onError)
+        {
+            if (c.blobPath.empty())
+                byText->getSasToken (user, c.scopeText, c.permissionText, c.projectId, std::move (onSuccess), std::move (onError));
+            else
+                byText->getBlobSasToken (user, c.scopeText, c.permissionText, c.blobPath, c.projectId,
+                                         std::move (onSuccess), std::move (onError));
+        });
+        EXPECT_EQ (latestGrantRequest(), typedRequest) << c.scopeText << " " << c.permissionText << " " << c.blobPath;
+
+        const auto asked = juce::JSON::parse (juce::String (typedRequest));
+        EXPECT_EQ (asked.getProperty ("scope", {}).toString(), c.scopeText);
+        EXPECT_EQ (asked.getProperty ("permissions", {}).toString(), c.permissionText);
+        EXPECT_EQ (asked.getProperty ("projectId", "").toString(), juce::String (c.projectId));
+        EXPECT_EQ (asked.getProperty ("blobPath", "").toString(), juce::String (c.blobPath));
+
+        // The one's grant is the other's cache entry.
+        if (c.blobPath.empty() && typedAnswer.error.empty())
+        {
+            std::string url, prefix;
+            EXPECT_TRUE (typed->tryGetCachedSasToken (c.scopeText, c.permissionText, url, prefix, c.projectId)) << c.scopeText;
+            EXPECT_TRUE (byText->tryGetCachedSasToken (c.scope, c.permission, url, prefix)) << c.scopeText;
+            typed->invalidate (c.scopeText, c.permissionText, c.projectId);
+            EXPECT_FALSE (typed->tryGetCachedSasToken (c.scope, c.permission, url, prefix)) << c.scopeText;
+        }
+    }
+}
+
+TEST_F (GrantCache, AProjectWithoutAnIdAndTextThatNamesNoGrantAreRefusedInsideTheCallAndAskNothing)
+{
+    auto manager = makeManager();
+    const auto user = std::make_shared<backend::SignedInUser> ("microsoft", "u", "e@quillmere.test", token);
+    const auto noId = ScopeKey { ScopeKind::project, {} };
+
+    const std::pair<const char*, Ask> asks[] = {
+        { "a project scope without an id", [&] (auto s, auto e) { manager->getSasToken (user, noId, GrantPermission::read, s, e); } },
+        { "a blob of it", [&] (auto s, auto e) { manager->getBlobSasToken (user, noId, GrantPermission::write, "a.wav", s, e); } },
+        { "its text", [&] (auto s, auto e) { manager->getSasToken (user, "project", "read", "", s, e); } },
+        { "a blob by its text", [&] (auto s, auto e) { manager->getBlobSasToken (user, "project", "write", "a.wav", "", s, e); } },
+        { "an unknown scope", [&] (auto s, auto e) { manager->getSasToken (user, "everything", "read", "", s, e); } },
+        { "an unknown permission", [&] (auto s, auto e) { manager->getSasToken (user, "personal", "Read", "", s, e); } },
+        { "the provider's pair", [&] (auto s, auto e) { manager->getSasToken ("microsoft", token, "shared", "readwrite", "", s, e); } },
+    };
+    for (const auto& [what, ask] : asks)
+    {
+        const auto answer = deliver (ask);
+        EXPECT_TRUE (answer.insideTheCall && ! answer.error.empty()) << what;
+    }
+    manager->preload (user, noId, GrantPermission::write);
+    manager->preload (user, "project", "write", "");
+
+    // A grant asked for after them is the only request the backend saw.
+    ASSERT_TRUE (fetchFor (*manager, user).error.empty());
+    EXPECT_EQ (requestsTo ("/api/storage/sas"), 1);
 }

@@ -18,11 +18,12 @@ enum class ScopeKind
     project with its id. Identifies a root by value, never by its row, which a
     rebuild of the project folders may replace.
 
-    The scope is text only at the edges: the backend's request bodies and the
-    grant cache (wireName, with the project id beside it), folder_prefs.txt
-    (stateKey), and the names a drag description or a caller of the page's
-    named members spells (fromWireName, ScopeSet::named). Everything between
-    holds this. */
+    The scope is text only at the edges: the backend's request bodies (wireName,
+    with the project id beside it; the grant cache takes this and makes its
+    own), folder_prefs.txt (stateKey), and the names a drag description or a
+    caller of the page's named members spells (fromWireName, ScopeSet::named).
+    Everything between holds this. It lives beside the grant cache, which
+    takes it, so that storage and everything above it share the one type. */
 struct ScopeKey
 {
     ScopeKind kind = ScopeKind::personal;
@@ -36,8 +37,8 @@ struct ScopeKey
     bool isShared() const noexcept   { return kind == ScopeKind::shared; }
     bool isProject() const noexcept  { return kind == ScopeKind::project; }
 
-    /** "personal", "shared" or "project": the backend's and the grant cache's
-        name of the scope (the project id travels apart), and the log's. */
+    /** "personal", "shared" or "project": the backend's name of the scope
+        (the project id travels apart), and the log's. */
     const char* wireName() const noexcept { return wireNameOf (kind); }
 
     static const char* wireNameOf (ScopeKind kind) noexcept
