@@ -29,21 +29,33 @@ void AccountDeletion::start()
         return;
 
     step = Step::askingFirst;
+    const auto forUser = user;
     dialogs->askChoice (Icon::warning, "Delete Account",
                         "This will permanently delete your account, all your files, and all data.\n\n"
                         "This action CANNOT be undone.\n\n"
                         "Are you sure?",
                         { { "Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey) }, { "Delete Everything", 1 } },
-                        ifAlive (alive, [this] (int result)
+                        ifAlive (alive, [this, forUser] (int result)
                         {
+                            // Asked for a user the page no longer shows: their
+                            // sign-out ended this deletion (questionsClosed), and
+                            // another may be under way.
+                            if (user != forUser)
+                                return;
                             if (result == 1)
-                                askForWord();
+                                askForWord (forUser);
                             else
                                 step = Step::idle;
                         }));
 }
 
-void AccountDeletion::askForWord()
+void AccountDeletion::questionsClosed()
+{
+    if (step != Step::requestSent)
+        step = Step::idle;
+}
+
+void AccountDeletion::askForWord (const backend::UserRef& forUser)
 {
     step = Step::askingForWord;
 
@@ -55,16 +67,18 @@ void AccountDeletion::askForWord()
     form.buttons = { { "Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey) },
                      { "Confirm Delete", 1, juce::KeyPress (juce::KeyPress::returnKey) } };
 
-    dialogs->askForm (form, ifAlive (alive, [this] (const ui::DialogService::FormAnswer& answer)
+    dialogs->askForm (form, ifAlive (alive, [this, forUser] (const ui::DialogService::FormAnswer& answer)
     {
+        if (user != forUser)
+            return;
         if (answer.result == 1)
-            checkWord (answer.text (wordFieldName));
+            checkWord (forUser, answer.text (wordFieldName));
         else
             step = Step::idle;
     }));
 }
 
-void AccountDeletion::checkWord (const juce::String& typed)
+void AccountDeletion::checkWord (const backend::UserRef& forUser, const juce::String& typed)
 {
     if (! ui::isTypedDeleteConfirmation (typed))
     {
@@ -73,12 +87,12 @@ void AccountDeletion::checkWord (const juce::String& typed)
         return;
     }
 
-    sendRequest();
+    sendRequest (forUser);
 }
 
-void AccountDeletion::sendRequest()
+void AccountDeletion::sendRequest (const backend::UserRef& forUser)
 {
-    if (backend == nullptr || ! backend::isSignedIn (user))
+    if (backend == nullptr || ! backend::isSignedIn (forUser))
     {
         step = Step::idle;
         return;
@@ -99,7 +113,6 @@ void AccountDeletion::sendRequest()
             shown->showMessage (Icon::warning, "Delete Failed", "Could not delete account. Please try again later.");
     };
 
-    const auto forUser = user;
     auto onAnswered = [this, flag, forUser, afterClose = onDeletedAfterClose, reportFailure] (bool success, const std::string&)
     {
         // The answer said 2xx but not that the account is gone: nothing was

@@ -33,16 +33,23 @@ public:
     /** Where the deletion stands; a new one starts only from idle. */
     enum class Step { idle, askingFirst, askingForWord, requestSent, showingDeleted };
 
-    /** user and onDeletedAfterClose are the page's own, read when the
-        request is sent. onDeletedAfterClose runs instead of onDeleted when the
-        answer finds the page gone, or showing nobody or another user: it must
-        hold nothing of the page or its editor. */
+    /** user and onDeletedAfterClose are the page's own: the deletion is for
+        the user the page shows when it starts, and an answer to its
+        questions counts only while the page still shows that user.
+        onDeletedAfterClose runs instead of onDeleted when the request's
+        answer finds the page gone, or showing nobody or another user: it
+        must hold nothing of the page or its editor. */
     AccountDeletion (std::shared_ptr<BackendClient> backend, std::shared_ptr<ui::DialogService> dialogs,
                      const backend::UserRef& user, const std::function<void()>& onDeletedAfterClose,
                      AliveFlag ownerAlive);
 
     /** Opens the first question, unless a deletion is already under way. */
     void start();
+
+    /** The page's user signed out and the editor closed their boxes, whose
+        answers never come: a deletion still asking, or showing that it is
+        done, is over. One whose request went out still gets its answer. */
+    void questionsClosed();
 
     Step getStep() const noexcept { return step; }
 
@@ -51,9 +58,9 @@ public:
     std::function<void()> onDeleted;
 
 private:
-    void askForWord();
-    void checkWord (const juce::String& typed);
-    void sendRequest();
+    void askForWord (const backend::UserRef& forUser);
+    void checkWord (const backend::UserRef& forUser, const juce::String& typed);
+    void sendRequest (const backend::UserRef& forUser);
     void deleted (const backend::UserRef& forUser, const std::function<void()>& afterClose);
     void showDeleted();
 
