@@ -16,13 +16,21 @@ using namespace sessiontest;
 
 namespace
 {
-/** The signed-in editor's pages and the dialogs their boxes go through. */
+/** The signed-in editor's pages, the dialogs their boxes go through and a
+    local file to upload. */
 struct Pages
 {
     FileManagerView& files;
     ProjectListView& projects;
     AccountView& account;
     AnsweredDialogs& dialogs;
+    juce::File take;
+
+    /** Drops take onto the personal root as "take.wav". */
+    void dropTake()
+    {
+        files.handleDroppedFile (take.getFullPathName().toStdString(), "take.wav", "take.wav", "personal", "", nullptr);
+    }
 
     /** Opens the first project's details and waits for the dialog with its
         members, which is then the last box shown. */
@@ -46,6 +54,14 @@ struct LeftOpen
 };
 
 const std::vector<LeftOpen> leftOpen {
+    { "File Exists", [] (Pages& p)
+      {
+          p.dropTake();
+          ASSERT_TRUE (pumpUntil ([&] { return p.files.getStatusText() == "Upload successful: take.wav"; }));
+          p.dropTake();
+          ASSERT_TRUE (pumpUntil ([&] { return ! p.dialogs.shown.empty() && p.dialogs.shown.back().box.title == "File Exists"; }));
+      },
+      1, nullptr },
     { "Rename File", [] (Pages& p) { p.files.showRenameDialog ("take.wav", false, "take.wav", "personal", ""); },
       0, "/api/storage/rename" },
     { "Confirm Delete", [] (Pages& p) { p.files.confirmDeleteItem ("take.wav", false, "take.wav", "personal", ""); },
@@ -115,10 +131,13 @@ TEST_F (PreviousUserBoxes, CloseWhenTheUserIsSignedOutWithoutAClickAndTheirLateA
     invite (standin, userA, projectId, "member@example.test");
     const NextDiscordUser userB (standin);
 
+    const auto take = roots.temp.root.getChildFile ("take.wav");
+    ASSERT_TRUE (take.replaceWithText ("audio"));
+
     ViewRef editor (userB.makeEditor (roots));
     auto* tabs = tabsOf (*editor);
     Pages pages { *dynamic_cast<FileManagerView*> (tabs->getTabContentComponent (0)), projectsPageOf (*editor),
-                  accountPageOf (*editor), *roots.dialogs };
+                  accountPageOf (*editor), *roots.dialogs, take };
     ASSERT_TRUE (pumpUntil ([&] { return tabs->isVisible() && pages.projects.getProjects().size() == 1; }));
 
     // A leaves a box of every kind open.
@@ -157,9 +176,7 @@ TEST_F (PreviousUserBoxes, CloseWhenTheUserIsSignedOutWithoutAClickAndTheirLateA
     pages.dialogs.typed = { { "newName", "renamed.wav" }, { "folderName", "New" }, { "confirmText", "DELETE" },
                             { "projectName", "Another" }, { "inviteEmail", "someone@example.test" }, { "email", "" } };
     pages.dialogs.picked = { { "memberSelect", 0 }, { "actionSelect", 0 }, { "tierSelect", 0 } };
-    const auto chosen = roots.temp.root.getChildFile ("chosen.wav");
-    ASSERT_TRUE (chosen.replaceWithText ("audio"));
-    pages.dialogs.chosenFiles = { chosen };
+    pages.dialogs.chosenFiles = { take };
 
     LogReader log;
     for (size_t i = 0; i < leftOpen.size(); ++i)
