@@ -369,6 +369,15 @@ void LoginDialogJUCE::forgetUserLocalState (bool accountDeleted)
     // Every logout and the account deletion come through here, before the
     // session forgets its user: whatever the previous user left in this
     // editor goes now.
+
+    // Their boxes first: a sign-out that needs no click (a refresh refused
+    // for good, an account deletion) would leave them over the sign-in
+    // screen, showing their files and their projects' member addresses, with
+    // answers that still act. Every box of the editor and its pages goes
+    // through the one dialog service; none of their callbacks runs.
+    if (pageServices.dialogs != nullptr)
+        pageServices.dialogs->closeAll();
+
     if (fileManagerView != nullptr)
     {
         fileManagerView->clearSasCache();

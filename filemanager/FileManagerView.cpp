@@ -448,7 +448,7 @@ void FileManagerView::performRename (const juce::String& blobPath, bool isFolder
                                      const juce::String& newName, const std::string& scope, const std::string& projectId)
 {
     if (const auto root = rootNamed (scope, projectId))
-        commands->items().rename.performRename ({ blobPath, isFolder, oldName, *root }, newName);
+        commands->items().rename.performRename (pageUser.get(), { blobPath, isFolder, oldName, *root }, newName);
 }
 
 void FileManagerView::showDownloadDialog (const juce::String& blobPath, const juce::String& name,
@@ -492,10 +492,13 @@ void FileManagerView::showUploadFilesDialog (const juce::String& folderPath, con
 
 void FileManagerView::showUploadFilesDialog (const juce::String& folderPath, const ScopeKey& scope)
 {
+    // The files chosen are the user's of this moment, whoever is signed in
+    // when the chooser is answered.
     getDialogs().chooseFilesToOpen ("Select files to upload", lastUploadDirectory,
-                                    ifAlive (aliveFlag, [this, folderPath, scope] (const juce::Array<juce::File>& chosen)
+                                    ifAlive (aliveFlag, [this, user = pageUser.get(), folderPath, scope]
+                                                        (const juce::Array<juce::File>& chosen)
     {
-        commands->uploads().filesChosen (chosen, { scope, folderPath });
+        commands->uploads().filesChosen (user, chosen, { scope, folderPath });
     }));
 }
 

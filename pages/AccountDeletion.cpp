@@ -25,26 +25,37 @@ void AccountDeletion::start()
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    if (step != Step::idle || dialogs == nullptr || ! backend::isSignedIn (user))
+    if (step != Step::idle || dialogs == nullptr)
         return;
 
-    deleting = user;
     step = Step::askingFirst;
+    const auto forUser = user;
     dialogs->askChoice (Icon::warning, "Delete Account",
                         "This will permanently delete your account, all your files, and all data.\n\n"
                         "This action CANNOT be undone.\n\n"
                         "Are you sure?",
                         { { "Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey) }, { "Delete Everything", 1 } },
-                        ifAlive (alive, [this] (int result)
+                        ifAlive (alive, [this, forUser] (int result)
                         {
+                            // Asked for a user the page no longer shows: their
+                            // sign-out ended this deletion (questionsClosed), and
+                            // another may be under way.
+                            if (user != forUser)
+                                return;
                             if (result == 1)
-                                askForWord();
+                                askForWord (forUser);
                             else
                                 step = Step::idle;
                         }));
 }
 
-void AccountDeletion::askForWord()
+void AccountDeletion::questionsClosed()
+{
+    if (step != Step::requestSent)
+        step = Step::idle;
+}
+
+void AccountDeletion::askForWord (const backend::UserRef& forUser)
 {
     step = Step::askingForWord;
 
@@ -56,16 +67,18 @@ void AccountDeletion::askForWord()
     form.buttons = { { "Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey) },
                      { "Confirm Delete", 1, juce::KeyPress (juce::KeyPress::returnKey) } };
 
-    dialogs->askForm (form, ifAlive (alive, [this] (const ui::DialogService::FormAnswer& answer)
+    dialogs->askForm (form, ifAlive (alive, [this, forUser] (const ui::DialogService::FormAnswer& answer)
     {
+        if (user != forUser)
+            return;
         if (answer.result == 1)
-            checkWord (answer.text (wordFieldName));
+            checkWord (forUser, answer.text (wordFieldName));
         else
             step = Step::idle;
     }));
 }
 
-void AccountDeletion::checkWord (const juce::String& typed)
+void AccountDeletion::checkWord (const backend::UserRef& forUser, const juce::String& typed)
 {
     if (! ui::isTypedDeleteConfirmation (typed))
     {
@@ -74,15 +87,12 @@ void AccountDeletion::checkWord (const juce::String& typed)
         return;
     }
 
-    sendRequest();
+    sendRequest (forUser);
 }
 
-void AccountDeletion::sendRequest()
+void AccountDeletion::sendRequest (const backend::UserRef& forUser)
 {
-    // Signed out (or another user signed in) while the questions were open:
-    // nothing is sent for anybody.
-    const auto forUser = std::exchange (deleting, nullptr);
-    if (backend == nullptr || ! backend::isSignedIn (forUser) || user != forUser)
+    if (backend == nullptr || ! backend::isSignedIn (forUser))
     {
         step = Step::idle;
         return;

@@ -23,13 +23,11 @@ class BackendClient;
     request keeps the backend client it goes through until it is answered:
     the editor's client goes with the editor, and with it the answer.
 
-    The deletion is for the user the page showed when it was started; the
-    questions' answers and the backend's answer act for that user only.
-    Boxes are shown to that user only: once the page has gone, or shows
-    another user or nobody, a late answer removes only what the deleted
-    user's own (onDeletedAfterClose decides how much) and shows nothing,
-    neither "Account Deleted" nor "Delete Failed"; a log line says what
-    happened.
+    Boxes are shown to the user the deletion was asked for only: once the
+    page has gone, or shows another user or nobody, a late answer removes
+    what is left of the deleted user (onDeletedAfterClose decides how much)
+    and shows nothing, neither "Account Deleted" nor "Delete Failed"; a log
+    line says what happened.
 
     Owned by the Account page, whose alive flag it is given: the page lowers
     it before this object goes. Message thread only. */
@@ -39,20 +37,26 @@ public:
     /** Where the deletion stands; a new one starts only from idle. */
     enum class Step { idle, askingFirst, askingForWord, requestSent, showingDeleted };
 
-    /** Removes the local data of a deleted user whom the page no longer
+    /** Removes what is left of a deleted user whom the page no longer
         shows; it must hold nothing of the page or its editor. */
     using AfterClose = std::function<void (const backend::UserRef& deleted)>;
 
-    /** user and onDeletedAfterClose are the page's own: the user is read
-        when a deletion starts, onDeletedAfterClose when the request is sent.
-        onDeletedAfterClose runs instead of onDeleted when the answer finds the
-        page gone, or showing nobody or another user. */
+    /** user and onDeletedAfterClose are the page's own: the deletion is for
+        the user the page shows when it starts, and an answer to its
+        questions counts only while the page still shows that user.
+        onDeletedAfterClose runs instead of onDeleted when the request's
+        answer finds the page gone, or showing nobody or another user. */
     AccountDeletion (std::shared_ptr<BackendClient> backend, std::shared_ptr<ui::DialogService> dialogs,
                      const backend::UserRef& user, const AfterClose& onDeletedAfterClose,
                      AliveFlag ownerAlive);
 
     /** Opens the first question, unless a deletion is already under way. */
     void start();
+
+    /** The page's user signed out and the editor closed their boxes, whose
+        answers never come: a deletion still asking, or showing that it is
+        done, is over. One whose request went out still gets its answer. */
+    void questionsClosed();
 
     Step getStep() const noexcept { return step; }
 
@@ -61,9 +65,9 @@ public:
     std::function<void()> onDeleted;
 
 private:
-    void askForWord();
-    void checkWord (const juce::String& typed);
-    void sendRequest();
+    void askForWord (const backend::UserRef& forUser);
+    void checkWord (const backend::UserRef& forUser, const juce::String& typed);
+    void sendRequest (const backend::UserRef& forUser);
     void deleted (const backend::UserRef& forUser, const AfterClose& afterClose);
     bool showsStill (const backend::UserRef& forUser) const;
     void showDeleted();
@@ -73,7 +77,6 @@ private:
     const backend::UserRef& user;
     const AfterClose& onDeletedAfterClose;
     Step step = Step::idle;
-    backend::UserRef deleting;  // the user the deletion under way was started for
     const AliveFlag alive;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AccountDeletion)

@@ -99,6 +99,7 @@ void AccountView::forgetSignedInUser()
     JUCE_ASSERT_MESSAGE_THREAD
 
     user = nullptr;
+    deletion.questionsClosed();
     for (auto* label : { &userLabel, &idLabel, &planLabel, &storageLabel, &regionLabel, &invitationsLabel })
         label->setText ({}, juce::dontSendNotification);
 

@@ -43,7 +43,8 @@ public:
     void setCredentials (const std::string& provider, const std::string& accessToken);
 
     /** Logout: the user and every line and figure of theirs go; the page
-        shows what it showed before the first sign-in. */
+        shows what it showed before the first sign-in. Their questions have
+        closed with the editor's boxes: a deletion still asking is over. */
     void forgetSignedInUser();
     void setUserInfo (const std::string& email, const std::string& provider, const std::string& userId);
 
@@ -108,7 +109,7 @@ private:
     juce::TextButton logoutButton { "Logout" }, deleteButton { "Delete Account" };
     juce::TextButton planButton { "Manage Subscription" };
 
-    // Both read the user above when they send, and share the page's alive flag.
+    // Both take the user above when they start, and share the page's alive flag.
     AccountDeletion deletion;
     PlanCheckout planCheckout;
 

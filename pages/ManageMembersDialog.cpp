@@ -29,7 +29,7 @@ juce::String ManageMembersDialog::itemText (const ManageableMember& member)
     return shown (member.email) + " (" + shown (member.role) + ")" + (member.status == "pending" ? " [pending]" : "");
 }
 
-void ManageMembersDialog::show (const BackendClient::ProjectSummary& project,
+void ManageMembersDialog::show (const backend::UserRef& user, const BackendClient::ProjectSummary& project,
                                 const std::vector<BackendClient::MemberSummary>& members)
 {
     JUCE_ASSERT_MESSAGE_THREAD
@@ -51,8 +51,8 @@ void ManageMembersDialog::show (const BackendClient::ProjectSummary& project,
                                    0, "Action" });
     form.buttons = { { "Apply", applyResult }, { "Cancel", 0 } };
 
-    context.dialogs->askForm (form, ifAlive (context.alive,
-        [this, project, candidates = std::move (candidates)] (const ui::DialogService::FormAnswer& answer)
+    context.dialogs->askForm (form, whileShowing (context, user,
+        [this, user, project, candidates = std::move (candidates)] (const ui::DialogService::FormAnswer& answer)
         {
             if (answer.result != applyResult)
             {
@@ -65,11 +65,12 @@ void ManageMembersDialog::show (const BackendClient::ProjectSummary& project,
             if (index < 0 || index >= static_cast<int> (candidates.size()) || action < 0)
                 return;
 
-            apply (project, candidates[static_cast<std::size_t> (index)], action);
+            apply (user, project, candidates[static_cast<std::size_t> (index)], action);
         }));
 }
 
-void ManageMembersDialog::apply (const BackendClient::ProjectSummary& project, const ManageableMember& member, int action)
+void ManageMembersDialog::apply (const backend::UserRef& user, const BackendClient::ProjectSummary& project,
+                                 const ManageableMember& member, int action)
 {
     switch (action)
     {
@@ -77,18 +78,18 @@ void ManageMembersDialog::apply (const BackendClient::ProjectSummary& project, c
             if (backend::projectRoleFrom (member.role) == backend::ProjectRole::editor)
                 context.dialogs->showMessage (ui::DialogService::Icon::info, "No Change", "Member is already an editor.");
             else
-                setRole (project, member, "editor");
+                setRole (user, project, member, "editor");
             break;
 
         case setViewer:
             if (backend::projectRoleFrom (member.role) == backend::ProjectRole::viewer)
                 context.dialogs->showMessage (ui::DialogService::Icon::info, "No Change", "Member is already a viewer.");
             else
-                setRole (project, member, "viewer");
+                setRole (user, project, member, "viewer");
             break;
 
         case remove:
-            confirm (project, member, remove);
+            confirm (user, project, member, remove);
             break;
 
         case transfer:
@@ -96,7 +97,7 @@ void ManageMembersDialog::apply (const BackendClient::ProjectSummary& project, c
                 context.dialogs->showMessage (ui::DialogService::Icon::warning, "Cannot Transfer",
                                               "Member must accept their invitation first.");
             else
-                confirm (project, member, transfer);
+                confirm (user, project, member, transfer);
             break;
 
         default:
@@ -104,10 +105,9 @@ void ManageMembersDialog::apply (const BackendClient::ProjectSummary& project, c
     }
 }
 
-void ManageMembersDialog::setRole (const BackendClient::ProjectSummary& project, const ManageableMember& member,
-                                   const std::string& role)
+void ManageMembersDialog::setRole (const backend::UserRef& user, const BackendClient::ProjectSummary& project,
+                                   const ManageableMember& member, const std::string& role)
 {
-    const auto user = context.host.getSignedInUser();
     backend::sendAs (user,
                      [client = context.backend, projectId = project.id, memberId = member.id, role,
                       onChanged = answerFor<BackendClient::MemberSummary> (context, user,
@@ -123,7 +123,8 @@ void ManageMembersDialog::setRole (const BackendClient::ProjectSummary& project,
                      errorBox (context, user, "Update Failed"));
 }
 
-void ManageMembersDialog::confirm (const BackendClient::ProjectSummary& project, const ManageableMember& member, Action action)
+void ManageMembersDialog::confirm (const backend::UserRef& user, const BackendClient::ProjectSummary& project,
+                                   const ManageableMember& member, Action action)
 {
     const bool removing = action == remove;
     const auto title = removing ? juce::String ("Remove Member") : juce::String ("Transfer Ownership");
@@ -133,7 +134,7 @@ void ManageMembersDialog::confirm (const BackendClient::ProjectSummary& project,
 
     context.dialogs->askChoice (ui::DialogService::Icon::warning, title, message,
                                 { { button, confirmResult }, { "Cancel", 0 } },
-                                ifAlive (context.alive, [this, project, memberId = member.id, removing] (int result)
+                                whileShowing (context, user, [this, user, project, memberId = member.id, removing] (int result)
     {
         if (result != confirmResult)
         {
@@ -141,7 +142,6 @@ void ManageMembersDialog::confirm (const BackendClient::ProjectSummary& project,
             return;
         }
 
-        const auto user = context.host.getSignedInUser();
         const auto failureTitle = removing ? juce::String ("Remove Failed") : juce::String ("Transfer Failed");
         auto onDone = succeededOrBox (context, user, failureTitle, [&host = context.host, project]
         {

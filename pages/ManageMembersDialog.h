@@ -23,8 +23,11 @@ class ManageMembersDialog
 public:
     explicit ManageMembersDialog (ProjectDialogsContext context);
 
-    /** Opens the dialog; does nothing when no member but the owner exists. */
-    void show (const BackendClient::ProjectSummary& project, const std::vector<BackendClient::MemberSummary>& members);
+    /** Opens the dialog for user, whose details dialog asked; does nothing
+        when no member but the owner exists. Once the page no longer shows
+        user, no answer leads anywhere. */
+    void show (const backend::UserRef& user, const BackendClient::ProjectSummary& project,
+               const std::vector<BackendClient::MemberSummary>& members);
 
     /** Every member whose role is not "owner", in the order received. */
     static std::vector<ManageableMember> manageable (const std::vector<BackendClient::MemberSummary>& members);
@@ -35,9 +38,12 @@ public:
     enum Action { setEditor = 0, setViewer, remove, transfer };
 
 private:
-    void apply (const BackendClient::ProjectSummary& project, const ManageableMember& member, int action);
-    void setRole (const BackendClient::ProjectSummary& project, const ManageableMember& member, const std::string& role);
-    void confirm (const BackendClient::ProjectSummary& project, const ManageableMember& member, Action action);
+    void apply (const backend::UserRef& user, const BackendClient::ProjectSummary& project, const ManageableMember& member,
+                int action);
+    void setRole (const backend::UserRef& user, const BackendClient::ProjectSummary& project, const ManageableMember& member,
+                  const std::string& role);
+    void confirm (const backend::UserRef& user, const BackendClient::ProjectSummary& project, const ManageableMember& member,
+                  Action action);
 
     ProjectDialogsContext context;
 

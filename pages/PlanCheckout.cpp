@@ -58,39 +58,43 @@ void PlanCheckout::showPlanOptions (const std::string& tier)
     form.choiceFields = { { tierFieldName, { "Starter", "Pro" }, 0, "Select a plan:" } };
     form.buttons = { { "Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey) }, { "Subscribe", 1 } };
 
-    dialogs->askForm (form, ifAlive (alive, [this] (const ui::DialogService::FormAnswer& answer)
+    dialogs->askForm (form, ifAlive (alive, [this, forUser = user] (const ui::DialogService::FormAnswer& answer)
     {
-        if (answer.result != 1)
+        if (answer.result != 1 || ! stillShows (forUser))
             return;
 
         const std::string chosen = answer.choice (tierFieldName) == 1 ? "pro" : "starter";
-        postIfAlive (alive, [this, chosen] { startCheckout (chosen); });
+        postIfAlive (alive, [this, forUser, chosen] { requestAddress (forUser, Page::checkout, chosen); });
     }));
 }
 
 void PlanCheckout::startCheckout (const std::string& tier)
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    requestAddress (Page::checkout, tier);
+    requestAddress (user, Page::checkout, tier);
 }
 
 void PlanCheckout::openBillingPortal()
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    requestAddress (Page::billingPortal, {});
+    requestAddress (user, Page::billingPortal, {});
 }
 
-void PlanCheckout::requestAddress (Page page, const std::string& tier)
+bool PlanCheckout::stillShows (const backend::UserRef& forUser) const
+{
+    return backend::isSignedIn (forUser) && user == forUser;
+}
+
+void PlanCheckout::requestAddress (const backend::UserRef& forUser, Page page, const std::string& tier)
 {
     if (backend == nullptr)
         return;
 
     // The address is the user's own payment session: it opens only while the
     // page still shows the user it was asked for.
-    const auto forUser = user;
     auto onAddress = ifAlive (alive, [this, forUser, page] (const std::string& address)
     {
-        if (backend::isSignedIn (forUser) && user == forUser)
+        if (stillShows (forUser))
             openIfOwn (address, page);
     });
 

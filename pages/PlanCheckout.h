@@ -21,13 +21,16 @@ class BackendClient;
 class PlanCheckout
 {
 public:
-    /** user is the page's own: read when a request is sent, and an address
-        opens only while the page still shows that user. */
+    /** user is the page's own: read when a request is sent or the plan
+        question opens, and an address opens only while the page still shows
+        that user. */
     PlanCheckout (std::shared_ptr<BackendClient> backend, std::shared_ptr<ui::DialogService> dialogs,
                   const backend::UserRef& user, AliveFlag ownerAlive);
 
     /** "Choose Your Plan" on the tier "free", else the billing portal.
-        Nothing without a backend client. */
+        Nothing without a backend client. The choice is for the user the page
+        shows now: answered once the page shows nobody or another user, it
+        does nothing. */
     void showPlanOptions (const std::string& tier);
 
     /** Asks the backend for the checkout of "starter" or "pro" and opens it. */
@@ -44,8 +47,10 @@ private:
 
     void openIfOwn (const std::string& address, Page page);
 
-    /** Asks the backend for the page's address for the user shown now. */
-    void requestAddress (Page page, const std::string& tier);
+    /** Asks the backend for the page's address for forUser. */
+    void requestAddress (const backend::UserRef& forUser, Page page, const std::string& tier);
+
+    bool stillShows (const backend::UserRef& forUser) const;
 
     std::shared_ptr<BackendClient> backend;
     std::shared_ptr<ui::DialogService> dialogs;

@@ -37,14 +37,15 @@ void ProjectCreationDialog::show()
     form.buttons = { { "Create", createResult, juce::KeyPress (juce::KeyPress::returnKey) },
                      { "Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey) } };
 
-    context.dialogs->askForm (form, ifAlive (context.alive, [this] (const ui::DialogService::FormAnswer& answer)
+    const auto user = context.host.getSignedInUser();
+    context.dialogs->askForm (form, whileShowing (context, user, [this, user] (const ui::DialogService::FormAnswer& answer)
     {
         if (answer.result == createResult)
-            create (answer.text ("projectName"));
+            create (user, answer.text ("projectName"));
     }));
 }
 
-void ProjectCreationDialog::create (const juce::String& typedName)
+void ProjectCreationDialog::create (const backend::UserRef& user, const juce::String& typedName)
 {
     const auto name = typedName.trim();
     if (name.isEmpty())
@@ -56,7 +57,6 @@ void ProjectCreationDialog::create (const juce::String& typedName)
         return;
     }
 
-    const auto user = context.host.getSignedInUser();
     backend::sendAs (user,
                      [client = context.backend, name = name.toStdString(),
                       onCreated = answerFor<BackendClient::ProjectSummary> (context, user,

@@ -12,7 +12,8 @@ class ProjectCreationDialog
 public:
     explicit ProjectCreationDialog (ProjectDialogsContext context);
 
-    /** Opens the dialog; returns at once. */
+    /** Opens the dialog; returns at once. The project is created for the
+        user the page shows now, and not at all once they have signed out. */
     void show();
 
     /** Why a name (already trimmed) is refused, or an empty text when it
@@ -21,7 +22,7 @@ public:
     static juce::String refusalFor (const juce::String& name);
 
 private:
-    void create (const juce::String& typedName);
+    void create (const backend::UserRef& user, const juce::String& typedName);
 
     ProjectDialogsContext context;
 

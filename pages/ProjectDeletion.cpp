@@ -12,7 +12,7 @@ ProjectDeletion::ProjectDeletion (ProjectDialogsContext c)
 {
 }
 
-void ProjectDeletion::start (const BackendClient::ProjectSummary& project)
+void ProjectDeletion::start (const backend::UserRef& user, const BackendClient::ProjectSummary& project)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
@@ -22,14 +22,14 @@ void ProjectDeletion::start (const BackendClient::ProjectSummary& project)
 
     context.dialogs->askChoice (ui::DialogService::Icon::warning, "Delete Project", message,
                                 { { "Cancel", 0 }, { "Delete Everything", confirmResult } },
-                                ifAlive (context.alive, [this, projectId = project.id] (int result)
+                                whileShowing (context, user, [this, user, projectId = project.id] (int result)
                                 {
                                     if (result == confirmResult)
-                                        askToType (projectId);
+                                        askToType (user, projectId);
                                 }));
 }
 
-void ProjectDeletion::askToType (const std::string& projectId)
+void ProjectDeletion::askToType (const backend::UserRef& user, const std::string& projectId)
 {
     ui::DialogService::Form form;
     form.icon = ui::DialogService::Icon::warning;
@@ -39,7 +39,8 @@ void ProjectDeletion::askToType (const std::string& projectId)
     form.buttons = { { "Cancel", 0 },
                      { "Confirm Delete", confirmResult, juce::KeyPress (juce::KeyPress::returnKey) } };
 
-    context.dialogs->askForm (form, ifAlive (context.alive, [this, projectId] (const ui::DialogService::FormAnswer& answer)
+    context.dialogs->askForm (form, whileShowing (context, user,
+                                                  [this, user, projectId] (const ui::DialogService::FormAnswer& answer)
     {
         if (answer.result != confirmResult)
             return;
@@ -51,13 +52,12 @@ void ProjectDeletion::askToType (const std::string& projectId)
             return;
         }
 
-        send (projectId);
+        send (user, projectId);
     }));
 }
 
-void ProjectDeletion::send (const std::string& projectId)
+void ProjectDeletion::send (const backend::UserRef& user, const std::string& projectId)
 {
-    const auto user = context.host.getSignedInUser();
     backend::sendAs (user,
                      [client = context.backend, projectId,
                       onDeleted = succeededOrBox (context, user, "Delete Failed", [&host = context.host] { host.projectsChanged(); })]

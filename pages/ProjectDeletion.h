@@ -13,12 +13,14 @@ class ProjectDeletion
 public:
     explicit ProjectDeletion (ProjectDialogsContext context);
 
-    /** Opens the first confirmation; returns at once. */
-    void start (const BackendClient::ProjectSummary& project);
+    /** Opens the first confirmation for user, whose details dialog asked;
+        returns at once. Once the page no longer shows user, no answer leads
+        anywhere. */
+    void start (const backend::UserRef& user, const BackendClient::ProjectSummary& project);
 
 private:
-    void askToType (const std::string& projectId);
-    void send (const std::string& projectId);
+    void askToType (const backend::UserRef& user, const std::string& projectId);
+    void send (const backend::UserRef& user, const std::string& projectId);
 
     ProjectDialogsContext context;
 

@@ -27,16 +27,16 @@ void ProjectDetailsDialog::show (const BackendClient::ProjectSummary& project)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    showDialog (project, {}, false);
-
     const auto user = context.host.getSignedInUser();
+    showDialog (user, project, {}, false);
+
     backend::sendAs (user,
                      [client = context.backend, projectId = project.id,
                       onMembers = answerFor<std::vector<BackendClient::MemberSummary>> (context, user,
-                          [this, project] (const std::vector<BackendClient::MemberSummary>& members)
+                          [this, user, project] (const std::vector<BackendClient::MemberSummary>& members)
                           {
                               closeLoadingDialog();
-                              showDialog (project, members, true);
+                              showDialog (user, project, members, true);
                           })]
                      (const std::string& provider, const std::string& token, backend::ErrorHandler onError)
                      {
@@ -57,7 +57,7 @@ void ProjectDetailsDialog::closeLoadingDialog()
         context.dialogs->closeForm (std::exchange (loadingForm, 0));
 }
 
-void ProjectDetailsDialog::showDialog (const BackendClient::ProjectSummary& project,
+void ProjectDetailsDialog::showDialog (const backend::UserRef& user, const BackendClient::ProjectSummary& project,
                                       const std::vector<BackendClient::MemberSummary>& members, bool membersLoaded)
 {
     JUCE_ASSERT_MESSAGE_THREAD
@@ -89,19 +89,20 @@ void ProjectDetailsDialog::showDialog (const BackendClient::ProjectSummary& proj
 
     form.buttons.push_back ({ "Close", close });
 
-    context.dialogs->askForm (form, ifAlive (context.alive, [this, project, members] (const ui::DialogService::FormAnswer& answer)
+    context.dialogs->askForm (form, whileShowing (context, user,
+                                                  [this, user, project, members] (const ui::DialogService::FormAnswer& answer)
     {
         switch (answer.result)
         {
-            case invite:         sendInvitation (project, answer); break;
-            case deleteProject:  deletion.start (project); break;
-            case manageMembers:  manageMembersDialog.show (project, members); break;
+            case invite:         sendInvitation (user, project, answer); break;
+            case deleteProject:  deletion.start (user, project); break;
+            case manageMembers:  manageMembersDialog.show (user, project, members); break;
             default:             break;
         }
     }));
 }
 
-void ProjectDetailsDialog::sendInvitation (const BackendClient::ProjectSummary& project,
+void ProjectDetailsDialog::sendInvitation (const backend::UserRef& user, const BackendClient::ProjectSummary& project,
                                           const ui::DialogService::FormAnswer& answer)
 {
     const auto address = answer.text ("inviteEmail").trim();
@@ -111,12 +112,11 @@ void ProjectDetailsDialog::sendInvitation (const BackendClient::ProjectSummary& 
         context.dialogs->askChoice (ui::DialogService::Icon::warning, "Email Required",
                                     "Please enter an email address to invite.",
                                     { { "OK", 0, juce::KeyPress (juce::KeyPress::returnKey) } },
-                                    ifAlive (context.alive, [this, project] (int) { context.host.showProjectDetails (project); }));
+                                    whileShowing (context, user, [this, project] (int) { context.host.showProjectDetails (project); }));
         return;
     }
 
     const std::string role = answer.choice ("inviteRole") == 1 ? "viewer" : "editor";
-    const auto user = context.host.getSignedInUser();
     backend::sendAs (user,
                      [client = context.backend, projectId = project.id, address = address.toStdString(), role,
                       onInvited = answerFor<BackendClient::MemberSummary> (context, user, [this] (const BackendClient::MemberSummary&)

@@ -23,11 +23,12 @@ public:
     explicit ProjectDetailsDialog (ProjectDialogsContext context);
 
     /** The loading dialog, then the members, then the loaded dialog (or an
-        "Error" box). */
+        "Error" box), for the user the page shows now: once the page no
+        longer shows them, no answer of its dialogs leads anywhere. */
     void show (const BackendClient::ProjectSummary& project);
 
-    /** The dialog itself; membersLoaded false gives the loading variant. */
-    void showDialog (const BackendClient::ProjectSummary& project,
+    /** The dialog itself, for user; membersLoaded false gives the loading variant. */
+    void showDialog (const backend::UserRef& user, const BackendClient::ProjectSummary& project,
                      const std::vector<BackendClient::MemberSummary>& members, bool membersLoaded);
 
     /** One line per member: "address - role", ", pending" for an invitation
@@ -39,7 +40,8 @@ public:
 
 private:
     void closeLoadingDialog();
-    void sendInvitation (const BackendClient::ProjectSummary& project, const ui::DialogService::FormAnswer& answer);
+    void sendInvitation (const backend::UserRef& user, const BackendClient::ProjectSummary& project,
+                         const ui::DialogService::FormAnswer& answer);
 
     ProjectDialogsContext context;
     ui::DialogService::FormId loadingForm = 0;

@@ -77,6 +77,21 @@ std::function<void (const Value&)> answerFor (const ProjectDialogsContext& conte
     };
 }
 
+/** The answer callback of a dialog opened for user: fn gets the answer only
+    while the page still shows that user (stillShows). A dialog answered
+    after its user signed out, when the page shows nobody or another user,
+    does nothing: the dialog's steps are that user's and are never done for
+    another. */
+template <typename Fn>
+auto whileShowing (const ProjectDialogsContext& context, backend::UserRef user, Fn fn)
+{
+    return [context, user = std::move (user), fn = std::move (fn)] (const auto&... answer)
+    {
+        if (stillShows (context, user))
+            fn (answer...);
+    };
+}
+
 /** The backend's error under title in a warning box, for a request made for
     user (answerFor's rule). The message is server text: it is cleaned for
     display first. */

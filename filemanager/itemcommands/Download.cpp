@@ -35,15 +35,18 @@ juce::File Download::proposedFile (const juce::File& folder, const juce::String&
 
 void Download::showDownloadDialog (const ItemTarget& item)
 {
+    // The chooser may be answered after its user signed out and another
+    // signed in: nothing of theirs is fetched for the other.
+    const auto user = page.getUser();
     page.getDialogs().chooseFileToSave ("Save file as...", proposedFile (page.getDownloadFolder(), item.name),
-                                        ifAlive (alive, [this, item] (const juce::File& target)
+                                        ifAlive (alive, [this, user, item] (const juce::File& target)
                                         {
-                                            if (target != juce::File())
-                                                chosen (item, target);
+                                            if (target != juce::File() && page.isSignedInAs (user))
+                                                chosen (user, item, target);
                                         }));
 }
 
-void Download::chosen (const ItemTarget& item, const juce::File& target)
+void Download::chosen (const backend::UserRef& user, const ItemTarget& item, const juce::File& target)
 {
     page.downloadFolderChosen (target.getParentDirectory());
     page.setStatusText ("Downloading " + item.shownName() + "...");
@@ -52,7 +55,7 @@ void Download::chosen (const ItemTarget& item, const juce::File& target)
     if (! readGrant)
         return reportFailure ({}, "Failed to get storage read permission. Please try again.");
 
-    readGrant (item,
+    readGrant (user, item,
                ifAlive (alive, [this, name = item.shownName(), target] (const std::string& grantUrl)
                {
                    startJob (name, target, grantUrl);
@@ -141,12 +144,12 @@ void Download::cancelAll()
     jobs.clear();
 }
 
-Download::ReadGrant Download::throughGrantCache (std::shared_ptr<SasTokenManager> grants, filemanager::PagePort& page)
+Download::ReadGrant Download::throughGrantCache (std::shared_ptr<SasTokenManager> grants)
 {
-    return [grants = std::move (grants), &page] (const ItemTarget& item, std::function<void (const std::string&)> onGrant,
-                                                 std::function<void()> onRefused)
+    return [grants = std::move (grants)] (const backend::UserRef& user, const ItemTarget& item,
+                                          std::function<void (const std::string&)> onGrant, std::function<void()> onRefused)
     {
-        grants->getBlobSasToken (page.getUser(), item.scope, GrantPermission::read, item.blobPath.toStdString(),
+        grants->getBlobSasToken (user, item.scope, GrantPermission::read, item.blobPath.toStdString(),
                                  [onGrant] (const std::string& sasUrl, const std::string&) { onGrant (sasUrl); },
                                  [onRefused] (const std::string&) { onRefused(); });
     };

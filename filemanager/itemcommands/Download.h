@@ -24,15 +24,17 @@ class DownloadJob;
 class Download
 {
 public:
-    /** Asks for a read grant of one blob; exactly one of the two runs, on the
-        message thread (or inside the call). */
-    using ReadGrant = std::function<void (const ItemTarget& item,
+    /** Asks for user's read grant of one blob; exactly one of the two runs,
+        on the message thread (or inside the call). */
+    using ReadGrant = std::function<void (const backend::UserRef& user, const ItemTarget& item,
                                           std::function<void (const std::string& blobGrantUrl)> onGrant,
                                           std::function<void()> onRefused)>;
 
     Download (filemanager::PagePort& page, ReadGrant readGrant);
     ~Download();
 
+    /** The save dialog; the download is made for the page's user of this
+        moment, and not at all once that user has signed out. */
     void showDownloadDialog (const ItemTarget& item);
 
     /** The file the save dialog proposes: the item's name made safe, in folder. */
@@ -45,12 +47,11 @@ public:
         signs out); returns at once. */
     void cancelAll();
 
-    /** A ReadGrant through the page's grant cache, for the page's user of
-        the moment it is asked. */
-    static ReadGrant throughGrantCache (std::shared_ptr<SasTokenManager> grants, filemanager::PagePort& page);
+    /** A ReadGrant through the page's grant cache. */
+    static ReadGrant throughGrantCache (std::shared_ptr<SasTokenManager> grants);
 
 private:
-    void chosen (const ItemTarget& item, const juce::File& target);
+    void chosen (const backend::UserRef& user, const ItemTarget& item, const juce::File& target);
     void reportFailure (const std::string& logText, const juce::String& alertText);
 
     filemanager::PagePort& page;

@@ -8,7 +8,7 @@ ItemCommands::ItemCommands (filemanager::PagePort& page, std::shared_ptr<Backend
                             std::shared_ptr<SasTokenManager> grants)
     : deletion (page, backend),
       rename (page, backend, {}, {}),
-      download (page, Download::throughGrantCache (std::move (grants), page))
+      download (page, Download::throughGrantCache (std::move (grants)))
 {
 }
 } // namespace itemcommands

@@ -31,12 +31,14 @@ juce::String ItemDeletion::questionFor (const ItemTarget& item)
 
 void ItemDeletion::confirmDeleteItem (const ItemTarget& item)
 {
+    // Answered after its user signed out, the question deletes nothing.
+    const auto user = page.getUser();
     page.getDialogs().askChoice (ui::DialogService::Icon::question, "Confirm Delete", questionFor (item),
                                  { { "Delete", 1 }, { "Cancel", 0 } },
-                                 ifAlive (alive, [this, item] (int result)
+                                 ifAlive (alive, [this, user, item] (int result)
                                  {
-                                     if (result == 1)
-                                         revokeThenDelete (page.getUser(), item);
+                                     if (result == 1 && page.isSignedInAs (user))
+                                         revokeThenDelete (user, item);
                                  }));
 }
 

@@ -15,7 +15,8 @@ namespace itemcommands
     delete the item, and reloads the scope here and on every other page.
     A QuickShare folder loses its links (at it or below it) first: the
     delete waits for their revocation, and a failed revocation stops it.
-    Work is done for the user who confirmed. Message thread. */
+    Work is done for the user the question was asked for, and for nobody
+    once they have signed out. Message thread. */
 class ItemDeletion
 {
 public:

@@ -42,14 +42,17 @@ void Rename::showRenameDialog (const ItemTarget& item)
     form.buttons = { { "Rename", 1, juce::KeyPress (juce::KeyPress::returnKey) },
                      { "Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey) } };
 
-    page.getDialogs().askForm (form, ifAlive (alive, [this, item] (const ui::DialogService::FormAnswer& answer)
+    // The form may be answered after its user signed out and another signed
+    // in: the rename stays theirs, and is not done at all then.
+    const auto user = page.getUser();
+    page.getDialogs().askForm (form, ifAlive (alive, [this, user, item] (const ui::DialogService::FormAnswer& answer)
     {
-        if (answer.result != 0)
-            nameChosen (item, answer.text ("newName"));
+        if (answer.result != 0 && page.isSignedInAs (user))
+            nameChosen (user, item, answer.text ("newName"));
     }));
 }
 
-void Rename::nameChosen (const ItemTarget& item, const juce::String& typed)
+void Rename::nameChosen (const backend::UserRef& user, const ItemTarget& item, const juce::String& typed)
 {
     const auto newName = typed.trim();
 
@@ -63,17 +66,17 @@ void Rename::nameChosen (const ItemTarget& item, const juce::String& typed)
         return;
 
     if (item.isProjectFolder())
-        return renameProject (item, newName);
+        return renameProject (user, item, newName);
 
     if (! item.isFolder || ! item.scope.isShared())
-        return performRename (item, newName);
+        return performRename (user, item, newName);
 
     if (linkFoldersAtOrBelow (page.activeQuickShareFolders(), item.blobPath.toStdString()).empty())
     {
         // Links the page does not know of (made elsewhere, or since its last
         // list) go all the same, without a question about them.
         page.setStatusText ("Renaming " + item.shownName() + "...");
-        return revokeThenRename (page.getUser(), item, newName);
+        return revokeThenRename (user, item, newName);
     }
 
     page.getDialogs().askChoice (ui::DialogService::Icon::warning, "Active QuickShare",
@@ -81,12 +84,12 @@ void Rename::nameChosen (const ItemTarget& item, const juce::String& typed)
         "Renaming it will cancel the share link. Anyone with the link will no longer be able to access this folder.\n\n"
         "Rename and cancel QuickShare?",
         { { "Rename", 1 }, { "Cancel", 0 } },
-        ifAlive (alive, [this, item, newName] (int result)
+        ifAlive (alive, [this, user, item, newName] (int result)
         {
-            if (result != 1)
+            if (result != 1 || ! page.isSignedInAs (user))
                 return;
             page.setStatusText ("Cancelling QuickShare...");
-            revokeThenRename (page.getUser(), item, newName);
+            revokeThenRename (user, item, newName);
         }));
 }
 
@@ -105,7 +108,7 @@ void Rename::revokeThenRename (const backend::UserRef& user, const ItemTarget& i
             if (! page.isSignedInAs (user))
                 return;   // signed out while the links went: nothing is renamed for them
             if (ok)
-                performRename (item, newName);
+                performRename (user, item, newName);
             else
                 revocationFailed (error);
         });
@@ -161,11 +164,11 @@ void Rename::notRenamed (const std::string& logged, const juce::String& shown, c
                                    shown + ", so the folder was not renamed: " + listing::displayTextOf (error));
 }
 
-void Rename::renameProject (const ItemTarget& item, const juce::String& newName)
+void Rename::renameProject (const backend::UserRef& user, const ItemTarget& item, const juce::String& newName)
 {
     page.setStatusText ("Renaming project...");
 
-    backend.updateProject (page.getUser(), item.scope.projectId, newName.toStdString(),
+    backend.updateProject (user, item.scope.projectId, newName.toStdString(),
         ifAlive (alive, [this, item, newName] (const BackendClient::ProjectSummary&)
         {
             page.projectRenamed (item.scope.projectId, newName);
@@ -179,11 +182,11 @@ void Rename::renameProject (const ItemTarget& item, const juce::String& newName)
         }));
 }
 
-void Rename::performRename (const ItemTarget& item, const juce::String& newName)
+void Rename::performRename (const backend::UserRef& user, const ItemTarget& item, const juce::String& newName)
 {
     page.setStatusText ("Renaming " + item.shownName() + "...");
 
-    backend.renameItem (page.getUser(), item.scope, item.blobPath.toStdString(), newName.toStdString(), item.isFolder,
+    backend.renameItem (user, item.scope, item.blobPath.toStdString(), newName.toStdString(), item.isFolder,
         ifAlive (alive, [this, item, newName] (const BackendClient::FileOperationResponse&)
         {
             page.reload (ScopeSet::of (item.scope));

@@ -37,14 +37,16 @@ public:
     /** The look at the new name's path; without one a folder's links go unchecked. */
     void setTargetCheck (structure::MoveTargetCheck check) { targetCheck = std::move (check); }
 
+    /** Asks for the new name; the rename is done for the page's user of
+        this moment, and for nobody once that user has signed out. */
     void showRenameDialog (const ItemTarget& item);
 
-    /** The storage rename of a file or folder, its name already checked. */
-    void performRename (const ItemTarget& item, const juce::String& newName);
+    /** The storage rename of a file or folder for user, its name already checked. */
+    void performRename (const backend::UserRef& user, const ItemTarget& item, const juce::String& newName);
 
 private:
-    void nameChosen (const ItemTarget& item, const juce::String& typed);
-    void renameProject (const ItemTarget& item, const juce::String& newName);
+    void nameChosen (const backend::UserRef& user, const ItemTarget& item, const juce::String& typed);
+    void renameProject (const backend::UserRef& user, const ItemTarget& item, const juce::String& newName);
     void revokeThenRename (const backend::UserRef& user, const ItemTarget& item, const juce::String& newName);
     void revocationFailed (const std::string& error);
 

@@ -65,14 +65,21 @@ void FolderCreation::showCreateSubfolderDialog (const juce::String& parentPath, 
     form.buttons = { { "Create", 1, juce::KeyPress (juce::KeyPress::returnKey) },
                      { "Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey) } };
 
-    page.getDialogs().askForm (form, ifAlive (alive, [this, parentPath, scope] (const ui::DialogService::FormAnswer& answer)
+    const auto user = page.getUser();
+    page.getDialogs().askForm (form, ifAlive (alive, [this, user, parentPath, scope] (const ui::DialogService::FormAnswer& answer)
     {
-        if (answer.result != 0)
-            createFolder (answer.text ("folderName").trim(), parentPath, scope);
+        if (answer.result != 0 && page.isSignedInAs (user))
+            createFor (user, answer.text ("folderName").trim(), parentPath, scope);
     }));
 }
 
 void FolderCreation::createFolder (const juce::String& folderName, const juce::String& parentPath, const ScopeKey& scope)
+{
+    createFor (page.getUser(), folderName, parentPath, scope);
+}
+
+void FolderCreation::createFor (const backend::UserRef& user, const juce::String& folderName, const juce::String& parentPath,
+                                const ScopeKey& scope)
 {
     if (const auto refusal = refusalOfFolderName (folderName, parentPath); refusal.isNotEmpty())
     {
@@ -86,7 +93,7 @@ void FolderCreation::createFolder (const juce::String& folderName, const juce::S
     }
 
     Request request;
-    request.user = page.getUser();
+    request.user = user;
     request.folderName = folderName;
     request.folderPath = parentPath.isEmpty() ? folderName.toStdString()
                                               : parentPath.toStdString() + "/" + folderName.toStdString();

@@ -25,10 +25,13 @@ public:
     FolderCreation (filemanager::PagePort& page, std::shared_ptr<SasTokenManager> grants);
     ~FolderCreation();
 
-    /** The "Create Subfolder" question; its trimmed answer goes to createFolder. */
+    /** The "Create Subfolder" question; its trimmed answer is created for
+        the page's user of this moment, and not at all once they have signed
+        out. */
     void showCreateSubfolderDialog (const juce::String& parentPath, const ScopeKey& scope);
 
-    /** parentPath is the parent folder's path in the scope, "" for its root. */
+    /** For the page's user of this moment. parentPath is the parent folder's
+        path in the scope, "" for its root. */
     void createFolder (const juce::String& folderName, const juce::String& parentPath, const ScopeKey& scope);
 
     /** Why the typed name may not become a folder under parentPath, as the
@@ -44,6 +47,8 @@ private:
         ScopeKey scope;
     };
 
+    void createFor (const backend::UserRef& user, const juce::String& folderName, const juce::String& parentPath,
+                    const ScopeKey& scope);
     void checkDuplicate (const Request& request, const std::string& sasUrl, const std::string& prefix);
     void duplicateChecked (const Request& request, bool exists);
     void writeMarker (const Request& request, const std::string& containerSasUrl, const std::string& markerName);

@@ -23,19 +23,20 @@ bool ProjectCommands::isDeleteConfirmation (const juce::String& typed)
 
 void ProjectCommands::confirmDeleteProject (const std::string& projectId, const juce::String& projectName)
 {
+    const auto user = page.getUser();
     page.getDialogs().askChoice (Icon::warning, "Delete Project",
                                  "This will permanently delete project \"" + projectName
                                      + "\", all its files, and remove all collaborators.\n\n"
                                        "This action CANNOT be undone.\n\nAre you sure?",
                                  { { "Cancel", 0 }, { "Delete Everything", 1 } },
-        ifAlive (alive, [this, projectId] (int result)
+        ifAlive (alive, [this, user, projectId] (int result)
         {
-            if (result == 1)
-                askToTypeDelete (projectId);
+            if (result == 1 && page.isSignedInAs (user))
+                askToTypeDelete (user, projectId);
         }));
 }
 
-void ProjectCommands::askToTypeDelete (const std::string& projectId)
+void ProjectCommands::askToTypeDelete (const backend::UserRef& user, const std::string& projectId)
 {
     ui::DialogService::Form form;
     form.icon = Icon::warning;
@@ -44,9 +45,9 @@ void ProjectCommands::askToTypeDelete (const std::string& projectId)
     form.textFields.push_back ({ "confirmText", {}, "Type DELETE", true });
     form.buttons = { { "Cancel", 0 }, { "Confirm Delete", 1, juce::KeyPress (juce::KeyPress::returnKey) } };
 
-    page.getDialogs().askForm (form, ifAlive (alive, [this, projectId] (const ui::DialogService::FormAnswer& answer)
+    page.getDialogs().askForm (form, ifAlive (alive, [this, user, projectId] (const ui::DialogService::FormAnswer& answer)
     {
-        if (answer.result != 1)
+        if (answer.result != 1 || ! page.isSignedInAs (user))
             return;
 
         if (! isDeleteConfirmation (answer.text ("confirmText")))
@@ -55,11 +56,11 @@ void ProjectCommands::askToTypeDelete (const std::string& projectId)
                                            "You did not type DELETE correctly. Project was NOT deleted.");
             return;
         }
-        deleteProject (projectId);
+        deleteProject (user, projectId);
     }));
 }
 
-void ProjectCommands::deleteProject (const std::string& projectId)
+void ProjectCommands::deleteProject (const backend::UserRef& user, const std::string& projectId)
 {
     const auto failed = [this] (const juce::String& message)
     {
@@ -71,7 +72,7 @@ void ProjectCommands::deleteProject (const std::string& projectId)
         return failed ("Backend client not initialized");
 
     page.setStatusText ("Deleting project...");
-    backend.deleteProject (page.getUser(), projectId,
+    backend.deleteProject (user, projectId,
         ifAlive (alive, [this, failed] (bool success)
         {
             // A successful status that says "success": false deleted nothing.

@@ -18,14 +18,16 @@ public:
     ProjectCommands (filemanager::PagePort& page, std::shared_ptr<BackendClient> backend);
     ~ProjectCommands();
 
+    /** For the page's user of this moment: once they have signed out, no
+        later answer deletes anything. */
     void confirmDeleteProject (const std::string& projectId, const juce::String& projectName);
 
     /** True when the typed text, trimmed and in any case, is "DELETE". */
     static bool isDeleteConfirmation (const juce::String& typed);
 
 private:
-    void askToTypeDelete (const std::string& projectId);
-    void deleteProject (const std::string& projectId);
+    void askToTypeDelete (const backend::UserRef& user, const std::string& projectId);
+    void deleteProject (const backend::UserRef& user, const std::string& projectId);
 
     filemanager::PagePort& page;
     filemanager::FilesBackend backend;

@@ -64,9 +64,10 @@ void QuickShareCreation::showQuickShareDialog (const juce::String& folderPath, c
                      { "Copy Link Only", 1 },
                      { "Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey) } };
 
-    dialogs.askForm (form, ifAlive (alive, [this, folderPath, permissions] (const ui::DialogService::FormAnswer& answer)
+    dialogs.askForm (form, ifAlive (alive, [this, user = page.getUser(), folderPath, permissions]
+                                           (const ui::DialogService::FormAnswer& answer)
     {
-        if (answer.result == 0)
+        if (answer.result == 0 || ! page.isSignedInAs (user))
             return;
 
         const auto recipients = texts::parseRecipients (answer.text ("email"));
@@ -83,14 +84,13 @@ void QuickShareCreation::showQuickShareDialog (const juce::String& folderPath, c
             }
         }
 
-        create (folderPath, permissions, send ? recipients : juce::StringArray());
+        create (user, folderPath, permissions, send ? recipients : juce::StringArray());
     }));
 }
 
-void QuickShareCreation::create (const juce::String& folderPath, const std::string& permissions,
+void QuickShareCreation::create (const backend::UserRef& user, const juce::String& folderPath, const std::string& permissions,
                                  const juce::StringArray& recipients)
 {
-    const auto user = page.getUser();
     const auto label = texts::permissionLabel (permissions);
 
     page.setLabelText ("Creating QuickShare link...");

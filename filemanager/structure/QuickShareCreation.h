@@ -30,12 +30,14 @@ public:
     ~QuickShareCreation();
 
     /** permissions is "read" or "readwrite"; the QuickShare root itself
-        only gets a hint to create a subfolder first. */
+        only gets a hint to create a subfolder first. The link is made for the
+        page's user of this moment, and not at all once they have signed out. */
     void showQuickShareDialog (const juce::String& folderPath, const juce::String& folderName,
                                const std::string& permissions, bool isQuickShareRoot);
 
 private:
-    void create (const juce::String& folderPath, const std::string& permissions, const juce::StringArray& recipients);
+    void create (const backend::UserRef& user, const juce::String& folderPath, const std::string& permissions,
+                 const juce::StringArray& recipients);
     void created (const backend::UserRef& user, const BackendClient::QuickShareResponse& response,
                   const juce::String& label, const juce::StringArray& recipients);
     void sendEmails (const backend::UserRef& user, const std::string& shareToken, const juce::String& label, const juce::String& phrase,

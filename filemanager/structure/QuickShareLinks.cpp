@@ -124,9 +124,9 @@ void QuickShareLinks::confirmCancelQuickShare (const juce::String& folderPath, c
         "Cancel the active QuickShare for '" + listing::cleanForDisplay (folderName)
             + "'?\n\nAnyone with the link will no longer be able to access this folder.",
         { { "Cancel QuickShare", 1 }, { "Keep", 0 } },
-        ifAlive (alive, [this, token] (int result)
+        ifAlive (alive, [this, user = page.getUser(), token] (int result)
         {
-            if (result != 1 || ! backend.hasClient())
+            if (result != 1 || ! backend.hasClient() || ! page.isSignedInAs (user))
                 return;
 
             page.setLabelText ("Cancelling QuickShare...");
@@ -137,7 +137,7 @@ void QuickShareLinks::confirmCancelQuickShare (const juce::String& folderPath, c
                                                "Failed to cancel QuickShare: " + listing::displayTextOf (message));
             };
 
-            backend.revokeQuickShare (page.getUser(), token,
+            backend.revokeQuickShare (user, token,
                 ifAlive (alive, [this, failed] (bool success)
                 {
                     // A successful status that says "success": false did not revoke the link.

@@ -56,8 +56,9 @@ public:
     /** Forgets every link (logout). */
     void clear();
 
-    /** The "Cancel QuickShare" question, then the revocation. Nothing when
-        the folder has no link in the map. */
+    /** The "Cancel QuickShare" question, then the revocation, for the
+        page's user of this moment; nothing once they have signed out.
+        Nothing when the folder has no link in the map. */
     void confirmCancelQuickShare (const juce::String& folderPath, const juce::String& folderName);
 
     /** Runs once the list showed links to revoke, before any is revoked:

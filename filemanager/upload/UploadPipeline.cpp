@@ -76,8 +76,11 @@ void UploadPipeline::filesDropped (const juce::StringArray& paths, const Target&
                                        + screening.refusedNames.joinIntoString ("\n"));
 }
 
-void UploadPipeline::filesChosen (const juce::Array<juce::File>& files, const Target& target)
+void UploadPipeline::filesChosen (const backend::UserRef& user, const juce::Array<juce::File>& files, const Target& target)
 {
+    if (! page.isSignedInAs (user))
+        return;
+
     for (const auto& file : files)
     {
         if (! file.existsAsFile())
@@ -85,7 +88,7 @@ void UploadPipeline::filesChosen (const juce::Array<juce::File>& files, const Ta
 
         const auto fileName = file.getFileName();
         const auto blobPath = target.folder.isEmpty() ? fileName : target.folder + "/" + fileName;
-        handleDroppedFile (file.getFullPathName().toStdString(), blobPath.toStdString(), fileName, target.scope, nullptr);
+        handleFile (user, file.getFullPathName().toStdString(), blobPath.toStdString(), fileName, target.scope, nullptr);
     }
 }
 

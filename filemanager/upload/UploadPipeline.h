@@ -55,9 +55,10 @@ public:
                             std::shared_ptr<BatchUploadTracker> tracker);
 
     /** Files chosen in the upload dialog, each to target's folder under its
-        own name, for the page's user of this moment; what is no file any
-        more is passed over. Returns at once. */
-    void filesChosen (const juce::Array<juce::File>& files, const Target& target);
+        own name, for user, the page's user when the dialog opened; nothing
+        once user is not the page's signed-in user any more. What is no file
+        any more is passed over. Returns at once. */
+    void filesChosen (const backend::UserRef& user, const juce::Array<juce::File>& files, const Target& target);
 
     /** Stops every upload of this pipeline that is running or waiting: each
         ends as cancelled. Returns at once. */

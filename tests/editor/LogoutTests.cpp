@@ -123,12 +123,10 @@ TEST_F (Logout, TheNextUsersDropsWaitForTheirOwnPagesAndNothingOfThePreviousUser
     // with Discord in the same editor.
     const auto userA = issueTokens (standin, "google");
     roots.storeCredential (OAuthProvider::google, userA);
-    const auto userB = issueTokens (standin, "discord", R"({"id":"b-1","email":"b@example.com","username":"b"})");
-    auto discord = std::make_shared<ScriptedProvider> (OAuthProvider::discord);
+    const NextDiscordUser b (standin);
+    const auto& userB = b.tokens;
 
-    auto providers = getSharedOAuthManagers();
-    providers.discordOAuth = discord;
-    ViewRef editor (new LoginDialogJUCE (providers, roots.environment()));
+    ViewRef editor (b.makeEditor (roots));
     auto* tabs = tabsOf (*editor);
     ASSERT_TRUE (pumpUntil ([&] { return tabs->isVisible(); }));
     auto* files = dynamic_cast<FileManagerView*> (tabs->getTabContentComponent (0));
@@ -143,11 +141,7 @@ TEST_F (Logout, TheNextUsersDropsWaitForTheirOwnPagesAndNothingOfThePreviousUser
     const juce::StringArray drop { dropped.getFullPathName() };
 
     standin.addFault (R"({"path":"/api/user/initialize","count":1,"delayMs":2000})");
-    dynamic_cast<juce::Button*> (childNamed (*editor, "discordLoginButton"))->triggerClick();
-    ASSERT_TRUE (pumpUntil ([&] { return discord->pending != nullptr; }));
-    auto signedInB = signedInAs (userB.accessToken, userB.email);
-    signedInB.userId = "b-1";
-    discord->answer (signedInB);
+    b.signIn (*editor);
 
     ASSERT_TRUE (pumpUntil ([&] { return visibleStatus (*editor).startsWith ("Connecting to server..."); }));
     EXPECT_FALSE (editor->isInterestedInFileDrag (drop)) << "no drop before the pages hold the new user";
@@ -200,29 +194,21 @@ TEST_F (Logout, ALateAnswerForTheUserBeforeNeverReachesTheNextUsersProjectsPage)
     standin.configure (R"({"tier":"pro"})");
     const auto userA = issueTokens (standin, "google");
     roots.storeCredential (OAuthProvider::google, userA);
-    const auto userB = issueTokens (standin, "discord", R"({"id":"b-1","email":"b@example.com","username":"b"})");
+    const NextDiscordUser b (standin);
+    const auto& userB = b.tokens;
     const auto owner = issueTokens (standin, "google", R"({"id":"owner-1","email":"owner@example.test"})");
     invite (standin, owner, createProject (standin, owner, "For A"), userA.email);
     invite (standin, owner, createProject (standin, owner, "For B"), userB.email);
 
-    auto discord = std::make_shared<ScriptedProvider> (OAuthProvider::discord);
-    auto providers = getSharedOAuthManagers();
-    providers.discordOAuth = discord;
-
     // The editor's fetch of A's invitations answers only once B's pages show.
     standin.addFault (R"({"path":"/api/projects/invitations","count":1,"delayMs":3000})");
 
-    ViewRef editor (new LoginDialogJUCE (providers, roots.environment()));
+    ViewRef editor (b.makeEditor (roots));
     auto* tabs = tabsOf (*editor);
     ASSERT_TRUE (pumpUntil ([&] { return tabs->isVisible(); }));
     auto& projects = projectsPageOf (*editor);
     accountPageOf (*editor).onLogout();
-
-    dynamic_cast<juce::Button*> (childNamed (*editor, "discordLoginButton"))->triggerClick();
-    ASSERT_TRUE (pumpUntil ([&] { return discord->pending != nullptr; }));
-    auto signedInB = signedInAs (userB.accessToken, userB.email);
-    signedInB.userId = "b-1";
-    discord->answer (signedInB);
+    b.signIn (*editor);
 
     const auto invitationNames = [&]
     {

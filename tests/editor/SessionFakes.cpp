@@ -30,13 +30,18 @@ bool MemoryTokenStore::deleteToken (OAuthProvider provider)
 //==============================================================================
 void AnsweredDialogs::showMessage (Icon icon, const juce::String& title, const juce::String& message)
 {
-    shown.push_back ({ { icon, title.toStdString(), message.toStdString(), { "OK" } }, { 0 }, {} });
+    Shown entry;
+    entry.box = { icon, title.toStdString(), message.toStdString(), { "OK" } };
+    entry.results = { 0 };
+    shown.push_back (std::move (entry));
 }
 
 void AnsweredDialogs::askChoice (Icon icon, const juce::String& title, const juce::String& message,
                                  const std::vector<Button>& buttons, std::function<void (int)> onResult)
 {
-    Shown entry { { icon, title.toStdString(), message.toStdString(), {} }, {}, std::move (onResult) };
+    Shown entry;
+    entry.box = { icon, title.toStdString(), message.toStdString(), {} };
+    entry.onResult = std::move (onResult);
     for (const auto& button : buttons)
     {
         entry.box.buttons.push_back (button.text.toStdString());
@@ -53,10 +58,34 @@ ui::DialogService::FormId AnsweredDialogs::askForm (const Form& form, std::funct
         FormAnswer answer;
         answer.result = result;
         answer.texts = typed;
+        answer.choices = picked;
         if (onAnswer)
             onAnswer (answer);
     });
     return static_cast<FormId> (shown.size());
+}
+
+void AnsweredDialogs::closeForm (FormId id)
+{
+    if (id > 0 && static_cast<size_t> (id) <= shown.size())
+        close (shown[static_cast<size_t> (id) - 1]);
+}
+
+void AnsweredDialogs::chooseFilesToOpen (const juce::String& title, const juce::File&,
+                                         std::function<void (const juce::Array<juce::File>&)> onChosen)
+{
+    askChoice (Icon::none, title, {}, { { "Cancel", 0 }, { "Open", 1 } }, [this, onChosen] (int result)
+    {
+        onChosen (result != 0 ? chosenFiles : juce::Array<juce::File>());
+    });
+}
+
+void AnsweredDialogs::chooseFileToSave (const juce::String& title, const juce::File&, std::function<void (const juce::File&)> onChosen)
+{
+    askChoice (Icon::none, title, {}, { { "Cancel", 0 }, { "Save", 1 } }, [this, onChosen] (int result)
+    {
+        onChosen (result != 0 && ! chosenFiles.isEmpty() ? chosenFiles.getFirst() : juce::File());
+    });
 }
 
 void AnsweredDialogs::openUrl (const juce::String& url)
@@ -68,7 +97,15 @@ void AnsweredDialogs::closeAll()
 {
     // Like the real service: nothing shown so far answers any more.
     for (auto& entry : shown)
-        entry.onResult = {};
+        close (entry);
+}
+
+void AnsweredDialogs::close (Shown& entry)
+{
+    if (entry.closed)
+        return;
+    entry.closed = true;
+    entry.dropped = std::exchange (entry.onResult, {});
 }
 
 void AnsweredDialogs::answerLast (int buttonIndex)

@@ -30,7 +30,9 @@ public:
     std::map<OAuthProvider, StoredToken> records;
 };
 
-/** Records each box, question and page opened; the test answers them. */
+/** Records each box, question, file chooser and page opened; the test
+    answers them. A file chooser is a box with the buttons "Cancel" and
+    "Open" or "Save", which hand over chosenFiles. */
 class AnsweredDialogs final : public ui::DialogService
 {
 public:
@@ -47,15 +49,21 @@ public:
         Box box;
         std::vector<int> results;                   // each button's result
         std::function<void (int)> onResult;
+        bool closed = false;                        // closeForm or closeAll ran on it
+
+        /** The answer a closed box no longer gives, kept so that a test can
+            play one that comes all the same. */
+        std::function<void (int)> dropped;
     };
 
     void showMessage (Icon icon, const juce::String& title, const juce::String& message) override;
     void askChoice (Icon icon, const juce::String& title, const juce::String& message,
                     const std::vector<Button>& buttons, std::function<void (int)> onResult) override;
     FormId askForm (const Form& form, std::function<void (const FormAnswer&)> onAnswer) override;
-    void closeForm (FormId) override {}
-    void chooseFilesToOpen (const juce::String&, const juce::File&, std::function<void (const juce::Array<juce::File>&)>) override {}
-    void chooseFileToSave (const juce::String&, const juce::File&, std::function<void (const juce::File&)>) override {}
+    void closeForm (FormId id) override;
+    void chooseFilesToOpen (const juce::String& title, const juce::File&,
+                            std::function<void (const juce::Array<juce::File>&)> onChosen) override;
+    void chooseFileToSave (const juce::String& title, const juce::File&, std::function<void (const juce::File&)> onChosen) override;
     void openUrl (const juce::String& url) override;
     void closeAll() override;
 
@@ -70,6 +78,15 @@ public:
 
     /** What a form's text fields hold when it is answered, by field name. */
     std::map<juce::String, juce::String> typed;
+
+    /** The item a form's lists have selected when it is answered, by list name. */
+    std::map<juce::String, int> picked;
+
+    /** What a file chooser hands over when it is answered with its second button. */
+    juce::Array<juce::File> chosenFiles;
+
+private:
+    void close (Shown& entry);
 };
 
 /** A provider whose sign-in waits until the test answers it, and whose

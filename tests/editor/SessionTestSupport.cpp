@@ -94,6 +94,30 @@ LoginDialogJUCE* makeEditor (const TestRoots& roots)
     return new LoginDialogJUCE (getSharedOAuthManagers(), roots.environment());
 }
 
+NextDiscordUser::NextDiscordUser (StandinClient& standin)
+    : tokens (issueTokens (standin, "discord", R"({"id":"b-1","email":"b@example.com","username":"b"})"))
+{
+}
+
+LoginDialogJUCE* NextDiscordUser::makeEditor (const TestRoots& roots) const
+{
+    auto providers = getSharedOAuthManagers();
+    providers.discordOAuth = discord;
+    return new LoginDialogJUCE (providers, roots.environment());
+}
+
+void NextDiscordUser::signIn (LoginDialogJUCE& editor) const
+{
+    auto* button = dynamic_cast<juce::Button*> (editortest::childNamed (editor, "discordLoginButton"));
+    ASSERT_NE (button, nullptr);
+    button->triggerClick();
+    ASSERT_TRUE (editortest::pumpUntil ([&] { return discord->pending != nullptr; }));
+
+    auto signedIn = signedInAs (tokens.accessToken, tokens.email);
+    signedIn.userId = "b-1";
+    discord->answer (signedIn);
+}
+
 juce::String visibleStatus (juce::Component& editor)
 {
     for (auto* label : editortest::childrenOfType<juce::Label> (editortest::signInScreenOf (editor)))

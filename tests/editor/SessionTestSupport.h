@@ -62,6 +62,25 @@ struct TestRoots
 /** An editor with the process's shared providers over the test's roots. */
 LoginDialogJUCE* makeEditor (const TestRoots& roots);
 
+/** User B of the tests in which one user follows another in the same
+    editor: a Discord user of the stand-in, "b@example.com", whose sign-in
+    the test answers through a scripted provider. */
+struct NextDiscordUser
+{
+    explicit NextDiscordUser (StandinClient& standin);
+
+    /** An editor over roots with the process's shared providers, but this
+        user's Discord. */
+    LoginDialogJUCE* makeEditor (const TestRoots& roots) const;
+
+    /** Clicks the signed-out editor's Discord button and answers the
+        sign-in with this user; the session goes on from there. */
+    void signIn (LoginDialogJUCE& editor) const;
+
+    IssuedTokens tokens;
+    std::shared_ptr<ScriptedProvider> discord = std::make_shared<ScriptedProvider> (OAuthProvider::discord);
+};
+
 /** The signed-in editor's pages, by their tab. */
 ProjectListView& projectsPageOf (LoginDialogJUCE& editor);
 AccountView& accountPageOf (LoginDialogJUCE& editor);

@@ -501,7 +501,8 @@ TEST_F (DownloadOffline, ClosingThePageMidDownloadReturnsAtOnceAndWritesNothingM
     FakeItemPage page;
     page.downloadFolder = folder;
     page.dialogs.saveTo = target;
-    auto download = std::make_unique<Download> (page, [this] (const ItemTarget&, std::function<void (const std::string&)> onGrant,
+    auto download = std::make_unique<Download> (page, [this] (const backend::UserRef&, const ItemTarget&,
+                                                              std::function<void (const std::string&)> onGrant,
                                                               std::function<void()>) { onGrant (blobUrl()); });
     const auto threadsBefore = backend::ModuleThreads::getInstance().getRunningCount();
     download->showDownloadDialog ({ "take.wav", false, "take.wav", ScopeKey::personal() });
@@ -528,7 +529,8 @@ TEST_F (DownloadOffline, CancellingTheSaveDialogStartsNothing)
     FakeItemPage page;
     page.downloadFolder = folder;
     int grants = 0;
-    Download download (page, [&] (const ItemTarget&, std::function<void (const std::string&)>, std::function<void()>) { ++grants; });
+    Download download (page, [&] (const backend::UserRef&, const ItemTarget&, std::function<void (const std::string&)>,
+                                  std::function<void()>) { ++grants; });
     download.showDownloadDialog ({ "take.wav", false, "take.wav", ScopeKey::personal() });
     ASSERT_TRUE (pumpUntil ([&] { return page.dialogs.saveDialogs == 1; }));
     pumpFor (std::chrono::milliseconds (100));
@@ -542,7 +544,8 @@ TEST_F (DownloadOffline, ARefusedGrantIsReported)
     FakeItemPage page;
     page.downloadFolder = folder;
     page.dialogs.saveTo = target;
-    Download download (page, [] (const ItemTarget&, std::function<void (const std::string&)>, std::function<void()> refused) { refused(); });
+    Download download (page, [] (const backend::UserRef&, const ItemTarget&, std::function<void (const std::string&)>,
+                                 std::function<void()> refused) { refused(); });
     download.showDownloadDialog ({ "take.wav", false, "take.wav", ScopeKey::personal() });
     auto* alert = page.dialogs.waitFor ("Download Failed");
     ASSERT_NE (alert, nullptr);
@@ -561,7 +564,8 @@ TEST_F (DownloadOffline, PercentagesShowOnlyAboveOneMebibyteAndDownloadedComesLa
         FakeItemPage page;
         page.downloadFolder = folder;
         page.dialogs.saveTo = target;
-        Download download (page, [this] (const ItemTarget&, std::function<void (const std::string&)> onGrant,
+        Download download (page, [this] (const backend::UserRef&, const ItemTarget&,
+                                         std::function<void (const std::string&)> onGrant,
                                          std::function<void()>) { onGrant (blobUrl()); });
         download.showDownloadDialog ({ "take.wav", false, "take.wav", ScopeKey::personal() });
         ASSERT_TRUE (pumpUntil ([&] { return page.lastStatus() == "Downloaded: take.wav"; })) << size;
