@@ -75,7 +75,25 @@ void Download::startJob (const juce::String& itemName, const juce::File& target,
         jobs.push_back (job);
     }
 
-    auto body = [this, flag = alive, job, itemName]
+    // The body holds the job and these posts only: the page may
+    // close while it runs.
+    const auto barShown = postingIfAlive (alive, [this] { page.setProgress (0.0); });
+    const auto percentReached = postingIfAlive (alive, [this, itemName] (double fraction, int percent)
+    {
+        page.setProgress (fraction);
+        page.setLabelText ("Downloading " + itemName + " (" + juce::String (percent) + "%)");
+    });
+    const auto downloaded = postingIfAlive (alive, [this, itemName]
+    {
+        page.hideProgress();
+        page.setStatusText ("Downloaded: " + itemName);
+    });
+    const auto downloadFailed = postingIfAlive (alive, [this]
+    {
+        reportFailure ({}, "An error occurred while downloading. Please try again.");
+    });
+
+    auto body = [job, barShown, percentReached, downloaded, downloadFailed]
     {
         int shownPercent = -1;
         const auto result = job->run ([&] (std::int64_t received, std::int64_t total)
@@ -83,37 +101,26 @@ void Download::startJob (const juce::String& itemName, const juce::File& target,
             if (total <= percentThreshold)
                 return;
             if (shownPercent < 0)
-                postIfAlive (flag, [this] { page.setProgress (0.0); });
+                barShown();
 
             const auto fraction = (double) received / (double) total;
             const auto percent = (int) (fraction * 100.0);
             if (percent == shownPercent)
                 return;
             shownPercent = percent;
-            postIfAlive (flag, [this, fraction, percent, itemName]
-            {
-                page.setProgress (fraction);
-                page.setLabelText ("Downloading " + itemName + " (" + juce::String (percent) + "%)");
-            });
+            percentReached (fraction, percent);
         });
 
         switch (result.outcome)
         {
             case DownloadJob::Outcome::done:
                 Logger::getInstance().info ("Download completed: " + std::to_string (result.bytes) + " bytes");
-                postIfAlive (flag, [this, itemName]
-                {
-                    page.hideProgress();
-                    page.setStatusText ("Downloaded: " + itemName);
-                });
+                downloaded();
                 break;
 
             case DownloadJob::Outcome::failed:
                 Logger::getInstance().error ("Download failed: " + result.error);
-                postIfAlive (flag, [this]
-                {
-                    reportFailure ({}, "An error occurred while downloading. Please try again.");
-                });
+                downloadFailed();
                 break;
 
             case DownloadJob::Outcome::cancelled:

@@ -20,7 +20,8 @@ class DownloadJob;
     on a module thread that reports through the page's status line and
     progress bar. Destroying it (the page closes) or the module's drain
     cancels every running job; neither waits, and a cancelled job writes
-    nothing more. Message thread, except the jobs. */
+    nothing more. Message thread, except the jobs, which hold the DownloadJob,
+    copies and posts, never this object. */
 class Download
 {
 public:

@@ -141,19 +141,17 @@ void ScopeListing::onGrant (const backend::UserRef& asker, const ScopeKey& root,
         return ! flag->load() || ! asker->isSignedIn() || TransferQueue::forListings().isStopping();
     };
 
-    const bool queued = TransferQueue::forListings().add ([this, flag = alive, asker, request, seq, onDone]
+    // Worker thread: the job holds the request and the delivery's post, never this object.
+    const bool queued = TransferQueue::forListings().add ([request, delivery = deliveryOf (asker, seq, onDone)]
     {
-        guarded ("the listing job", [&]   // worker thread: touches no member
+        guarded ("the listing job", [&]
         {
             if (request.shouldAbort())
                 return;
             auto output = runListing (request);
             if (request.shouldAbort())
                 return;
-            postIfAlive (flag, [this, asker, output = std::move (output), seq, onDone]() mutable
-            {
-                guarded ("the result step", [&] { deliver (asker, std::move (output), seq, onDone); });
-            });
+            delivery (std::move (output));
         });
     });
 
@@ -190,7 +188,12 @@ void ScopeListing::onGrantError (const backend::UserRef& asker, const ScopeKey& 
 void ScopeListing::post (const backend::UserRef& asker, ListingOutput output, std::uint64_t seq, Callback onDone)
 {
     // Always later, never inside the call that asked.
-    postIfAlive (alive, [this, asker, output = std::move (output), seq, onDone = std::move (onDone)]() mutable
+    deliveryOf (asker, seq, std::move (onDone)) (std::move (output));
+}
+
+std::function<void (ListingOutput)> ScopeListing::deliveryOf (const backend::UserRef& asker, std::uint64_t seq, Callback onDone)
+{
+    return postingIfAlive (alive, [this, asker, seq, onDone = std::move (onDone)] (ListingOutput output)
     {
         guarded ("the result step", [&] { deliver (asker, std::move (output), seq, onDone); });
     });

@@ -101,6 +101,10 @@ private:
                        const std::string& message, Callback onDone);
     void deliver (const backend::UserRef& asker, ListingOutput output, std::uint64_t seq, const Callback& onDone);
     void post (const backend::UserRef& asker, ListingOutput output, std::uint64_t seq, Callback onDone);
+
+    /** Any thread may call what this returns: it posts the output to deliver(),
+        which runs only while this object lives. */
+    std::function<void (ListingOutput)> deliveryOf (const backend::UserRef& asker, std::uint64_t seq, Callback onDone);
     bool isCurrent (const ScopeKey& root, std::uint64_t seq) const;
     static void logDropped (const ScopeKey& root);
 

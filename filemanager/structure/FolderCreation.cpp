@@ -130,9 +130,11 @@ void FolderCreation::checkDuplicate (const Request& request, const std::string& 
         return;
     }
 
-    const bool queued = TransferQueue::forChecks().add ([this, alive = alive, request, sasUrl, markerName]
+    // The job holds values and this post only: this object may be gone while it runs.
+    const auto checked = postingIfAlive (alive, [this, request] (bool exists) { duplicateChecked (request, exists); });
+    const bool queued = TransferQueue::forChecks().add ([user = request.user, sasUrl, markerName, checked]
     {
-        if (! request.user->isSignedIn())
+        if (! user->isSignedIn())
             return;
 
         const AzureUpload container (sasUrl, listing::layout::containerNameOf (sasUrl));
@@ -142,9 +144,7 @@ void FolderCreation::checkDuplicate (const Request& request, const std::string& 
         // zero-length marker over an existing one changes nothing.
         if (! found)
             Logger::getInstance().error ("Create folder duplicate check failed: " + found.getError().describe());
-        const bool exists = found && found.get();
-
-        postIfAlive (alive, [this, request, exists] { duplicateChecked (request, exists); });
+        checked (found && found.get());
     });
 
     // Nothing runs on the lanes while the module unloads: neither would the write.
@@ -186,25 +186,25 @@ void FolderCreation::duplicateChecked (const Request& request, bool exists)
 
 void FolderCreation::writeMarker (const Request& request, const std::string& containerSasUrl, const std::string& markerName)
 {
-    const bool queued = TransferQueue::forChecks().add ([this, alive = alive, request, containerSasUrl, markerName]
+    const auto written = postingIfAlive (alive, [this, request] (bool ok)
     {
-        if (! request.user->isSignedIn())
+        if (ok)
+            created (request);
+        else
+            failed (request);
+    });
+    const bool queued = TransferQueue::forChecks().add ([user = request.user, containerSasUrl, markerName, written]
+    {
+        if (! user->isSignedIn())
             return;
 
         auto container = storage::BlobContainerClient::fromUrl (containerSasUrl);
         auto blob = container ? container.get().getBlockBlobClient (markerName)
                               : storage::Result<storage::BlockBlobClient> (container.getError());
-        auto written = blob ? blob.get().uploadEmpty() : storage::Result<storage::BlobProperties> (blob.getError());
-
-        if (written)
-        {
-            postIfAlive (alive, [this, request] { created (request); });
-        }
-        else
-        {
-            Logger::getInstance().error ("Create folder failed: " + written.getError().describe());
-            postIfAlive (alive, [this, request] { failed (request); });
-        }
+        const auto marker = blob ? blob.get().uploadEmpty() : storage::Result<storage::BlobProperties> (blob.getError());
+        if (! marker)
+            Logger::getInstance().error ("Create folder failed: " + marker.getError().describe());
+        written (marker.ok());
     });
     if (! queued)
         failed (request);

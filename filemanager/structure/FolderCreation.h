@@ -18,7 +18,8 @@ namespace structure
     never on the message thread and never behind an upload; their results
     come back there. Every step is done for the user who asked: once they
     have signed out the creation stops where it is and shows nothing.
-    Message thread. Results arriving after this object is gone do nothing. */
+    Message thread, except the lane's jobs, which hold copies and the user,
+    never this object. Results arriving after this object is gone do nothing. */
 class FolderCreation
 {
 public:

@@ -54,68 +54,74 @@ void ExistenceCheck::withReadGrant (const Item& item,
 }
 
 //==============================================================================
+ExistenceCheck::Look ExistenceCheck::lookAt (const std::string& sasUrl, const std::string& blobName)
+{
+    Look look;
+    auto container = storage::BlobContainerClient::fromUrl (sasUrl);
+    auto blob = container ? container.get().getBlockBlobClient (blobName)
+                          : storage::Result<storage::BlockBlobClient> (container.getError());
+    if (! blob)
+    {
+        look.reason = blob.getError().describe();
+    }
+    else if (auto properties = blob.get().getProperties())
+    {
+        look.outcome = Existence::exists;
+        look.storedBytes = properties.get().sizeBytes;
+    }
+    else if (properties.getError().status == 404)
+    {
+        look.outcome = Existence::absent;
+    }
+    else
+    {
+        look.reason = properties.getError().describe();
+    }
+
+    if (look.outcome == Existence::unknown)
+        log().error ("Error checking file existence: " + look.reason);
+    return look;
+}
+
 void ExistenceCheck::check (const Item& item)
 {
     withReadGrant (item,
         [this, item] (const std::string& sasUrl, const std::string& prefix)
         {
-            const bool queued = TransferQueue::forChecks().add ([this, flag = alive, item, sasUrl, prefix]
+            // The job holds values and these two posts only: this object may
+            // be gone while it runs.
+            const auto stopped = postingIfAlive (alive, [this, item] { endings.cancelled (item); });
+            const auto known = postingIfAlive (alive, [this, item] (const Look& look) { existenceKnown (item, look); });
+
+            const bool queued = TransferQueue::forChecks().add ([item, sasUrl, blobName = prefix + item->relativeBlobPath, stopped, known]
             {
                 if (item->shouldStop())
-                    return postIfAlive (flag, [this, item] { endings.cancelled (item); });
-
-                auto outcome = Existence::unknown;
-                std::int64_t storedBytes = -1;
-                std::string reason;
-
-                auto container = storage::BlobContainerClient::fromUrl (sasUrl);
-                auto blob = container ? container.get().getBlockBlobClient (prefix + item->relativeBlobPath)
-                                      : storage::Result<storage::BlockBlobClient> (container.getError());
-                if (! blob)
-                {
-                    reason = blob.getError().describe();
-                }
-                else if (auto properties = blob.get().getProperties())
-                {
-                    outcome = Existence::exists;
-                    storedBytes = properties.get().sizeBytes;
-                }
-                else if (properties.getError().status == 404)
-                {
-                    outcome = Existence::absent;
-                }
-                else
-                {
-                    reason = properties.getError().describe();
-                }
-
-                if (outcome == Existence::unknown)
-                    log().error ("Error checking file existence: " + reason);
-                postIfAlive (flag, [this, item, outcome, storedBytes, reason] { existenceKnown (item, outcome, storedBytes, reason); });
+                    return stopped();
+                known (lookAt (sasUrl, blobName));
             });
             if (! queued)
                 endings.cancelled (item);
         },
         [this, item] (const std::string& message)
         {
-            existenceKnown (item, Existence::unknown, -1, "no read access: " + message);
+            existenceKnown (item, { Existence::unknown, -1, "no read access: " + message });
         });
 }
 
-void ExistenceCheck::existenceKnown (const Item& item, Existence outcome, std::int64_t storedBytes, const std::string& reason)
+void ExistenceCheck::existenceKnown (const Item& item, const Look& look)
 {
     if (! page.isSignedInAs (item->user))
         return endings.cancelled (item);   // its user signed out: no question on anybody's page
 
-    switch (outcome)
+    switch (look.outcome)
     {
         case Existence::absent:
             return transfer.performUpload (item);
         case Existence::exists:
-            item->replacedBytes = storedBytes;
+            item->replacedBytes = look.storedBytes;
             return askAboutConflict (item);
         case Existence::unknown:
-            return askAboutUnknownExistence (item, reason);
+            return askAboutUnknownExistence (item, look.reason);
     }
 }
 
@@ -169,14 +175,15 @@ void ExistenceCheck::keepBoth (const Item& item)
     withReadGrant (item,
         [this, item] (const std::string& sasUrl, const std::string& prefix)
         {
-            const bool queued = TransferQueue::forChecks().add ([this, flag = alive, item, sasUrl, prefix]
+            const auto stopped = postingIfAlive (alive, [this, item] { endings.cancelled (item); });
+            const auto found = postingIfAlive (alive, [this, item] (const std::string& name) { freeNameFound (item, name); });
+
+            const bool queued = TransferQueue::forChecks().add ([item, sasUrl, prefix, path = item->relativeBlobPath, stopped, found]
             {
                 if (item->shouldStop())
-                    return postIfAlive (flag, [this, item] { endings.cancelled (item); });
-
+                    return stopped();
                 const AzureUpload container (sasUrl, {});
-                auto name = generateUniqueBlobName (item->relativeBlobPath, prefix, container);
-                postIfAlive (flag, [this, item, name] { freeNameFound (item, name); });
+                found (generateUniqueBlobName (path, prefix, container));
             });
             if (! queued)
                 endings.cancelled (item);

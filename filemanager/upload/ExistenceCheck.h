@@ -23,7 +23,9 @@ struct UploadItem;
     must not read as "absent". Work whose user has signed out meanwhile stops
     where it is and writes nothing.
 
-    Owned by the UploadPipeline. Message thread, except the lane's jobs. */
+    Owned by the UploadPipeline. Message thread, except the lane's jobs,
+    which hold the item and copies, never this object: what they find comes
+    back in a message that does nothing once this object is gone. */
 class ExistenceCheck
 {
 public:
@@ -39,9 +41,20 @@ public:
 private:
     enum class Existence { absent, exists, unknown };
 
+    /** What the check found; reason says why it is unknown. */
+    struct Look
+    {
+        Existence outcome = Existence::unknown;
+        std::int64_t storedBytes = -1;
+        std::string reason;
+    };
+
+    /** The blob's properties read through the grant. Worker thread. */
+    static Look lookAt (const std::string& sasUrl, const std::string& blobName);
+
     void withReadGrant (const Item& item, std::function<void (const std::string& sasUrl, const std::string& prefix)> granted,
                         std::function<void (const std::string& message)> refused);
-    void existenceKnown (const Item& item, Existence outcome, std::int64_t storedBytes, const std::string& reason);
+    void existenceKnown (const Item& item, const Look& look);
     void askAboutConflict (const Item& item);
     void askAboutUnknownExistence (const Item& item, const std::string& reason);
     void keepBoth (const Item& item);

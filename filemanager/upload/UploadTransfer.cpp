@@ -13,6 +13,7 @@
 #include <SasTokenManager.h>
 
 #include <algorithm>
+#include <atomic>
 
 namespace
 {
@@ -32,6 +33,35 @@ std::string accountOf (const std::string& sasUrl)
         return sasUrl.substr (hostStart, suffix - hostStart);
     return {};
 }
+
+/** The latest progress figure of one upload, for the message thread. The
+    upload's threads put each figure and post only when no post of it waits
+    yet, so a fast upload keeps at most one message of its progress in the
+    queue, and that message shows the latest figure when it runs. While the
+    message thread keeps up, every figure the transfer reports (one per
+    256 KiB sent) is shown. */
+class LatestProgress
+{
+public:
+    /** Upload threads, one call at a time. True when the caller is to post a
+        message that takes the figure. */
+    bool put (double fraction) noexcept
+    {
+        latest.store (fraction);
+        return ! waiting.exchange (true);
+    }
+
+    /** Message thread: the latest figure; the next put posts again. */
+    double take() noexcept
+    {
+        waiting.store (false);
+        return latest.load();
+    }
+
+private:
+    std::atomic<double> latest { 0.0 };
+    std::atomic<bool> waiting { false };
+};
 } // namespace
 
 UploadTransfer::UploadTransfer (filemanager::PagePort& p, std::shared_ptr<SasTokenManager> g,
@@ -104,7 +134,41 @@ void UploadTransfer::requestWriteGrant (const Item& item)
 
 void UploadTransfer::startUpload (const Item& item, const std::string& sasUrl)
 {
-    auto job = [this, flag = alive, item, sasUrl, usageTracker = usage]
+    // The job holds the item, copies and these posts only: the page may close
+    // while it runs, and what touches this object runs on the message thread,
+    // where the flag's check holds.
+    const auto progress = std::make_shared<LatestProgress>();
+    const auto showProgress = postingIfAlive (alive, [this, item, progress]
+    {
+        const auto fraction = progress->take();
+        if (! page.isSignedInAs (item->user))
+            return;
+        page.setProgress (fraction);
+        if (item->tracker == nullptr)
+            page.setLabelText ("Uploading " + item->displayName + " (" + juce::String ((int) (fraction * 100.0)) + "%)");
+    });
+    const auto stopped = postingIfAlive (alive, [this, item] { endings.cancelled (item); });
+    const auto failedWith = postingIfAlive (alive, [this, item] (const UploadFailureRow& row, bool appeared)
+    {
+        // A grant the service refused would be served from the cache
+        // again: the next try fetches a new one.
+        if (! appeared)
+            grants->invalidateBlob (item->scope, GrantPermission::write, item->relativeBlobPath);
+        endings.failed (item, row);
+    });
+    const auto usageReported = postingIfAlive (alive, [this, item] (double usedMB, double totalMB)
+    {
+        log().info ("Usage tracked: " + juce::String::formatted ("%f", usedMB).toStdString() + " / "
+                    + juce::String::formatted ("%f", totalMB).toStdString() + " MB");
+        if (! page.isSignedInAs (item->user))
+            return;   // their figures belong on no other user's page
+        page.setStorageQuota (totalMB, usedMB);
+        endings.uploaded (item, true);
+    });
+    const auto usageUnreported = postingIfAlive (alive, [this, item] { endings.uploaded (item, false); });
+
+    auto job = [item, sasUrl, usageTracker = usage, tracker = item->tracker, showFileProgress = item->showFileProgress,
+                progress, showProgress, stopped, failedWith, usageReported, usageUnreported]
     {
         log().info ("Upload thread started for: " + storage::blobnames::forLog (item->displayName.toStdString()));
 
@@ -112,35 +176,26 @@ void UploadTransfer::startUpload (const Item& item, const std::string& sasUrl)
         storage::BlockBlobClient::UploadOptions options;
         options.onlyIfAbsent = ! item->isReplace;
         options.shouldAbort = [item] { return item->shouldStop() || TransferQueue::forUploads().isStopping(); };
-        options.onProgress = ifAlive (flag, [this, flag, item, lastSent] (std::int64_t sent, std::int64_t length)
+        options.onProgress = [tracker, showFileProgress, lastSent, progress, showProgress] (std::int64_t sent, std::int64_t length)
         {
-            if (auto* tracker = item->tracker.get())
+            double fraction = -1.0;
+            if (tracker != nullptr)
             {
                 const auto delta = sent - *lastSent;
                 *lastSent = sent;
                 const auto before = tracker->uploadedBytes.fetch_add (delta);
                 const auto total = tracker->totalBytes.load();
-                if (total <= 0)
-                    return;
-                const auto fraction = std::min (1.0, (double) (before + delta) / (double) total);
-                postIfAlive (flag, [this, item, fraction]
-                {
-                    if (page.isSignedInAs (item->user))
-                        page.setProgress (fraction);
-                });
+                if (total > 0)
+                    fraction = std::min (1.0, (double) (before + delta) / (double) total);
             }
-            else if (item->showFileProgress && length > 0)
+            else if (showFileProgress && length > 0)
             {
-                const auto fraction = std::min (1.0, (double) sent / (double) length);
-                postIfAlive (flag, [this, item, fraction]
-                {
-                    if (! page.isSignedInAs (item->user))
-                        return;
-                    page.setProgress (fraction);
-                    page.setLabelText ("Uploading " + item->displayName + " (" + juce::String ((int) (fraction * 100.0)) + "%)");
-                });
+                fraction = std::min (1.0, (double) sent / (double) length);
             }
-        });
+
+            if (fraction >= 0.0 && progress->put (fraction))
+                showProgress();
+        };
 
         auto blob = storage::BlockBlobClient::fromUrl (sasUrl);
         auto result = blob ? blob.get().uploadFromFile (juce::File (juce::String::fromUTF8 (item->localPath.c_str())), options)
@@ -149,7 +204,7 @@ void UploadTransfer::startUpload (const Item& item, const std::string& sasUrl)
         if (options.shouldAbort())
         {
             log().info ("Upload cancelled: " + storage::blobnames::forLog (item->relativeBlobPath));
-            return postIfAlive (flag, [this, item] { endings.cancelled (item); });
+            return stopped();
         }
 
         if (! result)
@@ -163,14 +218,7 @@ void UploadTransfer::startUpload (const Item& item, const std::string& sasUrl)
             else
                 log().error (row.logLine);
             row.level = UploadFailureRow::Level::none;
-            // A grant the service refused would be served from the cache
-            // again: the next try fetches a new one.
-            return postIfAlive (flag, [this, item, row, appeared]
-            {
-                if (! appeared)
-                    grants->invalidateBlob (item->scope, GrantPermission::write, item->relativeBlobPath);
-                endings.failed (item, row);
-            });
+            return failedWith (row, appeared);
         }
 
         log().info ("Upload successful, tracking usage...");
@@ -180,21 +228,11 @@ void UploadTransfer::startUpload (const Item& item, const std::string& sasUrl)
         // The file is stored and its user's: the report goes out in their
         // name whether or not the page still lives or they are still signed
         // in. The holder keeps the tracker until the backend has answered.
-        detachedusage::report (usageTracker, item->user, item->usageDeltaBytes(),
-            ifAlive (flag, [this, item] (double usedMB, double totalMB)
-            {
-                log().info ("Usage tracked: " + juce::String::formatted ("%f", usedMB).toStdString() + " / "
-                            + juce::String::formatted ("%f", totalMB).toStdString() + " MB");
-                if (! page.isSignedInAs (item->user))
-                    return;   // their figures belong on no other user's page
-                page.setStorageQuota (totalMB, usedMB);
-                endings.uploaded (item, true);
-            }),
-            [this, flag, item] (const std::string& message)
+        detachedusage::report (usageTracker, item->user, item->usageDeltaBytes(), usageReported,
+            [usageUnreported] (const std::string& message)
             {
                 log().error ("Usage tracking failed: " + message);
-                if (flag->load())
-                    endings.uploaded (item, false);
+                usageUnreported();
             });
     };
 

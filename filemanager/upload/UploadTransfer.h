@@ -23,7 +23,9 @@ struct UploadItem;
     that was stored whole is still reported, to its own user, even after the
     page has gone.
 
-    Owned by the UploadPipeline. Message thread, except the upload job. */
+    Owned by the UploadPipeline. Message thread, except the upload job and
+    its progress callback, which hold the item, copies and posts, never this
+    object; a fast upload keeps at most one progress message waiting. */
 class UploadTransfer
 {
 public:

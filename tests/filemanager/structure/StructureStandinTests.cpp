@@ -4,6 +4,7 @@
 
 #include "FakeStructurePage.h"
 #include "FolderCreation.h"
+#include "HeldLane.h"
 #include "LoopbackHttpServer.h"
 #include "MessagePump.h"
 #include "MoveCopy.h"
@@ -255,28 +256,32 @@ TEST_F (StructureCommands, EveryFailedCreationReplacesTheCreatingLabel)
 TEST_F (StructureCommands, TheMarkerIsWrittenWhileEveryUploadLaneIsBusy)
 {
     // Uploads may hold their lane for minutes; a new folder must not wait behind them.
-    // The blocking jobs hold the flags, not this frame: they may outlive a failed test.
-    auto started = std::make_shared<std::atomic<int>> (0);
-    auto release = std::make_shared<std::atomic<bool>> (false);
-    const struct Releaser
-    {
-        std::shared_ptr<std::atomic<bool>> flag;
-        ~Releaser() { flag->store (true); }
-    } releaser { release };
-
-    for (int i = 0; i < TransferQueue::maxThreads; ++i)
-        ASSERT_TRUE (TransferQueue::forUploads().add ([started, release]
-        {
-            ++*started;
-            while (! release->load() && ! TransferQueue::forUploads().isStopping())
-                juce::Thread::sleep (5);
-        }));
-    ASSERT_TRUE (pumpUntil ([&] { return started->load() == TransferQueue::maxThreads; }));
+    HeldLane uploads (TransferQueue::forUploads());
+    ASSERT_TRUE (uploads.hold());
 
     FolderCreation folders (page, grants);
     folders.createFolder ("Drums", "", ScopeKey::personal());
     ASSERT_TRUE (waitForStatus ("Created folder: Drums"));
     EXPECT_EQ (sizeOf ("Drums/"), 0);
+}
+
+TEST_F (StructureCommands, ACreationGoneWhileItsCheckWaitsForTheLaneShowsNothingOfTheCheck)
+{
+    // Made once: the second check would find the folder taken, and the read
+    // grant is cached, so that check is queued inside the call.
+    auto folders = std::make_unique<FolderCreation> (page, grants);
+    folders->createFolder ("Drums", "", ScopeKey::personal());
+    ASSERT_TRUE (waitForStatus ("Created folder: Drums"));
+
+    HeldLane checks (TransferQueue::forChecks());
+    ASSERT_TRUE (checks.hold());
+    folders->createFolder ("Drums", "", ScopeKey::personal());
+    const auto statuses = page.statusTexts;
+    folders.reset();
+
+    ASSERT_TRUE (checks.runWhatWaited());
+    EXPECT_EQ (page.statusTexts, statuses);
+    EXPECT_TRUE (page.messages().empty()) << page.messages().front();
 }
 
 //==============================================================================
