@@ -168,7 +168,11 @@ void LoginDialogJUCE::showSignInScreen()
 
 void LoginDialogJUCE::buildPages()
 {
-    pageFrame = std::make_unique<PageFrame> (pageServices, isDarkTheme, sessionEnvironment.appDataFolder);
+    // The Files page takes drops only for the user the session has signed in.
+    pageFrame = std::make_unique<PageFrame> (pageServices, isDarkTheme, sessionEnvironment.appDataFolder, [this]
+    {
+        return session != nullptr && session->takesDrops() ? session->getUser() : nullptr;
+    });
     fileManagerView = pageFrame->fileManagerView;
     projectListView = pageFrame->projectListView;
     accountView = pageFrame->accountView;

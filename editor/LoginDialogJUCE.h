@@ -135,8 +135,9 @@ public:
     void resized() override;
 
     //==============================================================================
-    // juce::FileDragAndDropTarget: files go to the Files page only while it
-    // shows the current user (SessionController::takesDrops).
+    // juce::FileDragAndDropTarget: files go to the Files page only while its
+    // drop gate is open: it works for the session's signed-in user
+    // (FileManagerView::getDropGate).
 
     bool isInterestedInFileDrag (const juce::StringArray& files) override;
     void fileDragEnter (const juce::StringArray&, int, int) override {}

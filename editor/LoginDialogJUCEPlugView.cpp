@@ -2,8 +2,8 @@
 // to and detaching from the host's window, the size negotiation with the
 // host), its painting and layout, and the files dropped on it, through the
 // framework or the native drop target on its window. Dropped files go to the
-// Files page, which picks the folder and uploads them, only while the session
-// takes drops (the page shows the current user).
+// Files page, which picks the folder and uploads them, only while the page's
+// drop gate is open (the page works for the session's signed-in user).
 //
 // One unit crosses the boundary: the host window's pixels. The saved window
 // size, getSize, onSize and every resizeView request are in that unit; only
@@ -352,7 +352,7 @@ void LoginDialogJUCE::userTriedToCloseWindow()
 //==============================================================================
 bool LoginDialogJUCE::isInterestedInFileDrag (const juce::StringArray& files)
 {
-    const auto interested = session != nullptr && session->takesDrops() && fileManagerView != nullptr && ! files.isEmpty();
+    const auto interested = fileManagerView != nullptr && fileManagerView->getDropGate().takes (files);
     Logger::getInstance().info ("isInterestedInFileDrag: " + std::to_string (files.size()) + " files, interested="
                                 + (interested ? "yes" : "no"));
     return interested;
@@ -363,7 +363,7 @@ void LoginDialogJUCE::filesDropped (const juce::StringArray& files, int x, int y
     Logger::getInstance().info ("filesDropped: " + std::to_string (files.size()) + " files at " + std::to_string (x)
                                 + "," + std::to_string (y));
 
-    if (fileManagerView != nullptr && session != nullptr && session->takesDrops())
+    if (fileManagerView != nullptr && fileManagerView->getDropGate().isOpen())
         fileManagerView->filesDropped (files, x, y);
 }
 
@@ -384,7 +384,7 @@ void LoginDialogJUCE::installNativeDropTarget()
         ifAlive (aliveFlag, [this] (const std::vector<std::string>& paths) { onNativeFilesDropped (paths); }),
         ifAlive (aliveFlag, [this] { onNativeDragOver(); }),
         ifAlive (aliveFlag, [this] { onNativeDragExit(); }),
-        [this, alive = aliveFlag] { return alive->load() && session != nullptr && session->takesDrops(); });
+        [this, alive = aliveFlag] { return alive->load() && fileManagerView != nullptr && fileManagerView->getDropGate().isOpen(); });
 }
 
 void LoginDialogJUCE::onNativeFilesDropped (const std::vector<std::string>& paths)

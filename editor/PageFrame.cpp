@@ -17,11 +17,14 @@ namespace
 constexpr int tabBarDepth = 30;
 
 /** The Files page's surroundings: the process's defaults with the plug-in's
-    settings (row height, read on every layout, and the drag folder's clean-up)
-    and the session's sign-in record, which the page's Logout button deletes. */
-filemanager::PageEnvironment filesPageEnvironment (const juce::File& appDataFolder)
+    settings (row height, read on every layout, and the drag folder's clean-up),
+    the session's sign-in record, which the page's Logout button deletes, and
+    the session's signed-in user, whose drops alone the page takes. */
+filemanager::PageEnvironment filesPageEnvironment (const juce::File& appDataFolder,
+                                                   std::function<backend::UserRef()> sessionUser)
 {
     auto environment = filemanager::PageEnvironment::standard();
+    environment.sessionUser = std::move (sessionUser);
     environment.appDataRoot = appDataFolder;
     environment.loginStateFile = SessionFiles (appDataFolder).loginStateFile();
     environment.rowHeight = [] { return PluginSettings::rowHeight; };
@@ -31,14 +34,15 @@ filemanager::PageEnvironment filesPageEnvironment (const juce::File& appDataFold
 }
 } // namespace
 
-PageFrame::PageFrame (const PageServices& services, bool dark, const juce::File& appDataFolder)
+PageFrame::PageFrame (const PageServices& services, bool dark, const juce::File& appDataFolder,
+                      std::function<backend::UserRef()> sessionUser)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
     tabs = std::make_unique<juce::TabbedComponent> (juce::TabbedButtonBar::TabsAtTop);
     tabs->setTabBarDepth (tabBarDepth);
 
-    auto files = std::make_unique<FileManagerView> (services, filesPageEnvironment (appDataFolder));
+    auto files = std::make_unique<FileManagerView> (services, filesPageEnvironment (appDataFolder, std::move (sessionUser)));
     files->setDarkMode (dark);
 
     auto projects = std::make_unique<ProjectListView> (services, appDataFolder);

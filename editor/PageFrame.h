@@ -1,9 +1,11 @@
 #pragma once
 
 #include "PageServices.h"
+#include "SignedInUser.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <memory>
 
 class AboutView;
@@ -23,8 +25,11 @@ class PageFrame
 {
 public:
     /** services are the editor's one set, shared by every page;
-        appDataFolder is where the pages keep their files. */
-    PageFrame (const PageServices& services, bool dark, const juce::File& appDataFolder);
+        appDataFolder is where the pages keep their files; sessionUser is the
+        user the editor's session has signed in (null while none is), for
+        whom alone the Files page takes drops. */
+    PageFrame (const PageServices& services, bool dark, const juce::File& appDataFolder,
+               std::function<backend::UserRef()> sessionUser);
 
     /** Deletes the pages, the last tab first. */
     ~PageFrame();

@@ -39,8 +39,8 @@ std::optional<ScopeKey> FileManagerView::rootNamed (const std::string& scope, co
 FileManagerView::FileManagerView (PageServices pageServices, PageEnvironment env)
     : environment (std::move (env)),
       services (std::move (pageServices)),
-      statusLine ([this] { return getSignedInText(); }, environment.clock),
-      commandDispatcher ([this] (const juce::String& text) { setStatusText (text); }),
+      statusLine ([&user = pageUser] { return user.signedInText(); }, environment.clock),
+      commandDispatcher ([&status = statusLine] (const juce::String& text) { status.setStatusText (text); }),
       folderPreferences (prefsFileIn (environment.appDataRoot))
 {
     JUCE_ASSERT_MESSAGE_THREAD
@@ -54,15 +54,14 @@ FileManagerView::FileManagerView (PageServices pageServices, PageEnvironment env
 
     (environment.dragCache != nullptr ? *environment.dragCache : DragCache::getInstance()).evictIfNeeded();
 
-    commands = std::make_unique<PageCommands> (port, services, environment.clipboard,
-                                               PageCommands::Hooks { [this] { return checkSharedFolderForChanges(); },
-                                                                     [this] { getTree().repaint(); } });
+    composeParts();
     installRowHandlers();
     Logger::getInstance().info ("FileManagerView: Backend API integration initialized");
     Logger::getInstance().info ("Backend URL: " + redactForLog (services.backend->getBaseUrl()));
 
-    lastDownloadDirectory = lastUploadDirectory = defaultTransferFolder();
-    loadFolderPreferences();
+    const auto transferFolder = defaultTransferFolder();
+    folderPreferences.folders = { transferFolder, transferFolder, 0 };
+    folderPreferences.load();
 
     addAndMakeVisible (treeArea);
     logoutButton.onClick = [this] { handleLogoutButton(); };
@@ -73,18 +72,12 @@ FileManagerView::FileManagerView (PageServices pageServices, PageEnvironment env
     addAndMakeVisible (statusLine);
     applyThemeColours();
 
-    rows = std::make_unique<ScopeRows> (*this);
-    rows->attachTo (&getTree());
-    listing = std::make_unique<listing::ScopeListing> (services.grants);
-    loader = std::make_unique<ScopeLoader> (*this, *rows, *listing, aliveFlag, loaderHooks());
-    projectFolders = std::make_unique<ProjectFolderLoader> (FilesBackend (services.backend), *rows, projectListSignature, projectHooks());
-
     setSize (600, 500);
     statusLine.addStepsTo (schedule);
     commands->addStepsTo (schedule);
-    schedule.add ("changed-row sweep", [this] (juce::int64 now)
+    schedule.add ("changed-row sweep", [&changed = changedItems] (juce::int64 now)
     {
-        for (auto* row : changedItems.sweep (now))
+        for (auto* row : changed.sweep (now))
             row->repaintItem();
     });
     schedule.start();
@@ -110,45 +103,41 @@ FileManagerView::~FileManagerView()
     liveInstances.erase (std::remove (liveInstances.begin(), liveInstances.end(), this), liveInstances.end());
 
     dropHighlight = {};
+    port.reset();
+    projectFolders.reset();
     loader.reset();
     rows.reset();   // takes the root row out of the tree and deletes every row
     logoutButton.setLookAndFeel (nullptr);
 }
 
-ScopeLoader::Hooks FileManagerView::loaderHooks()
+void FileManagerView::composeParts()
 {
-    ScopeLoader::Hooks hooks;
-    hooks.isSignedIn = [this] { return backend::isSignedIn (pageUser.get()); };
-    hooks.setStatusText = [this] (const juce::String& text) { setStatusText (text); };
-    hooks.showSignedIn = [this] { updateSignedInStatus(); };
-    hooks.showLoading = [this] (bool show) { treeArea.showLoading (show); };
-    hooks.personalFailed = [this] { initialLoadDone = false; };
-    hooks.trackChanged = [this] (FileTreeItem* row) { trackChangedItem (row); };
-    hooks.repaintTree = [this] { getTree().repaint(); };
-    hooks.sharedDone = [this] { commands->poll().sharedChecked (environment.clock()); };
-    hooks.replacingRowsOf = [this] (FileTreeItem* root) { dropHighlight.clearIfUnder (root); };
-    hooks.foldersToOpen = [this] (const ScopeKey& key, std::set<std::string> openNow)
-    {
-        return folderPreferences.states.foldersToOpen (key.stateKey(), std::move (openNow));
-    };
-    hooks.isRootOpen = [this] (const ScopeKey& key) { return folderPreferences.states.isContainerOpen (key.stateKey()); };
-    return hooks;
-}
-
-ProjectFolderLoader::Hooks FileManagerView::projectHooks()
-{
-    ProjectFolderLoader::Hooks hooks;
-    hooks.currentUser = [this] { return pageUser.get(); };
-    hooks.listed = [this] (const ProjectFolderLoader::Projects& projects)
+    rows = std::make_unique<ScopeRows> (*this);
+    rows->attachTo (&getTree());
+    listing = std::make_unique<listing::ScopeListing> (services.grants);
+    loader = std::make_unique<ScopeLoader> (ScopeLoader::Parts { *this, *rows, *listing, pageUser, statusLine, treeArea,
+                                                                 changedItems, dropHighlight, folderPreferences.states,
+                                                                 aliveFlag });
+    projectFolders = std::make_unique<ProjectFolderLoader> (FilesBackend (services.backend), *rows, projectListSignature,
+                                                            pageUser, folderPreferences, dropHighlight, *loader);
+    projectFolders->onListed = [this] (const ProjectFolderLoader::Projects& projects)
     {
         if (onProjectsLoaded)
             onProjectsLoaded (projects);
     };
-    hooks.sortMode = [this] { return projectSortMode; };
-    hooks.isRootOpen = [this] (const ScopeKey& root) { return folderPreferences.states.isContainerOpen (root.stateKey()); };
-    hooks.replacingFolders = [this] { dropHighlight.clear(); };   // the highlighted row may be a project's
-    hooks.reload = [this] (const ScopeSet& roots) { reload (roots); };
-    return hooks;
+
+    quota.onChanged = [this] (double limitMB, double usedMB)
+    {
+        getTree().repaint();
+        if (onStorageQuotaChanged)
+            onStorageQuotaChanged (limitMB, usedMB);
+    };
+
+    port = std::make_unique<PagePortAdapter> (pageUser, statusLine, quota, *services.dialogs, environment.clock, *rows,
+                                              folderPreferences, *loader, *projectFolders,
+                                              [this] (const ScopeSet& changed) { broadcastScopeChanged (changed, this); });
+    commands = std::make_unique<PageCommands> (*port, services, environment.clipboard, dropGate, *loader, getTree());
+    port->useLinks (commands->links());
 }
 
 void FileManagerView::installRowHandlers()
@@ -179,7 +168,7 @@ void FileManagerView::setSignedInUser (backend::UserRef user)
         forgetUserData();   // another user: nothing of the previous one may show
 
     listing->setUser (user);
-    initialLoadDone = true;
+    loader->firstListingStarted();
     reload (ScopeSet::everything());
 
     // The first upload into either storage root finds its grant in the cache.
@@ -218,16 +207,14 @@ void FileManagerView::forgetUserData()
     commands->forgetUser();
     projectFolders->forget();
     listing->clear();   // the user, grants, listing clients, prefixes, known files, listings in flight
-    loader->forget();   // and the rows of their listings still being built
+    loader->forget();   // and the rows of their listings still being built; the first listing is to come
     dropHighlight.clear();
     changedItems.clear();
     rows->clearAll();
     projectListSignature.clear();
-    initialLoadDone = false;
     treeArea.showLoading (false);
     hideProgress();
-    usedMB = 0.0;
-    limitMB = 200.0;
+    quota.forget();
 }
 
 void FileManagerView::handleLogoutButton()
@@ -249,15 +236,6 @@ void FileManagerView::handleLogoutButton()
         onLogout();
 }
 
-juce::String FileManagerView::getSignedInText() const
-{
-    if (! backend::isSignedIn (pageUser.get()))
-        return "Not signed in";
-
-    const auto& email = pageUser.get()->getEmail();
-    return "Signed in: " + (email.empty() ? juce::String ("Unknown") : juce::String::fromUTF8 (email.c_str()));
-}
-
 void FileManagerView::updateSignedInStatus()
 {
     JUCE_ASSERT_MESSAGE_THREAD
@@ -277,13 +255,7 @@ void FileManagerView::setStorageQuota (double newLimitMB, double newUsedMB)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    limitMB = newLimitMB;
-    usedMB = newUsedMB;
-    services.usage->setCachedQuota (usedMB, limitMB);
-    getTree().repaint();
-
-    if (onStorageQuotaChanged)
-        onStorageQuotaChanged (limitMB, usedMB);
+    quota.set (newLimitMB, newUsedMB);
 }
 
 void FileManagerView::clearSasCache()
@@ -301,11 +273,7 @@ void FileManagerView::refreshTreeLayout()
 void FileManagerView::reload (const ScopeSet& roots)
 {
     JUCE_ASSERT_MESSAGE_THREAD
-
-    if (! roots.roots.empty())
-        loader->reload (roots.roots);
-    if (roots.projectList)
-        loadProjects();
+    port->reload (roots);
 }
 
 void FileManagerView::populateFileTreeFromAzure (const juce::String& scope)
@@ -348,19 +316,10 @@ void FileManagerView::setProjectSort (int mode)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    projectSortMode = mode;
+    folderPreferences.folders.projectSortMode = mode;
     saveFolderPreferences();
     projectListSignature.clear();
     loadProjects();
-}
-
-void FileManagerView::loadFolderPreferences()
-{
-    FolderPreferences::PageFolders folders { lastUploadDirectory, lastDownloadDirectory, projectSortMode };
-    folderPreferences.load (folders);
-    lastUploadDirectory = folders.lastUploadDirectory;
-    lastDownloadDirectory = folders.lastDownloadDirectory;
-    projectSortMode = folders.projectSortMode;
 }
 
 void FileManagerView::saveFolderPreferences()
@@ -368,7 +327,7 @@ void FileManagerView::saveFolderPreferences()
     JUCE_ASSERT_MESSAGE_THREAD
 
     if (rows != nullptr)
-        folderPreferences.save (*rows, { lastUploadDirectory, lastDownloadDirectory, projectSortMode });
+        folderPreferences.save (*rows);
 }
 
 //==============================================================================
@@ -424,10 +383,7 @@ void FileManagerView::refreshAfterMoveOrCopy (const std::string& scope, const st
 
 bool FileManagerView::checkSharedFolderForChanges()
 {
-    if (! backend::isSignedIn (pageUser.get()))
-        return false;
-    loader->check (ScopeKey::shared());
-    return true;
+    return loader->checkShared();
 }
 
 void FileManagerView::confirmDeleteItem (const juce::String& blobPath, bool isFolder, const juce::String& name,
@@ -465,7 +421,7 @@ void FileManagerView::filesDropped (const juce::StringArray& files, int, int)
     JUCE_ASSERT_MESSAGE_THREAD
 
     setDropHighlightItem (nullptr);
-    if (files.isEmpty() || ! backend::isSignedIn (pageUser.get()))
+    if (! dropGate.takes (files))
         return;
 
     UploadPipeline::Target target;
@@ -494,7 +450,7 @@ void FileManagerView::showUploadFilesDialog (const juce::String& folderPath, con
 {
     // The files chosen are the user's of this moment, whoever is signed in
     // when the chooser is answered.
-    getDialogs().chooseFilesToOpen ("Select files to upload", lastUploadDirectory,
+    getDialogs().chooseFilesToOpen ("Select files to upload", folderPreferences.folders.lastUploadDirectory,
                                     ifAlive (aliveFlag, [this, user = pageUser.get(), folderPath, scope]
                                                         (const juce::Array<juce::File>& chosen)
     {
@@ -511,10 +467,10 @@ void FileManagerView::visibilityChanged()
         return;
 
     updateSignedInStatus();
-    if (! initialLoadDone && rows->personalRootItem->getNumSubItems() == 0)
+    if (loader->awaitsFirstListing())
     {
         Logger::getInstance().info ("FileManagerView now visible, loading files...");
-        initialLoadDone = true;
+        loader->firstListingStarted();
         reload (ScopeSet::storageRoots());
     }
     loadProjects();

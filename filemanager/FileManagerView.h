@@ -2,6 +2,7 @@
 
 #include "AliveFlag.h"
 #include "ChangedRows.h"
+#include "DropGate.h"
 #include "DropHighlight.h"
 #include "FileRowOwner.h"
 #include "FileTreeArea.h"
@@ -20,6 +21,7 @@
 #include "ScopeLoader.h"
 #include "ScopeRows.h"
 #include "StatusLine.h"
+#include "StorageQuota.h"
 #include "StorageText.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -34,12 +36,20 @@
     one tree (personal, QuickShare and project folders), a status line with
     its progress bar, and the Logout button.
 
-    The composition root of the page: it builds and wires the classes that do
-    the work (ScopeRows, ScopeLoader over listing::ScopeListing,
-    ProjectFolderLoader, StatusLine, FileTreeArea, DropHighlight, ChangedRows, the
-    PageSchedule whose named steps they add, RowCommandDispatcher) and
-    PageCommands, which reach the page only through its PagePort. The
-    editor's services come in through PageServices; the page makes none.
+    The composition root of the page: it builds the classes that do the work
+    and hands them to each other: the state they share has one owner each
+    (PageUser the user, StatusLine the status text and progress bar,
+    StorageQuota the storage figures, FolderPreferences the file dialogs'
+    folders, the project order and the saved folder states, ScopeRows the
+    rows and projects, dragdrop::DropGate whether a drop is taken), and the
+    parts that use it are handed that owner: ScopeLoader over
+    listing::ScopeListing, ProjectFolderLoader, FileTreeArea, DropHighlight,
+    ChangedRows, the PageSchedule whose named steps they add,
+    RowCommandDispatcher, and PageCommands, which reach the page only through
+    its PagePort (PagePortAdapter, over the same owners). The rows ask the
+    page through FileRowOwner. The editor's services come in through
+    PageServices; the page makes none. Its public members are doors for the
+    editor, for callers that spell scopes, and seams for tests.
 
     It works for one user at a time (PageUser): every request and job is made
     for the user of its moment, and nothing of a user who signed out shows
@@ -75,7 +85,7 @@ public:
     void forgetSignedInUser();
 
     /** "Not signed in", else "Signed in: " and the address ("Unknown" when empty). */
-    juce::String getSignedInText() const;
+    juce::String getSignedInText() const { return pageUser.signedInText(); }
     void updateSignedInStatus();
     void setDarkMode (bool dark);
     /** Stores both, hands them to the usage tracker, then calls
@@ -90,7 +100,7 @@ public:
     /** "personal", "shared" or "both". */
     void populateFileTreeFromAzure (const juce::String& scope);
     void populateProjectFiles (const std::string& projectId) { reload (ScopeSet::of (ScopeKey::project (projectId))); }
-    void loadProjects() { projectFolders->load (pageUser.get()); }
+    void loadProjects() { projectFolders->load(); }
 
     /** The project list last built into folders; emptying it makes the next
         list rebuild them in full. */
@@ -106,8 +116,6 @@ public:
     void setProjectSort (int mode);
     void saveFolderPreferences();
 
-    juce::File getLastDownloadDirectory() const { return lastDownloadDirectory; }
-    void setLastDownloadDirectory (const juce::File& folder) { lastDownloadDirectory = folder; }
     const folderprefs::FolderStates& getFolderStates() const noexcept { return folderPreferences.states; }
 
     void refreshTreeLayout();
@@ -152,7 +160,7 @@ public:
         { return links().getQuickShareTimeRemaining (path.toStdString()); }
     bool isDarkMode() const override { return darkMode; }
     int getRowHeight() const override { return environment.rowHeight ? environment.rowHeight() : 21; }
-    int getProjectSortMode() const override { return projectSortMode; }
+    int getProjectSortMode() const override { return folderPreferences.folders.projectSortMode; }
     juce::int64 nowMs() const override { return environment.clock(); }
     void setDropHighlightItem (FileTreeItem* row) override { dropHighlight.set (row); }
     void clearDropHighlight() override { dropHighlight.clear(); }
@@ -164,13 +172,18 @@ public:
     AliveFlag getAliveFlag() const override { return aliveFlag; }
 
     //==============================================================================
-    /** File drops and uploads. True for a non-empty list while signed in. */
-    bool isInterestedInFileDrag (const juce::StringArray& files) override
-        { return ! files.isEmpty() && backend::isSignedIn (pageUser.get()); }
+    /** File drops and uploads. True for a non-empty list while the drop gate
+        is open. */
+    bool isInterestedInFileDrag (const juce::StringArray& files) override { return dropGate.takes (files); }
+
+    /** Whether a drop is taken now: while the page works for the session's
+        signed-in user (PageEnvironment::sessionUser), or, on its own, for its
+        signed-in user. Every path a drop comes by asks it. */
+    const dragdrop::DropGate& getDropGate() const noexcept { return dropGate; }
 
     /** Uploads the files into the folder row under the mouse (x and y are not
         used), else into the root of that row's scope, else into the first
-        shown row's scope. Returns at once. */
+        shown row's scope, when the drop gate takes them. Returns at once. */
     void filesDropped (const juce::StringArray& files, int x, int y) override;
 
     void handleDroppedFile (const std::string& localPath, const std::string& relativeBlobPath,
@@ -226,8 +239,8 @@ public:
 
     //==============================================================================
     // For tests and tools
-    double getLimitMB() const noexcept { return limitMB; }
-    double getUsedMB() const noexcept { return usedMB; }
+    double getLimitMB() const noexcept { return quota.get().limitMB; }
+    double getUsedMB() const noexcept { return quota.get().usedMB; }
     juce::String getStatusText() const { return statusLine.getText(); }
     bool isProgressShown() const noexcept { return statusLine.isProgressShown(); }
     double getProgressValue() const noexcept { return statusLine.getProgressValue(); }
@@ -235,14 +248,16 @@ public:
     filemanager::ScopeRows& getRows() noexcept { return *rows; }
     FileTreeItem* getDropHighlightItem() const noexcept { return dropHighlight.get(); }
 
-    /** The page's storage-grant cache; the drag-out looks its read grants up in it. */
+    /** The grant cache the page was handed with its services (the editor
+        hands the same one to its drag-out). */
     std::shared_ptr<SasTokenManager> getSasTokenManager() const { return services.grants; }
 
     /** The scopes' listings: prefixes, listing clients and known files. */
     listing::ScopeListing& getListing() noexcept { return *listing; }
 
-    /** One tick of the page's schedule, as its timer runs it. */
-    void timerCallback() { schedule.tick(); }
+    /** Runs one tick of the page's schedule (PageSchedule) at once, as the
+        schedule's own timer does. */
+    void runScheduleTick() { schedule.tick(); }
 
     void paint (juce::Graphics&) override;
     void resized() override;
@@ -258,20 +273,17 @@ private:
     void applyThemeColours();
     void handleLogoutButton();
     void forgetUserData();
-    void loadFolderPreferences();
+    void composeParts();
     void installRowHandlers();
-    filemanager::ScopeLoader::Hooks loaderHooks();
-    filemanager::ProjectFolderLoader::Hooks projectHooks();
 
     const filemanager::PageEnvironment environment;
     const PageServices services;
     const AliveFlag aliveFlag = makeAliveFlag();
 
     filemanager::PageUser pageUser;
-    double usedMB = 0.0, limitMB = 200.0;
+    const dragdrop::DropGate dropGate { [&user = pageUser] { return user.get(); }, environment.sessionUser };
+    filemanager::StorageQuota quota { services.usage };
     bool darkMode = false;
-    int projectSortMode = 0;
-    bool initialLoadDone = false;    // the first listing of both roots has been started
 
     filemanager::PageSchedule schedule { environment.clock };
     filemanager::StatusLine statusLine;
@@ -283,16 +295,15 @@ private:
     juce::TextButton logoutButton { "Logout" };
     juce::TooltipWindow tooltipWindow { this, 500 };
 
+    FolderPreferences folderPreferences;   // the dialogs' folders, the project order, the saved folder states
     std::unique_ptr<filemanager::ScopeRows> rows;
     std::unique_ptr<listing::ScopeListing> listing;
     std::unique_ptr<filemanager::ScopeLoader> loader;
-    juce::File lastUploadDirectory, lastDownloadDirectory;   // where the chooser and save dialog open
-    FolderPreferences folderPreferences;
     std::unique_ptr<filemanager::ProjectFolderLoader> projectFolders;
 
     // The commands reach the page through the port; the destructor resets
     // them first (running uploads go on without the page, downloads stop).
-    filemanager::PagePortAdapter port { *this, statusLine };
+    std::unique_ptr<filemanager::PagePortAdapter> port;
     std::unique_ptr<filemanager::PageCommands> commands;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FileManagerView)

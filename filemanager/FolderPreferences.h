@@ -8,8 +8,9 @@
 /** The Files page's folder_prefs.txt: the folders of its file dialogs, the
     project order and which folders were open. Reads the file once when the
     page is built and writes what the rows show at each save; between the two
-    the saved folder states live here, where every rebuild of a scope's rows
-    consults them.
+    the page's folders and project order (folders) and the saved folder
+    states live here, where the file dialogs, the project list and every
+    rebuild of a scope's rows consult them.
 
     Owned by the page; message thread only. */
 class FolderPreferences
@@ -35,6 +36,12 @@ public:
         (logged); the states in memory are those of the rows all the same. */
     bool save (const filemanager::ScopeRows& rows, const PageFolders& folders);
 
+    /** The same with the page's own folders. */
+    void load() { load (folders); }
+    bool save (const filemanager::ScopeRows& rows) { return save (rows, folders); }
+
+    /** The page's folders and project order, as loaded and as changed since. */
+    PageFolders folders;
     folderprefs::FolderStates states;
 
 private:

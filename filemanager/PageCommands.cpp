@@ -2,26 +2,29 @@
 
 #include "PageSchedule.h"
 #include "RowCommandDispatcher.h"
+#include "ScopeLoader.h"
 
 namespace filemanager
 {
-PageCommands::PageCommands (PagePort& port, const PageServices& services,
-                            structure::QuickShareCreation::Clipboard clipboard, Hooks hooks)
-    : quickShares (port, services.backend),
+PageCommands::PageCommands (PagePort& port, const PageServices& services, structure::QuickShareCreation::Clipboard clipboard,
+                            dragdrop::DropGate dropGate, ScopeLoader& scopeLoader, juce::Component& tree)
+    : scopes (scopeLoader),
+      quickShares (port, services.backend),
       folderCreation (port, services.grants),
       moveCopy (port, services.backend, &quickShares),
       quickShareCreation (port, services.backend, quickShares,
                           clipboard ? std::move (clipboard) : structure::QuickShareCreation::systemClipboard()),
       projectCommands (port, services.backend),
-      sharedPoll ({ hooks.checkSharedFolder,
+      sharedPoll ({ [&scopeLoader] { return scopeLoader.checkShared(); },
                     [this] (std::function<void()> answered) { quickShares.refreshQuickShares (std::move (answered)); },
                     [this] { return quickShares.getNumActive(); },
-                    hooks.repaintRows,
+                    [&tree] { tree.repaint(); },
                     [page = &port] { return page->nowMs(); } }),
       itemCommands (port, services.backend, services.grants),
-      uploadPipeline (port, services.grants, services.usage)
+      uploadPipeline (port, std::move (dropGate), services.grants, services.usage)
 {
-    quickShares.onLinksChanged = hooks.repaintRows;
+    scopes.reportSharedListingsTo (&sharedPoll);
+    quickShares.onLinksChanged = [&tree] { tree.repaint(); };
     const auto targetCheck = structure::moveTargetCheckThrough (services.grants);
     moveCopy.setTargetCheck (targetCheck);
     itemCommands.rename.setTargetCheck (targetCheck);
@@ -34,6 +37,11 @@ PageCommands::PageCommands (PagePort& port, const PageServices& services,
         quickShares.revokeUnder (user, folderPath, std::move (done), std::move (beforeRevoking));
     });
     itemCommands.setRefreshQuickShares ([this] { quickShares.refreshQuickShares(); });
+}
+
+PageCommands::~PageCommands()
+{
+    scopes.reportSharedListingsTo (nullptr);
 }
 
 void PageCommands::installHandlers (RowCommandDispatcher& dispatcher)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DropGate.h"
 #include "FolderCreation.h"
 #include "ItemCommands.h"
 #include "MoveCopy.h"
@@ -17,12 +18,16 @@ namespace filemanager
 {
 class PageSchedule;
 class RowCommandDispatcher;
+class ScopeLoader;
 
 /** The Files page's commands, built together over the page's port and
     services: the structure commands (folders, move and copy, the QuickShare
     links and their creation, project deletion) with the shared poll, the
     item commands (delete, rename, download) and the upload pipeline; and the
-    handlers that route the rows' commands to them.
+    handlers that route the rows' commands to them. The shared poll and the
+    page's ScopeLoader are handed to each other here: the poll's checks of
+    the QuickShare root are the loader's, and the loader tells the poll when
+    a listing of the shared scope ended.
 
     Owned by the page, which destroys it before its own members: that cancels
     running downloads, leaves running uploads to finish without the page, and
@@ -30,17 +35,11 @@ class RowCommandDispatcher;
 class PageCommands
 {
 public:
-    /** What the commands ask of the page beyond its port: the shared poll's
-        check of the QuickShare root (false when none could start), and a
-        repaint of the rows when the links changed or count down. */
-    struct Hooks
-    {
-        std::function<bool()> checkSharedFolder;
-        std::function<void()> repaintRows;
-    };
-
+    /** dropGate: the page's, through which the upload pipeline takes drops;
+        tree: repainted when the links changed or count down. */
     PageCommands (PagePort& port, const PageServices& services, structure::QuickShareCreation::Clipboard clipboard,
-                  Hooks hooks);
+                  dragdrop::DropGate dropGate, ScopeLoader& scopes, juce::Component& tree);
+    ~PageCommands();
 
     /** Routes the rows' commands to the objects below. */
     void installHandlers (RowCommandDispatcher& dispatcher);
@@ -62,6 +61,7 @@ public:
     UploadPipeline& uploads() noexcept { return uploadPipeline; }
 
 private:
+    ScopeLoader& scopes;
     structure::QuickShareLinks quickShares;
     structure::FolderCreation folderCreation;
     structure::MoveCopy moveCopy;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <SignedInUser.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -10,8 +11,8 @@ namespace filemanager
 {
 /** What the Files page reads of its surroundings, so that tests can give
     their own: the wall clock, the temporary and application-data folders, the
-    row height, the clean-up settings of the temporary drag folder and the
-    drag cache. */
+    row height, the clean-up settings of the temporary drag folder, the drag
+    cache and the editor's session. */
 struct PageEnvironment
 {
     /** Milliseconds since 1970. */
@@ -40,6 +41,13 @@ struct PageEnvironment
     /** The drag cache the page trims to its limit when it is built; null
         stands for the process's one (DragCache::getInstance). */
     DragCache* dragCache = nullptr;
+
+    /** The user the editor's session has signed in, null while it is not
+        signed in (signing in, connecting, held by a gate, signed out): the
+        page takes drops only while it works for that user
+        (dragdrop::DropGate). Empty: the page has no session, and takes drops
+        for its own user while signed in. */
+    std::function<backend::UserRef()> sessionUser;
 
     /** Where a new QuickShare link is copied; empty stands for the system
         clipboard (tests pass their own). */

@@ -2,6 +2,15 @@
 
 namespace filemanager
 {
+juce::String PageUser::signedInText() const
+{
+    if (! backend::isSignedIn (user))
+        return "Not signed in";
+
+    const auto& email = user->getEmail();
+    return "Signed in: " + (email.empty() ? juce::String ("Unknown") : juce::String::fromUTF8 (email.c_str()));
+}
+
 bool PageUser::set (backend::UserRef newUser)
 {
     if (newUser == user)

@@ -2,6 +2,8 @@
 
 #include "SignedInUser.h"
 
+#include <juce_core/juce_core.h>
+
 #include <string>
 
 namespace filemanager
@@ -14,6 +16,9 @@ class PageUser
 {
 public:
     const backend::UserRef& get() const noexcept { return user; }
+
+    /** "Not signed in", else "Signed in: " and the address ("Unknown" when empty). */
+    juce::String signedInText() const;
 
     /** Takes user as the page's (null: nobody). True when the page held
         another user before: nothing of that one may show any more. A user

@@ -3,11 +3,15 @@
 #include "LogRedaction.h"
 #include "Logger.h"
 #include "ProjectListOrder.h"
+#include "ScopeLoader.h"
 
 namespace filemanager
 {
-ProjectFolderLoader::ProjectFolderLoader (FilesBackend client, ScopeRows& scopeRows, std::string& listSignature, Hooks pageHooks)
-    : backend (std::move (client)), rows (scopeRows), signature (listSignature), hooks (std::move (pageHooks))
+ProjectFolderLoader::ProjectFolderLoader (FilesBackend client, ScopeRows& scopeRows, std::string& listSignature,
+                                          const PageUser& pageUser, const FolderPreferences& folderPreferences,
+                                          DropHighlight& highlight, ScopeLoader& scopeLoader)
+    : backend (std::move (client)), rows (scopeRows), signature (listSignature), user (pageUser),
+      preferences (folderPreferences), dropHighlight (highlight), scopes (scopeLoader)
 {
 }
 
@@ -16,19 +20,20 @@ ProjectFolderLoader::~ProjectFolderLoader()
     alive->store (false);
 }
 
-void ProjectFolderLoader::load (const backend::UserRef& user)
+void ProjectFolderLoader::load()
 {
-    if (! backend::isSignedIn (user))
+    auto forUser = user.get();
+    if (! backend::isSignedIn (forUser))
         return;
 
     Logger::getInstance().info ("FileManagerView::loadProjects - fetching project list");
 
     const auto request = nextRequest++;
-    backend.listProjects (user,
-        ifAlive (alive, [this, user, request] (const Projects& projects)
+    backend.listProjects (forUser,
+        ifAlive (alive, [this, forUser, request] (const Projects& projects)
         {
             // The rebuild runs on a later turn of the message loop.
-            postIfAlive (alive, [this, user, request, projects] { answered (user, request, projects); });
+            postIfAlive (alive, [this, forUser, request, projects] { answered (forUser, request, projects); });
         }),
         ifAlive (alive, [] (const BackendClient::ErrorResponse& error)
         {
@@ -36,9 +41,9 @@ void ProjectFolderLoader::load (const backend::UserRef& user)
         }));
 }
 
-void ProjectFolderLoader::answered (const backend::UserRef& user, std::uint64_t request, const Projects& projects)
+void ProjectFolderLoader::answered (const backend::UserRef& askedFor, std::uint64_t request, const Projects& projects)
 {
-    const bool forUser = backend::isSignedIn (user) && hooks.currentUser() == user;
+    const bool forUser = backend::isSignedIn (askedFor) && user.get() == askedFor;
     if (! forUser || request < firstValidRequest || request <= lastTaken)
     {
         Logger::getInstance().info ("FileManagerView::loadProjects - dropped a list that no longer applies");
@@ -51,8 +56,8 @@ void ProjectFolderLoader::answered (const backend::UserRef& user, std::uint64_t 
 
 void ProjectFolderLoader::apply (const Projects& projects)
 {
-    if (hooks.listed)
-        hooks.listed (projects);
+    if (onListed)
+        onListed (projects);
 
     auto newSignature = projectlist::signature (projects);
     if (newSignature == signature)
@@ -62,22 +67,22 @@ void ProjectFolderLoader::apply (const Projects& projects)
     signature = std::move (newSignature);
 
     std::vector<ScopeRows::Project> folders;
-    for (const auto& project : projectlist::sorted (projects, hooks.sortMode()))
+    for (const auto& project : projectlist::sorted (projects, preferences.folders.projectSortMode))
         folders.push_back ({ project.id, project.name, project.role, project.usedMB });
 
-    hooks.replacingFolders();
-    ScopeSet roots;
+    dropHighlight.clear();
+    std::vector<ScopeKey> roots;
     for (const auto& entry : rows.setProjects (folders))
     {
         const auto root = ScopeKey::project (entry.id);
-        entry.folderItem->setOpen (hooks.isRootOpen (root));
-        roots.roots.push_back (root);
+        entry.folderItem->setOpen (preferences.states.isContainerOpen (root.stateKey()));
+        roots.push_back (root);
     }
 
-    Logger::getInstance().info ("FileManagerView::loadProjects - created " + std::to_string (roots.roots.size())
+    Logger::getInstance().info ("FileManagerView::loadProjects - created " + std::to_string (roots.size())
                                 + " project folders");
 
     // By id: each listing finds its project's row again when it lands.
-    hooks.reload (roots);
+    scopes.reload (roots);
 }
 } // namespace filemanager

@@ -4,6 +4,7 @@
 #include "LogRedaction.h"
 #include "Logger.h"
 #include "ScopeRootTexts.h"
+#include "SharedPoll.h"
 #include "SubtreeBuilder.h"
 
 #include <algorithm>
@@ -11,21 +12,40 @@
 
 namespace filemanager
 {
-ScopeLoader::ScopeLoader (FileRowOwner& rowOwner, ScopeRows& scopeRows, listing::ScopeListing& scopeListing,
-                          std::shared_ptr<std::atomic<bool>> alive, Hooks pageHooks)
-    : owner (rowOwner), rows (scopeRows), listing (scopeListing), pageAlive (std::move (alive)), hooks (std::move (pageHooks)),
-      builder (rowOwner, hooks.trackChanged)
+ScopeLoader::ScopeLoader (Parts parts)
+    : page (std::move (parts)),
+      builder (page.rowOwner, [&changed = page.changedRows] (FileTreeItem* row) { changed.track (row); })
 {
 }
 
 void ScopeLoader::forget()
 {
     builder.cancelAll();
+    firstListingUnderWay = false;
+}
+
+bool ScopeLoader::awaitsFirstListing() const
+{
+    return ! firstListingUnderWay && page.rows.personalRootItem->getNumSubItems() == 0;
+}
+
+bool ScopeLoader::checkShared()
+{
+    if (! backend::isSignedIn (page.user.get()))
+        return false;
+    check (ScopeKey::shared());
+    return true;
+}
+
+void ScopeLoader::sharedListingEnded()
+{
+    if (sharedPoll != nullptr)
+        sharedPoll->sharedChecked();
 }
 
 FileTreeItem* ScopeLoader::addPlaceholder (FileTreeItem& root, const juce::String& text)
 {
-    auto* row = new FileTreeItem (text, false, {}, &owner, 0);
+    auto* row = new FileTreeItem (text, false, {}, &page.rowOwner, 0);
     root.addSubItem (row);   // owned by the root from here on
     return row;
 }
@@ -35,25 +55,25 @@ void ScopeLoader::reload (const std::vector<ScopeKey>& roots)
     // The storage roots need the user, asked once for all of them; a
     // project's folder is there only while somebody is signed in.
     const auto needsUser = std::any_of (roots.begin(), roots.end(), [] (const ScopeKey& r) { return ! r.isProject(); });
-    if (needsUser && ! hooks.isSignedIn())
+    if (needsUser && ! backend::isSignedIn (page.user.get()))
     {
         Logger::getInstance().error ("OAuth credentials not set, cannot fetch files");
-        hooks.setStatusText ("Not authenticated");
-        hooks.showLoading (false);
+        page.status.setStatusText ("Not authenticated");
+        page.treeArea.showLoading (false);
         return;
     }
 
     for (const auto& root : roots)
     {
-        if (root.isProject() && rows.rowOf (root) == nullptr)
+        if (root.isProject() && page.rows.rowOf (root) == nullptr)
         {
             Logger::getInstance().error ("populateProjectFiles: project not found: " + redactForLog (capForLog (root.projectId)));
             continue;
         }
         if (root.isPersonal())
         {
-            hooks.showLoading (true);
-            hooks.setStatusText ("Loading files...");
+            page.treeArea.showLoading (true);
+            page.status.setStatusText ("Loading files...");
         }
         reloadRoot (root);
     }
@@ -61,30 +81,30 @@ void ScopeLoader::reload (const std::vector<ScopeKey>& roots)
 
 void ScopeLoader::reloadRoot (const ScopeKey& key)
 {
-    auto* root = rows.rowOf (key);
+    auto* root = page.rows.rowOf (key);
     if (root == nullptr)
         return;
 
     builder.cancel (key);   // this listing's rows will replace them
-    hooks.replacingRowsOf (root);
+    page.dropHighlight.clearIfUnder (root);
     root->clearSubItems();
     root->resetCachedTotalSize();
     addPlaceholder (*root, ScopeRootTexts::forScope (key.kind).loading);
 
     // The listing drops results of superseded requests and never calls back
     // after it is gone; the page's flag covers the page going first.
-    listing.list (key, ifAlive (pageAlive, [this] (const ScopeListingResult& result) { apply (result); }));
+    page.listing.list (key, ifAlive (page.pageAlive, [this] (const ScopeListingResult& result) { apply (result); }));
 }
 
 void ScopeLoader::apply (const ScopeListingResult& result)
 {
     const auto& key = result.root;
 
-    if (key.isShared() && hooks.sharedDone)
-        hooks.sharedDone();
+    if (key.isShared())
+        sharedListingEnded();
 
     if (key.isProject() && ! result.prefix.empty())
-        if (auto* entry = rows.findProject (key.projectId))
+        if (auto* entry = page.rows.findProject (key.projectId))
             entry->blobPrefix = result.prefix;
 
     if (result.isError())
@@ -92,13 +112,13 @@ void ScopeLoader::apply (const ScopeListingResult& result)
         builder.cancel (key);
         if (key.isPersonal())
         {
-            hooks.setStatusText (result.outcome == ScopeListingResult::Outcome::grantError ? "Authentication error"
-                                                                                           : "Error loading files");
-            hooks.showLoading (false);
-            hooks.personalFailed();
+            page.status.setStatusText (result.outcome == ScopeListingResult::Outcome::grantError ? "Authentication error"
+                                                                                                 : "Error loading files");
+            page.treeArea.showLoading (false);
+            firstListingUnderWay = false;   // the page's next showing lists again
         }
 
-        if (auto* root = rows.rowOf (key))
+        if (auto* root = page.rows.rowOf (key))
         {
             root->clearSubItems();
             root->resetCachedTotalSize();
@@ -112,7 +132,7 @@ void ScopeLoader::apply (const ScopeListingResult& result)
     if (result.outcome != ScopeListingResult::Outcome::listed || result.tree == nullptr)
         return;   // unchanged: the rows stay
 
-    auto* root = rows.rowOf (key);
+    auto* root = page.rows.rowOf (key);
     if (root == nullptr)
     {
         builder.cancel (key);
@@ -121,26 +141,21 @@ void ScopeLoader::apply (const ScopeListingResult& result)
 
     std::set<std::string> openPaths;
     SubtreeBuilder::collectOpenFolderPaths (root, openPaths);
-
-    std::optional<std::set<std::string>> toOpen;
-    if (hooks.foldersToOpen)
-        toOpen = hooks.foldersToOpen (key, std::move (openPaths));
-    else if (! openPaths.empty())
-        toOpen = std::move (openPaths);
+    auto toOpen = page.folderStates.foldersToOpen (key.stateKey(), std::move (openPaths));
 
     builder.start (key, result.tree, std::move (toOpen), [this, key] (FileTreeItem& built) { showListed (key, built); });
 }
 
 bool ScopeLoader::takeRows (const ScopeKey& key, FileTreeItem& built)
 {
-    auto* root = rows.rowOf (key);
+    auto* root = page.rows.rowOf (key);
     if (root == nullptr)
         return false;   // a project gone while its rows were built
 
-    hooks.replacingRowsOf (root);
+    page.dropHighlight.clearIfUnder (root);
     SubtreeBuilder::moveRows (built, *root);
     root->cachedTotalSize = built.cachedTotalSize;
-    hooks.repaintTree();
+    page.treeArea.getTree().repaint();
 
     if (root->getNumSubItems() == 0)
         addPlaceholder (*root, ScopeRootTexts::forScope (key.kind).empty);
@@ -153,27 +168,27 @@ void ScopeLoader::showListed (const ScopeKey& key, FileTreeItem& built)
     // page never reads as loaded while its rows are still being built.
     if (key.isPersonal())
     {
-        hooks.showSignedIn();
-        hooks.showLoading (false);
+        page.status.showSignedIn();
+        page.treeArea.showLoading (false);
     }
 
     if (! takeRows (key, built))
         return;
 
-    rows.rowOf (key)->setOpen (hooks.isRootOpen ? hooks.isRootOpen (key) : true);
+    page.rows.rowOf (key)->setOpen (page.folderStates.isContainerOpen (key.stateKey()));
     Logger::getInstance().info (std::string ("File loading finished (scope=") + key.wireName() + ")");
 }
 
 void ScopeLoader::check (const ScopeKey& key)
 {
-    listing.check (key, ifAlive (pageAlive, [this] (const ScopeListingResult& result) { applyCheck (result); }));
+    page.listing.check (key, ifAlive (page.pageAlive, [this] (const ScopeListingResult& result) { applyCheck (result); }));
 }
 
 void ScopeLoader::applyCheck (const ScopeListingResult& result)
 {
     const auto& key = result.root;
-    if (key.isShared() && hooks.sharedDone)
-        hooks.sharedDone();
+    if (key.isShared())
+        sharedListingEnded();
 
     if (result.isError())
     {
@@ -183,7 +198,7 @@ void ScopeLoader::applyCheck (const ScopeListingResult& result)
     if (result.outcome != ScopeListingResult::Outcome::listed || result.tree == nullptr)
         return;
 
-    auto* root = rows.rowOf (key);
+    auto* root = page.rows.rowOf (key);
     if (root == nullptr)
         return;
 
@@ -204,6 +219,6 @@ void ScopeLoader::applyCheck (const ScopeListingResult& result)
 void ScopeLoader::showChecked (const ScopeKey& key, bool rootWasOpen, FileTreeItem& built)
 {
     if (takeRows (key, built))
-        rows.rowOf (key)->setOpen (rootWasOpen);
+        page.rows.rowOf (key)->setOpen (rootWasOpen);
 }
 } // namespace filemanager

@@ -1,17 +1,22 @@
 #pragma once
 
+#include "AliveFlag.h"
+#include "ChangedRows.h"
+#include "DropHighlight.h"
+#include "FileTreeArea.h"
 #include "FileTreeItem.h"
+#include "FolderStates.h"
+#include "PageUser.h"
 #include "ScopeListing.h"
 #include "ScopeRows.h"
 #include "SlicedRowBuilder.h"
+#include "StatusLine.h"
 
-#include <atomic>
 #include <functional>
-#include <memory>
-#include <optional>
-#include <set>
 #include <string>
 #include <vector>
+
+namespace structure { class SharedPoll; }
 
 namespace filemanager
 {
@@ -32,30 +37,27 @@ namespace filemanager
 class ScopeLoader
 {
 public:
-    /** What the loader shows on the page and asks of it. */
-    struct Hooks
+    /** What the loader works with, handed by the page that composes it. */
+    struct Parts
     {
-        std::function<bool()> isSignedIn;
-        std::function<void (const juce::String&)> setStatusText;
-        std::function<void()> showSignedIn;
-        std::function<void (bool)> showLoading;
-        std::function<void()> personalFailed;
-        std::function<void (FileTreeItem*)> trackChanged;
-        std::function<void()> repaintTree;
-
-        /** A root's rows are about to be replaced. */
-        std::function<void (FileTreeItem* root)> replacingRowsOf;
-
-        /** The folders a rebuild opens, given those open under the root now
-            (nothing: every folder), and whether the root itself opens. Unset:
-            the open ones stay open (every folder when none is), the root opens. */
-        std::function<std::optional<std::set<std::string>> (const ScopeKey&, std::set<std::string>)> foldersToOpen;
-        std::function<bool (const ScopeKey&)> isRootOpen;
-        std::function<void()> sharedDone;   // a listing or check of the shared scope ended, either way
+        FileRowOwner& rowOwner;                          // the rows it makes belong to it
+        ScopeRows& rows;
+        listing::ScopeListing& listing;
+        const PageUser& user;                            // the storage roots are listed only while signed in
+        StatusLine& status;                              // the loading text, the errors and the signed-in text
+        FileTreeArea& treeArea;                          // the loading state and the tree's repaints
+        ChangedRows& changedRows;                        // the rows built with a change mark
+        DropHighlight& dropHighlight;                    // cleared under a root whose rows go
+        const folderprefs::FolderStates& folderStates;   // which folders a rebuild opens, and the roots
+        AliveFlag pageAlive;                             // the listings' answers find the page gone
     };
 
-    ScopeLoader (FileRowOwner& owner, ScopeRows& rows, listing::ScopeListing& listing,
-                 std::shared_ptr<std::atomic<bool>> pageAlive, Hooks hooks);
+    explicit ScopeLoader (Parts parts);
+
+    /** The shared poll, told of every end of a listing or check of the
+        shared scope, either way; handed once both exist, taken back (null)
+        before the poll goes. */
+    void reportSharedListingsTo (structure::SharedPoll* poll) noexcept { sharedPoll = poll; }
 
     /** Lists each root again, in order: the personal one with the loading
         text; a project without a folder is passed over. The storage roots
@@ -72,7 +74,21 @@ public:
     void check (const ScopeKey& key);
     void applyCheck (const ScopeListingResult& result);
 
-    /** The user is forgotten: the rows under construction go unshown. */
+    /** The shared poll's check of the QuickShare root. False when nobody is
+        signed in: no check started. */
+    bool checkShared();
+
+    /** The first listing of the storage roots for the page's user started:
+        the page's first showing lists nothing more. */
+    void firstListingStarted() noexcept { firstListingUnderWay = true; }
+
+    /** Nothing was listed for the user (or the personal listing failed since)
+        and the personal root holds no row: the page's showing lists the
+        storage roots. */
+    bool awaitsFirstListing() const;
+
+    /** The user is forgotten: the rows under construction go unshown, and the
+        next user's first listing is still to come. */
     void forget();
 
 private:
@@ -82,11 +98,11 @@ private:
     bool takeRows (const ScopeKey& key, FileTreeItem& built);
     FileTreeItem* addPlaceholder (FileTreeItem& root, const juce::String& text);
 
-    FileRowOwner& owner;
-    ScopeRows& rows;
-    listing::ScopeListing& listing;
-    std::shared_ptr<std::atomic<bool>> pageAlive;
-    Hooks hooks;
+    void sharedListingEnded();
+
+    Parts page;
+    structure::SharedPoll* sharedPoll = nullptr;
+    bool firstListingUnderWay = false;
     SlicedRowBuilder builder;
 
     JUCE_DECLARE_NON_COPYABLE (ScopeLoader)

@@ -24,7 +24,7 @@ class NativeDragDrop
 public:
     using FilesDropped = std::function<void (const std::vector<std::string>& utf8Paths)>;
     using DragNotice   = std::function<void()>;
-    /** True while the editor takes dropped files (a session is active). */
+    /** True while the editor takes dropped files (its Files page's drop gate is open). */
     using DropGate     = std::function<bool()>;
     using AliveFlag    = std::shared_ptr<std::atomic<bool>>;
 

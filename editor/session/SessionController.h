@@ -103,9 +103,10 @@ public:
         layout gives the editor to the tabs then. */
     bool isLoggedIn() const noexcept { return isUnderWay (state); }
 
-    /** Dropped files are taken only while the pages show the current user:
-        before that the Files page may still hold nobody, or the user of the
-        session before. */
+    /** The session's part of the drop gate: signed in, the pages show the
+        current user. Before that the Files page may still hold nobody, or the
+        user of the session before. The editor's Files page asks it, with
+        getUser, through its dragdrop::DropGate. */
     bool takesDrops() const noexcept { return state == SessionState::signedIn; }
 
     /** The session's user: null before the first session start and after a

@@ -16,7 +16,7 @@ namespace structure
 {
 /** The page's picture of its active QuickShare links (folder path of the
     shared scope to its link), refreshed from the backend, read by the rows'
-    painting and menu and by the page timer; and the commands that cancel
+    painting and menu and by the page's schedule; and the commands that cancel
     links: one through the "Cancel QuickShare" question, or every link at or
     under a folder that is about to be moved, renamed or deleted.
 

@@ -9,7 +9,7 @@
 
 namespace structure
 {
-/** The page timer's QuickShare duties: the first refresh of the links 3 s
+/** The page schedule's QuickShare duties: the first refresh of the links 3 s
     after the shared scope was first listed, and, while a link is active, a
     repaint on every tick and a poll (a check of the shared folder for
     changes plus a refresh of the links) 15 s after the shared scope was last
@@ -38,7 +38,8 @@ public:
         std::function<size_t()> activeLinks;
         std::function<void()> repaintTree;
 
-        /** The page's clock, read when a link list answers. */
+        /** The page's clock, read when a link list answers or a listing of
+            the shared scope ends. */
         std::function<juce::int64()> clock;
     };
 
@@ -48,10 +49,13 @@ public:
     /** A listing or check of the shared scope finished or failed at now. */
     void sharedChecked (juce::int64 now);
 
-    /** The timer's step 4: the first refresh, once. */
+    /** The same, now by the page's clock. */
+    void sharedChecked() { sharedChecked (hooks.clock()); }
+
+    /** The page schedule's "first link refresh" step: the first refresh, once. */
     void firstRefreshStep (juce::int64 now);
 
-    /** The timer's step 6: the poll. */
+    /** The page schedule's "link poll" step: the poll. */
     void pollStep (juce::int64 now);
 
     /** Forgets the times and any poll in flight (a new session). */

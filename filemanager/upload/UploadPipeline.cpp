@@ -9,9 +9,10 @@
 #include <BlobNames.h>
 #include <Logger.h>
 
-UploadPipeline::UploadPipeline (filemanager::PagePort& p, std::shared_ptr<SasTokenManager> grants,
-                                std::shared_ptr<StorageUsageTracker> usage)
+UploadPipeline::UploadPipeline (filemanager::PagePort& p, dragdrop::DropGate dropGate,
+                                std::shared_ptr<SasTokenManager> grants, std::shared_ptr<StorageUsageTracker> usage)
     : page (p),
+      gate (std::move (dropGate)),
       endings (p, grants),
       transfer (p, grants, std::move (usage), endings),
       existence (p, std::move (grants), transfer, endings)
@@ -32,8 +33,8 @@ void UploadPipeline::cancelAll()
 //==============================================================================
 void UploadPipeline::filesDropped (const juce::StringArray& paths, const Target& target)
 {
-    const auto user = page.getUser();
-    if (paths.isEmpty() || ! backend::isSignedIn (user))
+    const auto user = gate.userTakingDrops();
+    if (paths.isEmpty() || user == nullptr)
         return;
 
     if (isViewerOf (target.scope))

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BatchUploadTracker.h"
+#include "DropGate.h"
 #include "ExistenceCheck.h"
 #include "PagePort.h"
 #include "UploadEndings.h"
@@ -18,7 +19,8 @@ class StorageUsageTracker;
 /** Turns local files into blobs of the user's storage. This is the entry:
     the drop's screening and grouping, the refusals made before anything is
     sent, and the user the files are for, taken from the page when they are
-    dropped and kept by every later step. The steps are their own classes:
+    dropped (when the drop gate takes the drop) and kept by every later step.
+    The steps are their own classes:
     ExistenceCheck (the name's check and questions), UploadTransfer (quota,
     grant, upload, usage) and UploadEndings (texts, summaries, refreshes).
 
@@ -30,7 +32,8 @@ class StorageUsageTracker;
 class UploadPipeline
 {
 public:
-    UploadPipeline (filemanager::PagePort& page,
+    /** Drops are taken through gate, the page's. */
+    UploadPipeline (filemanager::PagePort& page, dragdrop::DropGate gate,
                     std::shared_ptr<SasTokenManager> grants,
                     std::shared_ptr<StorageUsageTracker> usage);
 
@@ -41,11 +44,11 @@ public:
         juce::String folder;
     };
 
-    /** The files of one drop on target, for the page's user of this moment:
-        folders and missing paths are passed over, names that may not be
-        stored are listed in one message, two or more files share one
-        BatchUploadTracker. Nothing happens while nobody is signed in.
-        Returns at once. */
+    /** The files of one drop on target, for the user the drop gate takes
+        drops for at this moment: folders and missing paths are passed over,
+        names that may not be stored are listed in one message, two or more
+        files share one BatchUploadTracker. Nothing happens while the gate
+        takes no drop. Returns at once. */
     void filesDropped (const juce::StringArray& paths, const Target& target);
 
     /** One local file to relativeBlobPath inside the scope, for the page's
@@ -70,6 +73,7 @@ private:
     bool isViewerOf (const ScopeKey& scope) const;
 
     filemanager::PagePort& page;
+    const dragdrop::DropGate gate;
     std::shared_ptr<std::atomic<bool>> cancelFlag = std::make_shared<std::atomic<bool>> (false);
 
     // Each step's answers find its object gone once the pipeline is: the

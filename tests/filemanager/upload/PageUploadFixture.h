@@ -173,12 +173,15 @@ protected:
         return file;
     }
 
-    OpenPage& openPage (bool signIn = true)
+    /** sessionUser: the user an editor's session would have signed in; empty,
+        the page is on its own. */
+    OpenPage& openPage (bool signIn = true, std::function<backend::UserRef()> sessionUser = {})
     {
         PageEnvironment environment;
         environment.tempRoot = temp.root;
         environment.appDataRoot = appData.root;
         environment.mousePosition = [this] { return mouse; };
+        environment.sessionUser = std::move (sessionUser);
         auto dialogs = std::make_shared<AnsweringDialogs>();
         auto* dialogsSeen = dialogs.get();
         pages.push_back ({ std::make_unique<FileManagerView> (testPageServices (StandinClient::backendUrl(), dialogs),

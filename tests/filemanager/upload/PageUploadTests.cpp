@@ -161,6 +161,28 @@ TEST_F (PageUpload, ASignedOutPageTakesNoDrop)
     EXPECT_EQ (page.getStatusText().indexOf ("Upload"), -1);
 }
 
+TEST_F (PageUpload, APageOfASessionTakesDropsOnlyWhileItWorksForTheSessionsSignedInUser)
+{
+    backend::UserRef sessionUser;
+    auto& page = *openPage (true, [&] { return sessionUser; }).view;
+    const auto file = localFile ("held.wav").getFullPathName();
+
+    const auto refused = [&] (const char* what)
+    {
+        EXPECT_FALSE (page.isInterestedInFileDrag ({ file })) << what;
+        page.filesDropped ({ file }, 0, 0);
+        EXPECT_EQ (page.getStatusText().indexOf ("Upload"), -1) << what;
+        EXPECT_FALSE (page.isProgressShown()) << what;
+    };
+    refused ("the session is not signed in");
+
+    sessionUser = std::make_shared<backend::SignedInUser> ("discord", "u2", "next@example.test", "next-token");
+    refused ("the session signed in another user than the page's");
+
+    sessionUser = page.getSignedInUser();
+    EXPECT_TRUE (page.isInterestedInFileDrag ({ file }));
+}
+
 TEST_F (PageUpload, ASignedInPageWantsOnlyANonEmptyDrag)
 {
     auto& page = *openPage().view;

@@ -33,7 +33,8 @@ void UploadFixture::SetUp()
     usage = std::make_shared<StorageUsageTracker> (backend);
     usage->setCachedQuota (0.0, 200.0);
     page.user = FakePage::userWith ("microsoft", token);
-    pipeline = std::make_unique<UploadPipeline> (page, grants, usage);
+    // A page on its own: drops are taken for its user while signed in.
+    pipeline = std::make_unique<UploadPipeline> (page, dragdrop::DropGate ([this] { return page.getUser(); }), grants, usage);
     ASSERT_TRUE (scratch.createDirectory());
 }
 

@@ -1,3 +1,8 @@
+// The Files page's small classes that need no stand-ins: the status line
+// (its return to the signed-in text, the progress bar), the user the page
+// works for, the storage texts, the row command dispatcher and the clean-up
+// of the temporary drag folder.
+
 #include "LogReader.h"
 #include "PageSchedule.h"
 #include "PageUser.h"

@@ -1,4 +1,4 @@
-// The structure commands' pieces that need no stand-ins: texts, name rules,
+// The structure commands' rules that need no stand-ins: texts, name rules,
 // summaries, the reload rule, the poll's timing and the dialogs' refusals.
 
 #include "BatchMoveTracker.h"
@@ -95,7 +95,8 @@ TEST (FolderCreation, NameRules)
                            Case { "Drums", "Beats", "" } })
         EXPECT_EQ (FolderCreation::refusalOfFolderName (c.name, c.parent), juce::String (c.refusal)) << c.name.substring (0, 20);
 
-    // What the Part's rules let through, the path rules still stop.
+    // What the folder name's own rules (the table above) let through, the
+    // blob path rules still stop.
     EXPECT_TRUE (FolderCreation::refusalOfFolderName (juce::String::fromUTF8 ("a\xe2\x80\xae" "b"), "").isNotEmpty());   // bidi override
     EXPECT_TRUE (FolderCreation::refusalOfFolderName (juce::String::fromUTF8 ("x\xc2\x85y"), "").isNotEmpty());        // C1 control
     EXPECT_TRUE (FolderCreation::refusalOfFolderName (juce::String::repeatedString (juce::String::fromUTF8 ("\xc3\xa9"), 200), "")
