@@ -12,6 +12,15 @@
 
 namespace auth
 {
+/** Every server of the process, for stopAllCallbackServers(). The server
+    threads never take this lock, so it may be held while they are joined. */
+struct CallbackServerRegistry
+{
+    std::mutex mutex;
+    std::vector<CallbackServer*> servers;
+    std::uint64_t lastGeneration = 0;
+};
+
 namespace
 {
 using Clock = std::chrono::steady_clock;
@@ -30,21 +39,11 @@ constexpr auto closeWaitLimit = std::chrono::milliseconds (500);
 // How long a new server waits for an older one of this process to let go of the port.
 constexpr auto takeOverLimit = std::chrono::milliseconds (2000);
 
-/** Every server of the process, for stopAllCallbackServers(). The server
-    threads never take this lock, so it may be held while they are joined. */
-struct Registry
+/** The process's one registry: held by this static and by every server. */
+const std::shared_ptr<CallbackServerRegistry>& processRegistry()
 {
-    std::mutex mutex;
-    std::vector<CallbackServer*> servers;
-    std::uint64_t lastGeneration = 0;
-};
-
-// Never destroyed: the shared providers, whose destructors unregister their
-// servers, are statics created before this one and so destroyed after it.
-Registry& registry()
-{
-    static auto* instance = new Registry();
-    return *instance;
+    static const auto instance = std::make_shared<CallbackServerRegistry>();
+    return instance;
 }
 
 // The generation of the newest server on a fixed port, and how many servers of
@@ -126,13 +125,13 @@ void awaitPeerClose (platform::LoopbackConnection& connection, Clock::time_point
 
 CallbackServer::CallbackServer (Settings s, ResultHandler handler)
     : settings (std::move (s)),
-      onResult (std::move (handler))
+      onResult (std::move (handler)),
+      registry (processRegistry())
 {
     {
-        auto& r = registry();
-        const std::scoped_lock lock (r.mutex);
-        r.servers.push_back (this);
-        generation = ++r.lastGeneration;
+        const std::scoped_lock lock (registry->mutex);
+        registry->servers.push_back (this);
+        generation = ++registry->lastGeneration;
     }
     if (settings.port != 0)
         newestFixedPortGeneration = generation;
@@ -152,9 +151,9 @@ CallbackServer::CallbackServer (Settings s, ResultHandler handler)
 CallbackServer::~CallbackServer()
 {
     {
-        auto& r = registry();
-        const std::scoped_lock lock (r.mutex);
-        r.servers.erase (std::remove (r.servers.begin(), r.servers.end(), this), r.servers.end());
+        const std::scoped_lock lock (registry->mutex);
+        auto& servers = registry->servers;
+        servers.erase (std::remove (servers.begin(), servers.end(), this), servers.end());
     }
     stop();
 }
@@ -316,7 +315,7 @@ std::string portInUseMessage (std::uint16_t port)
 
 void stopAllCallbackServers() noexcept
 {
-    auto& r = registry();
+    auto& r = *processRegistry();
     const std::scoped_lock lock (r.mutex);
     for (auto* server : r.servers)
         server->stop();

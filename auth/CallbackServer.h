@@ -5,12 +5,15 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 
 namespace auth
 {
+struct CallbackServerRegistry;
+
 /** What a sign-in's callback server ends with: an authorization code, or the
     text the sign-in fails with. */
 struct CallbackServerResult
@@ -77,6 +80,10 @@ private:
 
     const Settings settings;
     const ResultHandler onResult;
+    // Every server holds the process's list of servers: a shared provider's
+    // server is destroyed after the module's other statics at unload, and
+    // the list goes with the last of its holders.
+    const std::shared_ptr<CallbackServerRegistry> registry;
 
     std::atomic<bool> stopRequested { false };
     std::atomic<bool> finished { false };

@@ -18,13 +18,22 @@ if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
     target_compile_options(qm_warnings INTERFACE -Wall -Wextra -Wno-unused-parameter)
 endif()
 
-# A sanitizer build, in a build folder of its own: AddressSanitizer with its
-# leak checker for every target, JUCE and the SDK included, so a leak or a
-# use-after-free anywhere in an editor's life shows up in the tests.
-option(QM_SANITIZE "Build everything with AddressSanitizer and LeakSanitizer" OFF)
-if(QM_SANITIZE)
+# A sanitizer build, in a build folder of its own (build/asan, build/tsan):
+# every target is instrumented, JUCE and the SDK included.
+#   address  AddressSanitizer with its leak checker: a leak or a use-after-free
+#            anywhere in an editor's life shows up in the tests.
+#   thread   ThreadSanitizer: a data race between two threads shows up.
+# tools/run-sanitized.sh builds such a tree and runs the Linux suite under it.
+set(QM_SANITIZE "" CACHE STRING "Build everything with a sanitizer: address or thread (empty: none)")
+set_property(CACHE QM_SANITIZE PROPERTY STRINGS "" address thread)
+if(QM_SANITIZE STREQUAL "address")
     add_compile_options(-fsanitize=address -fno-omit-frame-pointer)
     add_link_options(-fsanitize=address)
+elseif(QM_SANITIZE STREQUAL "thread")
+    add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=thread)
+elseif(QM_SANITIZE)
+    message(FATAL_ERROR "QM_SANITIZE is address, thread or empty, not '${QM_SANITIZE}'")
 endif()
 
 # The fuzzing lane, in a build folder of its own and with clang: the parsers of

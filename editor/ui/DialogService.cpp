@@ -23,6 +23,32 @@ void addButtons (juce::AlertWindow& window, const std::vector<DialogService::But
     for (const auto& button : buttons)
         window.addButton (button.text, button.result, button.shortcut);
 }
+
+/** Gives a form's text field the keyboard focus shortly after the form
+    opens, once its window is on screen. Owned with the form's entry, so it
+    stops and goes when the form is closed or the service goes, fired or not. */
+class FocusGrab final : public juce::Timer
+{
+public:
+    FocusGrab (juce::AlertWindow& window, const juce::String& fieldName) : window (&window), fieldName (fieldName)
+    {
+        startTimer (100);
+    }
+
+    ~FocusGrab() override { stopTimer(); }
+
+    void timerCallback() override
+    {
+        stopTimer();
+        if (auto* w = window.getComponent())
+            if (auto* editor = w->getTextEditor (fieldName))
+                editor->grabKeyboardFocus();
+    }
+
+private:
+    const juce::Component::SafePointer<juce::AlertWindow> window;
+    const juce::String fieldName;
+};
 } // namespace
 
 juce::String DialogService::FormAnswer::text (const juce::String& name) const
@@ -58,7 +84,7 @@ DialogService::FormId JuceDialogService::open (juce::AlertWindow* window, std::f
 
     const auto id = ++lastId;
     auto answerable = std::make_shared<std::atomic<bool>> (true);
-    openWindows[id] = { window, answerable };
+    openWindows[id] = { window, answerable, nullptr };
 
     // The window deletes itself when it is dismissed (the last argument).
     window->enterModalState (true,
@@ -134,16 +160,11 @@ DialogService::FormId JuceDialogService::askForm (const Form& form, std::functio
 
     for (const auto& field : form.textFields)
     {
-        if (! field.takesFocus)
-            continue;
-
-        juce::Timer::callAfterDelay (100, [safeWindow, name = field.name]
+        if (field.takesFocus)
         {
-            if (auto* w = safeWindow.getComponent())
-                if (auto* editor = w->getTextEditor (name))
-                    editor->grabKeyboardFocus();
-        });
-        break;
+            openWindows[id].focusGrab = std::make_unique<FocusGrab> (*window, field.name);
+            break;
+        }
     }
 
     return id;
@@ -156,7 +177,7 @@ void JuceDialogService::closeForm (FormId id)
     if (found == openWindows.end())
         return;
 
-    auto entry = found->second;
+    auto entry = std::move (found->second);
     openWindows.erase (found);
 
     entry.answerable->store (false);

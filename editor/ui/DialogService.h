@@ -141,11 +141,13 @@ private:
     std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>> (true);
     std::unique_ptr<juce::FileChooser> chooser;
     /** A window still open and the flag its callback reads: lowered when
-        the service closes it, since a deleted modal window still calls back. */
+        the service closes it, since a deleted modal window still calls back.
+        A form's delayed focus grab lives as long as its entry. */
     struct OpenWindow
     {
         juce::Component::SafePointer<juce::AlertWindow> window;
         std::shared_ptr<std::atomic<bool>> answerable;
+        std::unique_ptr<juce::Timer> focusGrab;
     };
 
     std::map<FormId, OpenWindow> openWindows;

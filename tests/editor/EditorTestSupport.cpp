@@ -3,7 +3,6 @@
 #include "BackendBaseUrl.h"
 #include "Environment.h"
 #include "JuceEnvironment.h"
-#include "ModuleThreads.h"
 #include "SharedOAuthManagers.h"
 #include "SignInScreen.h"
 
@@ -56,11 +55,8 @@ public:
     {
         waitForWarmUpPings();
 
-        // As the module's exit does: requests of released editors may still
-        // run on pool threads, which must not outlive the process's statics.
-        if (const auto letGo = backend::ModuleThreads::getInstance().drain (std::chrono::seconds (20)); letGo != 0)
-            ADD_FAILURE() << letGo << " module threads did not end at the end of the test process";
-
+        // Drains the requests of released editors still running on module
+        // threads, then stops the framework.
         JuceEnvironment::TearDown();
         folder.deleteRecursively();
     }

@@ -1,5 +1,7 @@
 #include "JuceEnvironment.h"
 
+#include "ModuleThreadsDrain.h"
+
 #if ! JUCE_WINDOWS
  #include <X11/Xlib.h>
 
@@ -35,6 +37,9 @@ void JuceEnvironment::SetUp()
 
 void JuceEnvironment::TearDown()
 {
+    // The module's threads end first: one still running would post to the
+    // message queue while the framework takes it down.
+    drainModuleThreads();
     gui.reset();
 }
 } // namespace testsupport

@@ -10,7 +10,8 @@ namespace testsupport
 {
 /** One GUI framework for the whole test run: components need the message
     manager and the default look-and-feel. test_support_main registers it;
-    a program that prepares more around it derives from it. */
+    a program that prepares more around it derives from it. Its tear-down
+    drains the module's threads before the framework shuts down. */
 class JuceEnvironment : public testing::Environment
 {
 public:
