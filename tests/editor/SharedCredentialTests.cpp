@@ -66,6 +66,8 @@ struct OtherWindow
     bool byLogout;          // else: A's next request is refused (401)
 };
 
+void PrintTo (const OtherWindow& w, std::ostream* os) { *os << w.name; }
+
 class AnotherUserInTheOtherWindow : public SharedCredential,
                                     public testing::WithParamInterface<OtherWindow> {};
 } // namespace
@@ -93,8 +95,10 @@ TEST_P (AnotherUserInTheOtherWindow, LeavesTheirCredentialAndProcessSessionToThe
     }
     else
     {
-        // The backend refuses A's token, as it does once it expires.
-        standin.addFault (R"({"path":"/api/projects/list","count":1,"status":401,"body":{"error":"Unauthorized"}})");
+        // The backend refuses A's token, as it does once it expires; B's
+        // requests meanwhile go through.
+        standin.addFault (R"({"path":"/api/projects/list","count":1,"status":401,"body":{"error":"Unauthorized"},"bodyContains":")"
+                          + userA.accessToken + R"("})");
         projectsPageOf (*first).refresh();
         ASSERT_TRUE (pumpUntil ([&] { return showsSignInButtons (*first); })) << "window 1 still shows A";
     }

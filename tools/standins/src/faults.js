@@ -1,19 +1,22 @@
 'use strict';
-// Faults injected by tests: for the next N requests to a path, answer with a
-// given status, wait first, or drop the connection without an answer.
+// Faults injected by tests: for the next N requests to a path (and, with
+// bodyContains, only those whose body holds that text), answer with a given
+// status, wait first, or drop the connection without an answer.
 
 const { HttpError } = require('./http-util');
 
 function checkFault(spec) {
     if (typeof spec !== 'object' || spec === null || Array.isArray(spec))
         throw new HttpError(400, { error: 'fault expects a JSON object' });
-    const known = ['path', 'method', 'count', 'status', 'body', 'headers', 'delayMs', 'drop'];
+    const known = ['path', 'method', 'bodyContains', 'count', 'status', 'body', 'headers', 'delayMs', 'drop'];
     for (const key of Object.keys(spec)) {
         if (!known.includes(key))
             throw new HttpError(400, { error: `unknown fault field: ${key}` });
     }
     if (typeof spec.path !== 'string' || !spec.path.startsWith('/'))
         throw new HttpError(400, { error: 'path must start with /' });
+    if (spec.bodyContains !== undefined && (typeof spec.bodyContains !== 'string' || spec.bodyContains === ''))
+        throw new HttpError(400, { error: 'bodyContains must be a non-empty string' });
     const count = spec.count === undefined ? 1 : spec.count;
     if (!Number.isInteger(count) || count < 1)
         throw new HttpError(400, { error: 'count must be a positive integer' });
@@ -28,6 +31,7 @@ function checkFault(spec) {
     return {
         path: spec.path,
         method: spec.method ? String(spec.method).toUpperCase() : null,
+        bodyContains: spec.bodyContains || null,
         remaining: count,
         status: spec.status,
         body: spec.body,
@@ -53,8 +57,9 @@ class Faults {
     }
 
     // The first fault for this request, counted down; null when none applies.
-    take(method, path) {
-        const fault = this.pending.find((f) => f.path === path && (!f.method || f.method === method));
+    take(method, path, body) {
+        const fault = this.pending.find((f) => f.path === path && (!f.method || f.method === method)
+                                            && (!f.bodyContains || body.includes(f.bodyContains)));
         if (!fault)
             return null;
         if (--fault.remaining === 0)

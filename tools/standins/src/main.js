@@ -57,7 +57,7 @@ async function handle(ctx, router, req, res) {
             res.on('finish', () => { entry.status = res.statusCode; });
             res.on('close', () => { if (entry.status === null) entry.status = 'dropped'; });
 
-            const fault = ctx.faults.take(req.method, r.path);
+            const fault = ctx.faults.take(req.method, r.path, r.body.toString('utf8'));
             if (fault) {
                 if (fault.delayMs > 0)
                     await sleep(fault.delayMs);
