@@ -54,7 +54,7 @@ FileManagerView::FileManagerView (PageServices pageServices, PageEnvironment env
 
     (environment.dragCache != nullptr ? *environment.dragCache : DragCache::getInstance()).evictIfNeeded();
 
-    composeParts();
+    composeCollaborators();
     installRowHandlers();
     Logger::getInstance().info ("FileManagerView: Backend API integration initialized");
     Logger::getInstance().info ("Backend URL: " + redactForLog (services.backend->getBaseUrl()));
@@ -110,12 +110,12 @@ FileManagerView::~FileManagerView()
     logoutButton.setLookAndFeel (nullptr);
 }
 
-void FileManagerView::composeParts()
+void FileManagerView::composeCollaborators()
 {
     rows = std::make_unique<ScopeRows> (*this);
     rows->attachTo (&getTree());
     listing = std::make_unique<listing::ScopeListing> (services.grants);
-    loader = std::make_unique<ScopeLoader> (ScopeLoader::Parts { *this, *rows, *listing, pageUser, statusLine, treeArea,
+    loader = std::make_unique<ScopeLoader> (ScopeLoader::Collaborators { *this, *rows, *listing, pageUser, statusLine, treeArea,
                                                                  changedItems, dropHighlight, folderPreferences.states,
                                                                  aliveFlag });
     projectFolders = std::make_unique<ProjectFolderLoader> (FilesBackend (services.backend), *rows, projectListSignature,

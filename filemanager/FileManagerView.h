@@ -273,7 +273,7 @@ private:
     void applyThemeColours();
     void handleLogoutButton();
     void forgetUserData();
-    void composeParts();
+    void composeCollaborators();
     void installRowHandlers();
 
     const filemanager::PageEnvironment environment;

@@ -12,8 +12,8 @@
 
 namespace filemanager
 {
-ScopeLoader::ScopeLoader (Parts parts)
-    : page (std::move (parts)),
+ScopeLoader::ScopeLoader (Collaborators collaborators)
+    : page (std::move (collaborators)),
       builder (page.rowOwner, [&changed = page.changedRows] (FileTreeItem* row) { changed.track (row); })
 {
 }

@@ -38,7 +38,7 @@ class ScopeLoader
 {
 public:
     /** What the loader works with, handed by the page that composes it. */
-    struct Parts
+    struct Collaborators
     {
         FileRowOwner& rowOwner;                          // the rows it makes belong to it
         ScopeRows& rows;
@@ -52,7 +52,7 @@ public:
         AliveFlag pageAlive;                             // the listings' answers find the page gone
     };
 
-    explicit ScopeLoader (Parts parts);
+    explicit ScopeLoader (Collaborators collaborators);
 
     /** The shared poll, told of every end of a listing or check of the
         shared scope, either way; handed once both exist, taken back (null)
@@ -100,7 +100,7 @@ private:
 
     void sharedListingEnded();
 
-    Parts page;
+    Collaborators page;
     structure::SharedPoll* sharedPoll = nullptr;
     bool firstListingUnderWay = false;
     SlicedRowBuilder builder;
