@@ -12,13 +12,20 @@ std::string trim (const std::string& text)
     return first == std::string::npos ? std::string() : text.substr (first, last - first + 1);
 }
 
-// Reads until the predicate is satisfied, the peer closes or 10 s pass.
-bool readInto (juce::StreamingSocket& socket, std::string& buffer, const std::function<bool()>& done)
+// Reads until the predicate is satisfied, the peer closes, the server stops
+// or 10 s pass without a byte. It waits in short slices to see the stop: the
+// socket is this thread's alone, no other thread closes it to wake it.
+bool readInto (juce::StreamingSocket& socket, std::string& buffer, const std::function<bool()>& done,
+               const std::atomic<bool>& stopping)
 {
+    constexpr int sliceMs = 50;
     char chunk[4096];
     while (! done())
     {
-        if (socket.waitUntilReady (true, 10000) != 1)
+        int ready = 0;
+        for (int waited = 0; ready == 0 && waited < 10000 && ! stopping; waited += sliceMs)
+            ready = socket.waitUntilReady (true, sliceMs);
+        if (ready != 1)
             return false;
         const auto n = socket.read (chunk, static_cast<int> (sizeof (chunk)), false);
         if (n <= 0)
@@ -98,17 +105,25 @@ LoopbackHttpServer::LoopbackHttpServer (Handler handlerToUse)
     acceptThread = std::thread ([this] { acceptLoop(); });
 }
 
+// Every socket is closed by the thread that uses it, after that thread has
+// stopped: the accept loop is woken by a connection of its own and ends
+// before the listener closes, and each serving thread, which sees the stop
+// within a wait slice, closes its own connection.
 LoopbackHttpServer::~LoopbackHttpServer()
 {
     {
         const std::scoped_lock lock (mutex);
         stopping = true;
-        for (auto* socket : openSockets)
-            socket->close();
     }
     released.notify_all();
+
+    {
+        juce::StreamingSocket wake;
+        if (! wake.connect ("127.0.0.1", port, 1000))
+            listener.close();   // no way in: closing it under the accept is the last resort
+        acceptThread.join();
+    }
     listener.close();
-    acceptThread.join();
 
     for (auto& t : connectionThreads)
         t.join();
@@ -176,7 +191,7 @@ void LoopbackHttpServer::serve (std::unique_ptr<juce::StreamingSocket> socket)
     std::string buffer;
     Request request;
 
-    const bool gotHead = readInto (*socket, buffer, [&] { return buffer.find ("\r\n\r\n") != std::string::npos; });
+    const bool gotHead = readInto (*socket, buffer, [&] { return buffer.find ("\r\n\r\n") != std::string::npos; }, stopping);
 
     if (gotHead)
     {
@@ -212,7 +227,7 @@ void LoopbackHttpServer::serve (std::unique_ptr<juce::StreamingSocket> socket)
         if (! expect.empty() && lowerCase (expect.front()) == "100-continue")
             writeAll (*socket, "HTTP/1.1 100 Continue\r\n\r\n", stopping);
 
-        readInto (*socket, buffer, [&] { return buffer.size() >= contentLength; });
+        readInto (*socket, buffer, [&] { return buffer.size() >= contentLength; }, stopping);
         request.body = buffer.substr (0, contentLength);
     }
 
