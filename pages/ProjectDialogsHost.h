@@ -81,13 +81,16 @@ std::function<void (const Value&)> answerFor (const ProjectDialogsContext& conte
     while the page still shows that user (stillShows). A dialog answered
     after its user signed out, when the page shows nobody or another user,
     does nothing: the dialog's steps are that user's and are never done for
-    another. */
+    another. The dialog service keeps this callback until its box closes, so
+    it holds neither the service nor the client: they would keep each other
+    alive. */
 template <typename Fn>
 auto whileShowing (const ProjectDialogsContext& context, backend::UserRef user, Fn fn)
 {
-    return [context, user = std::move (user), fn = std::move (fn)] (const auto&... answer)
+    return [page = ProjectDialogsContext { context.host, nullptr, nullptr, context.alive },
+            user = std::move (user), fn = std::move (fn)] (const auto&... answer)
     {
-        if (stillShows (context, user))
+        if (stillShows (page, user))
             fn (answer...);
     };
 }
