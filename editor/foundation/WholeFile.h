@@ -1,0 +1,71 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+
+/** The one way the product reads and writes the files it keeps (settings,
+    state, the drag cache's manifest): a file is written whole or not at all,
+    and its writer is told which. Any thread. */
+namespace wholefile
+{
+/** What a read found. */
+struct Contents
+{
+    enum class State
+    {
+        missing,    ///< no file there
+        read,       ///< bytes holds all of it
+        unreadable  ///< a file is there but could not be read: keep it, never write over it blindly
+    };
+
+    State state = State::missing;
+    std::string bytes;
+
+    bool wasRead() const noexcept { return state == State::read; }
+};
+
+Contents read (const juce::File& file);
+
+/** Writes bytes to a temporary file beside file, checks every write and the
+    final flush (which reaches the disk), then renames it over file; creates
+    the folder when missing. On failure file is as it was, the temporary is
+    gone, and the result says which step failed ("could not create the folder
+    of", "could not write", "could not replace"). */
+[[nodiscard]] juce::Result replace (const juce::File& file, const std::string& bytes);
+
+/** What update hands change: the file's bytes now, or nothing when there is
+    no file. change returns the bytes to write, or nothing to leave the file
+    as it is. */
+using Change = std::function<std::optional<std::string> (const std::optional<std::string>& current)>;
+
+/** For a file several host processes share: under a lock every process of
+    this user takes for the same file, reads it again, applies change to what
+    it holds now and writes the result whole (replace). Fails without calling
+    change when the lock was not had within lockTimeout or the file is there
+    but unreadable. The lock is held only across the read and the write, so a
+    short bounded wait on the message thread is acceptable. */
+[[nodiscard]] juce::Result update (const juce::File& file, const Change& change,
+                                   std::chrono::milliseconds lockTimeout = std::chrono::seconds (2));
+
+/** The name of the cross-process lock update takes for file, for a caller
+    that must hold it across more than one update. */
+std::string lockNameFor (const juce::File& file);
+
+/** For tests: while one lives, replace writes its bytes to sink instead of
+    the temporary beside the target (appending, so give a new file or a
+    device), and moves sink over the target when the write succeeded. With
+    /dev/full the write really fails at its flush. */
+class ScopedWriteSinkForTests
+{
+public:
+    explicit ScopedWriteSinkForTests (const juce::File& sink);
+    ~ScopedWriteSinkForTests();
+
+    ScopedWriteSinkForTests (const ScopedWriteSinkForTests&) = delete;
+    ScopedWriteSinkForTests& operator= (const ScopedWriteSinkForTests&) = delete;
+};
+} // namespace wholefile
