@@ -3,7 +3,7 @@
 #include "LogRedaction.h"
 #include "Logger.h"
 #include "TextLines.h"
-#include "WholeFile.h"
+#include "PrefsWholeFile.h"
 
 #include <string_view>
 #include <vector>

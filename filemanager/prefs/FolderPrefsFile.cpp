@@ -2,7 +2,7 @@
 
 #include "LogRedaction.h"
 #include "Logger.h"
-#include "WholeFile.h"
+#include "PrefsWholeFile.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "WholeFile.h"
+#include "PrefsWholeFile.h"
 
 namespace folderprefs
 {
