@@ -138,9 +138,14 @@ void DragCache::loadManifest()
         for (auto& [key, entry] : parseManifest (textOf (read.bytes)))
             if (getCachedCopy (entry.localFile).existsAsFile())
                 entries.emplace (key, std::move (entry));
-        fillStampsLocked (entries);
 
         Logger::getInstance().info ("DragCache: loaded " + std::to_string (entries.size()) + " cached entries");
+
+        // A manifest of an older version: the copies' stamps are recorded at
+        // once, so that an edit from here on is known for one.
+        if (fillStampsLocked (entries) > 0 && manifestLock != nullptr)
+            if (const auto written = wholefile::replace (manifestFile(), cachefiles::manifestText (entries)); written.failed())
+                Logger::getInstance().warn ("DragCache: " + written.getErrorMessage().toStdString() + " manifest.json");
     }
 
     // Only under the manifest's lock: a copy another process has put in
@@ -149,13 +154,20 @@ void DragCache::loadManifest()
         removeUnnamedCopiesLocked();
 }
 
-void DragCache::fillStampsLocked (DragCacheEntries& read) const
+int DragCache::fillStampsLocked (DragCacheEntries& read) const
 {
     // Entries of older versions carry no stamp: the copy is taken as it is
     // now, as those versions took it.
+    int filled = 0;
     for (auto& [key, entry] : read)
+    {
         if (! entry.stamp)
+        {
             entry.stamp = stampOf (getCachedCopy (entry.localFile));
+            ++filled;
+        }
+    }
+    return filled;
 }
 
 void DragCache::removeUnnamedCopiesLocked()

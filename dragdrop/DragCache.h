@@ -204,7 +204,7 @@ private:
     bool refreshLocked();
     void saveManifestLocked();
     void setEntryLocked (const std::string& key, std::optional<DragCacheEntry> after);
-    void fillStampsLocked (DragCacheEntries& read) const;
+    int fillStampsLocked (DragCacheEntries& read) const;
     juce::File hitLocked (const std::string& key);
     bool removeCopyLocked (const std::string& key);
     void evictLocked();

@@ -29,7 +29,7 @@ struct DragCacheEntry
         otherwise was written by someone else (a host editing, in place, a
         file a drag handed it: a hard link to the copy) and is never handed
         out again. Manifests of older versions have none: the load takes the
-        copy as it finds it. */
+        copy as it finds it and records that at once. */
     std::optional<DragCacheCopyStamp> stamp;
 
     /** The copy could not be deleted (a host holds a hand-over of it open):

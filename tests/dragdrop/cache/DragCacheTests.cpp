@@ -646,6 +646,18 @@ TEST (DragCache, AHitIsACopyStillAsTheCacheLeftIt)
         disk.cache.store ("k", disk.downloaded ("take.wav", "take one"), "e", 8);
         EXPECT_EQ (disk.cache.getCachedFile ("k").loadFileAsString(), "take one");
     }
+    {
+        // A manifest of a version that recorded no stamps: the copy as the
+        // load finds it is the one the cache knows, in this process and the next.
+        CacheFolder disk;
+        {
+            DragCache cache (disk.folder);
+        }
+        editInPlace (disk.copyA, "edited");
+        DragCache reopened (disk.folder);
+        EXPECT_EQ (reopened.getCachedFile ("Songs/abc.wav"), juce::File());
+        EXPECT_EQ (reopened.getCachedFile ("noext").loadFileAsString(), "b");
+    }
 }
 
 TEST (DragCache, TwoProcessesKeepEachOthersChanges)
