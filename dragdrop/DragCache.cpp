@@ -25,9 +25,11 @@ bool isStopped (const DragCache::StopCheck& stopped)
     return stopped && stopped();
 }
 
+/** The file's text as juce::File::loadFileAsString reads it: a byte-order
+    mark chooses the encoding, else UTF-8. */
 juce::String textOf (const std::string& bytes)
 {
-    return juce::String::fromUTF8 (bytes.data(), static_cast<int> (bytes.size()));
+    return juce::String::createStringFromData (bytes.data(), static_cast<int> (bytes.size()));
 }
 
 /** The file a copy is written to before it is complete: hidden, in the cache

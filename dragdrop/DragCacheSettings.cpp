@@ -8,9 +8,11 @@ namespace cachefiles = dragdrop::cachefiles;
 
 namespace
 {
+/** The file's text as juce::File::loadFileAsString reads it: a byte-order
+    mark chooses the encoding, else UTF-8. */
 juce::String textOf (const std::string& bytes)
 {
-    return juce::String::fromUTF8 (bytes.data(), static_cast<int> (bytes.size()));
+    return juce::String::createStringFromData (bytes.data(), static_cast<int> (bytes.size()));
 }
 } // namespace
 
