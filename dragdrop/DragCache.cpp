@@ -25,13 +25,6 @@ bool isStopped (const DragCache::StopCheck& stopped)
     return stopped && stopped();
 }
 
-/** The file's text as juce::File::loadFileAsString reads it: a byte-order
-    mark chooses the encoding, else UTF-8. */
-juce::String textOf (const std::string& bytes)
-{
-    return juce::String::createStringFromData (bytes.data(), static_cast<int> (bytes.size()));
-}
-
 /** The file a copy is written to before it is complete: hidden, in the cache
     folder (so that putting it in place is a rename on one volume), and named
     for this copy alone, since two workers may store one key at once. No
@@ -137,7 +130,7 @@ void DragCache::loadManifest()
     }
     else if (read.wasRead())
     {
-        for (auto& [key, entry] : parseManifest (textOf (read.bytes)))
+        for (auto& [key, entry] : parseManifest (cachefiles::textOf (read.bytes)))
             if (getCachedCopy (entry.localFile).existsAsFile())
                 entries.emplace (key, std::move (entry));
 
@@ -227,7 +220,7 @@ bool DragCache::refreshLocked()
     // No manifest there (deleted, or never written), or none in the file (a
     // hand edit): no other process's entries to keep, and this process's
     // view stands; the write puts it back.
-    auto now = read.wasRead() ? cachefiles::parseManifest (textOf (read.bytes)) : std::nullopt;
+    auto now = read.wasRead() ? cachefiles::parseManifest (cachefiles::textOf (read.bytes)) : std::nullopt;
     if (! now)
         return true;
 

@@ -64,6 +64,11 @@ std::string withCrLf (const juce::String& text)
 }
 } // namespace
 
+juce::String textOf (const std::string& bytes)
+{
+    return juce::String::createStringFromData (bytes.data(), static_cast<int> (bytes.size()));
+}
+
 std::optional<DragCacheEntries> parseManifest (const juce::String& text)
 {
     // JUCE's reader overflows on over-long numbers and recurses per level of

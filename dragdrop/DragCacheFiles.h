@@ -58,6 +58,10 @@ struct DragCacheChange
     Pure functions, any thread. */
 namespace dragdrop::cachefiles
 {
+/** A file's bytes as text, as juce::File::loadFileAsString reads them: a
+    byte-order mark chooses the encoding, else UTF-8. */
+juce::String textOf (const std::string& bytes);
+
 /** The usable entries of a manifest.json text, before the files are looked
     at: those whose file name is the one the cache gives their key. Nothing
     when the text is no manifest at all (no object with an "entries" object). */

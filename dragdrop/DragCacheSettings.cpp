@@ -6,16 +6,6 @@
 
 namespace cachefiles = dragdrop::cachefiles;
 
-namespace
-{
-/** The file's text as juce::File::loadFileAsString reads it: a byte-order
-    mark chooses the encoding, else UTF-8. */
-juce::String textOf (const std::string& bytes)
-{
-    return juce::String::createStringFromData (bytes.data(), static_cast<int> (bytes.size()));
-}
-} // namespace
-
 DragCacheSettings::DragCacheSettings (juce::File settingsFile, std::chrono::milliseconds wait)
     : file (std::move (settingsFile)), lockWait (wait)
 {
@@ -30,7 +20,7 @@ DragCacheSettings::DragCacheSettings (juce::File settingsFile, std::chrono::mill
 
     auto limit = maxBytes.load();
     auto keep = persistOnLogout.load();
-    cachefiles::parseSettings (textOf (read.bytes), limit, keep);
+    cachefiles::parseSettings (cachefiles::textOf (read.bytes), limit, keep);
     maxBytes = limit;
     persistOnLogout = keep;
 }
@@ -69,7 +59,7 @@ void DragCacheSettings::save()
         {
             limit = defaultMaxBytes;
             keep = false;
-            cachefiles::parseSettings (textOf (*current), limit, keep);
+            cachefiles::parseSettings (cachefiles::textOf (*current), limit, keep);
         }
         if (limitUnsaved)
             limit = maxBytes.load();
