@@ -354,41 +354,58 @@ void DragCache::recordLocked (const std::string& key, const juce::File& copied, 
     evictLocked();
 }
 
-juce::File DragCache::hitLocked (const std::string& key)
+DragCache::CopyState DragCache::copyStateLocked (const std::string& key) const
 {
     const auto found = entries.find (key);
-    if (found == entries.end() || found->second.obsolete || ! found->second.stamp)
-        return {};
+    if (found == entries.end() || found->second.obsolete)
+        return CopyState::none;
 
     const auto copy = getCachedCopy (found->second.localFile);
-    if (stampOf (copy) != found->second.stamp)
-        return {};
+    if (! copy.existsAsFile())
+        return CopyState::gone;
+
+    if (! found->second.stamp || stampOf (copy) != found->second.stamp)
+        return CopyState::changed;
+
+    const auto touchedBefore = juce::Time::currentTimeMillis() - touchEveryMs;
+    return found->second.stamp->modifiedUs / 1000 < touchedBefore ? CopyState::asStoredLongAgo : CopyState::asStored;
+}
+
+juce::File DragCache::useLocked (const std::string& key, bool touch)
+{
+    auto used = entries.at (key);
+    const auto copy = getCachedCopy (used.localFile);
+    used.lastAccessTimeMs = clock();
 
     // A hand-over linked to the copy shares its time, which the drag
-    // folder's clean-up reads: it counts from this drag. The cache records
-    // the time it set, so the next hit still knows the copy.
-    copy.setLastModificationTime (juce::Time::getCurrentTime());
-    auto touched = found->second;
-    touched.stamp = stampOf (copy);
-    touched.lastAccessTimeMs = clock();
-    if (! touched.stamp)
-        return {};
+    // folder's clean-up reads: it must count from about this drag. The
+    // cache records the time it set, so that no process takes it for an
+    // edit. The write follows at once (the caller's), before any other
+    // process could look.
+    if (touch)
+    {
+        copy.setLastModificationTime (juce::Time::getCurrentTime());
+        if (const auto stamp = stampOf (copy))
+            used.stamp = stamp;
+    }
 
-    setEntryLocked (key, std::move (touched));
+    setEntryLocked (key, std::move (used));
     return copy;
 }
 
 juce::File DragCache::getCachedFile (const std::string& key, const StopCheck& stopped)
 {
     {
+        // A copy as stored whose time is recent enough: no file is looked
+        // at but the copy, and none is written.
         const std::scoped_lock lock (mutex);
         if (isStopped (stopped))
             return {};
-        if (const auto copy = hitLocked (key); copy != juce::File())
-            return copy;
+        if (copyStateLocked (key) == CopyState::asStored)
+            return useLocked (key, false);
     }
 
-    // Not a hit as this process knows the key: manifest.json may know
+    // Not such a hit as this process knows the key: manifest.json may know
     // better (another process stored it, or set the copy's time).
     const auto manifestLock = lockManifest();
     const std::scoped_lock lock (mutex);
@@ -396,27 +413,33 @@ juce::File DragCache::getCachedFile (const std::string& key, const StopCheck& st
         return {};
 
     const bool fresh = manifestLock != nullptr && refreshLocked();
-    if (const auto copy = hitLocked (key); copy != juce::File())
-        return copy;
-
-    const auto found = entries.find (key);
-    if (found == entries.end() || found->second.obsolete)
-        return {};
-
-    if (getCachedCopy (found->second.localFile).existsAsFile())
+    juce::File hit;
+    switch (const auto state = copyStateLocked (key))
     {
-        // Someone wrote into the copy: a host editing a hand-over in place.
-        Logger::getInstance().info ("DragCache: the copy of " + key + " changed since it was stored, dropping it");
-        removeCopyLocked (key);
-    }
-    else
-    {
-        setEntryLocked (key, std::nullopt);   // deleted from outside
+        case CopyState::none:
+            return {};
+
+        case CopyState::asStored:
+        case CopyState::asStoredLongAgo:
+            // Without the manifest's lock the time stays: another process
+            // would take a change it cannot read for an edit.
+            hit = useLocked (key, state == CopyState::asStoredLongAgo && fresh);
+            break;
+
+        case CopyState::gone:
+            setEntryLocked (key, std::nullopt);   // deleted from outside
+            break;
+
+        case CopyState::changed:
+            // Someone wrote into the copy: a host editing a hand-over in place.
+            Logger::getInstance().info ("DragCache: the copy of " + key + " changed since it was stored, dropping it");
+            removeCopyLocked (key);
+            break;
     }
 
     if (fresh)
         saveManifestLocked();
-    return {};
+    return hit;
 }
 
 void DragCache::flushManifest (const StopCheck& stopped)

@@ -25,10 +25,10 @@ namespace platform { class CrossProcessLock; }
 
     A cached copy is always named by makeCacheFileName from its key; entries
     of the manifest naming anything else are dropped at load. The load also
-    removes what no entry can ever hand out: copies no entry names (a
-    process that ended between placing a copy and recording it, an entry
-    lost from a hand-edited or unreadable manifest) and the partial files of
-    copies that never completed. Only files right in the folder whose names
+    removes what no entry can ever hand out: copies no entry names (their
+    entry never written, the disk being full, or lost from a hand-edited or
+    unreadable manifest) and the partial files of copies that never
+    completed. Only files right in the folder whose names
     have one of those two forms go; nothing else a user put there.
 
     Two processes. manifest.json is changed only under a lock every process
@@ -112,11 +112,13 @@ public:
         then dropped, and one whose copy was changed by someone else is
         dropped with its copy.
 
-        A hit sets the copy's modification time to now, as the hand-over that
-        follows must carry (a hard link shares it: the drag folder's clean-up
-        ages hand-overs from their drag), records it and refreshes the access
-        time. Both reach manifest.json with flushManifest or the next change
-        that writes it, so a hit in memory costs no file write. */
+        A hit refreshes the access time, which reaches manifest.json with
+        flushManifest or the next change that writes it: a hit costs no file
+        write. Only a copy last written more than touchEveryMs ago first has
+        its modification time set to now, as the hand-over that follows must
+        carry (a hard link shares it: the drag folder's clean-up ages
+        hand-overs from their drag); that time is written to manifest.json at
+        once, under its lock, so that no other process takes it for an edit. */
     juce::File getCachedFile (const std::string& key, const StopCheck& stopped = {});
 
     /** Writes manifest.json when a hit's times have not reached it yet. */
@@ -169,6 +171,9 @@ public:
         or settings.txt, which lasts a few small file operations. */
     static constexpr std::chrono::milliseconds manifestLockWait { 1000 };
 
+    /** A hit sets the time of a copy last written longer ago than this. */
+    static constexpr juce::int64 touchEveryMs = 10 * 60 * 1000;
+
     //==============================================================================
     /** Sixteen lower-case hex digits of two FNV-1a hashes of key, then the
         extension as it is. */
@@ -205,7 +210,9 @@ private:
     void saveManifestLocked();
     void setEntryLocked (const std::string& key, std::optional<DragCacheEntry> after);
     int fillStampsLocked (DragCacheEntries& read) const;
-    juce::File hitLocked (const std::string& key);
+    enum class CopyState { none, gone, changed, asStored, asStoredLongAgo };
+    CopyState copyStateLocked (const std::string& key) const;
+    juce::File useLocked (const std::string& key, bool touch);
     bool removeCopyLocked (const std::string& key);
     void evictLocked();
     int clearLocked (const std::function<bool (const std::string& key)>& covers);

@@ -572,14 +572,18 @@ TEST (DragCache, TheMessageThreadsCallsNeverWaitForACopyUnderWayAndAClearStopsIt
 namespace
 {
 /** Writes text into file in place: the same file, from its start, as a host
-    trimming or normalising a dropped file does. */
+    trimming or normalising a dropped file does, some time after the cache
+    wrote it (file times may be coarser than the test is quick). */
 void editInPlace (const juce::File& file, const juce::String& text)
 {
-    juce::FileOutputStream out (file);
-    ASSERT_TRUE (out.openedOk());
-    out.setPosition (0);
-    ASSERT_TRUE (out.truncate().wasOk());
-    ASSERT_TRUE (out.writeText (text, false, false, nullptr));
+    {
+        juce::FileOutputStream out (file);
+        ASSERT_TRUE (out.openedOk()) << file.getFullPathName();
+        out.setPosition (0);
+        ASSERT_TRUE (out.truncate().wasOk());
+        ASSERT_TRUE (out.writeText (text, false, false, nullptr));
+    }
+    ASSERT_TRUE (file.setLastModificationTime (juce::Time::getCurrentTime() + juce::RelativeTime::seconds (2)));
 }
 
 /** A copy the cache cannot delete, as a host holding a hand-over of it open
@@ -614,27 +618,16 @@ TEST (DragCache, AHitIsACopyStillAsTheCacheLeftIt)
 {
     // A hit hands the host a hard link to the copy: a host that edits that
     // file in place writes into the cache's copy, which must not be handed
-    // out again. The cache's own change of the copy's time (at each hit) is
-    // no such edit.
-    struct Case { const char* what; bool hitFirst; juce::String edit; };
-    for (const auto& c : { Case { "trimmed after the store", false, "take" },
-                           Case { "normalised in place after a hit, same size", true, "TAKE ONE" } })
+    // out again.
+    for (const auto* edit : { "trimmed", "NORMALISED" })
     {
-        SCOPED_TRACE (c.what);
+        SCOPED_TRACE (edit);
         EmptyCache disk;
-        disk.cache.store ("k", disk.downloaded ("take.wav", "take one"), "e", 8);
-        auto copy = disk.cache.getCachedFile ("k");
-        ASSERT_EQ (copy.loadFileAsString(), "take one");
-        if (c.hitFirst)
-        {
-            ASSERT_EQ (disk.cache.getCachedFile ("k"), copy) << "the cache's own time change is no edit";
-            disk.cache.flushManifest();
-            DragCache reopened (disk.folder);
-            ASSERT_EQ (reopened.getCachedFile ("k"), copy) << "nor after a restart";
-            copy = disk.cache.getCachedFile ("k");
-        }
+        disk.cache.store ("k", disk.downloaded ("take.wav", "normalised"), "e", 10);
+        const auto copy = disk.cache.getCachedFile ("k");
+        ASSERT_EQ (copy.loadFileAsString(), "normalised");
 
-        editInPlace (copy, c.edit);
+        editInPlace (copy, edit);
         LogReader log;
 
         EXPECT_EQ (disk.cache.getCachedFile ("k"), juce::File());
@@ -643,8 +636,8 @@ TEST (DragCache, AHitIsACopyStillAsTheCacheLeftIt)
         EXPECT_TRUE (log.contains ("DragCache: the copy of k changed since it was stored, dropping it"));
 
         // Stored again, it is a hit again.
-        disk.cache.store ("k", disk.downloaded ("take.wav", "take one"), "e", 8);
-        EXPECT_EQ (disk.cache.getCachedFile ("k").loadFileAsString(), "take one");
+        disk.cache.store ("k", disk.downloaded ("take.wav", "normalised"), "e", 10);
+        EXPECT_EQ (disk.cache.getCachedFile ("k").loadFileAsString(), "normalised");
     }
     {
         // A manifest of a version that recorded no stamps: the copy as the
@@ -658,6 +651,27 @@ TEST (DragCache, AHitIsACopyStillAsTheCacheLeftIt)
         EXPECT_EQ (reopened.getCachedFile ("Songs/abc.wav"), juce::File());
         EXPECT_EQ (reopened.getCachedFile ("noext").loadFileAsString(), "b");
     }
+}
+
+TEST (DragCache, AHitSetsTheTimeOfAnOldCopyAndEveryProcessKnowsItForTheCaches)
+{
+    // A copy last written a day ago: its hand-over (a hard link, sharing its
+    // time) must not look a day old to the drag folder's clean-up, so the hit
+    // sets the copy's time, which is no edit, for this process or another.
+    CacheFolder disk;
+    const auto dayAgo = juce::Time::getCurrentTime() - juce::RelativeTime::days (1);
+    ASSERT_TRUE (disk.copyA.setLastModificationTime (dayAgo));
+    DragCache first (disk.folder);
+    DragCache second (disk.folder);
+    const auto hitStart = juce::Time::getCurrentTime() - juce::RelativeTime::seconds (2);   // file times may be coarse
+
+    EXPECT_EQ (first.getCachedFile ("Songs/abc.wav"), disk.copyA);
+    EXPECT_GE (disk.copyA.getLastModificationTime(), hitStart);
+
+    EXPECT_EQ (second.getCachedFile ("Songs/abc.wav"), disk.copyA) << "without the first process's flush";
+    EXPECT_EQ (first.getCachedFile ("Songs/abc.wav"), disk.copyA);
+    EXPECT_EQ (DragCache (disk.folder).getCachedFile ("Songs/abc.wav"), disk.copyA);
+    EXPECT_EQ (disk.copyA.loadFileAsString(), "a");
 }
 
 TEST (DragCache, TwoProcessesKeepEachOthersChanges)

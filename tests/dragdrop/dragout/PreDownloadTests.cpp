@@ -491,6 +491,8 @@ TEST_F (PreDownload, AHostsEditOfAHandedOverFileNeverReachesTheNextDrag)
             out.setPosition (0);
             ASSERT_TRUE (out.truncate().wasOk() && out.writeText (c.content, false, false, nullptr));
         }
+        // Some time after the download (file times may be coarser than the test is quick).
+        ASSERT_TRUE (handedOver.setLastModificationTime (juce::Time::getCurrentTime() + juce::RelativeTime::seconds (2)));
         ASSERT_EQ (handedOver.loadFileAsString(), c.content);
 
         const auto next = drag (service, request ("vocal.wav", "vocal.wav"));
