@@ -741,6 +741,33 @@ TEST (DragCache, TwoProcessesKeepEachOthersChanges)
     }
 }
 
+TEST (DragCache, TwoProcessesStoringAtOnceLoseNoEntry)
+{
+    // Two host processes' drag workers store at the same moments: each
+    // change reads manifest.json, applies its own and writes it under the
+    // lock both take, so no write drops an entry the other just wrote.
+    constexpr int perProcess = 25;
+    EmptyCache a;
+    DragCache b (a.folder);
+    std::vector<juce::File> sources;
+    for (int i = 0; i < 2 * perProcess; ++i)
+        sources.push_back (a.downloaded ("s" + juce::String (i) + ".wav"));
+
+    const auto storeEvery = [&] (DragCache& cache, int first)
+    {
+        for (int i = first; i < 2 * perProcess; i += 2)
+            cache.store ("k" + std::to_string (i), sources[(size_t) i], "e", 1);
+    };
+    std::thread other ([&] { storeEvery (b, 1); });
+    storeEvery (a.cache, 0);
+    other.join();
+
+    DragCache third (a.folder);
+    EXPECT_EQ (third.getEntryCount(), 2 * perProcess);
+    EXPECT_EQ (manifestOf (a.folder).getDynamicObject()->getProperties().size(), 2 * perProcess);
+    EXPECT_EQ (copiesIn (a.folder), 2 * perProcess) << "no copy left uncounted";
+}
+
 TEST (DragCache, ACopyThatCouldNotBeDeletedKeepsItsEntryUntilAClearDeletesIt)
 {
     struct Case { const char* what; std::function<void (DragCache&)> remove; };
@@ -820,6 +847,12 @@ TEST (DragCache, AWriteThatFailsLeavesTheOldFilesAndTheCacheGoesOn)
 
         disk.cache.setPersistOnLogout (false);
         disk.cache.setMaxCacheBytes (5LL << 20);
+        {
+            // What another process reads meanwhile is the old file, whole.
+            DragCache other (disk.folder);
+            EXPECT_TRUE (other.getPersistOnLogout());
+            EXPECT_EQ (other.getMaxCacheBytes(), 3LL << 20);
+        }
         disk.storeAt (2, "new", 1);
         disk.cache.invalidate ("kept");
 
@@ -833,16 +866,12 @@ TEST (DragCache, AWriteThatFailsLeavesTheOldFilesAndTheCacheGoesOn)
         EXPECT_EQ (disk.cache.getMaxCacheBytes(), 5LL << 20);
         EXPECT_EQ (disk.cache.getEntryCount(), 1);
         EXPECT_TRUE (disk.cache.getCachedFile ("new").existsAsFile());
-
-        // What another process reads meanwhile is the old files, whole.
-        DragCache other (disk.folder);
-        EXPECT_TRUE (other.getPersistOnLogout());
-        EXPECT_EQ (other.getMaxCacheBytes(), 3LL << 20);
     }
 
     // The next write that succeeds brings the changes that waited.
     disk.storeAt (3, "later", 1);
     DragCache reopened (disk.folder);
     EXPECT_EQ (reopened.getCachedFile ("kept"), juce::File());
+    EXPECT_TRUE (reopened.getCachedFile ("new").existsAsFile());
     EXPECT_TRUE (reopened.getCachedFile ("later").existsAsFile());
 }
