@@ -37,8 +37,20 @@ void removeAppDataFolder (const juce::File& folder)
     if (! folder.isDirectory())
         return;
 
+    auto& log = Logger::getInstance();
+    const auto path = folder.getFullPathName().toStdString();
+
+    // A file another program holds open (a drag-cache copy the host still
+    // plays from, on Windows) survives, and the folder with it.
     folder.deleteRecursively (false);
-    Logger::getInstance().info ("Deleted app data directory: " + folder.getFullPathName().toStdString());
+    if (! folder.exists())
+    {
+        log.info ("Deleted app data directory: " + path);
+        return;
+    }
+
+    const auto left = folder.findChildFiles (juce::File::findFiles, true, "*", juce::File::FollowSymlinks::no).size();
+    log.warn ("Could not delete all of the app data directory: " + path + " (files left: " + std::to_string (left) + ")");
 }
 
 void removeLogFile (const juce::File& logFile)

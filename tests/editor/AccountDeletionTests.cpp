@@ -1,13 +1,23 @@
 // What an account deletion removes on this machine, driven without a window
 // or a network: the account is its user and every provider's user of its
-// address, never another person whose user name or login reads the same.
+// address, never another person whose user name or login reads the same;
+// and its log says what the removal of the application-data folder did.
 
 #include "LocalAccountData.h"
+#include "LogReader.h"
 #include "SessionHarness.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
+
+#if ! JUCE_WINDOWS
+ #include <fcntl.h>
+ #include <linux/fs.h>
+ #include <sys/ioctl.h>
+ #include <sys/stat.h>
+ #include <unistd.h>
+#endif
 
 using namespace sessiontest;
 
@@ -54,6 +64,68 @@ void PrintTo (const SameAccount& s, std::ostream* os) { *os << s.name; }
 
 class OneAccountPerAddress : public testing::TestWithParam<SameAccount> {};
 
+/** A file that a folder's removal cannot take while this object lives: on
+    Windows it is held open, as a host holds a drag-cache copy it plays
+    from; elsewhere an open file goes like any other, so it is marked
+    immutable (as root) or its folder is made read-only (as anyone else). */
+class UndeletableFile
+{
+public:
+    explicit UndeletableFile (const juce::File& f) : file (f)
+    {
+        EXPECT_TRUE (file.create().wasOk());
+       #if JUCE_WINDOWS
+        stream = std::make_unique<juce::FileOutputStream> (file);
+        held = stream->openedOk();
+       #else
+        immutable = setImmutable (true);
+        readOnlyFolder = ! immutable && ::geteuid() != 0
+                      && ::chmod (file.getParentDirectory().getFullPathName().toRawUTF8(), 0555) == 0;
+        held = immutable || readOnlyFolder;
+       #endif
+    }
+
+    ~UndeletableFile()
+    {
+       #if JUCE_WINDOWS
+        stream.reset();
+       #else
+        if (immutable)
+            setImmutable (false);
+        if (readOnlyFolder)
+            ::chmod (file.getParentDirectory().getFullPathName().toRawUTF8(), 0755);
+       #endif
+    }
+
+    bool holds() const noexcept { return held; }
+
+private:
+    const juce::File file;
+    bool held = false;
+   #if JUCE_WINDOWS
+    std::unique_ptr<juce::FileOutputStream> stream;
+   #else
+    bool immutable = false, readOnlyFolder = false;
+
+    /** Sets or clears the file's immutable flag; whether that worked. */
+    bool setImmutable (bool on) const
+    {
+        const auto fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY);
+        if (fd < 0)
+            return false;
+
+        int flags = 0;
+        bool done = ::ioctl (fd, FS_IOC_GETFLAGS, &flags) == 0;
+        if (done)
+        {
+            flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+            done = ::ioctl (fd, FS_IOC_SETFLAGS, &flags) == 0;
+        }
+        ::close (fd);
+        return done;
+    }
+   #endif
+};
 } // namespace
 
 TEST_P (OneAccountPerAddress, DecidesWhichRecordsAndWindowsTheDeletionTakes)
@@ -146,4 +218,35 @@ TEST (AccountDeletionWindows, EndsAWindowStillRestoringTheAccount)
     EXPECT_EQ (second.getState(), SessionState::signedOut);
     EXPECT_TRUE (h.backend->waiting.empty()) << "the deleted account's session started";
     EXPECT_FALSE (h.processSession.valid);
+}
+
+//==============================================================================
+TEST (AccountDeletionCleanUp, LogsWhenPartOfTheApplicationDataFolderSurvives)
+{
+    Harness h;
+    signedIn (h);
+    const auto folder = h.environment.appDataFolder;
+    ASSERT_TRUE (folder.getChildFile ("theme_state.txt").replaceWithText ("dark"));
+    auto held = std::make_unique<UndeletableFile> (folder.getChildFile ("cache").getChildFile ("0123456789abcdef.wav"));
+    if (! held->holds())
+        GTEST_SKIP() << "no way to keep a file from being deleted here";
+
+    testsupport::LogReader log;
+    h.session->performAccountDeletionCleanup();
+
+    EXPECT_TRUE (folder.isDirectory());
+    EXPECT_FALSE (folder.getChildFile ("theme_state.txt").exists()) << "the rest went";
+    EXPECT_EQ (log.count ("Deleted app data directory"), 0);
+    EXPECT_TRUE (log.contains ("Could not delete all of the app data directory: " + folder.getFullPathName().toStdString()
+                               + " (files left: 1)"))
+        << log.text();
+
+    // Once nothing holds it, the next deletion takes it all and says so.
+    held.reset();
+    Harness next;
+    next.environment.appDataFolder = folder;
+    signedIn (next);
+    next.session->performAccountDeletionCleanup();
+    EXPECT_FALSE (folder.exists());
+    EXPECT_TRUE (log.contains ("Deleted app data directory: " + folder.getFullPathName().toStdString()));
 }
