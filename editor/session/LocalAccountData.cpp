@@ -1,47 +1,136 @@
 #include "LocalAccountData.h"
 
-#include "CredentialOwner.h"
+#include "AccountIdentity.h"
 #include "DragCache.h"
 #include "Logger.h"
+#include "SignedInUsers.h"
+
+#include <set>
+#include <string>
+#include <vector>
 
 namespace
 {
-/** The deleted user's records: their provider's, and the other providers'
-    that name the same address. */
-void removeCredentialsOf (auth::TokenStore& store, const CredentialOwner& owner, const std::string& email)
+constexpr OAuthProvider everyProvider[] { OAuthProvider::google, OAuthProvider::github,
+                                          OAuthProvider::discord, OAuthProvider::microsoft };
+
+/** Deletes the account's stored records, whichever provider holds them;
+    adds the ids of the users they named to userIds. How many went. */
+int removeCredentialsOf (auth::TokenStore& store, const AccountIdentity& account, std::set<std::string>& userIds)
 {
-    for (const auto provider : { OAuthProvider::google, OAuthProvider::github,
-                                 OAuthProvider::discord, OAuthProvider::microsoft })
+    int removed = 0;
+    for (const auto provider : everyProvider)
     {
         const auto record = store.loadToken (provider);
-        if (! record.has_value())
+        if (! record.has_value() || ! account.includes (provider, *record))
             continue;
 
-        const bool theirs = provider == owner.provider ? owner.owns (*record)
-                                                       : ! email.empty() && record->email == email;
-        if (theirs)
-            store.deleteToken (provider);
+        if (store.deleteToken (provider))
+            ++removed;
+        userIds.insert (record->userId);
     }
+    return removed;
+}
+
+void removeAppDataFolder (const juce::File& folder)
+{
+    if (! folder.isDirectory())
+        return;
+
+    auto& log = Logger::getInstance();
+    const auto path = folder.getFullPathName().toStdString();
+
+    // A file another program holds open (a drag-cache copy the host still
+    // plays from, on Windows) survives, and the folder with it.
+    folder.deleteRecursively (false);
+    if (! folder.exists())
+    {
+        log.info ("Deleted app data directory: " + path);
+        return;
+    }
+
+    const auto left = folder.findChildFiles (juce::File::findFiles, true, "*", juce::File::FollowSymlinks::no).size();
+    log.warn ("Could not delete all of the app data directory: " + path + " (files left: " + std::to_string (left) + ")");
+}
+
+void removeLogFile (const juce::File& logFile)
+{
+    if (! logFile.existsAsFile())
+        return;
+
+    // Windows deletes no file that is open: the Logger lets go of its own,
+    // and its next line starts a new one.
+    auto& log = Logger::getInstance();
+    log.releaseFile();
+    logFile.deleteFile();
+    if (logFile.existsAsFile())
+        log.warn ("Could not delete log file");
+    else
+        log.info ("Deleted log file");
 }
 } // namespace
+
+void clearDragCacheAtSignOut (const SessionEnvironment& environment, const backend::SignedInUser* leaving)
+{
+    auto& cache = environment.dragCache();
+    const auto& signedIn = environment.signedInUsers();
+    const bool anotherUserSignedIn = leaving != nullptr ? signedIn.anyoneOutside (AccountIdentity (ProviderUser::of (*leaving)))
+                                                        : signedIn.anyone();
+    if (! anotherUserSignedIn)
+    {
+        cache.onLogout();
+        return;
+    }
+
+    auto& log = Logger::getInstance();
+    if (cache.getPersistOnLogout())
+    {
+        log.info ("DragCache: kept on logout (persistAcrossLogout=true)");
+        return;
+    }
+
+    // A session that never had its user has no copies of its own.
+    if (leaving == nullptr)
+        return;
+
+    cache.clearUser (leaving->getUserId());
+    log.info ("DragCache: another user is signed in in this process, cleared only the signed-out user's copies");
+}
 
 bool removeLocalAccountData (const SessionEnvironment& environment, const backend::SignedInUser& deleted, bool signedInHere)
 {
     auto& log = Logger::getInstance();
-    const auto owner = CredentialOwner::of (deleted);
+    const AccountIdentity account (ProviderUser::of (deleted));
     auto& session = environment.processSession();
+    auto& signedIn = environment.signedInUsers();
 
-    const bool stillTheirs = owner.owns (session) || (signedInHere && ! session.valid);
-    if (! stillTheirs)
+    // Judged before the account's other sessions end: each clears a process
+    // session of its own as it goes.
+    const bool sessionIsTheirs = account.includes (session) || (signedInHere && ! session.valid);
+
+    std::set<std::string> userIds { deleted.getUserId() };
+    for (const auto& ended : signedIn.endEveryoneOf (account))
+        userIds.insert (ended.userId);
+
+    const bool anotherUserSignedIn = signedIn.anyoneOutside (account);
+
+    if (! sessionIsTheirs || anotherUserSignedIn)
     {
-        if (environment.credentialStore != nullptr)
-        {
-            const auto record = environment.credentialStore->loadToken (owner.provider);
-            if (record.has_value() && owner.owns (*record))
-                environment.credentialStore->deleteToken (owner.provider);
-        }
+        if (account.includes (session))
+            session = {};
 
-        log.info ("Account deleted for a user no longer signed in: removed only their own stored credential");
+        const int removed = environment.credentialStore != nullptr
+                              ? removeCredentialsOf (*environment.credentialStore, account, userIds) : 0;
+
+        userIds.erase (std::string());
+        for (const auto& userId : userIds)
+            environment.dragCache().clearUser (userId);
+
+        const std::string why = anotherUserSignedIn ? "another user is signed in in this process"
+                              : signedInHere        ? "the process session is another user's"
+                                                    : "its user is no longer signed in";
+        log.info ("Account deleted while " + why + ": removed only its " + std::to_string (removed)
+                  + " stored credentials and its drag-cache copies");
         return false;
     }
 
@@ -54,26 +143,9 @@ bool removeLocalAccountData (const SessionEnvironment& environment, const backen
     log.info ("DragCache: force-cleared on account deletion");
 
     if (environment.credentialStore != nullptr)
-        removeCredentialsOf (*environment.credentialStore, owner, deleted.getEmail());
+        removeCredentialsOf (*environment.credentialStore, account, userIds);
 
-    const auto& folder = environment.appDataFolder;
-    if (folder.isDirectory())
-    {
-        folder.deleteRecursively (false);
-        log.info ("Deleted app data directory: " + folder.getFullPathName().toStdString());
-    }
-
-    if (environment.logFile.existsAsFile())
-    {
-        // Windows deletes no file that is open: the Logger lets go of its
-        // own, and its next line starts a new one.
-        log.releaseFile();
-        environment.logFile.deleteFile();
-        if (environment.logFile.existsAsFile())
-            log.warn ("Could not delete log file");
-        else
-            log.info ("Deleted log file");
-    }
-
+    removeAppDataFolder (environment.appDataFolder);
+    removeLogFile (environment.logFile);
     return true;
 }

@@ -77,12 +77,18 @@ SessionController::SessionController (SessionEnvironment env, SharedOAuthManager
 
     state = restored.restored ? SessionState::restoring : SessionState::signedOut;
     display = screen.displayFor (state);
+
+    // Signed in from now on for the other editors: the session starts, or
+    // its refresh runs, with the first message.
+    if (restored.restored)
+        joinSignedInUsers ({ restored.provider, restored.userId, restored.email });
 }
 
 SessionController::~SessionController()
 {
     JUCE_ASSERT_MESSAGE_THREAD
     aliveFlag->store (false);
+    membership.reset();
 
     // The steps under way go first: their callbacks reach into this.
     // A renewal under way answers the requests waiting for it with no token.
@@ -294,6 +300,7 @@ void SessionController::onTokenRefreshed (const OAuthResult& tokens)
 void SessionController::giveUpTokenRefresh (RefreshLanding::Outcome why, const std::string& error)
 {
     clock->post (ifAlive (aliveFlag, [this] { restoreRefresh.reset(); }));
+    membership.reset();
 
     // A refused credential and one that is no longer this user's leave the
     // screen without a text: there is nothing to retry.
@@ -315,6 +322,7 @@ void SessionController::onSessionReady (backend::UserRef newUser)
 
     user = std::move (newUser);
     renewal->install (user);
+    joinSignedInUsers (ProviderUser::of (*user));
 
     saveProcessSession();
     showConnectingState();
@@ -492,15 +500,46 @@ void SessionController::performAccountDeletionCleanup()
     endUser();
     view.stopUserTransfers();
 
-    // Shared files go only while nobody else has signed in since.
+    // Shared files go only while the account's user is the one signed in
+    // here and no other user is signed in in this process.
     const bool removedAll = user != nullptr && removeLocalAccountData (environment, *user, true);
     endSession (removedAll);
 }
 
 void SessionController::endUser()
 {
+    membership.reset();
     if (user != nullptr)
         user->end();
+}
+
+void SessionController::endForDeletedAccount()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    Logger::getInstance().info ("Signing out: this account was deleted in another window");
+
+    // A restore whose refresh has not brought the user yet has shown nothing
+    // and started nothing but the refresh.
+    restoreRefresh.reset();
+    if (user == nullptr)
+    {
+        membership.reset();
+        showSignedOut();
+        view.setTicking (true);
+        return;
+    }
+
+    // The deletion removes what is left of the account, the drag-cache
+    // copies included.
+    endSession (true);
+}
+
+void SessionController::joinSignedInUsers (ProviderUser signedInUser)
+{
+    // Leave first: a new session start replaces the user.
+    membership.reset();
+    membership = environment.signedInUsers().join (std::move (signedInUser), [this] { endForDeletedAccount(); });
 }
 
 void SessionController::endSession (bool accountDeleted)
@@ -531,7 +570,13 @@ void SessionController::endSession (bool accountDeleted)
     // Before anything else: nothing of this user may stay in the pages or
     // reach the next user's uploads, and nothing of theirs is written later.
     view.stopUserTransfers();
-    view.forgetUserLocalState (accountDeleted);
+    view.forgetUserLocalState();
+
+    // After an account deletion its drag-cache copies are gone already, and
+    // a clear would write the empty manifest back into the folder just
+    // deleted.
+    if (! accountDeleted)
+        clearDragCacheAtSignOut (environment, user.get());
 
     // Only the session's provider: other providers' records stay.
     if (owner.has_value() && ! user->getProvider().empty())

@@ -188,11 +188,10 @@ public:
         pagesUser = user;
     }
     void hidePages() override { pagesShow = false; }
-    void forgetUserLocalState (bool accountDeleted) override
+    void forgetUserLocalState() override
     {
         forgottenWhileSignedIn.push_back (backend::isSignedIn (pagesUser));
         pagesUser = nullptr;
-        forgotten.push_back (accountDeleted);
         steps.push_back ("forget");
     }
     void stopUserTransfers() override
@@ -208,7 +207,6 @@ public:
     bool pagesShow = false;
     backend::UserRef pagesUser;                // the user the pages hold
     std::vector<backend::UserRef> wiredFor;
-    std::vector<bool> forgotten;               // one entry per logout: whether the account was deleted
     std::vector<bool> forgottenWhileSignedIn;  // one entry per logout: the pages' user had not ended yet
     std::vector<std::string> steps;            // "stop" and "forget", in the order they ran
     std::function<void()> onStopTransfers;

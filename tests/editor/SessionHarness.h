@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DragCache.h"
 #include "SessionController.h"
 #include "SessionFakes.h"
 #include "TempFolder.h"
@@ -27,6 +28,8 @@ struct Harness
         environment.dialogs = dialogs;
         environment.clock = clock;
         environment.processSessionOverride = &processSession;
+        environment.signedInUsersOverride = &signedInUsers;
+        environment.dragCacheOverride = &dragCache;
     }
 
     /** A stored Google credential: valid for an hour, or already expired. */
@@ -65,6 +68,8 @@ struct Harness
     std::shared_ptr<ScriptedProvider> discord = std::make_shared<ScriptedProvider> (OAuthProvider::discord);
     std::shared_ptr<ScriptedProvider> microsoft = std::make_shared<ScriptedProvider> (OAuthProvider::microsoft);
     ProcessSession processSession;
+    SignedInUsers signedInUsers;                // the process's: a second session over environment shares it
+    DragCache dragCache { temp.root.getChildFile ("app-data").getChildFile ("cache") };
     RecordingView view;
     SessionEnvironment environment;
     std::unique_ptr<SessionController> session;
