@@ -54,6 +54,31 @@ inline OAuthResult tokensThenUser (const std::function<OAuthResult()>& requestTo
     return withUserInfo (tokens, fetchUser (tokens.accessToken));
 }
 
+/** A refresh that reads the user again (Discord's): as tokensThenUser,
+    except that a failed user step leaves the refreshed tokens as they are,
+    without a user. The provider has spent the refresh token they replace (a
+    rotating one is refused from now on), so they are the credential now; the
+    user is the one whose stored record was refreshed. */
+inline OAuthResult refreshThenUser (const std::function<OAuthResult()>& requestTokens, const char* failurePrefix,
+                                    const std::function<OAuthResult (const std::string& accessToken)>& fetchUser)
+{
+    OAuthResult tokens;
+    try
+    {
+        tokens = requestTokens();
+    }
+    catch (const std::exception& e)
+    {
+        return failedResult (failurePrefix + std::string (e.what()));
+    }
+
+    if (! tokens.success)
+        return tokens;
+
+    const auto user = fetchUser (tokens.accessToken);
+    return user.success ? withUserInfo (tokens, user) : tokens;
+}
+
 /** "yes"/"no" and the token's length for a log line: never any of its characters. */
 inline std::string describeParsedTokenForLog (const OAuthResult& parsed)
 {

@@ -34,14 +34,21 @@ bool removeLocalAccountData (const SessionEnvironment& environment, const backen
     const bool stillTheirs = owner.owns (session) || (signedInHere && ! session.valid);
     if (! stillTheirs)
     {
+        std::string removal = "no stored credential of theirs to remove";
         if (environment.credentialStore != nullptr)
         {
-            const auto record = environment.credentialStore->loadToken (owner.provider);
-            if (record.has_value() && owner.owns (*record))
-                environment.credentialStore->deleteToken (owner.provider);
+            const auto read = environment.credentialStore->readToken (owner.provider);
+            if (read.failed())
+                removal = "their stored credential could not be read";
+            else if (read.found() && owner.owns (read.record))
+                removal = environment.credentialStore->deleteToken (owner.provider)
+                            ? "removed only their own stored credential"
+                            : "their stored credential could not be removed";
         }
 
-        log.info ("Account deleted for a user no longer signed in: removed only their own stored credential");
+        log.info (std::string (signedInHere ? "Account deleted while another user holds this process's session: "
+                                            : "Account deleted for a user no longer signed in: ")
+                  + removal);
         return false;
     }
 

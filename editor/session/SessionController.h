@@ -38,7 +38,9 @@ class UserInitialisation;
     provider refuses for good end the user first: nothing queued for them
     acts afterwards, and nothing of theirs reaches the next user. Logout
     deletes the stored credential and clears the process session only while
-    they are the user's own.
+    they are the user's own; a store that will not remove the credential is
+    asked once more, and then the sign-in screen says the sign-in stays on
+    this computer.
 
     It owns no window and no timer. It shows through its SessionView, reads
     time and defers work through the environment's clock, asks through its

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "RefreshFlights.h"
 #include "SessionController.h"
 #include "SessionFakes.h"
 #include "TempFolder.h"
@@ -27,6 +28,11 @@ struct Harness
         environment.dialogs = dialogs;
         environment.clock = clock;
         environment.processSessionOverride = &processSession;
+
+        // Tokens an earlier test's refresh could not save are not this one's.
+        for (const auto provider : { OAuthProvider::google, OAuthProvider::github,
+                                     OAuthProvider::discord, OAuthProvider::microsoft })
+            RefreshFlights::forProcess().keepUnsaved (provider, std::nullopt);
     }
 
     /** A stored Google credential: valid for an hour, or already expired. */
