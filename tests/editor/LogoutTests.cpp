@@ -133,7 +133,9 @@ TEST_F (Logout, AccountDeletionLeavesNothingBehindUnderTheRoots)
                                         "Deleted app data directory: " + roots.appData.getFullPathName().toStdString(),
                                         "Deleted log file",
                                         "Logout triggered",
+                                        "No Keychain token left to clear for provider: google",
                                         "Logout complete - showing login screen" }));
+    EXPECT_FALSE (log.contains ("Kept Keychain token")) << "a record just deleted was reported kept";
 }
 
 TEST_F (Logout, TheNextUsersDropsWaitForTheirOwnPagesAndNothingOfThePreviousUserStays)

@@ -166,8 +166,14 @@ TEST_F (SharedCredential, AnAccountDeletionAnsweredAfterAnotherUserSignedInLeave
         ASSERT_TRUE (pumpUntil ([&] { return tabsOf (*editor)->isVisible(); }));
         const auto boxesBefore = dialogs.shown.size();
 
+        LogReader log;
         ASSERT_TRUE (pumpUntil ([&] { return ! standin.requestsTo ("/api/user/delete")[0]["status"].isVoid(); }, 10s));
         testsupport::pumpFor (400ms);
+        if (std::string (c.name) == "deleted")
+        {
+            // A logged out, which removed their record.
+            EXPECT_TRUE (log.contains ("Account deleted for a user no longer signed in: no stored credential of theirs to remove"));
+        }
 
         EXPECT_TRUE (tabsOf (*editor)->isVisible()) << "B stays signed in";
         EXPECT_EQ (dialogs.shown.size(), boxesBefore) << "B was shown a box about A's account";
