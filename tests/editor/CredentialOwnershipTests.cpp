@@ -243,6 +243,21 @@ INSTANTIATE_TEST_SUITE_P (Table, LostRecords, testing::Values (
     LostRecord { "LogoutWithAnotherUsersRecord", true, true }),
     [] (const auto& info) { return std::string (info.param.name); });
 
+TEST (OwnRecords, ASignInThatNamesNoUserFailsAndStoresNothing)
+{
+    Harness h;
+    signingIn (h);
+    auto nobody = signedInAs ("token-of-nobody");
+    nobody.userId.clear();
+    h.google->answer (nobody);
+    h.clock->runPosted();
+
+    EXPECT_EQ (h.session->getState(), SessionState::failureCountdown);
+    EXPECT_FALSE (h.credentialKept());
+    EXPECT_FALSE (h.processSession.valid);
+    EXPECT_TRUE (h.backend->waiting.empty()) << "a session started for nobody";
+}
+
 TEST (OwnRecords, ARefusedRequestOfASignInWithoutRefreshTokenFailsAndKeepsTheCredentialAndSession)
 {
     // GitHub issues no refresh token: nothing can renew its token.

@@ -272,18 +272,23 @@ TEST_F (SharedCredential, AGitHubSessionStaysItsUsersInTheNextEditorOfTheProcess
     ASSERT_TRUE (pumpUntil ([&] { return tabsOf (*first)->isVisible(); }));
     ASSERT_TRUE (getProcessSession().isOf ("github", "stored-user"));
 
-    // Another host process saves B's Google sign-in, which the restore tries
-    // first of all stored records.
+    // Another host process signs B in, with Google (which the restore tries
+    // first of all stored records) and then with GitHub: A's record is B's now.
     storeUserA();
     roots.store->records[OAuthProvider::google].userId = "b-1";
+    roots.storeCredential (OAuthProvider::github, issueTokens (standin, "github", R"({"id":"b-1","login":"b"})"), 0);
+    roots.store->records[OAuthProvider::github].userId = "b-1";
 
+    // A's second editor in this process opens as A, from the process session.
     ViewRef second (makeEditor (roots));
-    ASSERT_TRUE (pumpUntil ([&] { return tabsOf (*second)->isVisible(); }));
+    ASSERT_TRUE (pumpUntil ([&] { return tabsOf (*second)->isVisible() || showsSignInButtons (*second); }));
 
+    EXPECT_TRUE (tabsOf (*second)->isVisible()) << "A's session in this process was taken for expired";
     EXPECT_TRUE (getProcessSession().isOf ("github", "stored-user")) << "the second editor opened in another account";
     EXPECT_EQ (getProcessSession().accessToken, a.accessToken);
     const auto initialisations = standin.requestsTo ("/api/user/initialize");
     ASSERT_EQ (initialisations.size(), 2);
-    EXPECT_EQ (juce::JSON::parse (initialisations[1]["body"].toString())["oauthProvider"].toString(), "github");
+    EXPECT_EQ (juce::JSON::parse (initialisations[1]["body"].toString())["oauthToken"].toString(), juce::String (a.accessToken));
     EXPECT_EQ (roots.store->records[OAuthProvider::google].userId, "b-1");
+    EXPECT_EQ (roots.store->records[OAuthProvider::github].userId, "b-1");
 }
