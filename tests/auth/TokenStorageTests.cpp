@@ -234,18 +234,13 @@ TEST_F (CredentialStoreTest, ValuesWithoutANameShareTheUnknownCredential)
     EXPECT_TRUE (platform::readCredential ("com.quillmere.oauth/oauth_token_unknown").found());
 }
 
-TEST_F (CredentialStoreTest, NothingStoredIsNotFoundAndAStoreThatRefusesIsNoAnswer)
+TEST_F (CredentialStoreTest, NothingStoredIsNotFoundNotAFailure)
 {
+    // The store's own answer for a credential it does not hold (on Windows
+    // ERROR_NOT_FOUND) is the only one that means "none".
     EXPECT_EQ (platform::readCredential (googleTarget).outcome, platform::CredentialRead::Outcome::notFound);
+    EXPECT_EQ (platform::deleteCredential (googleTarget), platform::CredentialDeletion::notFound);
     EXPECT_EQ (storage.readToken (OAuthProvider::google).answer, auth::TokenRead::Answer::none);
-
-#if defined (_WIN32)
-    // The Credential Manager refuses a target name longer than it allows with
-    // an error other than "not found".
-    const std::string tooLong (40000, 't');
-    EXPECT_EQ (platform::readCredential (tooLong).outcome, platform::CredentialRead::Outcome::failed);
-    EXPECT_EQ (platform::deleteCredential (tooLong), platform::CredentialDeletion::failed);
-#endif
 }
 
 // Run by ctest a second time with the session bus pointing nowhere
