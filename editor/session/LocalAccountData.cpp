@@ -14,22 +14,51 @@ namespace
 constexpr OAuthProvider everyProvider[] { OAuthProvider::google, OAuthProvider::github,
                                           OAuthProvider::discord, OAuthProvider::microsoft };
 
-/** Deletes the account's stored records, whichever provider holds them;
-    adds the ids of the users they named to userIds. How many went. */
-int removeCredentialsOf (auth::TokenStore& store, const AccountIdentity& account, std::set<std::string>& userIds)
+/** What became of the account's stored records. */
+struct CredentialRemoval
 {
     int removed = 0;
+    int unreadable = 0;      // the store did not answer: whose the record is, is not known
+    int notRemoved = 0;      // the account's, but the store kept it
+
+    std::string describe() const
+    {
+        if (removed == 0 && unreadable == 0 && notRemoved == 0)
+            return "no stored credential of the account to remove";
+
+        std::string text = "removed " + std::to_string (removed) + " of its stored credentials";
+        if (notRemoved > 0)
+            text += ", could not remove " + std::to_string (notRemoved);
+        if (unreadable > 0)
+            text += ", could not read " + std::to_string (unreadable);
+        return text;
+    }
+};
+
+/** Deletes the account's stored records, whichever provider holds them;
+    adds the ids of the users they named to userIds. */
+CredentialRemoval removeCredentialsOf (auth::TokenStore& store, const AccountIdentity& account,
+                                       std::set<std::string>& userIds)
+{
+    CredentialRemoval removal;
     for (const auto provider : everyProvider)
     {
-        const auto record = store.loadToken (provider);
-        if (! record.has_value() || ! account.includes (provider, *record))
+        const auto read = store.readToken (provider);
+        if (read.failed())
+        {
+            ++removal.unreadable;
+            continue;
+        }
+        if (! read.found() || ! account.includes (provider, read.record))
             continue;
 
         if (store.deleteToken (provider))
-            ++removed;
-        userIds.insert (record->userId);
+            ++removal.removed;
+        else
+            ++removal.notRemoved;
+        userIds.insert (read.record.userId);
     }
-    return removed;
+    return removal;
 }
 
 void removeAppDataFolder (const juce::File& folder)
@@ -119,8 +148,9 @@ bool removeLocalAccountData (const SessionEnvironment& environment, const backen
         if (account.includes (session))
             session = {};
 
-        const int removed = environment.credentialStore != nullptr
-                              ? removeCredentialsOf (*environment.credentialStore, account, userIds) : 0;
+        const auto removal = environment.credentialStore != nullptr
+                               ? removeCredentialsOf (*environment.credentialStore, account, userIds)
+                               : CredentialRemoval {};
 
         userIds.erase (std::string());
         for (const auto& userId : userIds)
@@ -129,8 +159,7 @@ bool removeLocalAccountData (const SessionEnvironment& environment, const backen
         const std::string why = anotherUserSignedIn ? "another user is signed in in this process"
                               : signedInHere        ? "the process session is another user's"
                                                     : "its user is no longer signed in";
-        log.info ("Account deleted while " + why + ": removed only its " + std::to_string (removed)
-                  + " stored credentials and its drag-cache copies");
+        log.info ("Account deleted while " + why + ": " + removal.describe() + ", and its drag-cache copies");
         return false;
     }
 
@@ -143,7 +172,7 @@ bool removeLocalAccountData (const SessionEnvironment& environment, const backen
     log.info ("DragCache: force-cleared on account deletion");
 
     if (environment.credentialStore != nullptr)
-        removeCredentialsOf (*environment.credentialStore, account, userIds);
+        log.info ("Account deletion: " + removeCredentialsOf (*environment.credentialStore, account, userIds).describe());
 
     removeAppDataFolder (environment.appDataFolder);
     removeLogFile (environment.logFile);

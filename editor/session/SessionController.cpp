@@ -169,6 +169,16 @@ void SessionController::handleOAuthResult (const OAuthResult& result, OAuthProvi
         return;
     }
 
+    // A sign-in that names no user could not tell its stored record from
+    // another user's: it fails as the providers' own user checks do.
+    if (result.success && result.userId.empty())
+    {
+        OAuthResult failed;
+        failed.errorMessage = "Missing user ID in response";
+        handleOAuthResult (failed, provider);
+        return;
+    }
+
     if (result.success)
     {
         log.info (displayName + " OAuth authentication successful!");
@@ -347,9 +357,12 @@ void SessionController::saveProcessSession()
     session.valid = true;
 
     // The stored record knows when this token runs out, so that a later
-    // editor can judge it as it would judge the record.
-    const auto stored = tokenStorage->load (providerIndexFromName (session.provider));
-    session.expiresAt = stored.has_value() && stored->accessToken == session.accessToken ? stored->expiresAt : 0;
+    // editor can judge it as it would judge the record; a token that never
+    // runs out (GitHub's) gives the session no expiry.
+    const auto provider = providerIndexFromName (session.provider);
+    const auto stored = tokenStorage->load (provider);
+    session.expiresAt = stored.has_value() && stored->accessToken == session.accessToken
+                          ? auth::processSessionExpiry (provider, stored->expiresAt) : 0;
 
     Logger::getInstance().info ("Process session saved for: " + session.email);
 }
@@ -461,11 +474,12 @@ void SessionController::onBackendInitFailure (const backend::ErrorResponse& erro
 
     // Refused even after the one renewal: the renewal failed only for now (a
     // refusal of the provider would have signed the user out), or the backend
-    // refuses a token the provider has just given. Either way the credential
-    // stays; only the provider's refusal ends it.
+    // refuses a token the provider has just given. Either way nothing was done
+    // to the stored credential, whoever's it is by now; only the provider's
+    // refusal ends it.
     if (error.statusCode == 401)
-        Logger::getInstance().info ("Kept the stored credential for provider: " + user->getProvider()
-                                    + " (its refresh may succeed later)");
+        Logger::getInstance().info ("Left the stored credential for provider: " + user->getProvider()
+                                    + " as it is (the backend refused the session's token)");
 
     clock->post (ifAlive (aliveFlag, [this, error]
     {
@@ -579,12 +593,27 @@ void SessionController::endSession (bool accountDeleted)
         clearDragCacheAtSignOut (environment, user.get());
 
     // Only the session's provider: other providers' records stay.
+    juce::String notRemoved;
     if (owner.has_value() && ! user->getProvider().empty())
     {
-        if (tokenStorage->forgetOwn (*owner))
-            log.info ("Cleared Keychain token for provider: " + user->getProvider());
-        else
-            log.info ("Kept Keychain token for provider: " + user->getProvider() + " (not this user's)");
+        const auto& name = user->getProvider();
+        switch (tokenStorage->forgetOwn (*owner))
+        {
+            case StoredCredential::Forgetting::deleted:
+                log.info ("Cleared Keychain token for provider: " + name);
+                break;
+            case StoredCredential::Forgetting::nothingStored:
+                log.info ("No Keychain token left to clear for provider: " + name);
+                break;
+            case StoredCredential::Forgetting::anotherUsers:
+                log.info ("Kept Keychain token for provider: " + name + " (not this user's)");
+                break;
+            case StoredCredential::Forgetting::failed:
+                // The next editor would sign in as this user: they must know.
+                log.error ("Could not remove the Keychain token for provider: " + name + "; the sign-in stays on this computer");
+                notRemoved = sessiontexts::signInNotRemovedText();
+                break;
+        }
     }
 
     user = nullptr;
@@ -593,7 +622,7 @@ void SessionController::endSession (bool accountDeleted)
     screen.returnToLoginMessage.clear();
 
     view.hidePages();
-    showSignedOut();
+    showSignedOut (notRemoved);
 
     SessionFiles (environment.appDataFolder).deleteLoginState();
 

@@ -39,7 +39,9 @@ class UserInitialisation;
     provider refuses for good end the user first: nothing queued for them
     acts afterwards, and nothing of theirs reaches the next user. Logout
     deletes the stored credential and clears the process session only while
-    they are the user's own.
+    they are the user's own; a store that will not remove the credential is
+    asked once more, and then the sign-in screen says the sign-in stays on
+    this computer.
 
     While it has a user (restored, or from the session start until the
     user leaves) the user is among the process's SignedInUsers: what other

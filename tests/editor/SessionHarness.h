@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DragCache.h"
+#include "RefreshFlights.h"
 #include "SessionController.h"
 #include "SessionFakes.h"
 #include "TempFolder.h"
@@ -30,6 +31,11 @@ struct Harness
         environment.processSessionOverride = &processSession;
         environment.signedInUsersOverride = &signedInUsers;
         environment.dragCacheOverride = &dragCache;
+
+        // Tokens an earlier test's refresh could not save are not this one's.
+        for (const auto provider : { OAuthProvider::google, OAuthProvider::github,
+                                     OAuthProvider::discord, OAuthProvider::microsoft })
+            RefreshFlights::forProcess().keepUnsaved (provider, std::nullopt);
     }
 
     /** A stored Google credential: valid for an hour, or already expired. */
