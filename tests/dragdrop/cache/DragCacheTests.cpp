@@ -807,6 +807,7 @@ TEST (DragCache, ClearingOneUserLeavesTheOthersEntries)
                                  DragCache::makeKey ("u1", "project", "p1", "b.wav"),
                                  DragCache::makeKey ("u10", "personal", "", "a.wav"),
                                  DragCache::makeKey ("u1/scope:personal", "", "", "a.wav"),
+                                 DragCache::makeKey ("u1/x", "personal", "", "a.wav"),
                                  DragCache::makeKey ("u2", "personal", "", "u1.wav") };
     for (const auto& key : keys)
         disk.storeAt (1, key, 1);
@@ -817,14 +818,16 @@ TEST (DragCache, ClearingOneUserLeavesTheOthersEntries)
 
     disk.cache.clearUser ("u1");
 
+    EXPECT_EQ (disk.cache.getEntryCount(), 4);
     DragCache reopened (disk.folder);
     for (size_t i = 0; i < std::size (keys); ++i)
     {
         const bool cleared = i < 2;
         EXPECT_EQ (copies[i].existsAsFile(), ! cleared) << keys[i];
+        EXPECT_EQ (disk.cache.getCachedFile (keys[i]), cleared ? juce::File() : copies[i]) << keys[i];
         EXPECT_EQ (reopened.getCachedFile (keys[i]).existsAsFile(), ! cleared) << keys[i];
     }
-    EXPECT_EQ (reopened.getEntryCount(), 3);
+    EXPECT_EQ (reopened.getEntryCount(), 4) << "the manifest was written";
     EXPECT_TRUE (log.contains ("DragCache: cleared the entries of one user"));
 }
 
