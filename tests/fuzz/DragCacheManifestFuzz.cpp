@@ -29,7 +29,8 @@ int copiesIn (const juce::File& folder)
 
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {
-    const auto text = juce::String::fromUTF8 (reinterpret_cast<const char*> (data), static_cast<int> (size));
+    // The text as the cache reads the file: not UTF-8 throughout, it is read as the file reader reads it.
+    const auto text = dragdrop::cachefiles::textOf (std::string (reinterpret_cast<const char*> (data), size));
 
     const auto entries = DragCache::parseManifest (text);
     for (const auto& [key, entry] : entries)
