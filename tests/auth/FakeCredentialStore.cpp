@@ -2,6 +2,8 @@
 
 #include "CredentialStore.h"
 
+#include <mutex>
+
 namespace fakestore
 {
 namespace
@@ -9,6 +11,10 @@ namespace
 std::map<std::string, std::string> stored;
 int writes = 0;
 int refusedWrite = 0;
+
+// The platform functions below may be called from several threads at once,
+// as the system's store may; the test's own calls come from one.
+std::mutex storeMutex;
 } // namespace
 
 std::map<std::string, std::string>& credentials() { return stored; }
@@ -33,6 +39,7 @@ namespace platform
 bool writeCredential (const std::string& target, const std::string& blob) noexcept
 {
     using namespace fakestore;
+    const std::scoped_lock lock (storeMutex);
     if (++writes == refusedWrite || blob.size() > maxCredentialBlobBytes)
         return false;
 
@@ -42,6 +49,7 @@ bool writeCredential (const std::string& target, const std::string& blob) noexce
 
 std::optional<std::string> readCredential (const std::string& target) noexcept
 {
+    const std::scoped_lock lock (fakestore::storeMutex);
     const auto it = fakestore::stored.find (target);
     if (it == fakestore::stored.end())
         return std::nullopt;
@@ -50,6 +58,7 @@ std::optional<std::string> readCredential (const std::string& target) noexcept
 
 CredentialDeletion deleteCredential (const std::string& target) noexcept
 {
+    const std::scoped_lock lock (fakestore::storeMutex);
     return fakestore::stored.erase (target) > 0 ? CredentialDeletion::deleted : CredentialDeletion::notFound;
 }
 } // namespace platform

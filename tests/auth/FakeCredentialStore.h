@@ -6,7 +6,9 @@
 /** An in-memory credential store that a test executable links in place of
     the system's: it defines platform::writeCredential, readCredential and
     deleteCredential with the real store's bound, and refuses a chosen write,
-    as a store that fails half-way through a save does. One test thread only. */
+    as a store that fails half-way through a save does. The platform
+    functions take a lock, so code under test may call them from several
+    threads; the functions below are for the test's one thread. */
 namespace fakestore
 {
 /** Target name to blob, as stored now. */
