@@ -52,6 +52,16 @@ protected:
 
     int runProbe (const juce::File& temp, int threads, int lines, const juce::String& extraLine = {})
     {
+        juce::ChildProcess child;
+        if (! startProbe (child, temp, threads, lines, extraLine))
+            return -1;
+        child.waitForProcessToFinish (60000);
+        return static_cast<int> (child.getExitCode());
+    }
+
+    static bool startProbe (juce::ChildProcess& child, const juce::File& temp, int threads, int lines,
+                            const juce::String& extraLine = {})
+    {
         // TEMP reaches the child through the environment it inherits; on
         // Windows set wide, so a name the code page cannot hold gets there.
        #if JUCE_WINDOWS
@@ -59,14 +69,10 @@ protected:
        #else
         setenv ("TEMP", temp.getFullPathName().toRawUTF8(), 1);
        #endif
-        juce::ChildProcess child;
         juce::StringArray args { LOGGER_PROBE_PATH, juce::String (threads), juce::String (lines) };
         if (extraLine.isNotEmpty())
             args.add (extraLine);
-        if (! child.start (args, 0))
-            return -1;
-        child.waitForProcessToFinish (60000);
-        return static_cast<int> (child.getExitCode());
+        return child.start (args, 0);
     }
 
     juce::StringArray readLines() const { return readLines (dir); }
@@ -115,6 +121,30 @@ TEST_F (LoggerProcess, SecondProcessAppendsToTheSameFile)
     for (const auto& line : readLines())
         initialised += line.contains ("=== Logger initialized ===") ? 1 : 0;
     EXPECT_EQ (initialised, 2);
+}
+
+TEST_F (LoggerProcess, TwoProcessesAppendingAtOnceKeepEveryLineWhole)
+{
+    // Two hosts writing at the same time: every line of both lands at the end
+    // of the file, none written over by the other's.
+    constexpr int threads = 4, lines = 1000;
+    juce::ChildProcess first, second;
+    ASSERT_TRUE (startProbe (first, dir, threads, lines));
+    ASSERT_TRUE (startProbe (second, dir, threads, lines));
+    ASSERT_TRUE (first.waitForProcessToFinish (120000));
+    ASSERT_TRUE (second.waitForProcessToFinish (120000));
+    ASSERT_EQ (first.getExitCode(), 0u);
+    ASSERT_EQ (second.getExitCode(), 0u);
+
+    const auto written = readLines();
+    EXPECT_EQ (written.size(), 2 * (1 + threads * lines + 2 + 1));
+
+    const std::regex stamped (R"(^\[\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}\.\d{3}\] \[(INFO |WARN )\] .*\r$)");
+    int broken = 0;
+    for (const auto& line : written)
+        if (line != "lines\r" && ! std::regex_match (line.toStdString(), stamped))
+            ++broken;
+    EXPECT_EQ (broken, 0);
 }
 
 TEST_F (LoggerProcess, TempFolderNamedOutsideTheCodePageGetsTheLog)
