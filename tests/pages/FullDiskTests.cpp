@@ -22,7 +22,7 @@ struct WriterCase
 {
     const char* file;
     std::function<bool (const juce::File& folder)> write;
-    const char* logged;
+    std::string logged;   // followed by the file's path
 };
 
 TEST (StoredFiles, AWriteThatFailsAtItsLastFlushKeepsEveryFileAndSaysSo)
@@ -62,7 +62,8 @@ TEST (StoredFiles, AWriteThatFailsAtItsLastFlushKeepsEveryFileAndSaysSo)
 
         EXPECT_FALSE (written) << c.file;
         EXPECT_EQ (wholefile::read (file).bytes, before) << c.file;
-        EXPECT_EQ (log.linesContaining (c.logged).size(), 1u) << c.file << "\n" << log.text();
+        // Other test processes log to the same file: their lines name their own folders.
+        EXPECT_EQ (log.linesContaining (c.logged + file.getFullPathName().toStdString()).size(), 1u) << c.file << "\n" << log.text();
         EXPECT_EQ (temp.root.getNumberOfChildFiles (juce::File::findFiles), 1) << c.file << ": a temporary was left";
     }
 }

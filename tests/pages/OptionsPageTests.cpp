@@ -277,7 +277,7 @@ TEST_F (OptionsPage, ASaveThatFailsSaysItWasNotSaved)
     {
         const char* name;
         bool (*prepare) (const juce::File& folder);
-        const char* logged;
+        std::string logged;   // followed by the file's path
     };
 
     std::vector<Case> cases {
@@ -321,7 +321,8 @@ TEST_F (OptionsPage, ASaveThatFailsSaysItWasNotSaved)
         EXPECT_EQ (dialogs->requests[0].title, "Settings Not Saved") << c.name;
         EXPECT_EQ (dialogs->requests[0].icon, ui::DialogService::Icon::warning) << c.name;
 
-        EXPECT_EQ (log.linesContaining (c.logged).size(), 3u) << c.name << "\n" << log.text();
+        const auto file = settingsFolder().getChildFile ("plugin_settings.txt").getFullPathName().toStdString();
+        EXPECT_EQ (log.linesContaining (c.logged + file).size(), 3u) << c.name << "\n" << log.text();
         EXPECT_EQ (log.count ("Window size saved"), 0) << c.name;
     }
 }

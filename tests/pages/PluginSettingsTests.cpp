@@ -151,7 +151,7 @@ TEST (PluginSettings, AFailedWriteIsLoggedAsAnErrorAndKeepsTheValuesInMemory)
     {
         const char* name;
         bool (*prepare) (const juce::File& folder);
-        const char* logged;
+        std::string logged;   // followed by the file's path
     };
 
     const std::vector<Case> cases {
@@ -179,7 +179,8 @@ TEST (PluginSettings, AFailedWriteIsLoggedAsAnErrorAndKeepsTheValuesInMemory)
 
         EXPECT_FALSE (savePluginSettings (folder)) << c.name;
 
-        EXPECT_TRUE (log.contains (c.logged)) << c.name << "\n" << log.text();
+        EXPECT_TRUE (log.contains (c.logged + folder.getChildFile ("plugin_settings.txt").getFullPathName().toStdString()))
+            << c.name << "\n" << log.text();
         EXPECT_EQ (Values::current(), (Values { 26, 900, 800, false, 3 })) << c.name;
         EXPECT_EQ (folder.getChildFile ("plugin_settings.txt").isSymbolicLink(), link) << c.name << ": written over";
     }

@@ -83,6 +83,7 @@ TEST (FilesPagePreferences, AFileThatCannotBeReadIsNotWrittenOver)
     }
 
     EXPECT_TRUE (prefs.isSymbolicLink()) << "replaced: the lines it holds, the Projects page's among them, are lost";
-    EXPECT_EQ (log.linesContaining ("[ERROR] Failed to save folder preferences: could not read").size(), 1u) << log.text();
+    EXPECT_EQ (log.linesContaining ("[ERROR] Failed to save folder preferences: could not read "
+                                    + prefs.getFullPathName().toStdString()).size(), 1u) << log.text();
 }
 } // namespace
