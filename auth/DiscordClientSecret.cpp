@@ -16,7 +16,7 @@ std::string trimmed (const std::string& text)
 
 std::string storedSecret()
 {
-    return trimmed (platform::readCredential (discordClientSecretCredential).value_or (std::string()));
+    return trimmed (platform::readCredential (discordClientSecretCredential).blob);
 }
 } // namespace
 
