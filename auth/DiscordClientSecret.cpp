@@ -1,22 +1,58 @@
 #include "DiscordClientSecret.h"
 
 #include "CredentialStore.h"
+#include "CrossProcessLock.h"
 #include "Logger.h"
+#include "WholeFile.h"
 
 namespace auth
 {
+namespace
+{
+std::string trimmed (const std::string& text)
+{
+    return juce::String::fromUTF8 (text.data(), static_cast<int> (text.size())).trim().toStdString();
+}
+
+std::string storedSecret()
+{
+    return trimmed (platform::readCredential (discordClientSecretCredential).blob);
+}
+} // namespace
+
 std::string loadDiscordClientSecret (const juce::File& folder)
 {
     auto& log = Logger::getInstance();
     const auto file = folder.getChildFile ("discord_client_secret.txt");
 
-    if (! file.existsAsFile())
+    // Two host processes may build the provider at once. Under one lock the
+    // first moves the file's secret into the store and deletes the file; the
+    // other then finds no file and reads the store, and never takes a file
+    // deleted under it for a blank one, which would delete what was just
+    // stored. The lock is held across a read, a store and a deletion only.
+    const auto lock = platform::CrossProcessLock::acquire (wholefile::lockNameFor (file), std::chrono::seconds (2));
+
+    if (lock == nullptr || file.isDirectory())
     {
-        const auto stored = platform::readCredential (discordClientSecretCredential).blob;
-        return juce::String::fromUTF8 (stored.data(), static_cast<int> (stored.size())).trim().toStdString();
+        if (lock == nullptr && file.existsAsFile())
+            log.warn ("discord_client_secret.txt is busy in another process; the stored Discord client secret is used");
+        return storedSecret();
     }
 
-    const auto secret = file.loadFileAsString().trim().toStdString();
+    const auto contents = wholefile::read (file);
+    if (contents.state == wholefile::Contents::State::missing)
+        return storedSecret();
+
+    if (contents.state == wholefile::Contents::State::unreadable)
+    {
+        // Not blank: what the file holds is not known, so the stored secret stays.
+        log.warn ("discord_client_secret.txt could not be read; the stored Discord client secret is kept");
+        return storedSecret();
+    }
+
+    // Decoded as the framework reads a text file (UTF-8, or UTF-16 after its mark).
+    juce::MemoryInputStream text (contents.bytes.data(), contents.bytes.size(), false);
+    const auto secret = text.readEntireStreamAsString().trim().toStdString();
     if (secret.empty())
     {
         platform::deleteCredential (discordClientSecretCredential);

@@ -13,7 +13,14 @@ inline constexpr const char* discordClientSecretCredential = "com.quillmere.oaut
     discord_client_secret.txt in folder; its content, white space removed at
     both ends, moves into the credential store and the file is deleted (a
     blank file removes the stored secret). Without a file the stored secret is
-    used. Empty when there is none. The value is never logged.
+    used, and so it is when the file is there but cannot be read: a read
+    failure is no blank file. Empty when there is none. The value is never
+    logged.
+
+    The move runs under a lock every process of the user respects (held for
+    at most a read, a store and a deletion; not had within 2 s, the stored
+    secret is used and the file left), so two processes starting at once
+    cannot delete the secret the other has just stored.
 
     When the store refuses the secret the file stays, so it is not lost, and
     its value is used for this process. Message thread, when the provider is

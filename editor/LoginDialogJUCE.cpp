@@ -51,8 +51,9 @@ LoginDialogJUCE::LoginDialogJUCE (const SharedOAuthManagers& sharedProviders, Se
 
     const auto restored = restoreSession();
 
-    // Before the options page has read the settings file (in the first editor
-    // of a process) this is the default size; attached() applies the saved one.
+    // The user's settings before anything reads one: this size, and the Files
+    // page's clean-up of the drag folder, which runs as the page is built.
+    loadPluginSettingsOnce (sessionEnvironment.appDataFolder);
     setSize (PluginSettings::windowWidth, PluginSettings::windowHeight);
 
     auto providers = sharedProviders;

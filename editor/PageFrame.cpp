@@ -39,6 +39,10 @@ PageFrame::PageFrame (const PageServices& services, bool dark, const juce::File&
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
+    // The Files page reads the clean-up settings as it is built, before the
+    // Options page: the file must be read first.
+    loadPluginSettingsOnce (appDataFolder);
+
     tabs = std::make_unique<juce::TabbedComponent> (juce::TabbedButtonBar::TabsAtTop);
     tabs->setTabBarDepth (tabBarDepth);
 

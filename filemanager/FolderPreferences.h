@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FolderPrefsText.h"
 #include "FolderStates.h"
 #include "ScopeRows.h"
 
@@ -32,8 +33,11 @@ public:
     void load (PageFolders& folders);
 
     /** Takes the open folders and roots from the rows as the saved states and
-        writes them with folders. False when the file could not be written
-        (logged); the states in memory are those of the rows all the same. */
+        writes them with folders. A root whose rows came from no listing
+        (loading, failed, never listed) keeps the states saved for it, and so
+        does every project until the project list has come. False when the
+        file could not be written (logged); the states in memory are the new
+        ones all the same. */
     bool save (const filemanager::ScopeRows& rows, const PageFolders& folders);
 
     /** The same with the page's own folders. */
@@ -45,6 +49,12 @@ public:
     folderprefs::FolderStates states;
 
 private:
+    /** Whether rows of a listing stand under root, not only a placeholder. */
+    static bool holdsListedRows (const FileTreeItem* root);
+
+    /** Copies the saved states of every project into snapshot. */
+    void keepSavedProjectStates (folderprefs::Snapshot& snapshot) const;
+
     const juce::File prefsFile;
 
     JUCE_DECLARE_NON_COPYABLE (FolderPreferences)

@@ -47,8 +47,7 @@ OptionsView::OptionsView (const PageServices& services, DragCache& dragCache, co
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    if (! pluginSettingsLoaded)
-        loadPluginSettings (settingsFolder);
+    loadPluginSettingsOnce (settingsFolder);
 
     setUpLabel (titleLabel, "Options", 20.0f);
     titleLabel.setFont (juce::Font (20.0f, juce::Font::bold));
@@ -111,17 +110,24 @@ OptionsView::~OptionsView()
 }
 
 //==============================================================================
-void OptionsView::save()
+bool OptionsView::save (pluginsettings::Setting changed)
 {
-    // A failed write is logged where it happens; the new values still hold
+    // A failed write is logged where it happens; the new value still holds
     // for this process.
-    savePluginSettings (settingsFolder);
+    return savePluginSettings (settingsFolder, { changed });
+}
+
+void OptionsView::saveOrSayNot (pluginsettings::Setting changed)
+{
+    if (! save (changed))
+        dialogs->showMessage (Icon::warning, "Settings Not Saved",
+                              "plugin_settings.txt could not be written: the change holds only until the host is closed.");
 }
 
 void OptionsView::changeRowHeight()
 {
     PluginSettings::rowHeight = OptionsChoices::rowHeightForItem (rowHeightBox.getSelectedId());
-    save();
+    saveOrSayNot (pluginsettings::Setting::rowHeight);
     log ("Row height changed to " + juce::String (PluginSettings::rowHeight) + " px");
 
     if (onLayoutChanged)
@@ -145,10 +151,11 @@ void OptionsView::saveWindowSize()
         PluginSettings::windowWidth = window->getWidth();
         PluginSettings::windowHeight = window->getHeight();
     }
-    save();
 
-    windowSizeStatus.setText ("Saved (" + sizeText() + ")", juce::dontSendNotification);
-    log ("Window size saved: " + sizeText());
+    // "Saved" only when the file holds the size: it is what later editors open at.
+    const auto saved = save (pluginsettings::Setting::windowSize);
+    windowSizeStatus.setText ((saved ? "Saved (" : "Not saved (") + sizeText() + ")", juce::dontSendNotification);
+    log ((saved ? "Window size saved: " : "Window size not saved: ") + sizeText());
 }
 
 void OptionsView::setHostWindowSize (int width, int height)
@@ -160,9 +167,9 @@ void OptionsView::resetWindowSize()
 {
     PluginSettings::windowWidth = defaultWindowWidth;
     PluginSettings::windowHeight = defaultWindowHeight;
-    save();
+    const auto saved = save (pluginsettings::Setting::windowSize);
 
-    windowSizeStatus.setText ("Reset (" + sizeText() + ")", juce::dontSendNotification);
+    windowSizeStatus.setText ((saved ? "Reset (" : "Reset, not saved (") + sizeText() + ")", juce::dontSendNotification);
     log ("Window size reset to default: " + sizeText());
 
     if (onResetToDefault)
@@ -211,14 +218,14 @@ void OptionsView::changeAutoDelete()
     PluginSettings::autoCleanupEnabled = autoDeleteToggle.getToggleState();
     cleanupDaysLabel.setEnabled (PluginSettings::autoCleanupEnabled);
     cleanupDaysBox.setEnabled (PluginSettings::autoCleanupEnabled);
-    save();
+    saveOrSayNot (pluginsettings::Setting::autoCleanupEnabled);
     log (juce::String ("Auto-cleanup temp files: ") + (PluginSettings::autoCleanupEnabled ? "enabled" : "disabled"));
 }
 
 void OptionsView::changeCleanupDays()
 {
     PluginSettings::autoCleanupDays = OptionsChoices::cleanupDaysForItem (cleanupDaysBox.getSelectedId());
-    save();
+    saveOrSayNot (pluginsettings::Setting::autoCleanupDays);
     log ("Auto-cleanup days changed to " + juce::String (PluginSettings::autoCleanupDays));
 }
 

@@ -2,6 +2,7 @@
 
 #include "AliveFlag.h"
 #include "DialogService.h"
+#include "PluginSettingsText.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -15,9 +16,12 @@ struct PageServices;
 
 /** The "Options" tab: file-list row height, the saved window size, the drag
     cache's limit, whether it survives logout and emptying it, and the
-    clean-up of the temporary drag folder. Its first instance in a process
-    reads plugin_settings.txt into PluginSettings; the page stores values and
-    calls the editor back, and never resizes anything itself.
+    clean-up of the temporary drag folder. It reads plugin_settings.txt into
+    PluginSettings when nothing in the process has yet; each change writes
+    only its own setting onto the file (the user is told when that failed:
+    "Not saved" beside the window size, a box for the others). The page
+    stores values and calls the editor back, and never resizes anything
+    itself.
 
     Controls carry component ids ("rowHeight", "saveSize", "resetSize",
     "cacheSize", "keepCache", "clearCache", "autoDelete", "cleanupDays",
@@ -73,7 +77,12 @@ private:
     void clearCache();
     void changeAutoDelete();
     void changeCleanupDays();
-    void save();
+
+    /** Writes the one changed setting onto plugin_settings.txt; whether it was written. */
+    bool save (pluginsettings::Setting changed);
+
+    /** The same, telling the user in a box when the file was not written. */
+    void saveOrSayNot (pluginsettings::Setting changed);
 
     std::shared_ptr<ui::DialogService> dialogs;
     DragCache& cache;

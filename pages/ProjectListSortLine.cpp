@@ -3,7 +3,7 @@
 #include "LogRedaction.h"
 #include "Logger.h"
 #include "TextLines.h"
-#include "PrefsWholeFile.h"
+#include "WholeFile.h"
 
 #include <string_view>
 #include <vector>
@@ -65,31 +65,26 @@ std::string withOrder (const std::string& fileText, bool ascending)
 
 bool loadAscending (const juce::File& prefsFile)
 {
-    const auto text = folderprefs::readWholeFile (prefsFile);
-    return ! text.has_value() || readAscending (*text);
+    const auto contents = wholefile::read (prefsFile);
+    return ! contents.wasRead() || readAscending (contents.bytes);
 }
 
 bool save (const juce::File& prefsFile, bool ascending)
 {
-    const auto fail = [&prefsFile] (const std::string& what)
+    // Applied to what the file holds when it is written, under its lock; a
+    // file that cannot be read is not written over (the Files page's lines
+    // would be lost).
+    const auto result = wholefile::update (prefsFile, [ascending] (const std::optional<std::string>& now)
     {
-        Logger::getInstance().error ("Failed to save the project list order: " + what + " "
+        return std::optional<std::string> (withOrder (now.value_or (std::string()), ascending));
+    });
+
+    if (result.failed())
+    {
+        Logger::getInstance().error ("Failed to save the project list order: " + result.getErrorMessage().toStdString() + " "
                                      + capForLog (prefsFile.getFullPathName().toStdString()));
         return false;
-    };
-
-    std::string existing;
-    if (prefsFile.existsAsFile())
-    {
-        const auto text = folderprefs::readWholeFile (prefsFile);
-        if (! text.has_value())
-            return fail ("could not read");   // rewriting now would lose the Files page's lines
-        existing = *text;
     }
-
-    if (const auto failure = folderprefs::replaceWholeFile (prefsFile, withOrder (existing, ascending)))
-        return fail (*failure);
-
     return true;
 }
 } // namespace pages::projectlistsort

@@ -32,8 +32,10 @@ std::string withOrder (const std::string& fileText, bool ascending);
 /** readAscending over the file; a missing or unreadable file gives ascending. */
 bool loadAscending (const juce::File& prefsFile);
 
-/** Rewrites the file with withOrder in one step (a temporary file replaces
-    it), creating its folder when missing. False, with an error in the log,
-    when the file could not be read or written; the file is then as it was. */
+/** Rewrites the file with withOrder applied to what it holds now
+    (wholefile::update: read again under the file's lock, replaced in one
+    step), creating its folder when missing. False, with an error in the log
+    naming what failed, when the file could not be read or written; the file
+    is then as it was. */
 bool save (const juce::File& prefsFile, bool ascending);
 } // namespace pages::projectlistsort

@@ -16,7 +16,9 @@ namespace platform
     text when it is set to nothing. */
 std::optional<std::string> environmentVariable (const char* name);
 
-/** Opens path for appending in binary mode, shared for reading and writing
-    with other processes; null when it cannot be opened. */
+/** Opens path for appending in binary mode, shared with other processes
+    (for reading, writing and, on Windows, deletion), creating the file when
+    missing; null when it cannot be opened. Every write lands at the end of
+    the file as it is at that moment, also while another process appends. */
 std::FILE* openForAppending (const std::string& path) noexcept;
 } // namespace platform

@@ -371,9 +371,10 @@ void SessionController::showConnectingState()
 {
     const auto now = clock->nowMs();
     const SessionFiles files (environment.appDataFolder);
-    files.writeLoginState (now);
-    Logger::getInstance().info ("Saved login state to: " + files.loginStateFile().getFullPathName().toStdString()
-                                + " (timestamp: " + std::to_string (now) + ")");
+    // Read by nothing: a failed write is only logged (by SessionFiles).
+    if (files.writeLoginState (now))
+        Logger::getInstance().info ("Saved login state to: " + files.loginStateFile().getFullPathName().toStdString()
+                                    + " (timestamp: " + std::to_string (now) + ")");
 
     screen.connectingCountdown = connectingSeconds;
     screen.showsTips = SessionFiles::showsUpgradeTips (files.readCachedTier());

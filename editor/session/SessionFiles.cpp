@@ -1,5 +1,9 @@
 #include "SessionFiles.h"
 
+#include "LogRedaction.h"
+#include "Logger.h"
+#include "WholeFile.h"
+
 SessionFiles::SessionFiles (const juce::File& appDataFolder)
     : folder (appDataFolder)
 {
@@ -10,10 +14,21 @@ juce::File SessionFiles::loginStateFile() const
     return folder.getChildFile ("login_state.txt");
 }
 
-void SessionFiles::writeLoginState (juce::int64 millisSinceEpoch) const
+namespace
 {
-    folder.createDirectory();
-    loginStateFile().replaceWithText ("logged_in:" + juce::String (millisSinceEpoch), false, false, nullptr);
+bool replaceOrLog (const juce::File& file, const std::string& bytes, const char* what)
+{
+    const auto result = wholefile::replace (file, bytes);
+    if (result.failed())
+        Logger::getInstance().error (std::string ("Failed to save the ") + what + ": " + result.getErrorMessage().toStdString()
+                                     + " " + capForLog (file.getFullPathName().toStdString()));
+    return result.wasOk();
+}
+} // namespace
+
+bool SessionFiles::writeLoginState (juce::int64 millisSinceEpoch) const
+{
+    return replaceOrLog (loginStateFile(), "logged_in:" + std::to_string (millisSinceEpoch), "login state");
 }
 
 void SessionFiles::deleteLoginState() const
@@ -27,10 +42,9 @@ juce::String SessionFiles::readCachedTier() const
     return file.existsAsFile() ? file.loadFileAsString().trim() : juce::String();
 }
 
-void SessionFiles::writeCachedTier (const std::string& tier) const
+bool SessionFiles::writeCachedTier (const std::string& tier) const
 {
-    folder.createDirectory();
-    folder.getChildFile ("cached_tier.txt").replaceWithText (juce::String::fromUTF8 (tier.c_str()), false, false, nullptr);
+    return replaceOrLog (folder.getChildFile ("cached_tier.txt"), tier, "cached tier");
 }
 
 bool SessionFiles::showsUpgradeTips (const juce::String& cachedTier)

@@ -1,6 +1,9 @@
 #include "ThemeState.h"
 
 #include "AppDataDirectory.h"
+#include "LogRedaction.h"
+#include "Logger.h"
+#include "WholeFile.h"
 
 namespace
 {
@@ -32,8 +35,13 @@ bool ThemeStateFile::readIsDark() const
 
 bool ThemeStateFile::write (bool isDark) const
 {
-    if (! file.getParentDirectory().createDirectory())
+    const auto result = wholefile::replace (file, isDark ? "dark" : "light");
+    if (result.failed())
+    {
+        // The editor switches all the same; the next editor opens in the old theme.
+        Logger::getInstance().error ("Failed to save the theme: " + result.getErrorMessage().toStdString() + " "
+                                     + capForLog (file.getFullPathName().toStdString()));
         return false;
-
-    return file.replaceWithText (isDark ? "dark" : "light", false, false, nullptr);
+    }
+    return true;
 }

@@ -25,8 +25,9 @@ public:
     bool readIsDark() const;
 
     /** Creates the folder when missing and replaces the file whole with "dark"
-        or "light". False when that failed; the file then keeps its old
-        content. */
+        or "light" (wholefile::replace). False, with an error in the log
+        naming what failed, when it was not written whole; the file then
+        keeps its old content. */
     bool write (bool isDark) const;
 
     /** The reading rule on its own. */

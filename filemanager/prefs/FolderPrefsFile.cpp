@@ -2,7 +2,7 @@
 
 #include "LogRedaction.h"
 #include "Logger.h"
-#include "PrefsWholeFile.h"
+#include "WholeFile.h"
 
 #include <algorithm>
 
@@ -26,13 +26,13 @@ std::optional<juce::File> lastExistingFolder (const std::vector<std::string>& pa
 
 std::optional<Loaded> load (const juce::File& prefsFile)
 {
-    const auto bytes = readWholeFile (prefsFile);
+    const auto contents = wholefile::read (prefsFile);
     const auto blank = [] (char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
-    if (! bytes.has_value() || std::all_of (bytes->begin(), bytes->end(), blank))
+    if (! contents.wasRead() || std::all_of (contents.bytes.begin(), contents.bytes.end(), blank))
         return std::nullopt;
 
     Loaded loaded;
-    loaded.parsed = parse (*bytes);
+    loaded.parsed = parse (contents.bytes);
     loaded.uploadFolder = lastExistingFolder (loaded.parsed.uploadFolders);
     loaded.downloadFolder = lastExistingFolder (loaded.parsed.downloadFolders);
 
@@ -41,12 +41,19 @@ std::optional<Loaded> load (const juce::File& prefsFile)
 
 bool save (const juce::File& prefsFile, Snapshot snapshot)
 {
-    if (const auto existing = readWholeFile (prefsFile))
-        snapshot.projectListSortLine = parse (*existing).projectListSortLine;
-
-    if (const auto failure = replaceWholeFile (prefsFile, format (snapshot)))
+    // Read again under the file's lock, so that the Projects page's line
+    // written since (by this process or another) is carried, and a file that
+    // is there but cannot be read is left alone rather than replaced.
+    const auto result = wholefile::update (prefsFile, [&snapshot] (const std::optional<std::string>& now)
     {
-        Logger::getInstance().error ("Failed to save folder preferences: " + *failure + " "
+        if (now.has_value())
+            snapshot.projectListSortLine = parse (*now).projectListSortLine;
+        return std::optional<std::string> (format (snapshot));
+    });
+
+    if (result.failed())
+    {
+        Logger::getInstance().error ("Failed to save folder preferences: " + result.getErrorMessage().toStdString() + " "
                                      + capForLog (prefsFile.getFullPathName().toStdString()));
         return false;
     }

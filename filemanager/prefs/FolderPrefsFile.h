@@ -21,11 +21,12 @@ struct Loaded
     or holds nothing but white space. */
 std::optional<Loaded> load (const juce::File& prefsFile);
 
-/** Rewrites the file with format (snapshot) in one step (a temporary file
-    beside it replaces it), creating its folder when missing. The Projects
-    page's "projectListSort:" line found in the old file is carried over, so
-    its order survives this page's save. Logs "Saved folder preferences", or
-    an error and false when the file could not be written; it is then as it
-    was. */
+/** Rewrites the file with format (snapshot) whole (wholefile::update: read
+    again under the file's lock, then replaced in one step), creating its
+    folder when missing. The Projects page's "projectListSort:" line the file
+    holds at that moment is carried over, so its order survives this page's
+    save. A file that is there but cannot be read is not written over. Logs
+    "Saved folder preferences", or an error naming what failed and false; the
+    file is then as it was. */
 bool save (const juce::File& prefsFile, Snapshot snapshot);
 } // namespace folderprefs

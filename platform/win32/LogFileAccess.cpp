@@ -2,6 +2,9 @@
 
 #include <cstdlib>
 
+#include <fcntl.h>
+#include <io.h>
+
 #ifndef NOMINMAX
  #define NOMINMAX
 #endif
@@ -37,8 +40,31 @@ std::FILE* openForAppending (const std::string& path) noexcept
 {
     try
     {
-        // _wfopen shares the file for reading and writing, as fopen does.
-        return _wfopen (widen (path).c_str(), L"ab");
+        // Append-only access: with FILE_APPEND_DATA and no FILE_WRITE_DATA the
+        // system puts every write at the end of the file as it is then, so
+        // two processes appending at once cannot write over each other's
+        // lines (the CRT's "a" mode moves to the end and then writes, two
+        // steps another process can come between). Shared for reading,
+        // writing and deletion, so other hosts append too and a reader or an
+        // account deletion is never refused.
+        const auto handle = CreateFileW (widen (path).c_str(), FILE_APPEND_DATA | SYNCHRONIZE,
+                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                         OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (handle == INVALID_HANDLE_VALUE)
+            return nullptr;
+
+        // The descriptor owns the handle from here, and the stream the descriptor.
+        const auto descriptor = _open_osfhandle (reinterpret_cast<intptr_t> (handle), _O_APPEND | _O_BINARY);
+        if (descriptor == -1)
+        {
+            CloseHandle (handle);
+            return nullptr;
+        }
+
+        auto* stream = _fdopen (descriptor, "ab");
+        if (stream == nullptr)
+            _close (descriptor);
+        return stream;
     }
     catch (...)
     {

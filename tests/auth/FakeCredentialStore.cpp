@@ -2,6 +2,7 @@
 
 #include "CredentialStore.h"
 
+#include <mutex>
 #include <vector>
 
 namespace fakestore
@@ -20,6 +21,10 @@ bool fails (Operation operation, const std::string& target)
             return true;
     return false;
 }
+
+// The platform functions below may be called from several threads at once,
+// as the system's store may; the test's own calls come from one.
+std::mutex storeMutex;
 } // namespace
 
 std::map<std::string, std::string>& credentials() { return stored; }
@@ -52,6 +57,7 @@ using fakestore::Operation;
 bool writeCredential (const std::string& target, const std::string& blob) noexcept
 {
     using namespace fakestore;
+    const std::scoped_lock lock (storeMutex);
     if (++writes == refusedWrite || fails (Operation::write, target) || blob.size() > maxCredentialBlobBytes)
         return false;
 
@@ -61,6 +67,7 @@ bool writeCredential (const std::string& target, const std::string& blob) noexce
 
 CredentialRead readCredential (const std::string& target) noexcept
 {
+    const std::scoped_lock lock (fakestore::storeMutex);
     CredentialRead read;
     if (fakestore::fails (Operation::read, target))
     {
@@ -79,6 +86,7 @@ CredentialRead readCredential (const std::string& target) noexcept
 
 CredentialDeletion deleteCredential (const std::string& target) noexcept
 {
+    const std::scoped_lock lock (fakestore::storeMutex);
     if (fakestore::fails (Operation::remove, target))
         return CredentialDeletion::failed;
     return fakestore::stored.erase (target) > 0 ? CredentialDeletion::deleted : CredentialDeletion::notFound;

@@ -8,7 +8,9 @@
     deleteCredential with the real store's bound. It can fail as a real store
     does: refuse a chosen write (a store that fails half-way through a save),
     or give no answer to every read, write or deletion of chosen targets (a
-    store that cannot be reached). One test thread only. */
+    store that cannot be reached). The platform functions take a lock, so code
+    under test may call them from several threads; the functions below are
+    for the test's one thread. */
 namespace fakestore
 {
 /** Target name to blob, as stored now. */

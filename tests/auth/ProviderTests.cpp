@@ -9,12 +9,16 @@
 #include "ProcessSession.h"
 #include "TokenStorage.h"
 #include "LoopbackListener.h"
+#include "TempFolder.h"
 #include "UnixClock.h"
 
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <atomic>
 #include <stdexcept>
+#include <thread>
+#include <vector>
 
 namespace
 {
@@ -245,10 +249,11 @@ void PrintTo (const SecretFileCase& c, std::ostream* os) { *os << c.name; }
 /** Discord's client secret against the in-memory credential store this test
     program links in place of the system's (FakeCredentialStore.h): no case
     reads or writes the store of the machine running the tests. */
-class DiscordSecret : public testing::TestWithParam<SecretFileCase>
+class DiscordSecretFile : public testing::Test
 {
 protected:
-    juce::File file = getAppDataDirectory().getChildFile ("discord_client_secret.txt");
+    const juce::File folder = getAppDataDirectory();
+    const juce::File file = folder.getChildFile ("discord_client_secret.txt");
 
     void SetUp() override
     {
@@ -262,6 +267,9 @@ protected:
         fakestore::reset();
     }
 };
+
+/** The secret file holding a text, beside what the store holds. */
+class DiscordSecret : public DiscordSecretFile, public testing::WithParamInterface<SecretFileCase> {};
 
 TEST_P (DiscordSecret, MovesFromTheFileIntoTheStoreAndIsNeverLogged)
 {
@@ -297,6 +305,51 @@ INSTANTIATE_TEST_SUITE_P (Auth, DiscordSecret, testing::Values (
     SecretFileCase { "FileReplacesStored",    "  s3cr3t value\n", "s3cr3t old", false, false, "s3cr3t value", false },
     SecretFileCase { "RefusedWriteKeepsFile", "s3cr3t value",     "s3cr3t old", true,  false, "s3cr3t old",   true }),
     [] (const auto& info) { return std::string (info.param.name); });
+
+TEST_F (DiscordSecretFile, AFileThatCannotBeReadKeepsTheStoredSecretAndTheFile)
+{
+    if (! testsupport::makeUnreadableFile (file))
+        GTEST_SKIP() << "no unreadable file can be made here";
+    fakestore::credentials()[auth::discordClientSecretCredential] = "s3cr3t old";
+    const LogReader log;
+
+    EXPECT_EQ (auth::loadDiscordClientSecret (folder), "s3cr3t old");
+
+    EXPECT_EQ (fakestore::credentials()[auth::discordClientSecretCredential], "s3cr3t old") << "read as blank: deleted";
+    EXPECT_TRUE (file.isSymbolicLink()) << "the file went";
+    EXPECT_EQ (log.linesContaining ("[WARN ] discord_client_secret.txt could not be read").size(), 1u) << log.text();
+}
+
+TEST_F (DiscordSecretFile, ProcessesStartingAtOnceAllEndWithTheSecretStored)
+{
+    // Each round, several starts race over one new file, as host processes
+    // that load the plug-in at the same moment do: one moves it into the
+    // store; none may take the file vanishing under it for a blank one.
+    constexpr int starts = 6, rounds = 40;
+    for (int round = 0; round < rounds; ++round)
+    {
+        ASSERT_TRUE (folder.createDirectory() && file.replaceWithText ("s3cr3t new"));
+        fakestore::credentials().erase (auth::discordClientSecretCredential);
+
+        std::atomic<int> waiting { starts };
+        std::vector<std::string> secrets (starts);
+        std::vector<std::thread> threads;
+        for (int i = 0; i < starts; ++i)
+            threads.emplace_back ([&, i]
+            {
+                for (--waiting; waiting.load() > 0;)
+                    std::this_thread::yield();
+                secrets[static_cast<size_t> (i)] = auth::loadDiscordClientSecret (folder);
+            });
+        for (auto& t : threads)
+            t.join();
+
+        ASSERT_EQ (fakestore::credentials()[auth::discordClientSecretCredential], "s3cr3t new") << "round " << round;
+        ASSERT_FALSE (file.exists()) << "round " << round;
+        for (const auto& secret : secrets)
+            ASSERT_EQ (secret, "s3cr3t new") << "round " << round;
+    }
+}
 
 TEST (ProviderNames, MapValuesAndStoredNamesBothWays)
 {

@@ -1,13 +1,64 @@
 #include "AppDataDirectory.h"
+#include "TempFolder.h"
 
 #include <gtest/gtest.h>
 
-TEST (AppDataDirectory, IsTheProductFolderUnderUserApplicationDataAndIsNotCreated)
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+namespace
 {
-    const auto base = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory);
+#if JUCE_WINDOWS
+// The system's own name for the user's roaming application-data folder.
+TEST (AppDataDirectory, IsTheProductFolderInTheUsersRoamingApplicationData)
+{
+    const auto* appData = _wgetenv (L"APPDATA");
+    ASSERT_NE (appData, nullptr);
+
     const auto folder = getAppDataDirectory();
-    EXPECT_EQ (folder, base.getChildFile ("quillmere"));
+    EXPECT_EQ (folder.getFileName(), "quillmere");
+    EXPECT_TRUE (folder.getParentDirectory().getFullPathName().equalsIgnoreCase (juce::String (appData)))
+        << folder.getFullPathName() << " is not under " << juce::String (appData);
 }
+#else
+/** HOME set to a folder of the test's own while it lives. */
+struct ScopedHome
+{
+    explicit ScopedHome (const juce::File& home)
+    {
+        if (const auto* value = std::getenv ("HOME"))
+            previous = value;
+        setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+    }
+
+    ~ScopedHome()
+    {
+        if (previous.has_value())
+            setenv ("HOME", previous->c_str(), 1);
+        else
+            unsetenv ("HOME");
+    }
+
+    std::optional<std::string> previous;
+};
+
+// With a home of its own, the folder is the one the user's settings live in
+// on this system, named here without the code's expression, and asking for
+// it creates nothing.
+TEST (AppDataDirectory, IsTheProductFolderInTheUsersConfigurationFolderAndIsNotCreated)
+{
+    testsupport::TempFolder home;
+    ASSERT_TRUE (home.root.createDirectory());
+    const ScopedHome scoped (home.root);
+
+    const auto folder = getAppDataDirectory();
+
+    EXPECT_EQ (folder.getFullPathName(), home.root.getFullPathName() + "/.config/quillmere");
+    EXPECT_FALSE (folder.exists());
+    EXPECT_FALSE (folder.getParentDirectory().exists()) << "nor is the folder above it";
+}
+#endif
 
 TEST (LogicalSize, NullPeerLeavesTheSizeUnchanged)
 {
@@ -16,3 +67,4 @@ TEST (LogicalSize, NullPeerLeavesTheSizeUnchanged)
     EXPECT_EQ (width, 500);
     EXPECT_EQ (height, 700);
 }
+} // namespace

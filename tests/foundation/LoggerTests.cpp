@@ -52,6 +52,16 @@ protected:
 
     int runProbe (const juce::File& temp, int threads, int lines, const juce::String& extraLine = {})
     {
+        juce::ChildProcess child;
+        if (! startProbe (child, temp, threads, lines, extraLine))
+            return -1;
+        child.waitForProcessToFinish (60000);
+        return static_cast<int> (child.getExitCode());
+    }
+
+    static bool startProbe (juce::ChildProcess& child, const juce::File& temp, int threads, int lines,
+                            const juce::String& extraLine = {}, const juce::File& startFile = {})
+    {
         // TEMP reaches the child through the environment it inherits; on
         // Windows set wide, so a name the code page cannot hold gets there.
        #if JUCE_WINDOWS
@@ -59,17 +69,24 @@ protected:
        #else
         setenv ("TEMP", temp.getFullPathName().toRawUTF8(), 1);
        #endif
-        juce::ChildProcess child;
         juce::StringArray args { LOGGER_PROBE_PATH, juce::String (threads), juce::String (lines) };
         if (extraLine.isNotEmpty())
             args.add (extraLine);
-        if (! child.start (args, 0))
-            return -1;
-        child.waitForProcessToFinish (60000);
-        return static_cast<int> (child.getExitCode());
+        else if (startFile != juce::File())
+            args.add ("--wait-for=" + startFile.getFullPathName());
+        return child.start (args, 0);
     }
 
     juce::StringArray readLines() const { return readLines (dir); }
+
+    /** Waits, a bounded time, until the log holds at least count lines. */
+    bool waitForLines (int count) const
+    {
+        const auto giveUp = juce::Time::getMillisecondCounter() + 60000;
+        while (readLines().size() < count && juce::Time::getMillisecondCounter() < giveUp)
+            juce::Thread::sleep (5);
+        return readLines().size() >= count;
+    }
 
     static juce::StringArray readLines (const juce::File& folder)
     {
@@ -116,6 +133,58 @@ TEST_F (LoggerProcess, SecondProcessAppendsToTheSameFile)
         initialised += line.contains ("=== Logger initialized ===") ? 1 : 0;
     EXPECT_EQ (initialised, 2);
 }
+
+TEST_F (LoggerProcess, TheLogCanBeDeletedWhileAProcessHasItOpen)
+{
+    // An account deletion removes the log while a host has it open: the file
+    // is shared for deletion too, so the deletion is not refused.
+    const auto go = dir.getChildFile ("go");
+    juce::ChildProcess probe;
+    ASSERT_TRUE (startProbe (probe, dir, 1, 1, {}, go));
+    ASSERT_TRUE (waitForLines (1));
+
+    EXPECT_TRUE (dir.getChildFile ("quillmere.log").deleteFile());
+
+    ASSERT_TRUE (go.create().wasOk());
+    ASSERT_TRUE (probe.waitForProcessToFinish (60000));
+    EXPECT_EQ (probe.getExitCode(), 0u);
+}
+
+#if ! JUCE_WINDOWS
+// Wine makes a write through an append-only handle in two steps (the end of
+// the file, then a write there), so under it two processes still write over
+// each other's lines; Windows appends in one step. The case runs where the
+// system's own append does.
+TEST_F (LoggerProcess, TwoProcessesAppendingAtOnceKeepEveryLineWhole)
+{
+    // Two hosts writing at the same time: every line of both lands at the end
+    // of the file, none written over by the other's.
+    constexpr int threads = 4, lines = 1000;
+    const auto go = dir.getChildFile ("go");
+    juce::ChildProcess first, second;
+    ASSERT_TRUE (startProbe (first, dir, threads, lines, {}, go));
+    ASSERT_TRUE (startProbe (second, dir, threads, lines, {}, go));
+
+    // Both up (each has written its first line), then both write at once.
+    ASSERT_TRUE (waitForLines (2));
+    ASSERT_TRUE (go.create().wasOk());
+
+    ASSERT_TRUE (first.waitForProcessToFinish (120000));
+    ASSERT_TRUE (second.waitForProcessToFinish (120000));
+    ASSERT_EQ (first.getExitCode(), 0u);
+    ASSERT_EQ (second.getExitCode(), 0u);
+
+    const auto written = readLines();
+    EXPECT_EQ (written.size(), 2 * (1 + threads * lines + 2 + 1));
+
+    const std::regex stamped (R"(^\[\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}\.\d{3}\] \[(INFO |WARN )\] .*\r$)");
+    int broken = 0;
+    for (const auto& line : written)
+        if (line != "lines\r" && ! std::regex_match (line.toStdString(), stamped))
+            ++broken;
+    EXPECT_EQ (broken, 0);
+}
+#endif
 
 TEST_F (LoggerProcess, TempFolderNamedOutsideTheCodePageGetsTheLog)
 {

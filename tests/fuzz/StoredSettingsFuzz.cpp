@@ -1,6 +1,6 @@
 // plugin_settings.txt and theme_state.txt as anything may have left them:
-// every value read stays inside its range, and the theme is dark only for
-// the word itself.
+// every value read stays inside its range, a change written onto the file
+// changes that setting alone, and the theme is dark only for the word itself.
 
 #include "FuzzCheck.h"
 #include "PluginSettings.h"
@@ -40,6 +40,29 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
                        && PluginSettings::windowHeight == height && PluginSettings::autoCleanupEnabled == cleanup
                        && PluginSettings::autoCleanupDays == days,
                    "saved settings read back the same");
+
+    // One setting changed by this process, written onto what the file holds:
+    // that setting reads back as this process has it, every other as the
+    // file gave it.
+    using pluginsettings::Setting;
+    const auto text = fuzz::textOf (data, size);
+    const pluginsettings::Values mine { 30, 1200, 900, false, 2 };
+    auto fromFile = mine;
+    pluginsettings::readInto (text, fromFile);
+    for (const auto setting : { Setting::rowHeight, Setting::windowSize, Setting::autoCleanupEnabled, Setting::autoCleanupDays })
+    {
+        auto expected = fromFile;
+        switch (setting)
+        {
+            case Setting::rowHeight:          expected.rowHeight = mine.rowHeight; break;
+            case Setting::windowSize:         expected.windowWidth = mine.windowWidth; expected.windowHeight = mine.windowHeight; break;
+            case Setting::autoCleanupEnabled: expected.autoCleanupEnabled = mine.autoCleanupEnabled; break;
+            case Setting::autoCleanupDays:    expected.autoCleanupDays = mine.autoCleanupDays; break;
+        }
+        pluginsettings::Values back { 14, 300, 300, true, 1 };
+        pluginsettings::readInto (pluginsettings::withChanges (text, mine, { setting }), back);
+        fuzz::require (back == expected, "a change writes its own setting and keeps the file's others");
+    }
 
     const ThemeStateFile theme (folder());
     fuzz::require (theme.getFile().replaceWithData (data, size), "the theme file can be written");

@@ -4,8 +4,11 @@
 #include "MessagePump.h"
 #include "OptionsView.h"
 #include "SettingsGuard.h"
+#include "WholeFile.h"
 
 #include "TestSupport.h"
+
+#include <optional>
 
 namespace
 {
@@ -224,4 +227,102 @@ TEST_F (OptionsPage, OnlyTheFirstPageOfAProcessReadsTheSettingsFile)
     OptionsView secondPage (servicesWith (dialogs), cache, second.root);
     EXPECT_EQ (PluginSettings::rowHeight, 40);
     EXPECT_EQ (dynamic_cast<juce::ComboBox*> (secondPage.findChildWithID ("rowHeight"))->getSelectedId(), 4);
+}
+
+TEST_F (OptionsPage, EachChangeKeepsWhatAnotherHostSavedSince)
+{
+    // Another host process, running beside this one, saved its own choices
+    // after this page was built; a change here writes only its own setting.
+    struct Case
+    {
+        const char* name;
+        std::function<void (OptionsPage&)> use;
+        const char* written;
+    };
+
+    const std::vector<Case> cases {
+        { "row height", [] (OptionsPage& t) { t.control<juce::ComboBox> ("rowHeight").setSelectedId (1); },
+          "rowHeight:18\r\nwindowWidth:900\r\nwindowHeight:800\r\nautoCleanupEnabled:1\r\nautoCleanupDays:30\r\n" },
+        { "clean-up days", [] (OptionsPage& t) { t.control<juce::ComboBox> ("cleanupDays").setSelectedId (2); },
+          "rowHeight:40\r\nwindowWidth:900\r\nwindowHeight:800\r\nautoCleanupEnabled:1\r\nautoCleanupDays:3\r\n" },
+        { "auto-delete", [] (OptionsPage& t) { t.control<juce::ToggleButton> ("autoDelete").triggerClick(); },
+          "rowHeight:40\r\nwindowWidth:900\r\nwindowHeight:800\r\nautoCleanupEnabled:0\r\nautoCleanupDays:30\r\n" },
+        { "window size", [] (OptionsPage& t) { t.page->setHostWindowSize (640, 480); t.control<juce::Button> ("saveSize").onClick(); },
+          "rowHeight:40\r\nwindowWidth:640\r\nwindowHeight:480\r\nautoCleanupEnabled:1\r\nautoCleanupDays:30\r\n" },
+    };
+
+    for (const auto& c : cases)
+    {
+        // What this process read at its start: the defaults.
+        PluginSettings::rowHeight = 21;
+        PluginSettings::windowWidth = 500;
+        PluginSettings::windowHeight = 700;
+        PluginSettings::autoCleanupEnabled = true;
+        PluginSettings::autoCleanupDays = 7;
+        openPage();
+        ASSERT_TRUE (settingsFolder().createDirectory());
+        ASSERT_TRUE (settingsFolder().getChildFile ("plugin_settings.txt").replaceWithText (
+            "rowHeight:40\r\nwindowWidth:900\r\nwindowHeight:800\r\nautoCleanupEnabled:1\r\nautoCleanupDays:30\r\n"));
+
+        c.use (*this);
+        testsupport::pumpUntil ([&] { return settingsText() == c.written; }, std::chrono::seconds (2));   // clicks arrive asynchronously
+
+        EXPECT_EQ (settingsText(), c.written) << c.name;
+    }
+}
+
+TEST_F (OptionsPage, ASaveThatFailsSaysItWasNotSaved)
+{
+    struct Case
+    {
+        const char* name;
+        bool (*prepare) (const juce::File& folder);
+        std::string logged;   // followed by the file's path
+    };
+
+    std::vector<Case> cases {
+        { "folder cannot be made", [] (const juce::File& folder) { return folder.replaceWithText ("a file where the folder should be"); },
+          "Failed to save plugin settings: could not create the folder of " },
+        { "file cannot be read", [] (const juce::File& folder) { return testsupport::makeUnreadableFile (folder.getChildFile ("plugin_settings.txt")); },
+          "Failed to save plugin settings: could not read " },
+    };
+   #if JUCE_LINUX
+    cases.push_back ({ "disk full", [] (const juce::File&) { return true; }, "Failed to save plugin settings: could not write " });
+   #endif
+
+    for (const auto& c : cases)
+    {
+        temp.root.deleteRecursively();
+        ASSERT_TRUE (temp.root.createDirectory());
+        if (! c.prepare (settingsFolder()))
+        {
+            std::cout << "[ SKIPPED  ] " << c.name << ": cannot be made here\n";
+            continue;
+        }
+        std::optional<wholefile::ScopedWriteSinkForTests> full;
+        if (juce::String (c.name) == "disk full")
+            full.emplace (juce::File ("/dev/full"));
+
+        openPage();
+        page->setHostWindowSize (640, 480);
+        dialogs->requests.clear();
+        const testsupport::LogReader log;
+
+        control<juce::Button> ("saveSize").onClick();
+        EXPECT_EQ (control<juce::Label> ("windowSizeStatus").getText(), "Not saved (640x480)") << c.name;
+        EXPECT_TRUE (dialogs->requests.empty()) << c.name << ": the status line says it";
+
+        control<juce::Button> ("resetSize").onClick();
+        EXPECT_EQ (control<juce::Label> ("windowSizeStatus").getText(), "Reset, not saved (500x700)") << c.name;
+
+        control<juce::ToggleButton> ("autoDelete").triggerClick();
+        testsupport::pumpUntil ([&] { return ! dialogs->requests.empty(); }, std::chrono::seconds (2));   // clicks arrive asynchronously
+        ASSERT_EQ (dialogs->requests.size(), 1u) << c.name;
+        EXPECT_EQ (dialogs->requests[0].title, "Settings Not Saved") << c.name;
+        EXPECT_EQ (dialogs->requests[0].icon, ui::DialogService::Icon::warning) << c.name;
+
+        const auto file = settingsFolder().getChildFile ("plugin_settings.txt").getFullPathName().toStdString();
+        EXPECT_EQ (log.linesContaining (c.logged + file).size(), 3u) << c.name << "\n" << log.text();
+        EXPECT_EQ (log.count ("Window size saved"), 0) << c.name;
+    }
 }

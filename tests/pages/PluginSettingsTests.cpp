@@ -150,32 +150,87 @@ TEST (PluginSettings, AFailedWriteIsLoggedAsAnErrorAndKeepsTheValuesInMemory)
     struct Case
     {
         const char* name;
-        void (*prepare) (const juce::File& folder);
-        const char* logged;
+        bool (*prepare) (const juce::File& folder);
+        std::string logged;   // followed by the file's path
     };
 
-    std::vector<Case> cases { { "folder is a file", [] (const juce::File& folder) { folder.replaceWithText ("x"); },
-                                "[ERROR] Failed to save plugin settings: cannot create " } };
-   #if ! JUCE_WINDOWS
-    // Wine's ReplaceFile puts the file in place of a folder, so only here
-    // can the replacement itself be made to fail.
-    cases.push_back ({ "file is a folder", [] (const juce::File& folder) { folder.getChildFile ("plugin_settings.txt").getChildFile ("x").create(); },
-                       "[ERROR] Failed to save plugin settings: cannot write " });
-   #endif
+    const std::vector<Case> cases {
+        { "folder is a file", [] (const juce::File& folder) { return folder.replaceWithText ("x"); },
+          "[ERROR] Failed to save plugin settings: could not create the folder of " },
+        { "file is a folder", [] (const juce::File& folder) { return folder.getChildFile ("plugin_settings.txt").getChildFile ("x").create().wasOk(); },
+          "[ERROR] Failed to save plugin settings: could not read " },
+        { "file cannot be read", [] (const juce::File& folder) { return testsupport::makeUnreadableFile (folder.getChildFile ("plugin_settings.txt")); },
+          "[ERROR] Failed to save plugin settings: could not read " },
+    };
 
     for (const auto& c : cases)
     {
         TempFolder temp;
         const auto folder = temp.root.getChildFile ("quillmere");
         ASSERT_TRUE (temp.root.createDirectory());
-        c.prepare (folder);
+        if (! c.prepare (folder))
+        {
+            std::cout << "[ SKIPPED  ] " << c.name << ": cannot be made here\n";
+            continue;
+        }
+        const auto link = folder.getChildFile ("plugin_settings.txt").isSymbolicLink();
         Values { 26, 900, 800, false, 3 }.apply();
         const testsupport::LogReader log;
 
         EXPECT_FALSE (savePluginSettings (folder)) << c.name;
 
-        EXPECT_TRUE (log.contains (c.logged)) << c.name;
+        EXPECT_TRUE (log.contains (c.logged + folder.getChildFile ("plugin_settings.txt").getFullPathName().toStdString()))
+            << c.name << "\n" << log.text();
         EXPECT_EQ (Values::current(), (Values { 26, 900, 800, false, 3 })) << c.name;
+        EXPECT_EQ (folder.getChildFile ("plugin_settings.txt").isSymbolicLink(), link) << c.name << ": written over";
+    }
+    saved.apply();
+}
+
+TEST (PluginSettings, AChangeIsWrittenOntoWhatTheFileHoldsNow)
+{
+    using pluginsettings::Setting;
+    struct Case
+    {
+        const char* name;
+        const char* fileNow;                  // another process wrote it since this one read it
+        std::vector<Setting> changed;
+        const char* written;
+    };
+
+    // This process: row height 32, 800 x 600, clean-up on after 14 days.
+    const std::vector<Case> cases {
+        { "row height onto another's clean-up off",
+          "rowHeight:21\r\nwindowWidth:500\r\nwindowHeight:700\r\nautoCleanupEnabled:0\r\nautoCleanupDays:7\r\n",
+          { Setting::rowHeight },
+          "rowHeight:32\r\nwindowWidth:500\r\nwindowHeight:700\r\nautoCleanupEnabled:0\r\nautoCleanupDays:7\r\n" },
+        { "window size only, both halves",
+          "rowHeight:40\r\nwindowWidth:1000\r\nwindowHeight:900\r\nautoCleanupEnabled:0\r\nautoCleanupDays:30\r\n",
+          { Setting::windowSize },
+          "rowHeight:40\r\nwindowWidth:800\r\nwindowHeight:600\r\nautoCleanupEnabled:0\r\nautoCleanupDays:30\r\n" },
+        { "what the file lacks or cannot hold comes from memory",
+          "autoCleanupDays:30\nrowHeight:99\n",
+          { Setting::autoCleanupEnabled },
+          "rowHeight:32\r\nwindowWidth:800\r\nwindowHeight:600\r\nautoCleanupEnabled:1\r\nautoCleanupDays:30\r\n" },
+        { "no file: memory's values",
+          nullptr,
+          { Setting::autoCleanupDays },
+          "rowHeight:32\r\nwindowWidth:800\r\nwindowHeight:600\r\nautoCleanupEnabled:1\r\nautoCleanupDays:14\r\n" },
+    };
+
+    const auto saved = Values::current();
+    for (const auto& c : cases)
+    {
+        TempFolder temp;
+        const auto file = temp.root.getChildFile ("plugin_settings.txt");
+        if (c.fileNow != nullptr)
+            ASSERT_TRUE (temp.root.createDirectory() && file.replaceWithText (c.fileNow));
+        Values { 32, 800, 600, true, 14 }.apply();
+
+        ASSERT_TRUE (savePluginSettings (temp.root, c.changed)) << c.name;
+
+        EXPECT_EQ (file.loadFileAsString(), c.written) << c.name;
+        EXPECT_EQ (Values::current(), (Values { 32, 800, 600, true, 14 })) << c.name << ": memory is left alone";
     }
     saved.apply();
 }

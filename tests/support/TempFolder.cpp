@@ -31,4 +31,20 @@ juce::File writeRandomFile (const juce::File& file, std::int64_t bytes, std::int
 
     return file;
 }
+
+bool makeUnreadableFile (const juce::File& file)
+{
+   #if JUCE_LINUX
+    const juce::File writeOnly ("/sys/bus/pci/uevent");
+    if (! writeOnly.existsAsFile() || ! file.getParentDirectory().createDirectory()
+        || ! writeOnly.createSymbolicLink (file, true))
+        return false;
+
+    juce::MemoryBlock bytes;
+    return file.existsAsFile() && ! file.loadFileAsData (bytes);
+   #else
+    juce::ignoreUnused (file);
+    return false;
+   #endif
+}
 } // namespace testsupport

@@ -87,7 +87,7 @@ TEST (FolderPreferencesSave, TakesTheRowsStatesAndWritesThem)
     auto* drums = addFolder (*rows.personalRootItem, owner, "Drums", "Drums", true);
     addFolder (*drums, owner, "Kit", "Drums/Kit:1", true);
     addFolder (*drums, owner, "Closed", "Drums/Closed", false);
-    rows.sharedRootItem->setOpen (false);   // no rows under it: no open folders saved
+    rows.sharedRootItem->setOpen (false);   // no rows under it: not listed, what was saved for it stays
 
     const auto& entries = rows.setProjects ({ { "p1", "Band", "owner", 0.0 }, { "p2", "Solo", "viewer", 0.0 } });
     addFolder (*entries[0].folderItem, owner, "Songs", "Songs", true);
@@ -105,6 +105,7 @@ TEST (FolderPreferencesSave, TakesTheRowsStatesAndWritesThem)
     const auto loaded = folderprefs::load (prefs);
     ASSERT_TRUE (loaded.has_value());
     const std::map<std::string, std::set<std::string>> expected { { "personal", { "Drums", "Drums/Kit:1" } },
+                                                                 { "shared", { "old" } },
                                                                  { "project:p1", { "Songs" } } };
     EXPECT_EQ (loaded->parsed.savedOpenFolders, expected);
     EXPECT_EQ (loaded->parsed.containerOpenStates, (std::map<std::string, bool> { { "personal", true }, { "shared", false },
@@ -113,8 +114,63 @@ TEST (FolderPreferencesSave, TakesTheRowsStatesAndWritesThem)
     EXPECT_EQ (loaded->parsed.uploadFolders, std::vector<std::string> { juce::File ("/music").getFullPathName().toStdString() });
 
     EXPECT_TRUE (preferences.states.folderStatesSaved);
-    EXPECT_EQ (preferences.states.savedOpenFolders, expected) << "what was saved for a root without rows is forgotten";
+    EXPECT_EQ (preferences.states.savedOpenFolders, expected);
     EXPECT_FALSE (preferences.states.isContainerOpen ("shared"));
+}
+
+TEST (FolderPreferencesSave, WhatWasSavedForARootStaysUntilItsRowsComeFromAListing)
+{
+    using States = std::map<std::string, std::set<std::string>>;
+    using Open = std::map<std::string, bool>;
+    struct Case
+    {
+        const char* name;
+        void (*rowsNow) (ScopeRows&, FakeRowOwner&);
+        States openFolders;
+        Open containers;
+    };
+
+    // Saved before: "Drums" open in the closed personal root, "Songs" in the
+    // closed project p1.
+    const std::vector<Case> cases {
+        { "personal listed with every folder closed",
+          [] (ScopeRows& rows, FakeRowOwner& owner) { addFolder (*rows.personalRootItem, owner, "Drums", "Drums", false);
+                                                      rows.personalRootItem->setOpen (true); },
+          { { "personal", {} }, { "project:p1", { "Songs" } } },
+          { { "personal", true }, { "shared", true }, { "project:p1", false } } },
+        { "personal failed: a retry row, opened to show it",
+          [] (ScopeRows& rows, FakeRowOwner& owner) { rows.personalRootItem->addSubItem (new FileTreeItem ("Error loading files", false, {}, &owner, 0));
+                                                      rows.personalRootItem->setOpen (true); },
+          { { "personal", { "Drums" } }, { "project:p1", { "Songs" } } },
+          { { "personal", false }, { "shared", true }, { "project:p1", false } } },
+        { "the project list came without p1",
+          [] (ScopeRows& rows, FakeRowOwner&) { rows.setProjects ({ { "p2", "Solo", "owner", 0.0 } })[0].folderItem->setOpen (true); },
+          { { "personal", { "Drums" } } },
+          { { "personal", false }, { "shared", true }, { "project:p2", true } } },
+    };
+
+    for (const auto& c : cases)
+    {
+        testsupport::TempFolder appData;
+        FakeRowOwner owner;
+        ScopeRows rows (owner);
+        c.rowsNow (rows, owner);
+
+        FolderPreferences preferences (appData.root.getChildFile ("folder_prefs.txt"));
+        preferences.states.savedOpenFolders = { { "personal", { "Drums" } }, { "project:p1", { "Songs" } } };
+        preferences.states.containerOpenStates = { { "personal", false }, { "project:p1", false } };
+        preferences.states.folderStatesSaved = true;
+        ASSERT_TRUE (preferences.save (rows, {})) << c.name;
+
+        const auto loaded = folderprefs::load (appData.root.getChildFile ("folder_prefs.txt"));
+        ASSERT_TRUE (loaded.has_value()) << c.name;
+        auto written = c.openFolders;
+        for (auto it = written.begin(); it != written.end();)
+            it = it->second.empty() ? written.erase (it) : std::next (it);   // an empty set writes no line
+        EXPECT_EQ (loaded->parsed.savedOpenFolders, written) << c.name;
+        EXPECT_EQ (loaded->parsed.containerOpenStates, c.containers) << c.name;
+        EXPECT_EQ (preferences.states.savedOpenFolders, c.openFolders) << c.name;
+    }
 }
 
 TEST (FolderPreferencesSave, AFailedWriteKeepsTheStatesAndSaysSo)
