@@ -5,6 +5,8 @@
 #include "FakeStructurePage.h"
 #include "FolderCreation.h"
 #include "HeldLane.h"
+#include "JobGuard.h"
+#include "LogReader.h"
 #include "LoopbackHttpServer.h"
 #include "MessagePump.h"
 #include "MoveCopy.h"
@@ -26,6 +28,7 @@
 
 #include <algorithm>
 #include <set>
+#include <stdexcept>
 
 using namespace structure;
 using testsupport::pumpUntil;
@@ -251,6 +254,20 @@ TEST_F (StructureCommands, EveryFailedCreationReplacesTheCreatingLabel)
         if (c.parent.isEmpty())
             EXPECT_EQ (sizeOf (c.name.toStdString() + "/"), -1) << c.what;
     }
+}
+
+TEST_F (StructureCommands, ACreationWhoseJobsThrowEndsInItsFailure)
+{
+    // The check that throws counts as no marker; the write that throws is the failure.
+    const jobguard::ScopedThrowForTests throws (jobguard::Kind::folderCreation, [] { throw std::runtime_error ("no handle left"); });
+    testsupport::LogReader log;
+    FolderCreation folders (page, grants);
+    folders.createFolder ("Drums", "", ScopeKey::personal());
+    ASSERT_TRUE (waitForStatus ("Create folder failed"));
+    EXPECT_EQ (page.messages().back(), "Create Failed|An error occurred while creating the folder. Please try again.");
+    EXPECT_TRUE (log.containsInOrder ({ "Create folder duplicate check failed: no handle left",
+                                        "Create folder failed: no handle left" }));
+    EXPECT_EQ (sizeOf ("Drums/"), -1);
 }
 
 TEST_F (StructureCommands, TheMarkerIsWrittenWhileEveryUploadLaneIsBusy)
