@@ -271,24 +271,25 @@ bool MoveCopy::replacesLinks (const Single& op, const std::string& conflictResol
 void MoveCopy::revokeThenRequest (const Single& op, const std::string& conflictResolution)
 {
     const auto request = [this, op, conflictResolution] { runMoveOrCopyRequest (op, conflictResolution); };
-
-    beforeMove (op,
-        [this, op, conflictResolution, request]
-        {
-            if (! replacesLinks (op, conflictResolution))
-                return request();
-
-            // What is replaced goes as a deletion goes: its links first.
-            const auto target = targetPathOf (op.transfer.destinationFolder, op.itemName).toStdString();
-            revokeUnder (op, target, request, [this, op] (const std::string& message)
-            {
-                notSent (op, message, "The QuickShare link of the folder it would replace could not be cancelled");
-            });
-        },
-        [this, op] (const std::string& message)
+    const auto moveSource = [this, op, request]
+    {
+        beforeMove (op, request, [this, op] (const std::string& message)
         {
             notSent (op, message, "The folder's QuickShare link could not be cancelled");
         });
+    };
+
+    if (! replacesLinks (op, conflictResolution))
+        return moveSource();
+
+    // What is replaced goes as a deletion goes: its links first, and before
+    // the moved folder loses its own, so that a failure here leaves both
+    // folders' links as they were.
+    const auto target = targetPathOf (op.transfer.destinationFolder, op.itemName).toStdString();
+    revokeUnder (op, target, moveSource, [this, op] (const std::string& message)
+    {
+        notSent (op, message, "The QuickShare link of the folder it would replace could not be cancelled");
+    });
 }
 
 void MoveCopy::notSent (const Single& op, const std::string& error, const juce::String& what)

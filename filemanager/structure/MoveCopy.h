@@ -32,8 +32,9 @@ class QuickShareLinks;
     after the "File Exists" question, which a taken name (seen through the
     target check) asks first; a check that cannot be made moves nothing. A
     Replace onto the QuickShare area revokes the links at or under the
-    path it replaces first, as a deletion does. When a revocation fails the
-    item is not moved or copied.
+    path it replaces first, as a deletion does, and before a moved shared
+    folder's own. When a revocation fails the item is not moved or copied,
+    and no link after it is touched.
 
     Message thread. Answers arriving after this object is gone do nothing,
     and a batch then ends without a summary. */
@@ -106,8 +107,9 @@ private:
     /** True for a Replace onto the QuickShare area: what it replaces may have links. */
     bool replacesLinks (const Single& op, const std::string& conflictResolution) const;
 
-    /** beforeMove, the revocation under the target of a Replace that
-        replacesLinks, then the request; a failed revocation is reported. */
+    /** The revocation under the target of a Replace that replacesLinks,
+        then beforeMove, then the request; a failed revocation is reported
+        and stops what follows it. */
     void revokeThenRequest (const Single& op, const std::string& conflictResolution);
 
     /** Revokes the links at or under folderPath, then runs proceed, or reports through refused. */
