@@ -137,6 +137,7 @@ void ScopeListing::onGrant (const backend::UserRef& asker, const ScopeKey& root,
 
     // A listing stops inside its request once nobody is left to take its
     // result, or the module unloads: closing the page never waits for it.
+    // A predicate the job polls, which no wrapper of the flag gives.
     request.shouldAbort = [flag = alive, asker]
     {
         return ! flag->load() || ! asker->isSignedIn() || TransferQueue::forListings().isStopping();

@@ -89,13 +89,22 @@ private:
         filemanager::FilesBackend::Transfer transfer;
         juce::String itemName;
     };
-    class Batch;
+    struct Batch;
 
     void runMoveOrCopyRequest (const Single& op, const std::string& conflictResolution);
     void showMoveConflictDialog (const Single& op, const std::string& message);
     void succeeded (const Single& op, const BackendClient::FileOperationResponse& response);
     void batch (bool isCopy, const juce::var& items, const juce::String& destinationFolder,
                 const ScopeKey& from, const ScopeKey& to);
+
+    /** Sends item index of the batch, or the first one after it that is
+        sent at all; the summary after the last. Each answer runs the next
+        step, and none once this object is gone. */
+    void batchStep (const std::shared_ptr<const Batch>& batch, int index);
+    void sendBatchItem (const std::shared_ptr<const Batch>& batch, int index, const juce::String& blobPath,
+                        bool isFolder, const juce::String& itemName);
+    void countBatchItem (const Batch& batch);
+    void failBatchItem (const Batch& batch, const juce::String& entry);
 
     /** True for the move of a QuickShare folder: its links go before it does. */
     bool losesLinks (const Single& op) const;

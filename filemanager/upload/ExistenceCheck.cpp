@@ -46,11 +46,11 @@ void ExistenceCheck::withReadGrant (const Item& item,
 {
     grants->getSasToken (item->user, item->scope, GrantPermission::read,
                          ifAlive (alive, std::move (granted)),
-                         [flag = alive, refused = std::move (refused)] (const std::string& message)
+                         // The refusal is logged whether or not this object is still there.
+                         [refused = ifAlive (alive, std::move (refused))] (const std::string& message) mutable
                          {
                              log().error ("Error checking file existence: no read grant: " + message);
-                             if (flag->load())
-                                 refused (message);
+                             refused (message);
                          });
 }
 

@@ -124,21 +124,22 @@ void UploadTransfer::requestWriteGrant (const Item& item)
                                         : "Got blob-level write SAS token, uploading to: " + account);
             startUpload (item, sasUrl);
         }),
-        [this, flag = alive, item] (const std::string& message)
+        // The refusal is logged whether or not this object is still there.
+        [failed = ifAlive (alive, [this, item] (const UploadFailureRow& row) { endings.failed (item, row); })]
+        (const std::string& message) mutable
         {
-            const auto row = UploadFailureRow::writeGrantRefused (message);
+            auto row = UploadFailureRow::writeGrantRefused (message);
             log().error (row.logLine);
-            if (flag->load())
-                endings.failed (item, UploadFailureRow { UploadFailureRow::Level::none, {}, row.statusText, row.statusAlways,
-                                                         row.alertText, row.hidesProgress });
+            row.level = UploadFailureRow::Level::none;
+            failed (row);
         });
 }
 
 void UploadTransfer::startUpload (const Item& item, const std::string& sasUrl)
 {
-    // The job holds the item, copies and these posts only: the page may close
-    // while it runs, and what touches this object runs on the message thread,
-    // where the flag's check holds.
+    // The job holds a snapshot of the item, copies and these posts only: the
+    // page may close while it runs, and what touches this object or the item
+    // runs on the message thread, where the flag's check holds.
     const auto progress = std::make_shared<LatestProgress>();
     const auto showProgress = postingIfAlive (alive, [this, item, progress]
     {
