@@ -61,7 +61,7 @@ FileManagerView::FileManagerView (PageServices pageServices, PageEnvironment env
 
     const auto transferFolder = defaultTransferFolder();
     folderPreferences.folders = { transferFolder, transferFolder, 0 };
-    folderPreferences.load();
+    loadFolderPreferences();
 
     addAndMakeVisible (treeArea);
     logoutButton.onClick = [this] { handleLogoutButton(); };
