@@ -102,7 +102,7 @@ private:
 
     Collaborators page;
     structure::SharedPoll* sharedPoll = nullptr;
-    bool initialLoadDone = false;
+    bool initialLoadDone = false;   // the first listing of the storage roots started for the user
     SlicedRowBuilder builder;
 
     JUCE_DECLARE_NON_COPYABLE (ScopeLoader)
