@@ -30,8 +30,8 @@ bool isIntoItself (const juce::String& sourcePath, bool isFolder, const juce::St
 
 //==============================================================================
 /** One batch: its items, its tracker, its user and its words, values only.
-    The callbacks of its request in flight hold it, each with an ifAlive
-    post of this object's next step, so it ends with the last of them, holds
+    The callbacks of its request in flight hold it, each an ifAlive wrapper
+    of this object's next step, so it ends with the last of them, holds
     neither itself nor the MoveCopy, and stops when the MoveCopy goes. */
 struct MoveCopy::Batch
 {
