@@ -1,6 +1,5 @@
 #include "JobGuard.h"
 
-#include <ExceptionText.h>
 #include <LogRedaction.h>
 #include <Logger.h>
 
@@ -28,36 +27,25 @@ Throwers& throwers()
 }
 } // namespace
 
-void run (const std::function<void()>& body, const std::function<void (const std::string&)>& failed) noexcept
+namespace detail
 {
-    std::string what;
-    try
-    {
-        body();
-        return;
-    }
-    catch (...)
-    {
-        what = currentExceptionText();
-    }
+std::string forLog (const std::string& what)
+{
+    return redactForLog (capForLog (what));
+}
 
+void failureUnreported (const std::string& what) noexcept
+{
     try
     {
-        what = redactForLog (capForLog (what));
-        failed (what);
+        Logger::getInstance().error ("A job's failure could not be reported (" + currentExceptionText()
+                                     + "); it had ended by: " + forLog (what));
     }
     catch (...)
     {
-        try
-        {
-            Logger::getInstance().error ("A job's failure could not be reported (" + currentExceptionText()
-                                         + "); it had ended by: " + what);
-        }
-        catch (...)
-        {
-        }
     }
 }
+} // namespace detail
 
 void atStart (Kind kind)
 {

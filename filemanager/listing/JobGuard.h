@@ -1,5 +1,7 @@
 #pragma once
 
+#include <ExceptionText.h>
+
 #include <functional>
 #include <string>
 
@@ -24,10 +26,42 @@ enum class Kind
     listing           ///< a scope's listing (the listing lane)
 };
 
+namespace detail
+{
+    /** what redacted and capped for the log. */
+    std::string forLog (const std::string& what);
+
+    /** Logs that failed threw too; only inside a catch block. Never throws. */
+    void failureUnreported (const std::string& what) noexcept;
+}
+
 /** Runs body. When it throws, failed runs with the exception's text, made
     safe for the log (redacted and capped); when failed throws as well, that
-    is logged. Never throws. */
-void run (const std::function<void()>& body, const std::function<void (const std::string& what)>& failed) noexcept;
+    is logged. Never throws, and takes both callables as they are: nothing
+    is made (or allocated) before body's own catch is in place. */
+template <typename Body, typename Failed>
+void run (Body&& body, Failed&& failed) noexcept
+{
+    std::string what;
+    try
+    {
+        body();
+        return;
+    }
+    catch (...)
+    {
+        what = currentExceptionText();
+    }
+
+    try
+    {
+        failed (detail::forLog (what));
+    }
+    catch (...)
+    {
+        detail::failureUnreported (what);
+    }
+}
 
 /** Where a job of kind begins its work: throws what a test asked for, and
     nothing otherwise. */
