@@ -17,8 +17,9 @@ bool isContinuationByte (char c)
     return (static_cast<unsigned char> (c) & 0xc0) == 0x80;
 }
 
-/** text cut to at most maxBytes bytes, never inside a UTF-8 character (a
-    text of nothing but continuation bytes, which is no UTF-8, at maxBytes). */
+/** text cut to at most maxBytes bytes, never inside a UTF-8 character; a
+    text with no place between characters after its first byte (which is no
+    UTF-8) at maxBytes. */
 std::string cutBetweenCharacters (const std::string& text, std::size_t maxBytes)
 {
     if (text.size() <= maxBytes)
@@ -51,8 +52,15 @@ bool isPartialName (const std::string& fileName)
 
 juce::File fileFor (const juce::File& target)
 {
-    const auto id = juce::Uuid().toString().toStdString().substr (0, idDigits);
-    return target.getSiblingFile (juce::String::fromUTF8 (nameFor (target.getFileName().toStdString(), id).c_str()));
+    // A target named as a partial file itself could meet its own name only
+    // with its own id; another id is drawn then.
+    const auto targetName = target.getFileName().toStdString();
+    for (;;)
+    {
+        const auto name = nameFor (targetName, juce::Uuid().toString().toStdString().substr (0, idDigits));
+        if (name != targetName)
+            return target.getSiblingFile (juce::String::fromUTF8 (name.c_str()));
+    }
 }
 
 int removeStale (const juce::File& folder, juce::int64 nowMs, const juce::File& keep)

@@ -38,7 +38,7 @@ std::string nameFor (const std::string& targetName, const std::string& id);
     idDigits lower-case hex digits, suffix. */
 bool isPartialName (const std::string& fileName);
 
-/** A partial file beside target with a fresh random id. */
+/** A partial file beside target with a fresh random id, never target itself. */
 juce::File fileFor (const juce::File& target);
 
 /** Removes every file right in folder whose name is a partial name and
