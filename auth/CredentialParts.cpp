@@ -2,6 +2,7 @@
 
 #include "CredentialStore.h"
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <random>
@@ -77,9 +78,18 @@ std::optional<PartsHeader> readPartsHeader (const std::string& text)
         if (*afterTotal != ':')
             return std::nullopt;
 
-        header.generation = readGeneration (afterTotal + 1, end);
+        // The generation, then the second bank's number when the parts are there.
+        const auto* generationEnd = std::find (afterTotal + 1, end, ':');
+        header.generation = readGeneration (afterTotal + 1, generationEnd);
         if (! header.generation.has_value())
             return std::nullopt;
+
+        if (generationEnd != end)
+        {
+            const auto* afterFirst = readCount (generationEnd + 1, end, header.firstPart);
+            if (afterFirst != end || header.firstPart != secondBank)
+                return std::nullopt;
+        }
     }
 
     if (header.count == 0 || header.count > maxRecordParts
@@ -93,14 +103,23 @@ std::string writePartsHeader (const PartsHeader& header)
 {
     auto text = headerPrefix + std::to_string (header.count) + ":" + std::to_string (header.totalBytes);
     if (header.generation.has_value())
+    {
         text += ":" + generationText (*header.generation);
+        if (header.firstPart != firstBank)
+            text += ":" + std::to_string (header.firstPart);
+    }
     return text;
 }
 
-PartsHeader partsHeaderFor (const std::string& record, std::uint64_t generation)
+std::size_t bankReplacing (const std::optional<PartsHeader>& replaced) noexcept
+{
+    return replaced.has_value() && replaced->firstPart == firstBank ? secondBank : firstBank;
+}
+
+PartsHeader partsHeaderFor (const std::string& record, std::uint64_t generation, std::size_t firstPart)
 {
     const auto payload = partPayloadBytes (true);
-    return { (record.size() + payload - 1) / payload, record.size(), generation };
+    return { (record.size() + payload - 1) / payload, record.size(), generation, firstPart };
 }
 
 std::vector<std::string> splitIntoParts (const std::string& record, std::uint64_t generation)

@@ -18,8 +18,16 @@ namespace auth
     that failed half-way, or a save of another process that overtook it), so
     parts of two saves never join into one record.
 
+    The parts live in one of two banks: "<credential>/1" onwards, or
+    "<credential>/17" onwards, which the header names by a fifth field
+    ("parts:<count>:<total>:<generation>:17"). A save of parts writes them
+    into the bank the record it replaces does not use, and replaces the header
+    last, so the record it replaces stays readable, header and parts, until
+    the new one is whole; a save that fails on the way leaves it as it was.
+
     Headers of earlier versions have no generation ("parts:<count>:<total>")
-    and their parts are the bare bytes; they are still read as before.
+    and their parts are the bare bytes in the first bank; they are still read
+    as before.
 
     Pure functions over texts; any thread. */
 struct PartsHeader
@@ -29,17 +37,29 @@ struct PartsHeader
 
     /** None for a header written by an earlier version. */
     std::optional<std::uint64_t> generation;
+
+    /** The number of the first part: firstBank or secondBank. */
+    std::size_t firstPart = 1;
 };
 
 /** 16 parts hold about 40 KB, far more than any provider's tokens. */
 constexpr std::size_t maxRecordParts = 16;
+
+/** The numbers of the first part of each bank. */
+constexpr std::size_t firstBank = 1;
+constexpr std::size_t secondBank = firstBank + maxRecordParts;
+
+/** The bank a save of parts writes into when the credential holds replaced
+    (nothing, a whole record or a header): the one its parts do not use. */
+std::size_t bankReplacing (const std::optional<PartsHeader>& replaced) noexcept;
 
 /** Record bytes one part carries: the credential's bound, less the
     generation's prefix where there is one. */
 std::size_t partPayloadBytes (bool withGeneration) noexcept;
 
 /** Nothing for any text that is not a header as written here or by an
-    earlier version, and for a header whose count or length is out of bounds.
+    earlier version, and for a header whose count or length is out of bounds
+    or whose first part is not the first of a bank.
     A header never contains '|', so no record reads as one. */
 std::optional<PartsHeader> readPartsHeader (const std::string& text);
 
@@ -49,7 +69,7 @@ std::string writePartsHeader (const PartsHeader& header);
     needs more than maxRecordParts. The header for them is partsHeaderFor. */
 std::vector<std::string> splitIntoParts (const std::string& record, std::uint64_t generation);
 
-PartsHeader partsHeaderFor (const std::string& record, std::uint64_t generation);
+PartsHeader partsHeaderFor (const std::string& record, std::uint64_t generation, std::size_t firstPart = firstBank);
 
 /** The record the stored parts give under this header; nothing when their
     number differs from the header's, a part is of another generation, or

@@ -12,7 +12,7 @@ std::string loadDiscordClientSecret (const juce::File& folder)
 
     if (! file.existsAsFile())
     {
-        auto stored = platform::readCredential (discordClientSecretCredential).value_or (std::string());
+        const auto stored = platform::readCredential (discordClientSecretCredential).blob;
         return juce::String::fromUTF8 (stored.data(), static_cast<int> (stored.size())).trim().toStdString();
     }
 

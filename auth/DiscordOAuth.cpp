@@ -58,8 +58,17 @@ auth::ProviderRequests::Work DiscordOAuth::tokensThenUser (std::string form, Tok
             return result;
         };
 
-        return auth::tokensThenUser (postForTokens, failurePrefix,
-                                     [&] (const std::string& accessToken) { return fetchUserInfo (siteBase, accessToken); });
+        const auto fetchUser = [&] (const std::string& accessToken)
+        {
+            auto user = fetchUserInfo (siteBase, accessToken);
+            if (! user.success && ! exchange)
+                Logger::getInstance().warn ("Discord user info failed after a token refresh (" + redactForLog (capForLog (user.errorMessage))
+                                            + "); the refreshed tokens are kept for the stored user");
+            return user;
+        };
+
+        return auth::tokensThenUser (postForTokens, failurePrefix, fetchUser,
+                                     exchange ? auth::UserStep::required : auth::UserStep::optional);
     };
 }
 

@@ -30,7 +30,9 @@ protected:
 
     /** At the token endpoint, then the user again. The result carries the
         answer's refresh token only: merge it with the stored record
-        (auth::mergeRefreshedTokens). */
+        (auth::mergeRefreshedTokens). A user step that fails leaves the
+        refreshed tokens without a user (auth::UserStep::optional): the refresh
+        token has been spent, and the user is the record's. */
     auth::ProviderRequests::Work refreshTokens (const std::string& refreshToken) const override;
 
     std::string getClientId() const override;

@@ -18,16 +18,18 @@ struct ProcessSession
     std::string userId;
     std::string email;
     bool valid = false;         // saved and not cleared since
-    std::int64_t expiresAt = 0; // Unix seconds when the access token runs out; 0 when not known
+    std::int64_t expiresAt = 0; // Unix seconds when the access token runs out; 0 when it never does or is not known
 
-    /** A new editor adopts the session only when it is valid and has a token. */
-    bool isUsable() const noexcept { return valid && ! accessToken.empty(); }
+    /** A new editor adopts the session only when it is valid, has a token
+        and names its user: a session without a user id is nobody's. */
+    bool isUsable() const noexcept { return valid && ! accessToken.empty() && ! userId.empty(); }
 
     /** The session is valid and names this provider's user: only then may a
-        session of that user write or clear it. */
+        session of that user write or clear it. No user without an id is
+        this session's, whatever it holds. */
     bool isOf (const std::string& providerName, const std::string& user) const noexcept
     {
-        return valid && provider == providerName && userId == user;
+        return valid && ! user.empty() && provider == providerName && userId == user;
     }
 };
 

@@ -132,11 +132,10 @@ OAuthResult readGoogleUser (const std::string& body)
     if (json.isVoid())
         return failure ("Invalid user info response");
 
-    OAuthResult result;
-    result.success = true;
-    result.userId = textOf (json, "id");
-    result.email = textOf (json, "email");
-    return result;
+    // Google's ids are JSON strings. Its error answers are JSON objects too,
+    // read whatever their status: none of them has one, so none signs in.
+    const auto id = json.getProperty ("id", juce::var());
+    return userWith (id.isString() ? id.toString().toStdString() : std::string(), textOf (json, "email"));
 }
 
 OAuthResult readFormTokenAnswer (const std::string& body, FormTokenRules rules)

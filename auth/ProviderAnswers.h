@@ -23,8 +23,9 @@ namespace auth::answers
     the decimal number its text starts with, 3600 when absent. */
 OAuthResult readGoogleTokenAnswer (const std::string& body);
 
-/** Google's "/oauth2/v2/userinfo": "id" and "email", neither required; fails
-    only with "Invalid user info response". No tokens. */
+/** Google's "/oauth2/v2/userinfo": "id", which must be a non-empty JSON
+    string, and "email". Fails with "Invalid user info response" or "Missing
+    user ID in response"; no tokens. */
 OAuthResult readGoogleUser (const std::string& body);
 
 /** What a form-encoded token endpoint's answer gives (Microsoft's and

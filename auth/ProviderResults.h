@@ -30,6 +30,16 @@ inline OAuthResult withUserInfo (const OAuthResult& tokens, const OAuthResult& u
     return result;
 }
 
+/** What a failed user step does to a token request that reads the user. */
+enum class UserStep
+{
+    required,   ///< it fails the whole step (a sign-in: nobody signed in)
+    optional    ///< the tokens stand without a user (a refresh: the provider has
+                ///  spent the refresh token they replace, a rotating one is
+                ///  refused from now on, so they are the credential now, and
+                ///  the user is the one whose stored record was refreshed)
+};
+
 /** A token request that completes with the user's id and e-mail (a code
     exchange, or a refresh that reads the user again): requestTokens runs
     first; its successful answer goes on to fetchUser with the access token,
@@ -37,7 +47,8 @@ inline OAuthResult withUserInfo (const OAuthResult& tokens, const OAuthResult& u
     failure failurePrefix and its text. Blocks for both requests: a request
     thread only (ProviderRequests). */
 inline OAuthResult tokensThenUser (const std::function<OAuthResult()>& requestTokens, const char* failurePrefix,
-                                   const std::function<OAuthResult (const std::string& accessToken)>& fetchUser)
+                                   const std::function<OAuthResult (const std::string& accessToken)>& fetchUser,
+                                   UserStep userStep = UserStep::required)
 {
     OAuthResult tokens;
     try
@@ -51,7 +62,11 @@ inline OAuthResult tokensThenUser (const std::function<OAuthResult()>& requestTo
 
     if (! tokens.success)
         return tokens;
-    return withUserInfo (tokens, fetchUser (tokens.accessToken));
+
+    const auto user = fetchUser (tokens.accessToken);
+    if (! user.success && userStep == UserStep::optional)
+        return tokens;
+    return withUserInfo (tokens, user);
 }
 
 /** "yes"/"no" and the token's length for a log line: never any of its characters. */

@@ -6,6 +6,8 @@
 
 #include <juce_events/juce_events.h>
 
+#include <vector>
+
 namespace auth
 {
 namespace
@@ -25,72 +27,121 @@ bool isUsableWithoutRefresh (const StoredToken& record, std::int64_t now)
     return neverExpires (record) || (! record.accessToken.empty() && record.expiresAt > now + expiryMarginSeconds);
 }
 
+std::int64_t processSessionExpiry (OAuthProvider provider, std::int64_t expiresAt)
+{
+    return provider == OAuthProvider::github ? 0 : expiresAt;
+}
+
 RestoredSession restoreSession (const ProcessSession& processSession, TokenStore& store, const UnixClock& now)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    auto& log = Logger::getInstance();
+
+    if (! processSession.isUsable())
+        return restoreFromStore (store, now(), std::nullopt);
+
+    // An adopted token is judged like a stored one: one that runs out within
+    // the margin is left to the stored credential, which can be refreshed,
+    // but only to that user's: the process session says who is signed in
+    // here, and nobody else's record may stand in for them.
+    const auto currentTime = now();
+    if (processSession.expiresAt != 0 && processSession.expiresAt <= currentTime + expiryMarginSeconds)
+    {
+        log.info ("Process session token expired, checking the stored credential of its user");
+        return restoreFromStore (store, currentTime,
+                                 ExpectedUser { TokenStorage::stringToProvider (processSession.provider), processSession.userId });
+    }
+
+    log.info ("Restoring session from process memory: " + capForLog (processSession.email));
+    RestoredSession session;
+    session.email = processSession.email;
+    session.provider = processSession.provider;
+    session.userId = processSession.userId;
+    session.accessToken = processSession.accessToken;
+    session.restored = true;
+    return session;
+}
+
+RestoredSession restoreFromStore (TokenStore& store, std::int64_t now, const std::optional<ExpectedUser>& expected)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
     auto& log = Logger::getInstance();
     RestoredSession session;
 
-    // An adopted token is judged like a stored one: one that runs out within
-    // the margin is left to the stored credential, which can be refreshed.
-    const auto processSessionExpired = processSession.expiresAt != 0
-                                    && processSession.expiresAt <= now() + expiryMarginSeconds;
+    const std::vector<OAuthProvider> inOrder { OAuthProvider::google, OAuthProvider::github,
+                                               OAuthProvider::discord, OAuthProvider::microsoft };
+    const auto providers = expected.has_value() ? std::vector<OAuthProvider> { expected->provider } : inOrder;
 
-    if (processSession.isUsable() && processSessionExpired)
-        log.info ("Process session token expired, checking stored credentials");
-
-    if (processSession.isUsable() && ! processSessionExpired)
+    for (const auto provider : providers)
     {
-        log.info ("Restoring session from process memory: " + capForLog (processSession.email));
-        session.email = processSession.email;
-        session.provider = processSession.provider;
-        session.userId = processSession.userId;
-        session.accessToken = processSession.accessToken;
-        session.restored = true;
-        return session;
-    }
-
-    for (const auto provider : { OAuthProvider::google, OAuthProvider::github,
-                                 OAuthProvider::discord, OAuthProvider::microsoft })
-    {
-        const auto record = store.loadToken (provider);
-        if (! record.has_value())
-            continue;
-
         const auto name = TokenStorage::providerToString (provider);
-        log.info ("Found Keychain token for provider: " + name + ", email: " + capForLog (record->email));
+        const auto read = store.readToken (provider);
 
-        session.email = record->email;
-        session.provider = name;
-        session.userId = record->userId;
-
-        const auto currentTime = now();
-        if (neverExpires (*record))
+        if (read.failed())
         {
-            session.accessToken = record->accessToken;
+            log.warn ("Keychain token for provider: " + name + " could not be read, showing login screen");
+            return session;
+        }
+
+        if (! read.found())
+        {
+            if (expected.has_value())
+                log.info ("Keychain token for provider: " + name + " is gone, showing login screen");
+            continue;
+        }
+
+        const auto& record = read.record;
+        if (expected.has_value() && ! record.userId.empty() && record.userId != expected->userId)
+        {
+            log.info ("Keychain token for provider: " + name + " is another user's, showing login screen");
+            return session;
+        }
+
+        log.info ("Found Keychain token for provider: " + name + ", email: " + capForLog (record.email));
+
+        if (record.userId.empty())
+        {
+            // Deleted now, as a dead record is: nothing could tell whose it is.
+            if (store.deleteToken (provider))
+                log.info ("Keychain token without a user id, deleted");
+            else
+                log.error ("Keychain token without a user id could not be deleted");
+            return session;
+        }
+
+        session.email = record.email;
+        session.provider = name;
+        session.userId = record.userId;
+
+        if (neverExpires (record))
+        {
+            session.accessToken = record.accessToken;
             log.info ("Keychain token still valid (does not expire)");
             session.restored = true;
         }
-        else if (isUsableWithoutRefresh (*record, currentTime))
+        else if (isUsableWithoutRefresh (record, now))
         {
-            session.accessToken = record->accessToken;
-            log.info ("Keychain token still valid (expires in " + std::to_string (record->expiresAt - currentTime) + " seconds)");
+            session.accessToken = record.accessToken;
+            log.info ("Keychain token still valid (expires in " + std::to_string (record.expiresAt - now) + " seconds)");
             session.restored = true;
         }
-        else if (! record->refreshToken.empty())
+        else if (! record.refreshToken.empty())
         {
             session.pendingRefresh = true;
             session.pendingRefreshProvider = provider;
-            session.pendingRefreshToken = record->refreshToken;
+            session.pendingRefreshToken = record.refreshToken;
             log.info ("Keychain token expired, will attempt refresh");
             session.restored = true;
         }
         else
         {
             // Deleted now, so the next editor does not find it again.
-            store.deleteToken (provider);
-            log.info ("Keychain token expired with no refresh token, deleted");
+            if (store.deleteToken (provider))
+                log.info ("Keychain token expired with no refresh token, deleted");
+            else
+                log.error ("Keychain token expired with no refresh token, and could not be deleted");
         }
 
         return session;

@@ -5,6 +5,7 @@
 #include "TokenStore.h"
 #include "UnixClock.h"
 
+#include <optional>
 #include <string>
 
 namespace auth
@@ -38,13 +39,41 @@ bool neverExpires (const StoredToken& record);
     run out before the first requests are answered). Pure. */
 bool isUsableWithoutRefresh (const StoredToken& record, std::int64_t now);
 
+/** The expiry a process session keeps for an access token of provider that
+    runs out at expiresAt: 0, none, for a token that never expires (GitHub's),
+    whatever its record holds as the time of saving. Pure. */
+std::int64_t processSessionExpiry (OAuthProvider provider, std::int64_t expiresAt);
+
+/** The one user a restore may take the stored credential of: the user of a
+    process session whose token has run out. */
+struct ExpectedUser
+{
+    OAuthProvider provider = OAuthProvider::google;
+    std::string userId;
+};
+
 /** The restore step of a new editor. A usable process session wins and the
     store is not read, unless its known expiry is within 60 seconds of now, as
-    for a stored record. Otherwise the stored records of Google, GitHub,
-    Discord and Microsoft are tried in that order and the first readable one
-    decides: it is adopted when it expires more than 60 seconds after now (a
+    for a stored record. Such a session restores its own user only: the
+    stored record of its provider, while that names its user, is adopted or
+    refreshed as below; when it is gone, or another user's, or the store does
+    not answer, the editor is signed out, and no other record is tried.
+
+    Without a usable process session the stored records of Google, GitHub,
+    Discord and Microsoft are tried in that order (restoreFromStore). Message
+    thread only. */
+RestoredSession restoreSession (const ProcessSession& processSession, TokenStore& store, const UnixClock& now);
+
+/** The restore's step over the store: the records are read in turn (only the
+    expected user's provider's when there is one) and the first one found
+    decides. It is adopted when it expires more than 60 seconds after now (a
     GitHub record, whose token does not expire, always), set up for a refresh
     when it has a refresh token, and otherwise deleted from the store, leaving
-    the editor signed out. Message thread only. */
-RestoredSession restoreSession (const ProcessSession& processSession, TokenStore& store, const UnixClock& now);
+    the editor signed out; so is a record that names no user, which no
+    session could tell from another user's. A record of a user other than
+    the expected one is left as it is. A store that does not answer ends the
+    restore signed out with nothing deleted: the record that would decide is
+    not known. Every read and deletion of the restore happens in this one
+    call. Message thread only. */
+RestoredSession restoreFromStore (TokenStore& store, std::int64_t now, const std::optional<ExpectedUser>& expected);
 } // namespace auth

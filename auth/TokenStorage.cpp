@@ -28,18 +28,62 @@ std::int64_t addSeconds (std::int64_t now, std::int64_t seconds) noexcept
     return now + seconds;
 }
 
-std::string partTarget (const std::string& target, std::size_t index)
+std::string partTarget (const std::string& target, std::size_t number)
 {
-    return target + "/" + std::to_string (index);
+    return target + "/" + std::to_string (number);
 }
 
-// Parts beyond the ones in use are left over from a longer record. They are
-// numbered without gaps, so the first one missing ends the search.
-void removePartsFrom (const std::string& target, std::size_t first)
+// The bank's parts from the one numbered first on, left over from a longer
+// record, a record that was replaced, or a save that failed on the way. A
+// bank's parts are numbered without gaps, so the first one missing ends it.
+void removeBankFrom (const std::string& target, std::size_t bank, std::size_t first)
 {
-    for (auto index = first; index <= auth::maxRecordParts; ++index)
-        if (platform::deleteCredential (partTarget (target, index)) == platform::CredentialDeletion::notFound)
+    for (auto number = first; number < bank + auth::maxRecordParts; ++number)
+        if (platform::deleteCredential (partTarget (target, number)) == platform::CredentialDeletion::notFound)
             break;
+}
+
+void removeAllParts (const std::string& target)
+{
+    removeBankFrom (target, auth::firstBank, auth::firstBank);
+    removeBankFrom (target, auth::secondBank, auth::secondBank);
+}
+
+// The record text stored for the account, put together from its parts.
+platform::CredentialRead readCredential (const std::string& account)
+{
+    const auto target = credentialPrefix + account;
+    auto stored = platform::readCredential (target);
+    if (! stored.found())
+        return stored;
+
+    const auto header = auth::readPartsHeader (stored.blob);
+    if (! header.has_value())
+        return stored;
+
+    // A header whose parts are missing or do not belong to it is no record;
+    // a part the store does not answer for leaves the record unknown.
+    platform::CredentialRead read;
+    std::vector<std::string> parts;
+    for (std::size_t index = 0; index < header->count; ++index)
+    {
+        auto part = platform::readCredential (partTarget (target, header->firstPart + index));
+        if (part.failed())
+        {
+            read.outcome = platform::CredentialRead::Outcome::failed;
+            return read;
+        }
+        if (! part.found())
+            return read;
+        parts.push_back (std::move (part.blob));
+    }
+
+    if (auto joined = auth::joinParts (*header, parts))
+    {
+        read.outcome = platform::CredentialRead::Outcome::found;
+        read.blob = std::move (*joined);
+    }
+    return read;
 }
 
 void logSaveFailure (const std::string& target)
@@ -83,21 +127,35 @@ bool TokenStorage::saveToken (const OAuthResult& result, OAuthProvider provider)
     return saved;
 }
 
-std::optional<StoredToken> TokenStorage::loadToken (OAuthProvider provider)
+auth::TokenRead TokenStorage::readToken (OAuthProvider provider)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
+    auto& log = Logger::getInstance();
     const auto account = getAccountName (provider);
     const auto data = readCredential (account);
+    auth::TokenRead read;
 
-    if (! data.has_value())
+    if (data.failed())
     {
-        Logger::getInstance().info ("No token found in Keychain for account: " + account);
-        return std::nullopt;
+        log.error ("Keychain could not be read for account: " + account);
+        read.answer = auth::TokenRead::Answer::failed;
+        return read;
     }
 
-    Logger::getInstance().info ("Token loaded from Keychain: " + account);
-    return deserializeToken (*data);
+    if (! data.found())
+    {
+        log.info ("No token found in Keychain for account: " + account);
+        return read;
+    }
+
+    log.info ("Token loaded from Keychain: " + account);
+    if (auto token = deserializeToken (data.blob))
+    {
+        read.answer = auth::TokenRead::Answer::found;
+        read.record = std::move (*token);
+    }
+    return read;
 }
 
 bool TokenStorage::deleteToken (OAuthProvider provider)
@@ -167,12 +225,22 @@ bool TokenStorage::writeCredential (const std::string& account, const std::strin
             return false;
         }
 
-        removePartsFrom (target, 1);
+        removeAllParts (target);
         return true;
     }
 
-    const auto replaced = auth::readPartsHeader (platform::readCredential (target).value_or (std::string()));
+    // Which bank the record being replaced uses decides where the new parts
+    // go; a store that does not say must not have its parts overwritten.
+    const auto current = platform::readCredential (target);
+    if (current.failed())
+    {
+        logSaveFailure (target);
+        return false;
+    }
+
+    const auto replaced = current.found() ? auth::readPartsHeader (current.blob) : std::nullopt;
     const auto generation = auth::newPartsGeneration (replaced.has_value() ? replaced->generation : std::nullopt);
+    const auto bank = auth::bankReplacing (replaced);
     const auto parts = auth::splitIntoParts (data, generation);
     if (parts.empty())
     {
@@ -180,59 +248,29 @@ bool TokenStorage::writeCredential (const std::string& account, const std::strin
         return false;
     }
 
-    // A header of an earlier version reads its parts without generations, so
-    // it would take new parts for its own: it goes before they are written.
-    if (replaced.has_value() && ! replaced->generation.has_value()
-        && platform::deleteCredential (target) == platform::CredentialDeletion::failed)
+    // The parts go into the bank the replaced record does not use, and the
+    // header last: until it is replaced, the replaced record, whole or in
+    // parts, reads as before.
+    for (std::size_t index = 0; index < parts.size(); ++index)
     {
-        logSaveFailure (target);
-        return false;
-    }
-
-    // The parts go first and the header last: until the header is replaced a
-    // record stored whole is still read whole, and one stored in parts reads
-    // as none once a part of this save has replaced one of its own.
-    for (std::size_t index = 1; index <= parts.size(); ++index)
-    {
-        const auto partName = partTarget (target, index);
-        if (! platform::writeCredential (partName, parts[index - 1]))
+        const auto partName = partTarget (target, bank + index);
+        if (! platform::writeCredential (partName, parts[index]))
         {
             logSaveFailure (partName);
             return false;
         }
     }
 
-    if (! platform::writeCredential (target, auth::writePartsHeader (auth::partsHeaderFor (data, generation))))
+    if (! platform::writeCredential (target, auth::writePartsHeader (auth::partsHeaderFor (data, generation, bank))))
     {
         logSaveFailure (target);
         return false;
     }
 
-    removePartsFrom (target, parts.size() + 1);
+    removeBankFrom (target, bank, bank + parts.size());
+    const auto otherBank = bank == auth::firstBank ? auth::secondBank : auth::firstBank;
+    removeBankFrom (target, otherBank, otherBank);
     return true;
-}
-
-std::optional<std::string> TokenStorage::readCredential (const std::string& account)
-{
-    const auto target = credentialPrefix + account;
-    auto stored = platform::readCredential (target);
-    if (! stored.has_value())
-        return std::nullopt;
-
-    const auto header = auth::readPartsHeader (*stored);
-    if (! header.has_value())
-        return stored;
-
-    std::vector<std::string> parts;
-    for (std::size_t index = 1; index <= header->count; ++index)
-    {
-        auto part = platform::readCredential (partTarget (target, index));
-        if (! part.has_value())
-            return std::nullopt;
-        parts.push_back (std::move (*part));
-    }
-
-    return auth::joinParts (*header, parts);
 }
 
 bool TokenStorage::deleteCredential (const std::string& account)
@@ -241,6 +279,6 @@ bool TokenStorage::deleteCredential (const std::string& account)
 
     // The credential goes first: without it the parts are never read again.
     const auto outcome = platform::deleteCredential (target);
-    removePartsFrom (target, 1);
+    removeAllParts (target);
     return outcome != platform::CredentialDeletion::failed;
 }

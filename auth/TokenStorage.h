@@ -14,14 +14,22 @@
     holds the record TokenRecord.h describes.
 
     A record longer than one credential holds is stored in numbered parts,
-    "<credential>/1", "<credential>/2", ..., and the credential itself then
-    holds a header, which no record can be mistaken for because it has no '|'.
-    Header and parts carry the generation of the save that wrote them
-    (CredentialParts.h), so a save that fails half-way leaves the record it
-    replaced or none, never a mix of both.
+    "<credential>/1", "<credential>/2", ... (or from "<credential>/17", the
+    second bank), and the credential itself then holds a header, which no
+    record can be mistaken for because it has no '|'. Header and parts carry
+    the generation of the save that wrote them (CredentialParts.h). A save
+    writes its parts where the record it replaces has none and the header
+    last, so until it is whole the replaced record reads as before, and a
+    save that fails on the way leaves it so.
 
-    Message thread only. Nothing throws for a refused write, a missing or
-    unreadable record, or a stored number that does not read as one. */
+    A store that does not answer is told from one that holds nothing
+    (TokenRead): a read of the credential or of any of its parts that fails
+    is failed; a header whose parts are missing or do not belong to it is an
+    unreadable record, none.
+
+    Message thread only. Nothing throws for a refused write, a store that
+    does not answer, a missing or unreadable record, or a stored number that
+    does not read as one. */
 class TokenStorage : public auth::TokenStore
 {
 public:
@@ -31,7 +39,7 @@ public:
     bool saveToken (const OAuthResult& result, OAuthProvider provider) override;
 
     /** The record's own provider field is returned, whichever credential held it. */
-    std::optional<StoredToken> loadToken (OAuthProvider provider) override;
+    auth::TokenRead readToken (OAuthProvider provider) override;
 
     bool deleteToken (OAuthProvider provider) override;
 
@@ -49,7 +57,6 @@ private:
     static std::string serializeToken (const StoredToken& token);
     static std::optional<StoredToken> deserializeToken (const std::string& text);
     static bool writeCredential (const std::string& account, const std::string& data);
-    static std::optional<std::string> readCredential (const std::string& account);
     static bool deleteCredential (const std::string& account);
 
     TokenStorage (const TokenStorage&) = delete;

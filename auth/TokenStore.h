@@ -25,6 +25,23 @@ namespace auth
     expiresIn seconds after now (capped at the ends of the range). */
 StoredToken storedTokenOf (const OAuthResult& result, OAuthProvider provider, std::int64_t now);
 
+/** What a read of the store found for one provider. */
+struct TokenRead
+{
+    enum class Answer
+    {
+        found,      ///< record holds the provider's record
+        none,       ///< nothing is stored, or what is stored is not a record
+        failed      ///< the store gave no answer: whether there is a record is not known
+    };
+
+    Answer answer = Answer::none;
+    StoredToken record;     // found only
+
+    bool found() const noexcept { return answer == Answer::found; }
+    bool failed() const noexcept { return answer == Answer::failed; }
+};
+
 /** Where the session code keeps one StoredToken per provider. TokenStorage is
     the real one; tests use an in-memory store. Message thread only. */
 class TokenStore
@@ -37,10 +54,21 @@ public:
         refused. */
     virtual bool saveToken (const OAuthResult& result, OAuthProvider provider) = 0;
 
-    /** The provider's record, or nothing when there is none or it is unreadable. */
-    virtual std::optional<StoredToken> loadToken (OAuthProvider provider) = 0;
+    /** The provider's record, none, or failed when the store did not answer. */
+    virtual TokenRead readToken (OAuthProvider provider) = 0;
 
-    /** True when the provider has no record afterwards. */
+    /** The provider's record when one was read; nothing both when there is
+        none and when the store did not answer. Only for callers to whom the
+        two mean the same; whoever deletes, renews or adopts a record by what
+        it found asks readToken. */
+    std::optional<StoredToken> loadToken (OAuthProvider provider)
+    {
+        auto read = readToken (provider);
+        return read.found() ? std::optional<StoredToken> (std::move (read.record)) : std::nullopt;
+    }
+
+    /** True when the provider has no record afterwards; false when the store
+        refused or did not answer. */
     virtual bool deleteToken (OAuthProvider provider) = 0;
 };
 } // namespace auth

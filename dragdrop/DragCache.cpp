@@ -487,6 +487,33 @@ void DragCache::clearAll()
     Logger::getInstance().info ("DragCache: cleared all entries");
 }
 
+void DragCache::clearUser (const std::string& userId)
+{
+    // makeKey's first part, with the separator that ends it.
+    const auto prefix = "user:" + percentEscape (userId) + "/";
+
+    const std::scoped_lock lock (mutex);
+    size_t removed = 0;
+    for (auto it = entries.begin(); it != entries.end();)
+    {
+        if (it->first.compare (0, prefix.size(), prefix) != 0)
+        {
+            ++it;
+            continue;
+        }
+
+        getCachedCopy (it->second.localFile).deleteFile();
+        it = entries.erase (it);
+        ++removed;
+    }
+
+    if (removed == 0)
+        return;
+
+    saveManifest();
+    Logger::getInstance().info ("DragCache: cleared " + std::to_string (removed) + " entries of one user");
+}
+
 void DragCache::onLogout()
 {
     bool keep = false;

@@ -105,6 +105,11 @@ public:
         block and are recorded nothing; it does not wait for them. */
     void clearAll();
 
+    /** Deletes the cached copies of one user's entries (the keys makeKey made
+        for userId) and forgets those entries; every other user's stay.
+        Writes the manifest and logs it when an entry went. */
+    void clearUser (const std::string& userId);
+
     /** Keeps everything when the cache is set to survive logout, else clears it. */
     void onLogout();
 

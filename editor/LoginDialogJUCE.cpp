@@ -381,7 +381,7 @@ void LoginDialogJUCE::hidePages()
         pageFrame->tabs->setVisible (false);
 }
 
-void LoginDialogJUCE::forgetUserLocalState (bool accountDeleted)
+void LoginDialogJUCE::forgetUserLocalState()
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
@@ -408,11 +408,6 @@ void LoginDialogJUCE::forgetUserLocalState (bool accountDeleted)
 
     if (accountView() != nullptr)
         accountView()->forgetSignedInUser();
-
-    // After an account deletion the drag cache is already empty: its logout
-    // step would write its empty manifest back into the folder just deleted.
-    if (! accountDeleted)
-        sessionEnvironment.dragCache().onLogout();
 }
 
 void LoginDialogJUCE::stopUserTransfers()

@@ -40,7 +40,8 @@ namespace dragout { class EditorDragOut; }
     outlives a call captures aliveFlag and does nothing once it reads false.
 
     Several editors may live in one process. They share only the process-wide
-    services: the sign-in providers, the process session, the logger and the
+    services: the sign-in providers, the process session, the users they
+    have signed in (SignedInUsers), the drag cache, the logger and the
     plug-in settings.
 
     It is the composition root: it builds and owns the sign-in screen
@@ -204,7 +205,7 @@ private:
     void switchToFileManagerView (const backend::UserRef& user, const backend::InitializeResponse& response,
                                   const std::string& latestPluginVersion) override;
     void hidePages() override;
-    void forgetUserLocalState (bool accountDeleted) override;
+    void forgetUserLocalState() override;
     void stopUserTransfers() override;
 
     // Pages

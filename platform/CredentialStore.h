@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstddef>
-#include <optional>
 #include <string>
 
 namespace platform
@@ -25,9 +24,29 @@ enum class CredentialDeletion
     maxCredentialBlobBytes. */
 bool writeCredential (const std::string& target, const std::string& blob) noexcept;
 
-/** The bytes stored under target; nothing when there are none or the store
-    cannot be reached. */
-std::optional<std::string> readCredential (const std::string& target) noexcept;
+/** What a read of the store found: the bytes stored under the target, none,
+    or no answer. A store that cannot be reached, is locked or refuses is
+    failed, never notFound: a caller that takes "nothing stored" as a fact
+    (a logout that finds nothing left to remove, a refresh that finds the
+    record gone) must not act on a store that did not answer. */
+struct CredentialRead
+{
+    enum class Outcome
+    {
+        found,
+        notFound,
+        failed
+    };
+
+    Outcome outcome = Outcome::notFound;
+    std::string blob;   // found only
+
+    bool found() const noexcept { return outcome == Outcome::found; }
+    bool failed() const noexcept { return outcome == Outcome::failed; }
+};
+
+/** The bytes stored under target. Blocks until the store answers. */
+CredentialRead readCredential (const std::string& target) noexcept;
 
 /** Removes what is stored under target. */
 CredentialDeletion deleteCredential (const std::string& target) noexcept;

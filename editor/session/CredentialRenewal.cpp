@@ -38,9 +38,21 @@ void CredentialRenewal::refresh (const CredentialOwner& owner, const std::string
 
     auto& log = Logger::getInstance();
     auto wrapped = ifAlive (aliveFlag, std::move (onLanded));
+    const auto nowSeconds = clock->nowMs() / 1000;
 
-    const auto record = credential.loadOwn (owner);
-    if (! record.has_value())
+    auto& flights = RefreshFlights::forProcess();
+    const auto own = readOwnCredential (*credential.getStore(), owner, flights.unsavedFor (owner.provider), nowSeconds);
+    flights.keepUnsaved (owner.provider, own.unsaved);
+
+    if (own.ownership == CredentialOwner::Ownership::unknown)
+    {
+        // Nothing is known about the record: it may well still be theirs.
+        RefreshLanding unread;
+        unread.error = "The credential store could not be read";
+        return land (std::move (unread), std::move (wrapped));
+    }
+
+    if (own.ownership != CredentialOwner::Ownership::own)
     {
         RefreshLanding gone;
         gone.outcome = RefreshLanding::Outcome::notTheirs;
@@ -48,24 +60,25 @@ void CredentialRenewal::refresh (const CredentialOwner& owner, const std::string
         return land (std::move (gone), std::move (wrapped));
     }
 
-    if (record->accessToken != tokenInHand && auth::isUsableWithoutRefresh (*record, clock->nowMs() / 1000))
+    const auto& record = own.record;
+    if (record.accessToken != tokenInHand && auth::isUsableWithoutRefresh (record, nowSeconds))
     {
         log.info ("Access token already renewed for provider: " + owner.providerName);
         RefreshLanding taken;
         taken.outcome = RefreshLanding::Outcome::renewed;
-        taken.tokens = auth::tokensOfRecord (*record, clock->nowMs() / 1000);
+        taken.tokens = auth::tokensOfRecord (record, nowSeconds);
         return land (std::move (taken), std::move (wrapped));
     }
 
-    if (record->refreshToken.empty())
+    if (record.refreshToken.empty())
     {
         RefreshLanding none;
         none.error = "No refresh token is stored for this sign-in";
         return land (std::move (none), std::move (wrapped));
     }
 
-    RefreshFlights::forProcess().refresh (credential.providerFor (owner.provider), credential.getStore(), owner,
-                                          record->refreshToken, clock, std::move (wrapped));
+    flights.refresh (credential.providerFor (owner.provider), credential.getStore(), owner,
+                     record.refreshToken, clock, std::move (wrapped));
 }
 
 void CredentialRenewal::land (RefreshLanding landing, RefreshFlights::Landed onLanded)
@@ -109,8 +122,8 @@ void CredentialRenewal::renewed (const backend::UserRef& user, const RefreshLand
         if (owner.owns (processSession))
         {
             processSession.accessToken = token;
-            const auto stored = credential.loadOwn (owner);
-            processSession.expiresAt = stored.has_value() && stored->accessToken == token ? stored->expiresAt : 0;
+            processSession.expiresAt = auth::processSessionExpiry (owner.provider,
+                                                                   clock->nowMs() / 1000 + landing.tokens.expiresIn);
         }
 
         log.info ("Access token renewed, expires in " + std::to_string (landing.tokens.expiresIn) + " seconds");

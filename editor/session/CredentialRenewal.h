@@ -20,11 +20,14 @@
 
     The rules every renewal keeps, because one credential per provider is
     shared by every editor and host process:
-    - the stored record is read again before each refresh: when it is gone or
-      names another user, the renewal fails without touching it, and the
-      session must end (Hooks::onCredentialLost); when it holds a token other
-      than the one in hand that can be sent now (another editor or process
-      renewed it), that token is taken as it is, without a refresh;
+    - the stored record is read again before each refresh (readOwnCredential,
+      which also saves tokens a refresh of this process could not save):
+      when it is gone or names another user, the renewal fails without
+      touching it, and the session must end (Hooks::onCredentialLost); when
+      the store does not answer, the renewal fails for now and the session
+      stays; when it holds a token other than the one in hand that can be
+      sent now (another editor or process renewed it), that token is taken as
+      it is, without a refresh;
     - a record without a refresh token (every GitHub sign-in) cannot be
       renewed: the refused request fails with its own text, and the
       credential and the session stay;

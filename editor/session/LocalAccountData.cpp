@@ -1,47 +1,165 @@
 #include "LocalAccountData.h"
 
-#include "CredentialOwner.h"
+#include "AccountIdentity.h"
 #include "DragCache.h"
 #include "Logger.h"
+#include "SignedInUsers.h"
+
+#include <set>
+#include <string>
+#include <vector>
 
 namespace
 {
-/** The deleted user's records: their provider's, and the other providers'
-    that name the same address. */
-void removeCredentialsOf (auth::TokenStore& store, const CredentialOwner& owner, const std::string& email)
+constexpr OAuthProvider everyProvider[] { OAuthProvider::google, OAuthProvider::github,
+                                          OAuthProvider::discord, OAuthProvider::microsoft };
+
+/** What became of the account's stored records. */
+struct CredentialRemoval
 {
-    for (const auto provider : { OAuthProvider::google, OAuthProvider::github,
-                                 OAuthProvider::discord, OAuthProvider::microsoft })
+    int removed = 0;
+    int unreadable = 0;      // the store did not answer: whose the record is, is not known
+    int notRemoved = 0;      // the account's, but the store kept it
+
+    std::string describe() const
     {
-        const auto record = store.loadToken (provider);
-        if (! record.has_value())
+        if (removed == 0 && unreadable == 0 && notRemoved == 0)
+            return "no stored credential of the account to remove";
+
+        std::string text = "removed " + std::to_string (removed) + " of its stored credentials";
+        if (notRemoved > 0)
+            text += ", could not remove " + std::to_string (notRemoved);
+        if (unreadable > 0)
+            text += ", could not read " + std::to_string (unreadable);
+        return text;
+    }
+};
+
+/** Deletes the account's stored records, whichever provider holds them;
+    adds the ids of the users they named to userIds. */
+CredentialRemoval removeCredentialsOf (auth::TokenStore& store, const AccountIdentity& account,
+                                       std::set<std::string>& userIds)
+{
+    CredentialRemoval removal;
+    for (const auto provider : everyProvider)
+    {
+        const auto read = store.readToken (provider);
+        if (read.failed())
+        {
+            ++removal.unreadable;
+            continue;
+        }
+        if (! read.found() || ! account.includes (provider, read.record))
             continue;
 
-        const bool theirs = provider == owner.provider ? owner.owns (*record)
-                                                       : ! email.empty() && record->email == email;
-        if (theirs)
-            store.deleteToken (provider);
+        if (store.deleteToken (provider))
+            ++removal.removed;
+        else
+            ++removal.notRemoved;
+        userIds.insert (read.record.userId);
     }
+    return removal;
+}
+
+void removeAppDataFolder (const juce::File& folder)
+{
+    if (! folder.isDirectory())
+        return;
+
+    auto& log = Logger::getInstance();
+    const auto path = folder.getFullPathName().toStdString();
+
+    // A file another program holds open (a drag-cache copy the host still
+    // plays from, on Windows) survives, and the folder with it.
+    folder.deleteRecursively (false);
+    if (! folder.exists())
+    {
+        log.info ("Deleted app data directory: " + path);
+        return;
+    }
+
+    const auto left = folder.findChildFiles (juce::File::findFiles, true, "*", juce::File::FollowSymlinks::no).size();
+    log.warn ("Could not delete all of the app data directory: " + path + " (files left: " + std::to_string (left) + ")");
+}
+
+void removeLogFile (const juce::File& logFile)
+{
+    if (! logFile.existsAsFile())
+        return;
+
+    // Windows deletes no file that is open: the Logger lets go of its own,
+    // and its next line starts a new one.
+    auto& log = Logger::getInstance();
+    log.releaseFile();
+    logFile.deleteFile();
+    if (logFile.existsAsFile())
+        log.warn ("Could not delete log file");
+    else
+        log.info ("Deleted log file");
 }
 } // namespace
+
+void clearDragCacheAtSignOut (const SessionEnvironment& environment, const backend::SignedInUser* leaving)
+{
+    auto& cache = environment.dragCache();
+    const auto& signedIn = environment.signedInUsers();
+    const bool anotherUserSignedIn = leaving != nullptr ? signedIn.anyoneOutside (AccountIdentity (ProviderUser::of (*leaving)))
+                                                        : signedIn.anyone();
+    if (! anotherUserSignedIn)
+    {
+        cache.onLogout();
+        return;
+    }
+
+    auto& log = Logger::getInstance();
+    if (cache.getPersistOnLogout())
+    {
+        log.info ("DragCache: kept on logout (persistAcrossLogout=true)");
+        return;
+    }
+
+    // A session that never had its user has no copies of its own.
+    if (leaving == nullptr)
+        return;
+
+    cache.clearUser (leaving->getUserId());
+    log.info ("DragCache: another user is signed in in this process, cleared only the signed-out user's copies");
+}
 
 bool removeLocalAccountData (const SessionEnvironment& environment, const backend::SignedInUser& deleted, bool signedInHere)
 {
     auto& log = Logger::getInstance();
-    const auto owner = CredentialOwner::of (deleted);
+    const AccountIdentity account (ProviderUser::of (deleted));
     auto& session = environment.processSession();
+    auto& signedIn = environment.signedInUsers();
 
-    const bool stillTheirs = owner.owns (session) || (signedInHere && ! session.valid);
-    if (! stillTheirs)
+    // Judged before the account's other sessions end: each clears a process
+    // session of its own as it goes.
+    const bool sessionIsTheirs = account.includes (session) || (signedInHere && ! session.valid);
+
+    std::set<std::string> userIds { deleted.getUserId() };
+    for (const auto& ended : signedIn.endEveryoneOf (account))
+        userIds.insert (ended.userId);
+
+    const bool anotherUserSignedIn = signedIn.anyoneOutside (account);
+
+    if (! sessionIsTheirs || anotherUserSignedIn)
     {
-        if (environment.credentialStore != nullptr)
-        {
-            const auto record = environment.credentialStore->loadToken (owner.provider);
-            if (record.has_value() && owner.owns (*record))
-                environment.credentialStore->deleteToken (owner.provider);
-        }
+        if (account.includes (session))
+            session = {};
 
-        log.info ("Account deleted for a user no longer signed in: removed only their own stored credential");
+        const auto removal = environment.credentialStore != nullptr
+                               ? removeCredentialsOf (*environment.credentialStore, account, userIds)
+                               : CredentialRemoval {};
+
+        userIds.erase (std::string());
+        for (const auto& userId : userIds)
+            environment.dragCache().clearUser (userId);
+
+        const std::string why = anotherUserSignedIn ? "another user is signed in in this process"
+                              : signedInHere        ? "the process session is another user's"
+                                                    : "its user is no longer signed in";
+        log.info ("Account deleted while " + why + ": " + removal.describe() + ", and its drag-cache copies");
         return false;
     }
 
@@ -54,26 +172,9 @@ bool removeLocalAccountData (const SessionEnvironment& environment, const backen
     log.info ("DragCache: force-cleared on account deletion");
 
     if (environment.credentialStore != nullptr)
-        removeCredentialsOf (*environment.credentialStore, owner, deleted.getEmail());
+        log.info ("Account deletion: " + removeCredentialsOf (*environment.credentialStore, account, userIds).describe());
 
-    const auto& folder = environment.appDataFolder;
-    if (folder.isDirectory())
-    {
-        folder.deleteRecursively (false);
-        log.info ("Deleted app data directory: " + folder.getFullPathName().toStdString());
-    }
-
-    if (environment.logFile.existsAsFile())
-    {
-        // Windows deletes no file that is open: the Logger lets go of its
-        // own, and its next line starts a new one.
-        log.releaseFile();
-        environment.logFile.deleteFile();
-        if (environment.logFile.existsAsFile())
-            log.warn ("Could not delete log file");
-        else
-            log.info ("Deleted log file");
-    }
-
+    removeAppDataFolder (environment.appDataFolder);
+    removeLogFile (environment.logFile);
     return true;
 }

@@ -3,23 +3,38 @@
 #include "SessionEnvironment.h"
 #include "SignedInUser.h"
 
-/** What the plug-in keeps on this machine for an account the backend has
-    just deleted, removed. Needs nothing of an editor but the environment: it
-    also runs when the deletion's answer comes after the editor has closed.
-    Message thread.
+/** What the plug-in keeps on this machine for a user, removed when the user
+    signs out or the backend has deleted their account. Needs nothing of an
+    editor but the environment: the deletion's part also runs when its answer
+    comes after the editor has closed. Message thread.
 
-    While the account's user is still the one signed in (signedInHere: in
-    the editor that asked; and the process session is theirs, or nobody's
-    when that editor still shows them), everything goes: the process session,
+    The drag cache, the application-data folder and the log are shared by
+    every editor of the process: they are cleared as a whole only while no
+    other user is signed in in the process (SignedInUsers); otherwise only
+    the leaving user's drag-cache copies go. */
+
+/** The drag cache at a sign-out (leaving: the user who signs out, or null):
+    kept whole when it is set to survive logout; otherwise emptied, or, while
+    another user is signed in in this process, only the leaving user's
+    copies removed. */
+void clearDragCacheAtSignOut (const SessionEnvironment& environment, const backend::SignedInUser* leaving);
+
+/** After the account of deleted was deleted at the backend. The account is
+    its user and every provider's user of its address (AccountIdentity).
+
+    First every other session of the process signed in to the account ends
+    (its window shows the sign-in screen), and nothing of theirs is written
+    afterwards. Then, while the account's user is the one signed in
+    (signedInHere: in the editor that asked; and the process session is the
+    account's, or nobody's when that editor still shows them) and no other
+    user is signed in in this process, everything goes: the process session,
     every drag-cache copy whatever its setting for surviving logout, the
-    user's stored credentials (their provider's record, and another
-    provider's record of the same e-mail address), the application-data
-    folder with everything in it (symbolic links are removed, never
-    followed) and the log file. Each step goes on whatever the one before it
-    reported.
+    account's stored credentials, the application-data folder with
+    everything in it (symbolic links are removed, never followed) and the
+    log file. Each step goes on whatever the one before it reported.
 
-    Once another user has signed in, or the user signed out, the answer is
-    late: those files and the process session may be someone else's now, so
-    only the deleted user's own stored record goes, if it still is theirs.
-    Returns whether everything went. */
+    Otherwise the answer is late, or the process is shared: the folder, the
+    log and the process session may be another user's, so only the account's
+    own stored credentials, its drag-cache copies and a process session of
+    the account go. Returns whether everything went. */
 bool removeLocalAccountData (const SessionEnvironment& environment, const backend::SignedInUser& deleted, bool signedInHere);

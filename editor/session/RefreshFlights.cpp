@@ -1,8 +1,6 @@
 #include "RefreshFlights.h"
 
 #include "Logger.h"
-#include "RefreshedTokens.h"
-#include "TokenStorage.h"
 #include "UnixClock.h"
 
 #include <juce_core/juce_core.h>
@@ -19,62 +17,7 @@ RefreshLanding landed (RefreshLanding::Outcome outcome, std::string error = {})
     landing.error = std::move (error);
     return landing;
 }
-
 } // namespace
-
-RefreshLanding settleRefresh (auth::TokenStore& store, const CredentialOwner& owner, const std::string& spentRefreshToken,
-                              const OAuthResult& answer, std::int64_t nowSeconds)
-{
-    auto& log = Logger::getInstance();
-    const auto& name = owner.providerName;
-    const bool succeeded = answer.success && ! answer.accessToken.empty();
-
-    if (! succeeded && ! answer.refusedForGood)
-        return landed (RefreshLanding::Outcome::failedForNow,
-                       answer.errorMessage.empty() ? std::string ("Missing access token in response") : answer.errorMessage);
-
-    const auto record = store.loadToken (owner.provider);
-    if (! record.has_value() || ! owner.owns (*record))
-    {
-        log.info ("Left the stored credential for provider: " + name + " alone: it is no longer this user's");
-        return landed (RefreshLanding::Outcome::notTheirs, "The stored credential is no longer this user's");
-    }
-
-    const bool stillHoldsSpentToken = record->refreshToken == spentRefreshToken;
-
-    if (succeeded)
-    {
-        RefreshLanding landing;
-        landing.outcome = RefreshLanding::Outcome::renewed;
-        landing.tokens = auth::mergeRefreshedTokens (*record, answer);
-
-        if (stillHoldsSpentToken)
-        {
-            const auto saved = store.saveToken (landing.tokens, owner.provider);
-            log.info ("Saved token to Keychain for " + name + ": " + (saved ? "success" : "failed"));
-        }
-        else
-        {
-            log.info ("Stored credential for provider: " + name + " was renewed elsewhere meanwhile; kept as it is");
-        }
-        return landing;
-    }
-
-    // Refused. Another editor or process may have spent the token first and
-    // stored its successor: that record is the user's working credential.
-    if (! stillHoldsSpentToken)
-    {
-        log.info ("Refresh token of provider: " + name + " was replaced meanwhile; the stored credential is taken as it is");
-        RefreshLanding landing;
-        landing.outcome = RefreshLanding::Outcome::renewed;
-        landing.tokens = auth::tokensOfRecord (*record, nowSeconds);
-        return landing;
-    }
-
-    store.deleteToken (owner.provider);
-    log.info ("Deleted the refused credential for provider: " + name);
-    return landed (RefreshLanding::Outcome::refusedForGood, answer.errorMessage);
-}
 
 //==============================================================================
 struct RefreshFlights::Flight
@@ -95,6 +38,21 @@ struct RefreshFlights::Flight
 struct RefreshFlights::State
 {
     std::vector<std::shared_ptr<Flight>> underWay;
+    std::map<OAuthProvider, UnsavedTokens> unsaved;
+
+    std::optional<UnsavedTokens> unsavedFor (OAuthProvider provider) const
+    {
+        const auto found = unsaved.find (provider);
+        return found != unsaved.end() ? std::optional<UnsavedTokens> (found->second) : std::nullopt;
+    }
+
+    void keep (OAuthProvider provider, std::optional<UnsavedTokens> tokens)
+    {
+        if (tokens.has_value())
+            unsaved[provider] = std::move (*tokens);
+        else
+            unsaved.erase (provider);
+    }
 };
 
 RefreshFlights& RefreshFlights::forProcess()
@@ -106,6 +64,16 @@ RefreshFlights& RefreshFlights::forProcess()
 RefreshFlights::RefreshFlights() : state (std::make_shared<State>()) {}
 
 RefreshFlights::~RefreshFlights() = default;
+
+std::optional<UnsavedTokens> RefreshFlights::unsavedFor (OAuthProvider provider) const
+{
+    return state->unsavedFor (provider);
+}
+
+void RefreshFlights::keepUnsaved (OAuthProvider provider, std::optional<UnsavedTokens> unsaved)
+{
+    state->keep (provider, std::move (unsaved));
+}
 
 void RefreshFlights::refresh (const std::shared_ptr<OAuthManager>& manager, std::shared_ptr<auth::TokenStore> store,
                               const CredentialOwner& owner, const std::string& refreshToken,
@@ -153,14 +121,20 @@ void RefreshFlights::refresh (const std::shared_ptr<OAuthManager>& manager, std:
 
 void RefreshFlights::land (const std::weak_ptr<State>& weakState, const std::shared_ptr<Flight>& flight, const OAuthResult& answer)
 {
-    if (const auto current = weakState.lock())
+    const auto current = weakState.lock();
+    if (current != nullptr)
     {
         auto& underWay = current->underWay;
         underWay.erase (std::remove (underWay.begin(), underWay.end(), flight), underWay.end());
     }
 
-    const auto landing = settleRefresh (*flight->store, flight->owner, flight->refreshToken, answer, auth::currentUnixSeconds());
+    const auto provider = flight->owner.provider;
+    const auto settled = settleRefresh (*flight->store, flight->owner, flight->refreshToken, answer,
+                                        current != nullptr ? current->unsavedFor (provider) : std::nullopt,
+                                        auth::currentUnixSeconds());
+    if (current != nullptr)
+        current->keep (provider, settled.unsaved);
 
     for (auto& waiter : std::exchange (flight->waiting, {}))
-        waiter.clock->post ([onLanded = std::move (waiter.onLanded), landing] { onLanded (landing); });
+        waiter.clock->post ([onLanded = std::move (waiter.onLanded), landing = settled.landing] { onLanded (landing); });
 }

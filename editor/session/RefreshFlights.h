@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CredentialOwner.h"
+#include "CredentialSteps.h"
 #include "OAuthManager.h"
 #include "OAuthResult.h"
 #include "SessionClock.h"
@@ -8,40 +9,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
-
-/** What a refresh of a stored credential came to, once its answer was
-    settled with the store. */
-struct RefreshLanding
-{
-    enum class Outcome
-    {
-        renewed,        ///< tokens hold the access token to send from now on
-        failedForNow,   ///< nothing changed; a later attempt may succeed
-        refusedForGood, ///< the provider refused the refresh token; the record that held it is gone
-        notTheirs       ///< the record is gone or names another user: nothing was touched
-    };
-
-    Outcome outcome = Outcome::failedForNow;
-    OAuthResult tokens;     // renewed: the tokens, with the user the record names
-    std::string error;      // any other outcome: why, for the log and the screen
-};
-
-/** Settles a provider's answer to the refresh of spentRefreshToken, which
-    was read from owner's record, with what the store holds now:
-    - a success is saved, completed with what the record keeps and the answer
-      does not repeat (the user, a refresh token not rotated), while the
-      record is still the owner's and still holds spentRefreshToken; a record
-      that moved on since (another editor or process renewed it) is left as it
-      is, and the answer's tokens are used all the same;
-    - a refusal deletes the record only while it still holds the refused
-      token; when it moved on, the tokens it holds now are taken as they are;
-    - a record that is gone or names another user is never written nor
-      deleted: the outcome is notTheirs.
-    Message thread only. */
-RefreshLanding settleRefresh (auth::TokenStore& store, const CredentialOwner& owner, const std::string& spentRefreshToken,
-                              const OAuthResult& answer, std::int64_t nowSeconds);
 
 /** The refreshes of stored credentials under way in this process. A refresh
     token may be spent once only where a provider rotates it: two editors that
@@ -54,6 +25,10 @@ RefreshLanding settleRefresh (auth::TokenStore& store, const CredentialOwner& ow
     whoever still waits for it: an editor closed during its refresh loses
     nothing the provider gave. The flights hold the store and the clocks, never
     an editor.
+
+    They also keep, per provider, the tokens a refresh gave whose save failed
+    (UnsavedTokens), for their user only, until a later step over that user's
+    record saves them or finds that the record moved on.
 
     Message thread only. */
 class RefreshFlights
@@ -74,6 +49,14 @@ public:
     void refresh (const std::shared_ptr<OAuthManager>& manager, std::shared_ptr<auth::TokenStore> store,
                   const CredentialOwner& owner, const std::string& refreshToken,
                   std::shared_ptr<SessionClock> clock, Landed onLanded);
+
+    /** The tokens kept unsaved for the provider's credential, whichever user
+        they are for; the steps over the record check that. */
+    std::optional<UnsavedTokens> unsavedFor (OAuthProvider provider) const;
+
+    /** What a step over the provider's record hands back to keep (nothing:
+        none is kept any more). */
+    void keepUnsaved (OAuthProvider provider, std::optional<UnsavedTokens> unsaved);
 
 private:
     struct Flight;

@@ -77,12 +77,18 @@ SessionController::SessionController (SessionEnvironment env, SharedOAuthManager
 
     state = restored.restored ? SessionState::restoring : SessionState::signedOut;
     display = screen.displayFor (state);
+
+    // Signed in from now on for the other editors: the session starts, or
+    // its refresh runs, with the first message.
+    if (restored.restored)
+        joinSignedInUsers ({ restored.provider, restored.userId, restored.email });
 }
 
 SessionController::~SessionController()
 {
     JUCE_ASSERT_MESSAGE_THREAD
     aliveFlag->store (false);
+    membership.reset();
 
     // The steps under way go first: their callbacks reach into this.
     // A renewal under way answers the requests waiting for it with no token.
@@ -160,6 +166,16 @@ void SessionController::handleOAuthResult (const OAuthResult& result, OAuthProvi
     if (isLoggedIn())
     {
         log.info (displayName + " sign-in result ignored: a session is already under way");
+        return;
+    }
+
+    // A sign-in that names no user could not tell its stored record from
+    // another user's: it fails as the providers' own user checks do.
+    if (result.success && result.userId.empty())
+    {
+        OAuthResult failed;
+        failed.errorMessage = "Missing user ID in response";
+        handleOAuthResult (failed, provider);
         return;
     }
 
@@ -294,6 +310,7 @@ void SessionController::onTokenRefreshed (const OAuthResult& tokens)
 void SessionController::giveUpTokenRefresh (RefreshLanding::Outcome why, const std::string& error)
 {
     clock->post (ifAlive (aliveFlag, [this] { restoreRefresh.reset(); }));
+    membership.reset();
 
     // A refused credential and one that is no longer this user's leave the
     // screen without a text: there is nothing to retry.
@@ -315,6 +332,7 @@ void SessionController::onSessionReady (backend::UserRef newUser)
 
     user = std::move (newUser);
     renewal->install (user);
+    joinSignedInUsers (ProviderUser::of (*user));
 
     saveProcessSession();
     showConnectingState();
@@ -339,9 +357,12 @@ void SessionController::saveProcessSession()
     session.valid = true;
 
     // The stored record knows when this token runs out, so that a later
-    // editor can judge it as it would judge the record.
-    const auto stored = tokenStorage->load (providerIndexFromName (session.provider));
-    session.expiresAt = stored.has_value() && stored->accessToken == session.accessToken ? stored->expiresAt : 0;
+    // editor can judge it as it would judge the record; a token that never
+    // runs out (GitHub's) gives the session no expiry.
+    const auto provider = providerIndexFromName (session.provider);
+    const auto stored = tokenStorage->load (provider);
+    session.expiresAt = stored.has_value() && stored->accessToken == session.accessToken
+                          ? auth::processSessionExpiry (provider, stored->expiresAt) : 0;
 
     Logger::getInstance().info ("Process session saved for: " + session.email);
 }
@@ -453,11 +474,12 @@ void SessionController::onBackendInitFailure (const backend::ErrorResponse& erro
 
     // Refused even after the one renewal: the renewal failed only for now (a
     // refusal of the provider would have signed the user out), or the backend
-    // refuses a token the provider has just given. Either way the credential
-    // stays; only the provider's refusal ends it.
+    // refuses a token the provider has just given. Either way nothing was done
+    // to the stored credential, whoever's it is by now; only the provider's
+    // refusal ends it.
     if (error.statusCode == 401)
-        Logger::getInstance().info ("Kept the stored credential for provider: " + user->getProvider()
-                                    + " (its refresh may succeed later)");
+        Logger::getInstance().info ("Left the stored credential for provider: " + user->getProvider()
+                                    + " as it is (the backend refused the session's token)");
 
     clock->post (ifAlive (aliveFlag, [this, error]
     {
@@ -492,15 +514,46 @@ void SessionController::performAccountDeletionCleanup()
     endUser();
     view.stopUserTransfers();
 
-    // Shared files go only while nobody else has signed in since.
+    // Shared files go only while the account's user is the one signed in
+    // here and no other user is signed in in this process.
     const bool removedAll = user != nullptr && removeLocalAccountData (environment, *user, true);
     endSession (removedAll);
 }
 
 void SessionController::endUser()
 {
+    membership.reset();
     if (user != nullptr)
         user->end();
+}
+
+void SessionController::endForDeletedAccount()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    Logger::getInstance().info ("Signing out: this account was deleted in another window");
+
+    // A restore whose refresh has not brought the user yet has shown nothing
+    // and started nothing but the refresh.
+    restoreRefresh.reset();
+    if (user == nullptr)
+    {
+        membership.reset();
+        showSignedOut();
+        view.setTicking (true);
+        return;
+    }
+
+    // The deletion removes what is left of the account, the drag-cache
+    // copies included.
+    endSession (true);
+}
+
+void SessionController::joinSignedInUsers (ProviderUser signedInUser)
+{
+    // Leave first: a new session start replaces the user.
+    membership.reset();
+    membership = environment.signedInUsers().join (std::move (signedInUser), [this] { endForDeletedAccount(); });
 }
 
 void SessionController::endSession (bool accountDeleted)
@@ -531,15 +584,36 @@ void SessionController::endSession (bool accountDeleted)
     // Before anything else: nothing of this user may stay in the pages or
     // reach the next user's uploads, and nothing of theirs is written later.
     view.stopUserTransfers();
-    view.forgetUserLocalState (accountDeleted);
+    view.forgetUserLocalState();
+
+    // After an account deletion its drag-cache copies are gone already, and
+    // a clear would write the empty manifest back into the folder just
+    // deleted.
+    if (! accountDeleted)
+        clearDragCacheAtSignOut (environment, user.get());
 
     // Only the session's provider: other providers' records stay.
+    juce::String notRemoved;
     if (owner.has_value() && ! user->getProvider().empty())
     {
-        if (tokenStorage->forgetOwn (*owner))
-            log.info ("Cleared Keychain token for provider: " + user->getProvider());
-        else
-            log.info ("Kept Keychain token for provider: " + user->getProvider() + " (not this user's)");
+        const auto& name = user->getProvider();
+        switch (tokenStorage->forgetOwn (*owner))
+        {
+            case StoredCredential::Forgetting::deleted:
+                log.info ("Cleared Keychain token for provider: " + name);
+                break;
+            case StoredCredential::Forgetting::nothingStored:
+                log.info ("No Keychain token left to clear for provider: " + name);
+                break;
+            case StoredCredential::Forgetting::anotherUsers:
+                log.info ("Kept Keychain token for provider: " + name + " (not this user's)");
+                break;
+            case StoredCredential::Forgetting::failed:
+                // The next editor would sign in as this user: they must know.
+                log.error ("Could not remove the Keychain token for provider: " + name + "; the sign-in stays on this computer");
+                notRemoved = sessiontexts::signInNotRemovedText();
+                break;
+        }
     }
 
     user = nullptr;
@@ -548,7 +622,7 @@ void SessionController::endSession (bool accountDeleted)
     screen.returnToLoginMessage.clear();
 
     view.hidePages();
-    showSignedOut();
+    showSignedOut (notRemoved);
 
     SessionFiles (environment.appDataFolder).deleteLoginState();
 

@@ -12,6 +12,7 @@
 #include "SharedOAuthManagers.h"
 #include "SignInDisplay.h"
 #include "SignedInUser.h"
+#include "SignedInUsers.h"
 
 #include <functional>
 #include <memory>
@@ -38,7 +39,14 @@ class UserInitialisation;
     provider refuses for good end the user first: nothing queued for them
     acts afterwards, and nothing of theirs reaches the next user. Logout
     deletes the stored credential and clears the process session only while
-    they are the user's own.
+    they are the user's own; a store that will not remove the credential is
+    asked once more, and then the sign-in screen says the sign-in stays on
+    this computer.
+
+    While it has a user (restored, or from the session start until the
+    user leaves) the user is among the process's SignedInUsers: what other
+    editors clear on this machine spares them, and a deletion of their
+    account in another editor ends this session.
 
     It owns no window and no timer. It shows through its SessionView, reads
     time and defers work through the environment's clock, asks through its
@@ -139,6 +147,10 @@ private:
     // Logout
     void endUser();
     void endSession (bool accountDeleted);
+    void endForDeletedAccount();
+
+    // The process's signed-in users
+    void joinSignedInUsers (ProviderUser signedInUser);
 
     // State and display
     void enter (SessionState next);
@@ -179,6 +191,9 @@ private:
     // The backend's initialisation of this session start; a new start drops
     // the answers of the one before.
     std::unique_ptr<UserInitialisation> initialisation;
+
+    // The user's place among the process's signed-in users, while there is one.
+    std::unique_ptr<SignedInUsers::Membership> membership;
 
     const AliveFlag aliveFlag = makeAliveFlag();
 

@@ -3,6 +3,7 @@
 #include "AppDataDirectory.h"
 #include "DragCache.h"
 #include "Logger.h"
+#include "SignedInUsers.h"
 #include "TokenStorage.h"
 
 DragCache& SessionEnvironment::dragCache() const
@@ -13,6 +14,11 @@ DragCache& SessionEnvironment::dragCache() const
 ProcessSession& SessionEnvironment::processSession() const
 {
     return processSessionOverride != nullptr ? *processSessionOverride : getProcessSession();
+}
+
+SignedInUsers& SessionEnvironment::signedInUsers() const
+{
+    return signedInUsersOverride != nullptr ? *signedInUsersOverride : SignedInUsers::ofThisProcess();
 }
 
 SessionEnvironment SessionEnvironment::forThisUser()

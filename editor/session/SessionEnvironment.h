@@ -10,13 +10,15 @@
 #include <memory>
 
 class DragCache;
+class SignedInUsers;
 
 /** What an editor's session keeps and removes on this machine, how it asks
     the user and what time it reads: the application-data folder, the log
     file, the credential store, the dialog service, the drag cache, the
-    process session and the clock. forThisUser gives the real ones; tests hand
-    an editor temporary folders, an in-memory store, dialogs they answer and a
-    clock they move, so that no test touches a real user's files. */
+    process session, the users the process's editors have signed in and the
+    clock. forThisUser gives the real ones; tests hand an editor temporary
+    folders, an in-memory store, dialogs they answer and a clock they move,
+    so that no test touches a real user's files. */
 struct SessionEnvironment
 {
     juce::File appDataFolder;
@@ -35,11 +37,15 @@ struct SessionEnvironment
     /** Null: the process's session (getProcessSession). Not owned. */
     ProcessSession* processSessionOverride = nullptr;
 
+    /** Null: the process's (SignedInUsers::ofThisProcess). Not owned. */
+    SignedInUsers* signedInUsersOverride = nullptr;
+
     DragCache& dragCache() const;
     ProcessSession& processSession() const;
+    SignedInUsers& signedInUsers() const;
 
     /** The product's application-data folder, the logger's file, the
-        credential manager, the process's drag cache and session and the
-        message loop's clock; the dialogs are left to the editor. */
+        credential manager, the process's drag cache, session and signed-in
+        users and the message loop's clock; the dialogs are left to the editor. */
     static SessionEnvironment forThisUser();
 };

@@ -20,6 +20,11 @@ juce::String restoreFailedText (const std::string& errorMessage)
     return "Session restore failed: " + juce::String::fromUTF8 (errorMessage.c_str());
 }
 
+juce::String signInNotRemovedText()
+{
+    return "Signed out, but your sign-in could not be removed from this computer.";
+}
+
 const juce::StringArray& upsellTips()
 {
     static const juce::StringArray tips {

@@ -21,6 +21,10 @@ juce::String backendErrorText (const backend::ErrorResponse& error);
     that may pass: "Session restore failed: " and the refresh's error. */
 juce::String restoreFailedText (const std::string& errorMessage);
 
+/** The status line after a logout whose stored sign-in the credential store
+    would not remove. */
+juce::String signInNotRemovedText();
+
 /** The five upgrade tips, in the order they rotate. */
 const juce::StringArray& upsellTips();
 

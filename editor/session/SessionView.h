@@ -45,9 +45,9 @@ public:
         ended and before anything else is cleared: what the previous user
         left in this editor goes (the Files page's data and grants, the
         Projects page's projects and invitations, the Account page's lines
-        and figures, the drag cache unless it is set to survive logout; after
-        an account deletion the drag cache is already empty). */
-    virtual void forgetUserLocalState (bool accountDeleted) = 0;
+        and figures). The drag cache is the process's: the session clears
+        it. */
+    virtual void forgetUserLocalState() = 0;
 
     /** Stops what still runs for the signed-in user and would write their
         files (a drag's fetch into the drag cache); nothing of theirs is

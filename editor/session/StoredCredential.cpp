@@ -36,18 +36,24 @@ std::optional<StoredToken> StoredCredential::load (OAuthProvider provider)
     return store->loadToken (provider);
 }
 
-std::optional<StoredToken> StoredCredential::loadOwn (const CredentialOwner& owner)
+StoredCredential::Forgetting StoredCredential::forgetOwn (const CredentialOwner& owner)
 {
-    auto record = load (owner.provider);
-    if (record.has_value() && owner.owns (*record))
-        return record;
-    return std::nullopt;
-}
+    const auto attempt = [this, &owner]
+    {
+        switch (owner.ownership (store->readToken (owner.provider)))
+        {
+            case CredentialOwner::Ownership::own:          break;
+            case CredentialOwner::Ownership::none:         return Forgetting::nothingStored;
+            case CredentialOwner::Ownership::anotherUsers: return Forgetting::anotherUsers;
+            case CredentialOwner::Ownership::unknown:      return Forgetting::failed;
+        }
+        return store->deleteToken (owner.provider) ? Forgetting::deleted : Forgetting::failed;
+    };
 
-bool StoredCredential::forgetOwn (const CredentialOwner& owner)
-{
-    if (! loadOwn (owner).has_value())
-        return false;
+    const auto first = attempt();
+    if (first != Forgetting::failed)
+        return first;
 
-    return store->deleteToken (owner.provider);
+    Logger::getInstance().warn ("Could not remove the Keychain token for provider: " + owner.providerName + ", trying again");
+    return attempt();
 }

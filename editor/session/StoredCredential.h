@@ -9,8 +9,8 @@
 #include <string>
 
 /** A session's view of the credential store and of the providers that renew
-    what it holds: the tokens of a sign-in saved, a user's own record read or
-    deleted. The store is shared by every editor and host process: a record
+    what it holds: the tokens of a sign-in saved, a record read, a user's own
+    record deleted. The store is shared by every editor and host process: a record
     that names another user, or none, is never read as this session's nor
     deleted by it.
 
@@ -30,16 +30,23 @@ public:
         signed in just now, so the record becomes theirs whoever it named. */
     void saveTokenToStore (const OAuthResult& result, OAuthProvider provider);
 
-    /** The provider's record, whoever it names. */
+    /** The provider's record, whoever it names; nothing also when the store
+        does not answer. */
     std::optional<StoredToken> load (OAuthProvider provider);
 
-    /** The owner's record; nothing when the provider's record is gone or
-        names another user. */
-    std::optional<StoredToken> loadOwn (const CredentialOwner& owner);
+    enum class Forgetting
+    {
+        deleted,        ///< the owner's record was deleted
+        nothingStored,  ///< there was no record (deleted before, or never saved)
+        anotherUsers,   ///< the record names another user and stays
+        failed          ///< the store did not answer, or refused to delete, twice
+    };
 
-    /** Deletes the owner's record; a record of another user stays. True
-        when a record of the owner was deleted. */
-    bool forgetOwn (const CredentialOwner& owner);
+    /** Deletes the owner's record; a record of another user stays. A read or
+        deletion the store does not answer is tried once more: a sign-in left
+        behind on a shared machine would be restored by the next person to
+        open the plug-in. The read and the deletion happen in this one call. */
+    Forgetting forgetOwn (const CredentialOwner& owner);
 
 private:
     const std::shared_ptr<auth::TokenStore> store;

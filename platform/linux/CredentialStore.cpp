@@ -63,24 +63,40 @@ bool writeCredential (const std::string& target, const std::string& blob) noexce
     return stored != FALSE && status.error == nullptr;
 }
 
-std::optional<std::string> readCredential (const std::string& target) noexcept
+CredentialRead readCredential (const std::string& target) noexcept
 {
-    ErrorHolder status;
-    std::unique_ptr<SecretValue, ValueUnref> value (
-        secret_password_lookup_binary_sync (credentialSchema(), nullptr, &status.error,
-                                            "target", target.c_str(), nullptr));
-    if (value == nullptr || status.error != nullptr)
-        return std::nullopt;
+    CredentialRead read;
+    read.outcome = CredentialRead::Outcome::failed;
 
     try
     {
+        // An error (no Secret Service on the bus, a locked collection the
+        // user would not unlock) is no answer; only a lookup that ran and
+        // matched nothing is "not found".
+        ErrorHolder status;
+        std::unique_ptr<SecretValue, ValueUnref> value (
+            secret_password_lookup_binary_sync (credentialSchema(), nullptr, &status.error,
+                                                "target", target.c_str(), nullptr));
+        if (status.error != nullptr)
+            return read;
+
+        if (value == nullptr)
+        {
+            read.outcome = CredentialRead::Outcome::notFound;
+            return read;
+        }
+
         gsize length = 0;
         const auto* bytes = secret_value_get (value.get(), &length);
-        return std::string (bytes != nullptr ? bytes : "", bytes != nullptr ? length : 0);
+        read.blob.assign (bytes != nullptr ? bytes : "", bytes != nullptr ? length : 0);
+        read.outcome = CredentialRead::Outcome::found;
+        return read;
     }
     catch (...)
     {
-        return std::nullopt;
+        read.blob.clear();
+        read.outcome = CredentialRead::Outcome::failed;
+        return read;
     }
 }
 

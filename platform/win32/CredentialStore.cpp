@@ -48,24 +48,41 @@ bool writeCredential (const std::string& target, const std::string& blob) noexce
     }
 }
 
-std::optional<std::string> readCredential (const std::string& target) noexcept
+CredentialRead readCredential (const std::string& target) noexcept
 {
+    CredentialRead read;
+    read.outcome = CredentialRead::Outcome::failed;
+
     try
     {
+        const auto name = widen (target);
+
+        // Only ERROR_NOT_FOUND says there is none. Any other failure (the
+        // Credential Manager's service not running, a logon session without
+        // credentials, no memory) is no answer.
         PCREDENTIALW raw = nullptr;
-        if (CredReadW (widen (target).c_str(), CRED_TYPE_GENERIC, 0, &raw) == FALSE || raw == nullptr)
-            return std::nullopt;
+        if (CredReadW (name.c_str(), CRED_TYPE_GENERIC, 0, &raw) == FALSE)
+        {
+            if (GetLastError() == ERROR_NOT_FOUND)
+                read.outcome = CredentialRead::Outcome::notFound;
+            return read;
+        }
+
+        if (raw == nullptr)
+            return read;
 
         const std::unique_ptr<CREDENTIALW, CredentialFree> credential (raw);
-        if (credential->CredentialBlob == nullptr)
-            return std::string();
+        if (credential->CredentialBlob != nullptr)
+            read.blob.assign (reinterpret_cast<const char*> (credential->CredentialBlob), credential->CredentialBlobSize);
 
-        return std::string (reinterpret_cast<const char*> (credential->CredentialBlob),
-                            credential->CredentialBlobSize);
+        read.outcome = CredentialRead::Outcome::found;
+        return read;
     }
     catch (...)
     {
-        return std::nullopt;
+        read.blob.clear();
+        read.outcome = CredentialRead::Outcome::failed;
+        return read;
     }
 }
 

@@ -101,7 +101,7 @@ protected:
     }
 };
 
-TEST_P (SaveFailingHalfWay, LeavesTheEarlierRecordOrNoneButNeverAMix)
+TEST_P (SaveFailingHalfWay, LeavesTheEarlierRecordReadableUntilTheNewOneIsWhole)
 {
     // Every write of the save is refused in turn, until the save makes no
     // more writes than the one refused.
@@ -121,10 +121,8 @@ TEST_P (SaveFailingHalfWay, LeavesTheEarlierRecordOrNoneButNeverAMix)
         EXPECT_EQ (log.linesContaining ("save failed").size(), 1u) << "refused write " << refused;
 
         const auto loaded = storage.loadToken (OAuthProvider::google);
-        if (loaded.has_value())
-        {
-            EXPECT_TRUE (holdsEarlierRecord (*loaded)) << "refused write " << refused << ": a mix of two saves loaded";
-        }
+        ASSERT_TRUE (loaded.has_value()) << "refused write " << refused << ": the earlier record is lost";
+        EXPECT_TRUE (holdsEarlierRecord (*loaded)) << "refused write " << refused << ": a mix of two saves loaded";
     }
 
     EXPECT_GE (refused, 4) << "a record of three parts takes three part writes and the header";
@@ -132,7 +130,7 @@ TEST_P (SaveFailingHalfWay, LeavesTheEarlierRecordOrNoneButNeverAMix)
     const auto loaded = storage.loadToken (OAuthProvider::google);
     ASSERT_TRUE (loaded.has_value());
     EXPECT_TRUE (holds (*loaded, after));
-    EXPECT_FALSE (fakestore::credentials().count (googleTarget + "/4") > 0) << "no part is left over";
+    EXPECT_EQ (fakestore::credentials().size(), 4u) << "the header and three parts, nothing left over";
 
     // A later save over what the failed ones left behind works as well.
     storeEarlierRecord();
@@ -141,6 +139,7 @@ TEST_P (SaveFailingHalfWay, LeavesTheEarlierRecordOrNoneButNeverAMix)
     ASSERT_TRUE (storage.saveToken (after, OAuthProvider::google));
     ASSERT_TRUE (storage.loadToken (OAuthProvider::google).has_value());
     EXPECT_TRUE (holds (*storage.loadToken (OAuthProvider::google), after));
+    EXPECT_EQ (fakestore::credentials().size(), 4u);
 }
 
 INSTANTIATE_TEST_SUITE_P (Auth, SaveFailingHalfWay, testing::Values (
@@ -148,6 +147,78 @@ INSTANTIATE_TEST_SUITE_P (Auth, SaveFailingHalfWay, testing::Values (
     HalfWayCase { "OverParts", Earlier::parts },
     HalfWayCase { "OverPartsOfAnEarlierVersion", Earlier::partsWithoutGenerations }),
     [] (const auto& info) { return std::string (info.param.name); });
+
+//==============================================================================
+// A store that does not answer, for the credential or for one of its parts,
+// is told from one that holds nothing.
+
+struct StoreFailureCase
+{
+    const char* name;
+    bool storeInParts;
+    fakestore::Operation failing;
+    std::string failingTarget;      // a prefix of the targets that fail
+    auth::TokenRead::Answer read;
+    bool saves;
+    bool deletes;
+};
+
+void PrintTo (const StoreFailureCase& c, std::ostream* os) { *os << c.name; }
+
+class StoreFailures : public CredentialParts,
+                      public testing::WithParamInterface<StoreFailureCase> {};
+
+TEST_P (StoreFailures, AreNeverTakenForNoRecord)
+{
+    const auto& c = GetParam();
+    auto record = signedIn ("user-old", 'o');
+    if (! c.storeInParts)
+        record.accessToken = record.refreshToken = record.idToken = "o";
+    ASSERT_TRUE (storage.saveToken (record, OAuthProvider::google));
+    fakestore::failEvery (c.failing, c.failingTarget);
+
+    EXPECT_EQ (storage.readToken (OAuthProvider::google).answer, c.read);
+    EXPECT_EQ (storage.saveToken (signedIn ("user-new", 'n'), OAuthProvider::google), c.saves);
+    EXPECT_EQ (storage.deleteToken (OAuthProvider::google), c.deletes);
+}
+
+using Answer = auth::TokenRead::Answer;
+using Op = fakestore::Operation;
+
+INSTANTIATE_TEST_SUITE_P (Auth, StoreFailures, testing::Values (
+    StoreFailureCase { "ReadOfTheCredential", false, Op::read, googleTarget, Answer::failed, false, true },
+    StoreFailureCase { "ReadOfAPart", true, Op::read, googleTarget + "/2", Answer::failed, true, true },
+    StoreFailureCase { "Deletion", true, Op::remove, googleTarget, Answer::found, true, false }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+TEST_F (CredentialParts, AHeaderWhosePartIsMissingIsNoRecord)
+{
+    ASSERT_TRUE (storage.saveToken (signedIn ("user-old", 'o'), OAuthProvider::google));
+    fakestore::credentials().erase (googleTarget + "/2");
+
+    EXPECT_EQ (storage.readToken (OAuthProvider::google).answer, auth::TokenRead::Answer::none);
+}
+
+TEST_F (CredentialParts, SavesOfPartsTakeTurnsBetweenTheTwoBanks)
+{
+    const auto first = signedIn ("user-1", 'a');
+    const auto second = signedIn ("user-2", 'b');
+
+    ASSERT_TRUE (storage.saveToken (first, OAuthProvider::google));
+    EXPECT_EQ (fakestore::credentials().count (googleTarget + "/1"), 1u);
+
+    ASSERT_TRUE (storage.saveToken (second, OAuthProvider::google));
+    EXPECT_EQ (fakestore::credentials().count (googleTarget + "/1"), 0u) << "the replaced record's parts stayed";
+    EXPECT_EQ (fakestore::credentials().count (googleTarget + "/17"), 1u);
+    EXPECT_TRUE (holds (*storage.loadToken (OAuthProvider::google), second));
+
+    ASSERT_TRUE (storage.saveToken (first, OAuthProvider::google));
+    EXPECT_EQ (fakestore::credentials().count (googleTarget + "/17"), 0u);
+    EXPECT_TRUE (holds (*storage.loadToken (OAuthProvider::google), first));
+
+    ASSERT_TRUE (storage.deleteToken (OAuthProvider::google));
+    EXPECT_TRUE (fakestore::credentials().empty());
+}
 
 //==============================================================================
 TEST_F (CredentialParts, PartsOfAnEarlierVersionStillLoad)
@@ -167,6 +238,7 @@ struct StoredPartsCase
     std::string header;
     std::vector<std::string> parts;
     bool loads;
+    std::size_t firstPart = 1;      // where the parts are stored
 };
 
 void PrintTo (const StoredPartsCase& c, std::ostream* os) { *os << c.name; }
@@ -179,7 +251,7 @@ TEST_P (StoredParts, LoadOnlyWhenEveryPartBelongsToTheHeader)
     const auto& c = GetParam();
     fakestore::credentials()[googleTarget] = c.header;
     for (std::size_t i = 0; i < c.parts.size(); ++i)
-        fakestore::credentials()[googleTarget + "/" + std::to_string (i + 1)] = c.parts[i];
+        fakestore::credentials()[googleTarget + "/" + std::to_string (i + c.firstPart)] = c.parts[i];
 
     const auto loaded = storage.loadToken (OAuthProvider::google);
     ASSERT_EQ (loaded.has_value(), c.loads);
@@ -206,6 +278,12 @@ INSTANTIATE_TEST_SUITE_P (Auth, StoredParts, testing::Values (
     StoredPartsCase { "CapitalHexDigits",       "parts:2:21:00000000000000A1",
                       { "00000000000000A1:v2|u|e|a", "00000000000000A1:|r|i|7|google" }, false },
     StoredPartsCase { "ShortGeneration",        "parts:2:21:a1", { "a1:v2|u|e|a", "a1:|r|i|7|google" }, false },
-    StoredPartsCase { "TooLongForItsParts",     "parts:1:2544:" + generationA, { generationA + ":" + std::string (2544, 'x') }, false }),
+    StoredPartsCase { "TooLongForItsParts",     "parts:1:2544:" + generationA, { generationA + ":" + std::string (2544, 'x') }, false },
+    StoredPartsCase { "PartsInTheSecondBank",   "parts:2:21:" + generationA + ":17",
+                      { generationA + ":v2|u|e|a", generationA + ":|r|i|7|google" }, true, 17 },
+    StoredPartsCase { "PartsInTheBankTheHeaderDoesNotName", "parts:2:21:" + generationA + ":17",
+                      { generationA + ":v2|u|e|a", generationA + ":|r|i|7|google" }, false },
+    StoredPartsCase { "FirstPartThatStartsNoBank", "parts:2:21:" + generationA + ":2",
+                      { generationA + ":v2|u|e|a", generationA + ":|r|i|7|google" }, false, 2 }),
     [] (const auto& info) { return std::string (info.param.name); });
 } // namespace

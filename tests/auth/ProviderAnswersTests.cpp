@@ -110,8 +110,17 @@ INSTANTIATE_TEST_SUITE_P (Auth, UserRules, testing::Values (
     // Google: "id" and "email", neither required.
     UserCase { "GoogleIdAndEmail", S::google, R"({"id":"1089","email":"ada@gmail.test","verified_email":true})", "",
                true, "1089", "ada@gmail.test", "" },
-    UserCase { "GoogleObjectWithoutEitherSucceedsEmpty", S::google, R"({"name":"Ada"})", "", true, "", "", "" },
-    UserCase { "GoogleArraySucceedsEmpty", S::google, "[]", "", true, "", "", "" },
+    // Without a string id nobody signs in: an empty one would own every
+    // record without one. Google's error answers are objects too.
+    UserCase { "GoogleObjectWithoutAnIdFails", S::google, R"({"name":"Ada","email":"ada@gmail.test"})", "",
+               false, "", "ada@gmail.test", "Missing user ID in response" },
+    UserCase { "GoogleErrorAnswerFails", S::google, R"({"error":{"code":401,"message":"Invalid Credentials"}})", "",
+               false, "", "", "Missing user ID in response" },
+    UserCase { "GoogleEmptyIdFails", S::google, R"({"id":"","email":"ada@gmail.test"})", "",
+               false, "", "ada@gmail.test", "Missing user ID in response" },
+    UserCase { "GoogleIdThatIsNoStringFails", S::google, R"({"id":1089,"email":"ada@gmail.test"})", "",
+               false, "", "ada@gmail.test", "Missing user ID in response" },
+    UserCase { "GoogleArrayFails", S::google, "[]", "", false, "", "", "Missing user ID in response" },
     UserCase { "GoogleHtmlPageIsUnreadable", S::google, "<html>502</html>", "", false, "", "", "Invalid user info response" },
     UserCase { "GoogleDeepNestingIsUnreadable", S::google, deeplyNested, "", false, "", "", "Invalid user info response" }),
     [] (const auto& info) { return std::string (info.param.name); });

@@ -172,6 +172,41 @@ TEST_P (EachProvider, SignsInWithTheProvidersTokensAndTheUsersIdentity)
 INSTANTIATE_TEST_SUITE_P (Auth, EachProvider, testing::Values (microsoft, github, discord),
                           [] (const auto& info) { return std::string (info.param.name); });
 
+// A user answer without an id, from any provider, whatever its status: an
+// empty id would own every record that has none.
+class UserWithoutId : public ProviderSignIn, public testing::WithParamInterface<ProviderCase> {};
+
+TEST_P (UserWithoutId, FailsTheSignIn)
+{
+    const auto& c = GetParam();
+    const auto unauthorised = objectOf ({ { "error", objectOf ({ { "code", 401 }, { "message", "Invalid Credentials" },
+                                                                 { "status", "UNAUTHENTICATED" } }) } });
+    const struct { const char* name; int status; juce::var body; } answers[] {
+        { "an object without an id", 200, objectOf ({ { "email", "ada@example.test" } }) },
+        { "an error answer", 401, unauthorised },
+        { "an id that is not a string", 200, objectOf ({ { "id", juce::var() }, { "email", "ada@example.test" } }) },
+    };
+
+    for (const auto& answer : answers)
+    {
+        SCOPED_TRACE (answer.name);
+        // Every provider's ids are strings but GitHub's, which are numbers.
+        if (c.provider == OAuthProvider::github && std::string (answer.name) == "an id that is not a string")
+            continue;
+
+        faultNext (c.userPaths.front(), objectOf ({ { "status", answer.status }, { "body", answer.body } }));
+        const auto provider = createOAuthManager (c.provider);
+        const auto result = signIn (*provider);
+
+        EXPECT_FALSE (result.success);
+        EXPECT_EQ (result.errorMessage, "Missing user ID in response");
+        EXPECT_TRUE (result.accessToken.empty()) << "a failed sign-in carries no token";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Auth, UserWithoutId, testing::Values (google, microsoft, github, discord),
+                          [] (const auto& info) { return std::string (info.param.name); });
+
 class Refreshing : public ProviderSignIn, public testing::WithParamInterface<ProviderCase> {};
 
 TEST_P (Refreshing, GivesNewTokensThatTheMergeCompletesFromTheStoredRecord)

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 
 namespace
 {
@@ -16,6 +17,7 @@ class MemoryTokenStore : public auth::TokenStore
 {
 public:
     std::map<OAuthProvider, StoredToken> records;
+    std::set<OAuthProvider> unreadable;     // the store gives no answer for these
     std::vector<OAuthProvider> loads;
     std::vector<OAuthProvider> deletes;
 
@@ -25,11 +27,20 @@ public:
         return false;
     }
 
-    std::optional<StoredToken> loadToken (OAuthProvider provider) override
+    auth::TokenRead readToken (OAuthProvider provider) override
     {
         loads.push_back (provider);
-        const auto found = records.find (provider);
-        return found != records.end() ? std::optional<StoredToken> (found->second) : std::nullopt;
+        auth::TokenRead read;
+        if (unreadable.count (provider) != 0)
+        {
+            read.answer = auth::TokenRead::Answer::failed;
+        }
+        else if (const auto found = records.find (provider); found != records.end())
+        {
+            read.answer = auth::TokenRead::Answer::found;
+            read.record = found->second;
+        }
+        return read;
     }
 
     bool deleteToken (OAuthProvider provider) override
@@ -53,12 +64,19 @@ StoredToken record (OAuthProvider provider, std::int64_t expiresAt, std::string 
     return token;
 }
 
-ProcessSession processSession (bool valid, std::string accessToken, std::int64_t expiresAt = 0)
+StoredToken ofUser (StoredToken token, std::string userId)
+{
+    token.userId = std::move (userId);
+    return token;
+}
+
+/** A Discord session of the user whose Discord record record() makes. */
+ProcessSession processSession (bool valid, std::string accessToken, std::int64_t expiresAt = 0, std::string userId = "discord-id")
 {
     ProcessSession session;
     session.provider = "discord";
     session.accessToken = std::move (accessToken);
-    session.userId = "process-id";
+    session.userId = std::move (userId);
     session.email = "process@example.com";
     session.valid = valid;
     session.expiresAt = expiresAt;
@@ -81,6 +99,7 @@ struct RestoreCase
     std::vector<OAuthProvider> loads;
     std::vector<OAuthProvider> deletes;
     std::vector<std::string> log;
+    std::set<OAuthProvider> unreadable = {};
 };
 
 void PrintTo (const RestoreCase& c, std::ostream* os) { *os << c.name; }
@@ -93,6 +112,7 @@ TEST_P (SessionRestore, FollowsTheOrderAndTheExpiryRules)
     MemoryTokenStore store;
     for (const auto& token : c.stored)
         store.records[token.provider] = token;
+    store.unreadable = c.unreadable;
 
     const LogReader log;
     const auto session = auth::restoreSession (c.process, store, [] { return now; });
@@ -128,12 +148,53 @@ INSTANTIATE_TEST_SUITE_P (Auth, SessionRestore, testing::Values (
                   true, "discord", "process-access", false, "", {}, {},
                   { "[INFO ] Restoring session from process memory: p***@example.com" } },
 
-    RestoreCase { "ProcessSessionAboutToExpireFallsBackToTheStore",
-                  processSession (true, "process-access", now + 60), { record (P::google, now - 10, "google-refresh") },
-                  true, "google", "", true, "google-refresh", { P::google }, {},
-                  { "[INFO ] Process session token expired, checking stored credentials",
-                    "[INFO ] Found Keychain token for provider: google, email: g***@example.com",
+    // A process session whose token runs out restores its own user only.
+    RestoreCase { "ProcessSessionAboutToExpireRefreshesItsOwnUsersRecord",
+                  processSession (true, "process-access", now + 60),
+                  { record (P::google, now + 3600), record (P::discord, now - 10, "discord-refresh") },
+                  true, "discord", "", true, "discord-refresh", { P::discord }, {},
+                  { "[INFO ] Process session token expired, checking the stored credential of its user",
+                    "[INFO ] Found Keychain token for provider: discord, email: d***@example.com",
                     "[INFO ] Keychain token expired, will attempt refresh" } },
+
+    RestoreCase { "ProcessSessionAboutToExpireTakesItsOwnRecordRenewedElsewhere",
+                  processSession (true, "process-access", now + 60), { record (P::discord, now + 3600) },
+                  true, "discord", "discord-access", false, "", { P::discord }, {},
+                  { "[INFO ] Process session token expired, checking the stored credential of its user",
+                    "[INFO ] Found Keychain token for provider: discord, email: d***@example.com",
+                    "[INFO ] Keychain token still valid (expires in 3600 seconds)" } },
+
+    RestoreCase { "ProcessSessionAboutToExpireLeavesAnotherUsersRecordAndSignsOut",
+                  processSession (true, "process-access", now + 60),
+                  { record (P::google, now + 3600), ofUser (record (P::discord, now + 3600), "someone-else") },
+                  false, "", "", false, "", { P::discord }, {},
+                  { "[INFO ] Process session token expired, checking the stored credential of its user",
+                    "[INFO ] Keychain token for provider: discord is another user's, showing login screen" } },
+
+    RestoreCase { "ProcessSessionAboutToExpireWithItsRecordGoneSignsOut",
+                  processSession (true, "process-access", now + 60), { record (P::google, now + 3600) },
+                  false, "", "", false, "", { P::discord }, {},
+                  { "[INFO ] Process session token expired, checking the stored credential of its user",
+                    "[INFO ] Keychain token for provider: discord is gone, showing login screen" } },
+
+    RestoreCase { "ProcessSessionWithoutUserIsIgnored",
+                  processSession (true, "process-access", 0, ""), { record (P::github, now) },
+                  true, "github", "github-access", false, "", { P::google, P::github }, {},
+                  { "[INFO ] Found Keychain token for provider: github, email: g***@example.com",
+                    "[INFO ] Keychain token still valid (does not expire)" } },
+
+    // Nothing could tell a record without a user from another user's.
+    RestoreCase { "ARecordWithoutAUserIsDeletedAndSignsOut",
+                  {}, { ofUser (record (P::google, now + 3600), ""), record (P::discord, now + 3600) },
+                  false, "", "", false, "", { P::google }, { P::google },
+                  { "[INFO ] Found Keychain token for provider: google, email: g***@example.com",
+                    "[INFO ] Keychain token without a user id, deleted" } },
+
+    RestoreCase { "AStoreThatDoesNotAnswerSignsOutAndDeletesNothing",
+                  {}, { record (P::google, now + 60), record (P::discord, now + 3600) },
+                  false, "", "", false, "", { P::google }, {},
+                  { "[WARN ] Keychain token for provider: google could not be read, showing login screen" },
+                  { P::google } },
 
     RestoreCase { "ProcessSessionWithoutTokenIsIgnored",
                   processSession (true, ""), { record (P::discord, now + 3600) },

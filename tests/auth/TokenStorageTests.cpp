@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <limits>
+#include <vector>
 
 namespace
 {
@@ -149,22 +150,38 @@ TEST_F (CredentialStoreTest, RecordsAroundTheEdgesOfOneAndTwoCredentialsRoundTri
 TEST_F (CredentialStoreTest, AShorterRecordOrADeleteLeavesNoPartsBehind)
 {
     const auto large = signedIn ("1", "e", std::string (9000, 'a'), "", "", 100);
+    const auto larger = signedIn ("3", "g", std::string (9100, 'c'), "", "", 100);
     const auto small = signedIn ("2", "f", "small-access", "", "", 100);
+    const auto partsIn = [] (int first)
+    {
+        std::vector<std::string> names;
+        for (int number = first; number < first + 4; ++number)
+            names.push_back (googleTarget + "/" + std::to_string (number));
+        return names;
+    };
 
     ASSERT_TRUE (storage.saveToken (large, OAuthProvider::google));
-    ASSERT_TRUE (platform::readCredential (googleTarget + "/4").has_value());
+    ASSERT_TRUE (platform::readCredential (googleTarget + "/4").found());
+
+    // A record in parts replacing one in parts goes to the other bank.
+    ASSERT_TRUE (storage.saveToken (larger, OAuthProvider::google));
+    EXPECT_EQ (storage.loadToken (OAuthProvider::google)->accessToken, larger.accessToken);
+    for (const auto& part : partsIn (1))
+        EXPECT_FALSE (platform::readCredential (part).found()) << part;
+    ASSERT_TRUE (platform::readCredential (googleTarget + "/20").found());
 
     ASSERT_TRUE (storage.saveToken (small, OAuthProvider::google));
     EXPECT_EQ (storage.loadToken (OAuthProvider::google)->accessToken, "small-access");
-    for (const auto* part : { "/1", "/2", "/3", "/4" })
-        EXPECT_FALSE (platform::readCredential (googleTarget + part).has_value()) << part;
+    for (const auto first : { 1, 17 })
+        for (const auto& part : partsIn (first))
+            EXPECT_FALSE (platform::readCredential (part).found()) << part;
 
     ASSERT_TRUE (storage.saveToken (large, OAuthProvider::google));
     EXPECT_TRUE (storage.deleteToken (OAuthProvider::google));
     EXPECT_FALSE (storage.loadToken (OAuthProvider::google).has_value());
-    EXPECT_FALSE (platform::readCredential (googleTarget).has_value());
-    for (const auto* part : { "/1", "/2", "/3", "/4" })
-        EXPECT_FALSE (platform::readCredential (googleTarget + part).has_value()) << part;
+    EXPECT_EQ (platform::readCredential (googleTarget).outcome, platform::CredentialRead::Outcome::notFound);
+    for (const auto& part : partsIn (1))
+        EXPECT_FALSE (platform::readCredential (part).found()) << part;
 }
 
 TEST_F (CredentialStoreTest, ARecordTooLargeToStoreFailsAndKeepsThePreviousOne)
@@ -188,7 +205,7 @@ TEST_F (CredentialStoreTest, AFailedResultWritesAndLogsNothing)
     const LogReader log;
     EXPECT_FALSE (storage.saveToken (failed, OAuthProvider::github));
     EXPECT_TRUE (log.lines().empty());
-    EXPECT_FALSE (platform::readCredential ("com.quillmere.oauth/oauth_token_github").has_value());
+    EXPECT_FALSE (platform::readCredential ("com.quillmere.oauth/oauth_token_github").found());
 }
 
 TEST_F (CredentialStoreTest, DeletesSucceedWhenNothingIsStoredAndDeleteAllKeepsOtherProviders)
@@ -206,15 +223,40 @@ TEST_F (CredentialStoreTest, DeletesSucceedWhenNothingIsStoredAndDeleteAllKeepsO
         "[INFO ] Token deleted from Keychain: oauth_token_microsoft (success: 1)",
         "[INFO ] Deleted Keychain tokens for all OAuth providers" }));
 
-    EXPECT_FALSE (platform::readCredential (googleTarget).has_value());
-    EXPECT_FALSE (platform::readCredential ("com.quillmere.oauth/oauth_token_discord").has_value());
-    EXPECT_TRUE (platform::readCredential ("com.quillmere.oauth/oauth_token_apple").has_value());
+    EXPECT_FALSE (platform::readCredential (googleTarget).found());
+    EXPECT_FALSE (platform::readCredential ("com.quillmere.oauth/oauth_token_discord").found());
+    EXPECT_TRUE (platform::readCredential ("com.quillmere.oauth/oauth_token_apple").found());
 }
 
 TEST_F (CredentialStoreTest, ValuesWithoutANameShareTheUnknownCredential)
 {
     ASSERT_TRUE (storage.saveToken (signedIn ("1", "e", "a", "", "", 100), static_cast<OAuthProvider> (9)));
-    EXPECT_TRUE (platform::readCredential ("com.quillmere.oauth/oauth_token_unknown").has_value());
+    EXPECT_TRUE (platform::readCredential ("com.quillmere.oauth/oauth_token_unknown").found());
+}
+
+TEST_F (CredentialStoreTest, NothingStoredIsNotFoundNotAFailure)
+{
+    // The store's own answer for a credential it does not hold (on Windows
+    // ERROR_NOT_FOUND) is the only one that means "none".
+    EXPECT_EQ (platform::readCredential (googleTarget).outcome, platform::CredentialRead::Outcome::notFound);
+    EXPECT_EQ (platform::deleteCredential (googleTarget), platform::CredentialDeletion::notFound);
+    EXPECT_EQ (storage.readToken (OAuthProvider::google).answer, auth::TokenRead::Answer::none);
+}
+
+// Run by ctest a second time with the session bus pointing nowhere
+// (auth_store_unreachable_tests): no Secret Service answers there.
+TEST (UnreachableCredentialStore, FailsEveryCallRatherThanFindNothing)
+{
+    const auto* flag = std::getenv ("QM_UNREACHABLE_CREDENTIAL_STORE");
+    if (flag == nullptr || std::string (flag) != "1")
+        GTEST_SKIP() << "runs only where no credential store can be reached";
+
+    EXPECT_EQ (platform::readCredential (googleTarget).outcome, platform::CredentialRead::Outcome::failed);
+    EXPECT_EQ (platform::deleteCredential (googleTarget), platform::CredentialDeletion::failed);
+
+    TokenStorage storage;
+    EXPECT_EQ (storage.readToken (OAuthProvider::google).answer, auth::TokenRead::Answer::failed);
+    EXPECT_FALSE (storage.deleteToken (OAuthProvider::google));
 }
 
 //==============================================================================
@@ -319,7 +361,7 @@ TEST_F (CredentialStoreTest, DiscordClientSecretMovesFromItsFileIntoTheStore)
 
     EXPECT_EQ (auth::loadDiscordClientSecret (folder), "the secret");
     EXPECT_FALSE (file.exists()) << "the plain file stayed";
-    EXPECT_EQ (platform::readCredential (auth::discordClientSecretCredential).value_or (""), "the secret");
+    EXPECT_EQ (platform::readCredential (auth::discordClientSecretCredential).blob, "the secret");
     EXPECT_EQ (auth::loadDiscordClientSecret (folder), "the secret") << "the next process reads the store";
     EXPECT_FALSE (log.contains ("the secret"));
 

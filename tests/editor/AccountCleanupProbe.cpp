@@ -8,6 +8,7 @@
 #include "Logger.h"
 #include "ProcessSession.h"
 #include "SignedInUser.h"
+#include "SignedInUsers.h"
 
 int main()
 {
@@ -21,8 +22,10 @@ int main()
 
     DragCache cache (folder.getChildFile ("cache"));
 
-    // The deleted account's user is the one signed in: everything goes.
+    // The deleted account's user is the one signed in, and nobody else is:
+    // everything goes.
     ProcessSession session { "google", "probe-token", "probe-user", "probe@example.com", true, 0 };
+    SignedInUsers nobodyElse;
     const backend::SignedInUser deleted ("google", "probe-user", "probe@example.com", "probe-token");
 
     SessionEnvironment environment;
@@ -31,6 +34,7 @@ int main()
     environment.logFile = logFile;
     environment.dragCacheOverride = &cache;
     environment.processSessionOverride = &session;
+    environment.signedInUsersOverride = &nobodyElse;
 
     removeLocalAccountData (environment, deleted, true);
     return 0;

@@ -46,7 +46,7 @@ OAuthResult withoutToken()
 
 //==============================================================================
 // An answer to the refresh of "refresh-7", read from user-7's record, settled
-// with what the store holds when it comes.
+// with what the store holds when it comes, and with a store that may fail.
 
 struct Settling
 {
@@ -56,6 +56,9 @@ struct Settling
     RefreshLanding::Outcome outcome;
     std::string handedToken;                // renewed: the token to send from now on
     std::optional<StoredToken> storedAfter; // userId, access and refresh token compared
+    MemoryTokenStore::Failing failing = {};
+    bool keptUnsaved = false;               // the answer stays in the process until it is saved
+    std::string ownerId = "user-7";
 };
 
 void PrintTo (const Settling& s, std::ostream* os) { *os << s.name; }
@@ -64,7 +67,11 @@ using Outcome = RefreshLanding::Outcome;
 const auto own = recordOf ("user-7", "old-token", "refresh-7");
 const auto ownRenewedElsewhere = recordOf ("user-7", "elsewhere", "refresh-9");
 const auto anotherUsers = recordOf ("b-1", "b-token", "refresh-b");
+const auto nobodys = recordOf ("", "x-token", "refresh-7");
 const auto refused = failedWith ("invalid_grant", true);
+const MemoryTokenStore::Failing unreadable { 1, 0, 0 };
+const MemoryTokenStore::Failing refusingSaves { 0, 1, 0 };
+const MemoryTokenStore::Failing refusingDeletes { 0, 0, 1 };
 
 const Settling settlings[] {
     { "ASuccessIsSavedWithTheRecordsUser", own, refreshedAs ("renewed"), Outcome::renewed, "renewed",
@@ -80,6 +87,20 @@ const Settling settlings[] {
     { "ARefusalForAnotherUsersRecordTouchesNothing", anotherUsers, refused, Outcome::notTheirs, "", anotherUsers },
     { "AFailureForNowTouchesNothing", own, failedWith ("Token refresh failed: HTTP 503"), Outcome::failedForNow, "", own },
     { "AnAnswerWithoutATokenIsAFailureForNow", own, withoutToken(), Outcome::failedForNow, "", own },
+
+    // A user without an id owns nothing, a record without one least of all.
+    { "AnOwnerWithoutAnIdOwnsNoRecordWithoutOne", nobodys, refreshedAs ("renewed"), Outcome::notTheirs, "", nobodys,
+      {}, false, "" },
+    { "AnOwnerWithoutAnIdDeletesNoRecordWithoutOne", nobodys, refused, Outcome::notTheirs, "", nobodys, {}, false, "" },
+
+    // A store that does not answer is never a record gone or another user's.
+    { "ASuccessWhoseStoreCannotBeReadIsUsedAndKeptUnsaved", own, refreshedAs ("renewed"), Outcome::renewed, "renewed",
+      own, unreadable, true },
+    { "ARefusalWhoseStoreCannotBeReadFailsForNowAndDeletesNothing", own, refused, Outcome::failedForNow, "", own,
+      unreadable },
+    { "ASuccessWhoseSaveFailsIsUsedAndKeptUnsaved", own, refreshedAs ("renewed"), Outcome::renewed, "renewed", own,
+      refusingSaves, true },
+    { "ARefusalWhoseDeletionFailsIsStillRefused", own, refused, Outcome::refusedForGood, "", own, refusingDeletes },
 };
 
 class SettledRefreshes : public testing::TestWithParam<Settling> {};
@@ -90,14 +111,26 @@ TEST_P (SettledRefreshes, ActOnlyOnTheOwnersRecordWhileItHoldsTheSpentToken)
     MemoryTokenStore store;
     if (s.storedWhenItComes.has_value())
         store.records[OAuthProvider::google] = *s.storedWhenItComes;
+    store.failing = s.failing;
 
-    const auto landing = settleRefresh (store, owner, "refresh-7", s.answer, juce::Time::currentTimeMillis() / 1000);
+    const auto settled = settleRefresh (store, CredentialOwner::of (OAuthProvider::google, s.ownerId), "refresh-7",
+                                        s.answer, std::nullopt, juce::Time::currentTimeMillis() / 1000);
+    const auto& landing = settled.landing;
 
     EXPECT_EQ (landing.outcome, s.outcome);
     if (s.outcome == Outcome::renewed)
     {
         EXPECT_EQ (landing.tokens.accessToken, s.handedToken);
         EXPECT_EQ (landing.tokens.userId, "user-7") << "the tokens keep the record's user";
+    }
+
+    ASSERT_EQ (settled.unsaved.has_value(), s.keptUnsaved);
+    if (s.keptUnsaved)
+    {
+        EXPECT_EQ (settled.unsaved->userId, "user-7");
+        EXPECT_EQ (settled.unsaved->storedRefreshToken, "refresh-7");
+        EXPECT_EQ (settled.unsaved->record.accessToken, "renewed");
+        EXPECT_EQ (settled.unsaved->record.refreshToken, "refresh-8");
     }
 
     const auto after = store.loadToken (OAuthProvider::google);
@@ -209,6 +242,21 @@ INSTANTIATE_TEST_SUITE_P (Table, LostRecords, testing::Values (
     LostRecord { "RefusedWithTheRecordGone", false, false },
     LostRecord { "LogoutWithAnotherUsersRecord", true, true }),
     [] (const auto& info) { return std::string (info.param.name); });
+
+TEST (OwnRecords, ASignInThatNamesNoUserFailsAndStoresNothing)
+{
+    Harness h;
+    signingIn (h);
+    auto nobody = signedInAs ("token-of-nobody");
+    nobody.userId.clear();
+    h.google->answer (nobody);
+    h.clock->runPosted();
+
+    EXPECT_EQ (h.session->getState(), SessionState::failureCountdown);
+    EXPECT_FALSE (h.credentialKept());
+    EXPECT_FALSE (h.processSession.valid);
+    EXPECT_TRUE (h.backend->waiting.empty()) << "a session started for nobody";
+}
 
 TEST (OwnRecords, ARefusedRequestOfASignInWithoutRefreshTokenFailsAndKeepsTheCredentialAndSession)
 {

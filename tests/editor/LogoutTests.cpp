@@ -86,6 +86,25 @@ TEST_F (Logout, DeletesOnlyTheSessionProvidersCredentialAndReturnsToTheSignInScr
     EXPECT_EQ (getProcessSession().provider, "google");
 }
 
+TEST_F (Logout, WhoseStoreRefusesToRemoveTheSignInTellsTheUser)
+{
+    roots.storeCredential (OAuthProvider::google, issueTokens (standin, "google"));
+    ViewRef editor (makeEditor (roots));
+    ASSERT_TRUE (pumpUntil ([&] { return tabsOf (*editor)->isVisible(); }));
+
+    roots.store->failing.deletes = -1;
+    LogReader log;
+    accountPage (*editor).onLogout();
+
+    EXPECT_TRUE (showsSignInButtons (*editor));
+    EXPECT_FALSE (getProcessSession().valid);
+    EXPECT_EQ (visibleStatus (*editor), "Signed out, but your sign-in could not be removed from this computer.");
+    EXPECT_EQ (roots.store->deletes, 2) << "tried once more";
+    EXPECT_TRUE (roots.store->loadToken (OAuthProvider::google).has_value());
+    EXPECT_TRUE (log.contains ("[ERROR] Could not remove the Keychain token for provider: google"));
+    EXPECT_FALSE (log.contains ("Kept Keychain token"));
+}
+
 TEST_F (Logout, AccountDeletionLeavesNothingBehindUnderTheRoots)
 {
     const auto kept = keepAnAccountIn (roots);
@@ -114,7 +133,9 @@ TEST_F (Logout, AccountDeletionLeavesNothingBehindUnderTheRoots)
                                         "Deleted app data directory: " + roots.appData.getFullPathName().toStdString(),
                                         "Deleted log file",
                                         "Logout triggered",
+                                        "No Keychain token left to clear for provider: google",
                                         "Logout complete - showing login screen" }));
+    EXPECT_FALSE (log.contains ("Kept Keychain token")) << "a record just deleted was reported kept";
 }
 
 TEST_F (Logout, TheNextUsersDropsWaitForTheirOwnPagesAndNothingOfThePreviousUserStays)

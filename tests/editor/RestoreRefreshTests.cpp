@@ -89,3 +89,29 @@ TEST_F (RestoreRefreshAtTheProxy, AnEditorClosedWhileItsRefreshRunsIsNeverTouche
     EXPECT_EQ (standin.requestsTo ("/api/auth/token-exchange").size(), 1);
     EXPECT_EQ (getProcessSession().accessToken, stored()->accessToken);
 }
+
+//==============================================================================
+// Discord's refresh reads the user again. Its refresh tokens rotate: the one
+// the refresh spent is refused from then on.
+TEST_F (RestoreRefreshAtTheProxy, ADiscordRefreshWhoseUserStepFailsKeepsItsRotatedTokens)
+{
+    const auto tokens = issueTokens (standin, "discord");
+    roots.storeCredential (OAuthProvider::discord, tokens, -60);
+    standin.addFault (R"({"path":"/discord/api/users/@me","count":1,"status":503,"body":{"message":"Service Unavailable"}})");
+
+    ViewRef editor (makeEditor (roots));
+    editor->setRefreshRetryDelayForTesting (20);
+    ASSERT_TRUE (pumpUntil ([&] { return tabsOf (*editor)->isVisible() || showsSignInButtons (*editor); }, 15s));
+
+    EXPECT_TRUE (tabsOf (*editor)->isVisible()) << "signed out: " << visibleStatus (*editor);
+    EXPECT_EQ (standin.requestsTo ("/discord/api/oauth2/token").size(), 1) << "the spent refresh token was sent again";
+
+    const auto kept = roots.store->loadToken (OAuthProvider::discord);
+    ASSERT_TRUE (kept.has_value()) << "the credential was lost";
+    EXPECT_NE (kept->refreshToken, tokens.refreshToken) << "the rotated refresh token was dropped";
+    EXPECT_NE (kept->accessToken, tokens.accessToken);
+    EXPECT_EQ (kept->userId, "stored-user") << "the user is the record's";
+    EXPECT_EQ (kept->email, tokens.email);
+    EXPECT_TRUE (getProcessSession().isOf ("discord", "stored-user"));
+    EXPECT_EQ (getProcessSession().accessToken, kept->accessToken);
+}

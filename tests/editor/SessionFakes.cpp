@@ -6,23 +6,52 @@
 
 namespace sessiontest
 {
+bool MemoryTokenStore::failsNow (int& remaining)
+{
+    if (remaining == 0)
+        return false;
+    if (remaining > 0)
+        --remaining;
+    return true;
+}
+
 bool MemoryTokenStore::saveToken (const OAuthResult& result, OAuthProvider provider)
 {
     if (! result.success || result.accessToken.empty())
+        return false;
+
+    ++saves;
+    if (failsNow (failing.saves))
         return false;
 
     records[provider] = auth::storedTokenOf (result, provider, auth::currentUnixSeconds());
     return true;
 }
 
-std::optional<StoredToken> MemoryTokenStore::loadToken (OAuthProvider provider)
+auth::TokenRead MemoryTokenStore::readToken (OAuthProvider provider)
 {
-    const auto found = records.find (provider);
-    return found != records.end() ? std::optional<StoredToken> (found->second) : std::nullopt;
+    ++reads;
+    auth::TokenRead read;
+    if (failsNow (failing.reads))
+    {
+        read.answer = auth::TokenRead::Answer::failed;
+        return read;
+    }
+
+    if (const auto found = records.find (provider); found != records.end())
+    {
+        read.answer = auth::TokenRead::Answer::found;
+        read.record = found->second;
+    }
+    return read;
 }
 
 bool MemoryTokenStore::deleteToken (OAuthProvider provider)
 {
+    ++deletes;
+    if (failsNow (failing.deletes))
+        return false;
+
     records.erase (provider);
     return true;
 }

@@ -19,15 +19,32 @@
     test: no window, no network, no wait. */
 namespace sessiontest
 {
-/** Credentials kept in memory, per provider. */
+/** Credentials kept in memory, per provider, in a store that can fail as a
+    real one does: a read that gets no answer, a save or a deletion refused. */
 class MemoryTokenStore final : public auth::TokenStore
 {
 public:
     bool saveToken (const OAuthResult& result, OAuthProvider provider) override;
-    std::optional<StoredToken> loadToken (OAuthProvider provider) override;
+    auth::TokenRead readToken (OAuthProvider provider) override;
     bool deleteToken (OAuthProvider provider) override;
 
     std::map<OAuthProvider, StoredToken> records;
+
+    /** How many of the next calls of each kind fail; a negative number:
+        every one from now on. */
+    struct Failing
+    {
+        int reads = 0;
+        int saves = 0;
+        int deletes = 0;
+    };
+    Failing failing;
+
+    /** The calls made of each kind, failed ones included. */
+    int reads = 0, saves = 0, deletes = 0;
+
+private:
+    static bool failsNow (int& remaining);
 };
 
 /** Records each box, question, file chooser and page opened; the test
@@ -188,11 +205,10 @@ public:
         pagesUser = user;
     }
     void hidePages() override { pagesShow = false; }
-    void forgetUserLocalState (bool accountDeleted) override
+    void forgetUserLocalState() override
     {
         forgottenWhileSignedIn.push_back (backend::isSignedIn (pagesUser));
         pagesUser = nullptr;
-        forgotten.push_back (accountDeleted);
         steps.push_back ("forget");
     }
     void stopUserTransfers() override
@@ -208,7 +224,6 @@ public:
     bool pagesShow = false;
     backend::UserRef pagesUser;                // the user the pages hold
     std::vector<backend::UserRef> wiredFor;
-    std::vector<bool> forgotten;               // one entry per logout: whether the account was deleted
     std::vector<bool> forgottenWhileSignedIn;  // one entry per logout: the pages' user had not ended yet
     std::vector<std::string> steps;            // "stop" and "forget", in the order they ran
     std::function<void()> onStopTransfers;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "DragCache.h"
+#include "RefreshFlights.h"
 #include "SessionController.h"
 #include "SessionFakes.h"
 #include "TempFolder.h"
@@ -27,6 +29,13 @@ struct Harness
         environment.dialogs = dialogs;
         environment.clock = clock;
         environment.processSessionOverride = &processSession;
+        environment.signedInUsersOverride = &signedInUsers;
+        environment.dragCacheOverride = &dragCache;
+
+        // Tokens an earlier test's refresh could not save are not this one's.
+        for (const auto provider : { OAuthProvider::google, OAuthProvider::github,
+                                     OAuthProvider::discord, OAuthProvider::microsoft })
+            RefreshFlights::forProcess().keepUnsaved (provider, std::nullopt);
     }
 
     /** A stored Google credential: valid for an hour, or already expired. */
@@ -65,6 +74,8 @@ struct Harness
     std::shared_ptr<ScriptedProvider> discord = std::make_shared<ScriptedProvider> (OAuthProvider::discord);
     std::shared_ptr<ScriptedProvider> microsoft = std::make_shared<ScriptedProvider> (OAuthProvider::microsoft);
     ProcessSession processSession;
+    SignedInUsers signedInUsers;                // the process's: a second session over environment shares it
+    DragCache dragCache { temp.root.getChildFile ("app-data").getChildFile ("cache") };
     RecordingView view;
     SessionEnvironment environment;
     std::unique_ptr<SessionController> session;

@@ -205,7 +205,6 @@ TEST (SessionStates, EveryLogoutDropsThePreviousUsersPagesBeforeTheNextUserSigns
     const auto previous = h.view.pagesUser;
 
     h.session->performLogout();
-    EXPECT_EQ (h.view.forgotten, std::vector<bool> { false });
     EXPECT_EQ (h.view.steps, (std::vector<std::string> { "stop", "forget" })) << "running fetches stop first";
     EXPECT_EQ (h.view.forgottenWhileSignedIn, std::vector<bool> { false }) << "the user ends before anything is cleared";
     EXPECT_FALSE (previous->isSignedIn());
@@ -240,8 +239,7 @@ TEST (SessionStates, AnAccountDeletionStopsTheUsersTransfersBeforeItRemovesTheLo
 
     ASSERT_FALSE (dataStillThere.empty());
     EXPECT_TRUE (dataStillThere.front()) << "the transfers stop while the data is still there";
-    EXPECT_FALSE (h.environment.appDataFolder.exists());
-    EXPECT_EQ (h.view.forgotten, std::vector<bool> { true });
+    EXPECT_FALSE (h.environment.appDataFolder.exists()) << "nothing was written into it afterwards (the drag cache's manifest)";
 }
 
 TEST (SessionStates, ASignInThatFinishesAfterAnotherStartedTheSessionIsIgnored)

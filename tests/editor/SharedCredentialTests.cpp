@@ -166,8 +166,14 @@ TEST_F (SharedCredential, AnAccountDeletionAnsweredAfterAnotherUserSignedInLeave
         ASSERT_TRUE (pumpUntil ([&] { return tabsOf (*editor)->isVisible(); }));
         const auto boxesBefore = dialogs.shown.size();
 
+        LogReader log;
         ASSERT_TRUE (pumpUntil ([&] { return ! standin.requestsTo ("/api/user/delete")[0]["status"].isVoid(); }, 10s));
         testsupport::pumpFor (400ms);
+        if (std::string (c.name) == "deleted")
+        {
+            // A logged out, which removed their record.
+            EXPECT_TRUE (log.contains ("Account deleted while another user is signed in in this process: no stored credential of the account to remove"));
+        }
 
         EXPECT_TRUE (tabsOf (*editor)->isVisible()) << "B stays signed in";
         EXPECT_EQ (dialogs.shown.size(), boxesBefore) << "B was shown a box about A's account";
@@ -199,4 +205,90 @@ TEST_F (SharedCredential, TwoEditorsRestoringTogetherSpendTheRotatingRefreshToke
     EXPECT_NE (stored->refreshToken, tokens.refreshToken) << "the rotated refresh token was kept";
     EXPECT_NE (stored->accessToken, tokens.accessToken);
     EXPECT_EQ (getProcessSession().accessToken, stored->accessToken);
+}
+
+//==============================================================================
+// A new editor whose restore finds no session of its own: nobody else's
+// record stands in for it.
+
+struct NoOwnRecord
+{
+    const char* name;
+    bool expiredProcessSessionOfA;      // A's process session, its token run out
+    const char* googleRecordUser;       // nullptr: none; "": a record that names nobody
+    bool googleRecordDeleted;
+};
+
+void PrintTo (const NoOwnRecord& n, std::ostream* os) { *os << n.name; }
+
+class RestoreWithoutItsOwnRecord : public SharedCredential,
+                                   public testing::WithParamInterface<NoOwnRecord> {};
+
+TEST_P (RestoreWithoutItsOwnRecord, ShowsTheSignInScreenAndAdoptsNoOtherRecord)
+{
+    const auto& n = GetParam();
+    const auto a = issueTokens (standin, "google");
+    if (n.expiredProcessSessionOfA)
+        getProcessSession() = { "google", a.accessToken, "stored-user", a.email, true,
+                                juce::Time::currentTimeMillis() / 1000 - 10 };
+
+    // Another process saved a Google record since, and C's Discord record is
+    // there too: every token is one the stand-in accepts.
+    if (n.googleRecordUser != nullptr)
+    {
+        roots.storeCredential (OAuthProvider::google, issueTokens (standin, "google", R"({"id":"b-1","email":"b@example.com"})"));
+        roots.store->records[OAuthProvider::google].userId = n.googleRecordUser;
+    }
+    const auto c = issueTokens (standin, "discord", R"({"id":"c-1","email":"c@example.com","username":"c"})");
+    roots.storeCredential (OAuthProvider::discord, c);
+    const auto processSessionBefore = getProcessSession();
+
+    ViewRef editor (makeEditor (roots));
+    testsupport::pumpFor (300ms);
+
+    EXPECT_TRUE (showsSignInButtons (*editor));
+    EXPECT_FALSE (tabsOf (*editor)->isVisible());
+    EXPECT_TRUE (standin.requestsTo ("/api/user/initialize").isEmpty()) << "a session started with another user's token";
+    EXPECT_EQ (tokenRefreshes(), 0);
+    EXPECT_EQ (getProcessSession().userId, processSessionBefore.userId);
+    EXPECT_EQ (getProcessSession().accessToken, processSessionBefore.accessToken);
+    EXPECT_EQ (roots.store->records.count (OAuthProvider::google), n.googleRecordUser != nullptr && ! n.googleRecordDeleted ? 1u : 0u);
+    EXPECT_EQ (roots.store->records.count (OAuthProvider::discord), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, RestoreWithoutItsOwnRecord, testing::Values (
+    NoOwnRecord { "ARecordWithoutAUserIsDeleted", false, "", true },
+    NoOwnRecord { "AnExpiredProcessSessionLeavesAnotherUsersRecord", true, "b-1", false },
+    NoOwnRecord { "AnExpiredProcessSessionWhoseRecordIsGone", true, nullptr, false }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+TEST_F (SharedCredential, AGitHubSessionStaysItsUsersInTheNextEditorOfTheProcess)
+{
+    // A signed in with GitHub, whose tokens do not expire: the record holds
+    // the time it was saved as its expiry.
+    const auto a = issueTokens (standin, "github");
+    roots.storeCredential (OAuthProvider::github, a, 0);
+    ViewRef first (makeEditor (roots));
+    ASSERT_TRUE (pumpUntil ([&] { return tabsOf (*first)->isVisible(); }));
+    ASSERT_TRUE (getProcessSession().isOf ("github", "stored-user"));
+
+    // Another host process signs B in, with Google (which the restore tries
+    // first of all stored records) and then with GitHub: A's record is B's now.
+    storeUserA();
+    roots.store->records[OAuthProvider::google].userId = "b-1";
+    roots.storeCredential (OAuthProvider::github, issueTokens (standin, "github", R"({"id":"b-1","login":"b"})"), 0);
+    roots.store->records[OAuthProvider::github].userId = "b-1";
+
+    // A's second editor in this process opens as A, from the process session.
+    ViewRef second (makeEditor (roots));
+    ASSERT_TRUE (pumpUntil ([&] { return tabsOf (*second)->isVisible() || showsSignInButtons (*second); }));
+
+    EXPECT_TRUE (tabsOf (*second)->isVisible()) << "A's session in this process was taken for expired";
+    EXPECT_TRUE (getProcessSession().isOf ("github", "stored-user")) << "the second editor opened in another account";
+    EXPECT_EQ (getProcessSession().accessToken, a.accessToken);
+    const auto initialisations = standin.requestsTo ("/api/user/initialize");
+    ASSERT_EQ (initialisations.size(), 2);
+    EXPECT_EQ (juce::JSON::parse (initialisations[1]["body"].toString())["oauthToken"].toString(), juce::String (a.accessToken));
+    EXPECT_EQ (roots.store->records[OAuthProvider::google].userId, "b-1");
+    EXPECT_EQ (roots.store->records[OAuthProvider::github].userId, "b-1");
 }

@@ -133,6 +133,9 @@ TEST_F (TokenRenewal, ARefreshRefusedForGoodSignsOutAndOneThatFailsForNowKeepsTh
             EXPECT_FALSE (tabs->isVisible());
             EXPECT_EQ (visibleStatus (*editor), "");
             EXPECT_FALSE (caseRoots.store->loadToken (OAuthProvider::google).has_value());
+            EXPECT_TRUE (log.containsInOrder ({ "Deleted the refused credential for provider: google",
+                                                "No Keychain token left to clear for provider: google" }));
+            EXPECT_FALSE (log.contains ("Kept Keychain token")) << "the record just deleted was reported kept";
             EXPECT_FALSE (getProcessSession().valid);
             EXPECT_TRUE (projectsPageOf (*editor).getProjects().empty());
         }

@@ -1,6 +1,7 @@
 // The stored parts header and parts of a credential record (CredentialParts.h).
 // Input: the header text, then each part's text, separated by NUL bytes.
-// Holds: no crash; a header that reads writes back as one that reads the same;
+// Holds: no crash; a header that reads writes back as one that reads the same
+// (its bank included), and names the first part of a bank;
 // joined parts have the header's length and come only from parts of the
 // header's generation; a record split into parts joins back to itself, fits
 // the store's bound per part, and never joins with a part of another save.
@@ -23,7 +24,8 @@ void require (bool condition)
 
 bool sameHeader (const auth::PartsHeader& a, const auth::PartsHeader& b)
 {
-    return a.count == b.count && a.totalBytes == b.totalBytes && a.generation == b.generation;
+    return a.count == b.count && a.totalBytes == b.totalBytes && a.generation == b.generation
+        && a.firstPart == b.firstPart;
 }
 
 void checkStoredTexts (const std::string& input)
@@ -43,6 +45,7 @@ void checkStoredTexts (const std::string& input)
 
     require (pieces.front().find ('|') == std::string::npos);
     require (header->count >= 1 && header->count <= auth::maxRecordParts);
+    require (header->firstPart == auth::firstBank || (header->firstPart == auth::secondBank && header->generation.has_value()));
 
     const auto again = auth::readPartsHeader (auth::writePartsHeader (*header));
     require (again.has_value() && sameHeader (*again, *header));
@@ -81,7 +84,7 @@ void checkRoundTrip (const std::uint8_t* data, std::size_t size)
         record = std::string (static_cast<std::size_t> (static_cast<unsigned char> (record[0])) * 97, record.back()) + record;
 
     const auto parts = auth::splitIntoParts (record, generation);
-    const auto header = auth::partsHeaderFor (record, generation);
+    const auto header = auth::partsHeaderFor (record, generation, (data[0] & 1) != 0 ? auth::secondBank : auth::firstBank);
     if (parts.empty())
     {
         require (record.empty() || header.count > auth::maxRecordParts);

@@ -58,11 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     checkTokens (body, google, true, false);
     fuzz::require (google.userId.empty() && google.email.empty(), "a token answer carries no user");
 
-    const auto googleUser = answers::readGoogleUser (body);
-    fuzz::require (googleUser.success == googleUser.errorMessage.empty(), "a Google user fails with a message only");
-    fuzz::require (googleUser.success || (googleUser.userId.empty() && googleUser.email.empty()), "an unreadable Google user has no fields");
-    fuzz::require (googleUser.accessToken.empty() && googleUser.refreshToken.empty(), "a user answer carries no token");
-
+    checkUser (answers::readGoogleUser (body));
     checkUser (answers::readGraphUser (body));
     checkUser (answers::readDiscordUser (body));
 

@@ -165,6 +165,30 @@ TEST (DragCache, LogoutKeepsTheCacheOnlyWhenSetToPersist)
     }
 }
 
+TEST (DragCache, ClearUserRemovesOnlyThatUsersCopies)
+{
+    EmptyCache disk;
+    // "u1/x" escapes to a part that "u1" must not be taken for.
+    const auto own = DragCache::makeKey ("u1", "personal", "", "a.wav");
+    const auto ownProject = DragCache::makeKey ("u1", "project", "p1", "b.wav");
+    const auto other = DragCache::makeKey ("u2", "personal", "", "a.wav");
+    const auto lookalike = DragCache::makeKey ("u1/x", "personal", "", "a.wav");
+    for (const auto& key : { own, ownProject, other, lookalike })
+        disk.storeAt (1000, key, 1);
+    const auto copyOf = [&] (const std::string& key) { return disk.folder.getChildFile (cacheName (key, ".wav")); };
+
+    disk.cache.clearUser ("u1");
+
+    EXPECT_EQ (disk.cache.getEntryCount(), 2);
+    EXPECT_FALSE (copyOf (own).exists());
+    EXPECT_FALSE (copyOf (ownProject).exists());
+    EXPECT_EQ (disk.cache.getCachedFile (other), copyOf (other));
+    EXPECT_EQ (disk.cache.getCachedFile (lookalike), copyOf (lookalike));
+
+    DragCache reloaded (disk.folder);
+    EXPECT_EQ (reloaded.getEntryCount(), 2) << "the manifest was written";
+}
+
 TEST (DragCache, ALoadRemovesThePartialCopiesLeftInItsFolderAndNothingElse)
 {
     EmptyCache disk;
