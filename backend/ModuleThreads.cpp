@@ -1,5 +1,7 @@
 #include "ModuleThreads.h"
 
+#include "ExceptionText.h"
+#include "LogRedaction.h"
 #include "Logger.h"
 #include "ModulePin.h"
 
@@ -13,6 +15,21 @@
 
 namespace backend
 {
+namespace
+{
+/** Logs the exception being handled after what; never throws. Only inside a catch block. */
+void logCaught (const char* what) noexcept
+{
+    try
+    {
+        Logger::getInstance().error (what + redactForLog (capForLog (currentExceptionText())));
+    }
+    catch (...)
+    {
+    }
+}
+} // namespace
+
 struct ModuleThreads::Entry
 {
     std::thread thread;
@@ -68,6 +85,9 @@ bool ModuleThreads::start (Body body, StopRequest stop)
             }
             catch (...)
             {
+                // A body reports its own failures; what still gets here ends
+                // only this thread, and is said in the log.
+                logCaught ("Module thread: its body ended by an exception: ");
             }
 
             {
@@ -137,6 +157,7 @@ int ModuleThreads::drain (std::chrono::milliseconds bound) noexcept
             }
             catch (...)
             {
+                logCaught ("Module thread: its stop request threw: ");
             }
         }
 

@@ -28,7 +28,7 @@ public:
     /** Runs body on a new thread; stop may be empty when body ends by itself
         at once. False when no thread was started (the OS refused, or a drain
         is under way): body then never runs. An exception from body ends its
-        thread quietly. Any thread. */
+        thread, with a log line (a body is to catch its own). Any thread. */
     bool start (Body body, StopRequest stop);
 
     /** How many listed threads have not returned from their body yet. */

@@ -1,5 +1,6 @@
 #include "SignedInUser.h"
 
+#include "AliveFlag.h"
 #include "Logger.h"
 
 namespace backend
@@ -59,11 +60,7 @@ void SignedInUser::renewAfterRefusal (const std::string& refusedToken, std::func
 
     // The renewer may answer inside this call or much later; either way this
     // object may be gone by then.
-    renewer ([this, flag = alive] (const std::string& newToken)
-    {
-        if (flag->load())
-            renewalDone (newToken);
-    });
+    renewer (ifAlive (alive, [this] (const std::string& newToken) { renewalDone (newToken); }));
 }
 
 void SignedInUser::renewalDone (const std::string& newToken)

@@ -72,8 +72,8 @@ LoginDialogJUCE::LoginDialogJUCE (const SharedOAuthManagers& sharedProviders, Se
     dragOut = std::make_unique<dragout::EditorDragOut> (
         *this, aliveFlag, sessionEnvironment.dragCache(), pageServices.grants,
         dragout::EditorDragOut::Page {
-            [this] (const juce::String& text) { if (fileManagerView != nullptr) fileManagerView->setStatusText (text); },
-            [this] { if (fileManagerView != nullptr) fileManagerView->clearDropHighlight(); } });
+            [this] (const juce::String& text) { if (fileManagerView() != nullptr) fileManagerView()->setStatusText (text); },
+            [this] { if (fileManagerView() != nullptr) fileManagerView()->clearDropHighlight(); } });
 
     log.info ("LoginDialogJUCE constructor finished - size: " + std::to_string (getWidth()) + "x"
               + std::to_string (getHeight()) + ", logged in: " + yesNo (restored.restored)
@@ -103,11 +103,6 @@ LoginDialogJUCE::~LoginDialogJUCE()
     stopNativeDragMonitor();
 
     // The tab component deletes the pages, the last tab first.
-    fileManagerView = nullptr;
-    projectListView = nullptr;
-    accountView = nullptr;
-    aboutView = nullptr;
-    optionsView = nullptr;
     pageFrame.reset();
 
     themeToggleButton.setLookAndFeel (nullptr);
@@ -167,6 +162,31 @@ void LoginDialogJUCE::showSignInScreen()
     addAndMakeVisible (themeToggleButton);
 }
 
+FileManagerView* LoginDialogJUCE::fileManagerView() const noexcept
+{
+    return pageFrame != nullptr ? pageFrame->getFileManagerView() : nullptr;
+}
+
+ProjectListView* LoginDialogJUCE::projectListView() const noexcept
+{
+    return pageFrame != nullptr ? pageFrame->getProjectListView() : nullptr;
+}
+
+AccountView* LoginDialogJUCE::accountView() const noexcept
+{
+    return pageFrame != nullptr ? pageFrame->getAccountView() : nullptr;
+}
+
+AboutView* LoginDialogJUCE::aboutView() const noexcept
+{
+    return pageFrame != nullptr ? pageFrame->getAboutView() : nullptr;
+}
+
+OptionsView* LoginDialogJUCE::optionsView() const noexcept
+{
+    return pageFrame != nullptr ? pageFrame->getOptionsView() : nullptr;
+}
+
 void LoginDialogJUCE::buildPages()
 {
     // The Files page takes drops only for the user the session has signed in.
@@ -174,15 +194,9 @@ void LoginDialogJUCE::buildPages()
     {
         return session != nullptr && session->takesDrops() ? session->getUser() : nullptr;
     });
-    fileManagerView = pageFrame->fileManagerView;
-    projectListView = pageFrame->projectListView;
-    accountView = pageFrame->accountView;
-    aboutView = pageFrame->aboutView;
-    optionsView = pageFrame->optionsView;
-
-    fileManagerView->onLogout = [this] { performLogout(); };
-    accountView->onLogout = [this] { performLogout(); };
-    accountView->onAccountDeleted = [this] { performAccountDeletionCleanup(); };
+    fileManagerView()->onLogout = [this] { performLogout(); };
+    accountView()->onLogout = [this] { performLogout(); };
+    accountView()->onAccountDeleted = [this] { performAccountDeletionCleanup(); };
 
     // The deletion's answer may come after this editor closed (the host may
     // close it at any time), or after its user signed out: what is left of
@@ -190,12 +204,12 @@ void LoginDialogJUCE::buildPages()
     // even its dialogs.
     auto processWide = sessionEnvironment;
     processWide.dialogs = nullptr;
-    accountView->onAccountDeletedAfterClose = [processWide] (const backend::UserRef& deleted)
+    accountView()->onAccountDeletedAfterClose = [processWide] (const backend::UserRef& deleted)
     {
         if (deleted != nullptr)
             removeLocalAccountData (processWide, *deleted, false);
     };
-    fileManagerView->onStorageQuotaChanged = [this] (double limitMB, double usedMB) { forwardStorageQuota (limitMB, usedMB); };
+    fileManagerView()->onStorageQuotaChanged = [this] (double limitMB, double usedMB) { forwardStorageQuota (limitMB, usedMB); };
 
     // Shown once the backend has initialised the signed-in user.
     addChildComponent (pageFrame->tabs.get());
@@ -284,10 +298,11 @@ void LoginDialogJUCE::setTicking (bool on)
 
 void LoginDialogJUCE::wireViewsAfterLogin (const backend::UserRef& user)
 {
-    if (fileManagerView == nullptr)
+    if (fileManagerView() == nullptr)
         return;
 
-    fileManagerView->onTokenRefreshRequested = [this, alive = aliveFlag] (std::function<void (const std::string&)> done)
+    // Not an ifAlive: a request made after the editor went is still answered, with no token.
+    fileManagerView()->onTokenRefreshRequested = [this, alive = aliveFlag] (std::function<void (const std::string&)> done)
     {
         if (alive->load())
             refreshTokenForFileView (std::move (done));
@@ -295,11 +310,11 @@ void LoginDialogJUCE::wireViewsAfterLogin (const backend::UserRef& user)
             done ({});
     };
 
-    if (projectListView != nullptr)
+    if (projectListView() != nullptr)
     {
-        projectListView->setSignedInUser (user);
-        projectListView->onProjectsChanged = [this] { reloadFileViewProjects(); };
-        fileManagerView->onProjectsLoaded = ifAlive (aliveFlag, [this, user] (const std::vector<backend::ProjectSummary>& projects)
+        projectListView()->setSignedInUser (user);
+        projectListView()->onProjectsChanged = [this] { reloadFileViewProjects(); };
+        fileManagerView()->onProjectsLoaded = ifAlive (aliveFlag, [this, user] (const std::vector<backend::ProjectSummary>& projects)
         {
             forwardProjectsToProjectList (user, projects);
         });
@@ -318,37 +333,37 @@ void LoginDialogJUCE::switchToFileManagerView (const backend::UserRef& user, con
     const auto limitMB = response.quota.has_value() ? response.quota->total : 200.0;
     const auto usedMB = response.quota.has_value() ? response.quota->used : 0.0;
 
-    if (fileManagerView != nullptr)
+    if (fileManagerView() != nullptr)
     {
-        fileManagerView->setSignedInUser (user);
-        fileManagerView->setStorageQuota (limitMB, usedMB);
-        fileManagerView->updateSignedInStatus();
-        fileManagerView->populateFileTreeFromAzure ("both");
-        fileManagerView->loadProjects();
+        fileManagerView()->setSignedInUser (user);
+        fileManagerView()->setStorageQuota (limitMB, usedMB);
+        fileManagerView()->updateSignedInStatus();
+        fileManagerView()->populateFileTreeFromAzure ("both");
+        fileManagerView()->loadProjects();
     }
 
-    if (aboutView != nullptr && ! latestPluginVersion.empty() && version::isVersionBelow (QM_PLUGIN_VERSION, latestPluginVersion))
-        aboutView->setUpdateAvailable (latestPluginVersion);
+    if (aboutView() != nullptr && ! latestPluginVersion.empty() && version::isVersionBelow (QM_PLUGIN_VERSION, latestPluginVersion))
+        aboutView()->setUpdateAvailable (latestPluginVersion);
 
-    if (projectListView != nullptr)
+    if (projectListView() != nullptr)
     {
-        projectListView->setStorageUsage (limitMB, usedMB);
+        projectListView()->setStorageUsage (limitMB, usedMB);
         prefetchInvitations (user);
     }
 
-    if (accountView != nullptr)
+    if (accountView() != nullptr)
     {
-        accountView->setSignedInUser (user);
-        accountView->setUserInfo (user->getEmail(), user->getProvider(), user->getUserId());
-        accountView->setStorageUsage (usedMB, limitMB);
-        accountView->setPlanInfo (response.tier, response.projectCount, response.pendingInvitations);
-        accountView->setStorageRegion (response.storageRegion);
+        accountView()->setSignedInUser (user);
+        accountView()->setUserInfo (user->getEmail(), user->getProvider(), user->getUserId());
+        accountView()->setStorageUsage (usedMB, limitMB);
+        accountView()->setPlanInfo (response.tier, response.projectCount, response.pendingInvitations);
+        accountView()->setStorageRegion (response.storageRegion);
     }
 
-    if (optionsView != nullptr)
+    if (optionsView() != nullptr)
     {
-        optionsView->onLayoutChanged = [this] { applySavedWindowSize(); };
-        optionsView->onResetToDefault = [this] { resetFileViewFolderStates(); };
+        optionsView()->onLayoutChanged = [this] { applySavedWindowSize(); };
+        optionsView()->onResetToDefault = [this] { resetFileViewFolderStates(); };
     }
 
     if (pageFrame != nullptr)
@@ -383,17 +398,17 @@ void LoginDialogJUCE::forgetUserLocalState()
     if (pageServices.dialogs != nullptr)
         pageServices.dialogs->closeAll();
 
-    if (fileManagerView != nullptr)
+    if (fileManagerView() != nullptr)
     {
-        fileManagerView->clearSasCache();
-        fileManagerView->forgetSignedInUser();
+        fileManagerView()->clearSasCache();
+        fileManagerView()->forgetSignedInUser();
     }
 
-    if (projectListView != nullptr)
-        projectListView->forgetSignedInUser();
+    if (projectListView() != nullptr)
+        projectListView()->forgetSignedInUser();
 
-    if (accountView != nullptr)
-        accountView->forgetSignedInUser();
+    if (accountView() != nullptr)
+        accountView()->forgetSignedInUser();
 }
 
 void LoginDialogJUCE::stopUserTransfers()
@@ -413,7 +428,7 @@ void LoginDialogJUCE::prefetchInvitations (const backend::UserRef& user)
     // Handed on only while the Projects page still shows the user they were
     // asked for: a late answer for a user who signed out is never the next
     // user's.
-    auto onListed = [alive = aliveFlag, projects = projectListView, user] (const std::vector<backend::InvitationSummary>& invitations)
+    auto onListed = [alive = aliveFlag, projects = projectListView(), user] (const std::vector<backend::InvitationSummary>& invitations)
     {
         postIfAlive (alive, [projects, user, invitations]
         {
@@ -443,21 +458,21 @@ void LoginDialogJUCE::forwardStorageQuota (double limitMB, double usedMB)
 void LoginDialogJUCE::forwardProjectsToProjectList (const backend::UserRef& user,
                                                     const std::vector<backend::ProjectSummary>& projects)
 {
-    if (projectListView != nullptr && backend::isSignedIn (user) && projectListView->getSignedInUser() == user)
-        projectListView->setProjects (projects);
+    if (projectListView() != nullptr && backend::isSignedIn (user) && projectListView()->getSignedInUser() == user)
+        projectListView()->setProjects (projects);
 }
 
 void LoginDialogJUCE::reloadFileViewProjects()
 {
-    if (fileManagerView == nullptr)
+    if (fileManagerView() == nullptr)
         return;
 
-    fileManagerView->projectListSignature.clear();
-    fileManagerView->loadProjects();
+    fileManagerView()->projectListSignature.clear();
+    fileManagerView()->loadProjects();
 }
 
 void LoginDialogJUCE::resetFileViewFolderStates()
 {
-    if (fileManagerView != nullptr)
-        fileManagerView->resetFolderOpenStates();
+    if (fileManagerView() != nullptr)
+        fileManagerView()->resetFolderOpenStates();
 }

@@ -241,14 +241,14 @@ private:
     // Theme
     bool isDarkTheme = false;
 
-    // Pages: the frame's tab component owns them; the pointers are only for
-    // calling them.
+    // Pages: the frame's tab component owns them; the editor asks the frame
+    // for each one it calls (null while there is no frame).
     std::unique_ptr<PageFrame> pageFrame;
-    FileManagerView* fileManagerView = nullptr;
-    ProjectListView* projectListView = nullptr;
-    AccountView* accountView = nullptr;
-    AboutView* aboutView = nullptr;
-    OptionsView* optionsView = nullptr;
+    FileManagerView* fileManagerView() const noexcept;
+    ProjectListView* projectListView() const noexcept;
+    AccountView* accountView() const noexcept;
+    AboutView* aboutView() const noexcept;
+    OptionsView* optionsView() const noexcept;
 
     // Services: the one backend client (backendClient) with the grant cache,
     // usage tracker and dialog service every page is handed. The dialog

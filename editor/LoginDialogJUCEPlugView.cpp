@@ -239,8 +239,8 @@ void LoginDialogJUCE::applySavedWindowSize()
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    if (fileManagerView != nullptr)
-        fileManagerView->refreshTreeLayout();
+    if (fileManagerView() != nullptr)
+        fileManagerView()->refreshTreeLayout();
 
     auto width = PluginSettings::windowWidth;
     auto height = PluginSettings::windowHeight;
@@ -256,8 +256,8 @@ void LoginDialogJUCE::applySavedWindowSize()
 
 void LoginDialogJUCE::setBoundsFromHostSize (int width, int height)
 {
-    if (optionsView != nullptr)
-        optionsView->setHostWindowSize (width, height);
+    if (optionsView() != nullptr)
+        optionsView()->setHostWindowSize (width, height);
 
     convertToLogicalSize (width, height);
 
@@ -352,7 +352,7 @@ void LoginDialogJUCE::userTriedToCloseWindow()
 //==============================================================================
 bool LoginDialogJUCE::isInterestedInFileDrag (const juce::StringArray& files)
 {
-    const auto interested = fileManagerView != nullptr && fileManagerView->getDropGate().takes (files);
+    const auto interested = fileManagerView() != nullptr && fileManagerView()->getDropGate().takes (files);
     Logger::getInstance().info ("isInterestedInFileDrag: " + std::to_string (files.size()) + " files, interested="
                                 + (interested ? "yes" : "no"));
     return interested;
@@ -363,8 +363,8 @@ void LoginDialogJUCE::filesDropped (const juce::StringArray& files, int x, int y
     Logger::getInstance().info ("filesDropped: " + std::to_string (files.size()) + " files at " + std::to_string (x)
                                 + "," + std::to_string (y));
 
-    if (fileManagerView != nullptr && fileManagerView->getDropGate().isOpen())
-        fileManagerView->filesDropped (files, x, y);
+    if (fileManagerView() != nullptr && fileManagerView()->getDropGate().isOpen())
+        fileManagerView()->filesDropped (files, x, y);
 }
 
 void LoginDialogJUCE::installNativeDropTarget()
@@ -384,7 +384,8 @@ void LoginDialogJUCE::installNativeDropTarget()
         ifAlive (aliveFlag, [this] (const std::vector<std::string>& paths) { onNativeFilesDropped (paths); }),
         ifAlive (aliveFlag, [this] { onNativeDragOver(); }),
         ifAlive (aliveFlag, [this] { onNativeDragExit(); }),
-        [this, alive = aliveFlag] { return alive->load() && fileManagerView != nullptr && fileManagerView->getDropGate().isOpen(); });
+        // A predicate, which no wrapper of the flag gives: false once the editor is gone.
+        [this, alive = aliveFlag] { return alive->load() && fileManagerView() != nullptr && fileManagerView()->getDropGate().isOpen(); });
 }
 
 void LoginDialogJUCE::onNativeFilesDropped (const std::vector<std::string>& paths)
@@ -399,14 +400,14 @@ void LoginDialogJUCE::onNativeFilesDropped (const std::vector<std::string>& path
 void LoginDialogJUCE::onNativeDragOver()
 {
     // The page reads the mouse position itself.
-    if (fileManagerView != nullptr)
-        fileManagerView->updateDropHighlight();
+    if (fileManagerView() != nullptr)
+        fileManagerView()->updateDropHighlight();
 }
 
 void LoginDialogJUCE::onNativeDragExit()
 {
-    if (fileManagerView != nullptr)
-        fileManagerView->clearDropHighlight();
+    if (fileManagerView() != nullptr)
+        fileManagerView()->clearDropHighlight();
 }
 
 void LoginDialogJUCE::stopNativeDragMonitor()

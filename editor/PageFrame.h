@@ -41,12 +41,20 @@ public:
     void forwardStorageQuota (double limitMB, double usedMB);
 
     std::unique_ptr<juce::TabbedComponent> tabs;
+
+    /** The pages, for calling them; valid while this frame lives. */
+    FileManagerView* getFileManagerView() const noexcept { return fileManagerView; }
+    ProjectListView* getProjectListView() const noexcept { return projectListView; }
+    AccountView* getAccountView() const noexcept { return accountView; }
+    AboutView* getAboutView() const noexcept { return aboutView; }
+    OptionsView* getOptionsView() const noexcept { return optionsView; }
+
+private:
     FileManagerView* fileManagerView = nullptr;
     ProjectListView* projectListView = nullptr;
     AccountView* accountView = nullptr;
     AboutView* aboutView = nullptr;
     OptionsView* optionsView = nullptr;
 
-private:
     JUCE_DECLARE_NON_COPYABLE (PageFrame)
 };

@@ -61,7 +61,7 @@ FileManagerView::FileManagerView (PageServices pageServices, PageEnvironment env
 
     const auto transferFolder = defaultTransferFolder();
     folderPreferences.folders = { transferFolder, transferFolder, 0 };
-    folderPreferences.load();
+    loadFolderPreferences();
 
     addAndMakeVisible (treeArea);
     logoutButton.onClick = [this] { handleLogoutButton(); };
@@ -160,7 +160,10 @@ void FileManagerView::setSignedInUser (backend::UserRef user)
     if (user == nullptr)
         return forgetSignedInUser();
 
-    Logger::getInstance().info ("FileManagerView::setSignedInUser - provider: " + user->getProvider()
+    // The page's one sign-in line, named for its door setOAuthCredentials
+    // whether the user came as strings or made; the token stays out of the
+    // log, the user's id and address are redacted.
+    Logger::getInstance().info ("FileManagerView::setOAuthCredentials - provider: " + user->getProvider()
                                 + ", uid: " + redactForLog (capForLog (user->getUserId()))
                                 + ", email: " + redactForLog (capForLog (user->getEmail())));
 
@@ -180,10 +183,6 @@ void FileManagerView::setOAuthCredentials (const std::string& provider, const st
                                            const std::string& uid, const std::string& mail)
 {
     JUCE_ASSERT_MESSAGE_THREAD
-
-    // The token stays out of the log; the user's id and address are redacted.
-    Logger::getInstance().info ("FileManagerView::setOAuthCredentials - provider: " + provider
-                                + ", uid: " + redactForLog (capForLog (uid)) + ", email: " + redactForLog (capForLog (mail)));
 
     setSignedInUser (pageUser.fromStrings (provider, token, uid, mail, ifAlive (aliveFlag, [this] (auto done)
     {

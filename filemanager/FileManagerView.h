@@ -49,12 +49,11 @@
     its PagePort (PagePortAdapter, over the same owners). The rows ask the
     page through FileRowOwner. The editor's services come in through
     PageServices; the page makes none. Its public members are doors for the
-    editor, for callers that spell scopes, and seams for tests.
+    editor, for callers that spell scopes (a name that stands for no scope
+    does nothing), and seams for tests.
 
     It works for one user at a time (PageUser): every request and job is made
-    for the user of its moment, and nothing of a user who signed out shows
-    here. Members that take a scope and a project id as text are doors for
-    callers that spell scopes; a name that stands for no scope does nothing.
+    for the user of its moment, and nothing of a user who signed out shows here.
 
     Owned by the editor's tab component. Message thread only. Listings and
     uploads run on the module's transfer lanes and report through posted
@@ -79,22 +78,19 @@ public:
     void setOAuthCredentials (const std::string& provider, const std::string& accessToken,
                               const std::string& userId, const std::string& email);
 
-    /** Stops the user's uploads, checks, batches, listings and downloads
-        (what is stored stays) and drops their rows, grants and figures. The
-        Logout button does it, and the editor on every other logout. */
+    /** Stops the user's uploads, checks, batches, listings and downloads (what is stored stays) and
+        drops their rows, grants and figures. The Logout button does it, and the editor on every other logout. */
     void forgetSignedInUser();
 
     /** "Not signed in", else "Signed in: " and the address ("Unknown" when empty). */
     juce::String getSignedInText() const { return pageUser.signedInText(); }
     void updateSignedInStatus();
     void setDarkMode (bool dark);
-    /** Stores both, hands them to the usage tracker, then calls
-        onStorageQuotaChanged with the limit first. */
+    /** Stores both, hands them to the usage tracker, then calls onStorageQuotaChanged (limit first). */
     void setStorageQuota (double limitMB, double usedMB);
 
     //==============================================================================
-    /** Listing again. Lists the roots again (the personal one with the loading text), and
-        fetches the project list when the set holds it. */
+    /** Lists the roots again (the personal one with the loading text), and the project list when the set holds it. */
     void reload (const ScopeSet& roots) override;
 
     /** "personal", "shared" or "both". */
@@ -114,16 +110,17 @@ public:
     /** 0 newest (the backend's order), 1 name A-Z, 2 name Z-A: saved at once,
         the folders rebuilt in that order when the list comes. */
     void setProjectSort (int mode);
+
+    /** folder_prefs.txt into the page (FolderPreferences::load), as it is built; saved back at each change. */
+    void loadFolderPreferences() { folderPreferences.load(); }
     void saveFolderPreferences();
 
     const folderprefs::FolderStates& getFolderStates() const noexcept { return folderPreferences.states; }
-
     void refreshTreeLayout();
     void clearSasCache();
 
-    /** The status line and progress bar every file command writes: a text
-        that returns to the signed-in text 10 s later; 0 to 1, or negative for
-        an animated bar. */
+    /** The status line and progress bar every file command writes: a text that returns to the
+        signed-in text 10 s later; 0 to 1, or negative for an animated bar. */
     void setStatusText (const juce::String& text) { statusLine.setStatusText (text); }
     void setProgress (double value) { statusLine.setProgress (value); }
     void hideProgress() { statusLine.hideProgress(); }
@@ -172,8 +169,7 @@ public:
     AliveFlag getAliveFlag() const override { return aliveFlag; }
 
     //==============================================================================
-    /** File drops and uploads. True for a non-empty list while the drop gate
-        is open. */
+    /** File drops and uploads. True for a non-empty list while the drop gate is open. */
     bool isInterestedInFileDrag (const juce::StringArray& files) override { return dropGate.takes (files); }
 
     /** Whether a drop is taken now: while the page works for the session's
@@ -196,7 +192,6 @@ public:
 
     //==============================================================================
     // Doors to the commands (PageCommands) for callers that name scopes
-
     void createFolder (const juce::String& folderName, const juce::String& parentPath,
                        const std::string& scope, const std::string& projectId);
     void showCreateSubfolderDialog (const juce::String& parentFolderPath, const std::string& scope,
@@ -220,9 +215,8 @@ public:
     void confirmCancelQuickShare (const juce::String& path, const juce::String& name) { links().confirmCancelQuickShare (path, name); }
     void confirmDeleteProject (const std::string& id, const juce::String& name) { projects().confirmDeleteProject (id, name); }
 
-    /** The shared poll: lists the QuickShare area again and rebuilds it only
-        when it changed, with its open folders kept. False when nobody is
-        signed in: no check started. */
+    /** The shared poll: lists the QuickShare area again and rebuilds it only when it changed,
+        its open folders kept. False when nobody is signed in: no check started. */
     bool checkSharedFolderForChanges();
 
     /** childRows: the clicked folder row's child rows, -1 when not known. */
@@ -248,15 +242,10 @@ public:
     filemanager::ScopeRows& getRows() noexcept { return *rows; }
     FileTreeItem* getDropHighlightItem() const noexcept { return dropHighlight.get(); }
 
-    /** The grant cache the page was handed with its services (the editor
-        hands the same one to its drag-out). */
+    /** The grant cache of the page's services (the editor hands its drag-out the same one). */
     std::shared_ptr<SasTokenManager> getSasTokenManager() const { return services.grants; }
 
-    /** The scopes' listings: prefixes, listing clients and known files. */
-    listing::ScopeListing& getListing() noexcept { return *listing; }
-
-    /** Runs one tick of the page's schedule (PageSchedule) at once, as the
-        schedule's own timer does. */
+    /** One tick of the page's schedule (PageSchedule) at once, as its own timer runs it. */
     void runScheduleTick() { schedule.tick(); }
 
     void paint (juce::Graphics&) override;

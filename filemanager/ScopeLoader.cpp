@@ -21,12 +21,12 @@ ScopeLoader::ScopeLoader (Collaborators collaborators)
 void ScopeLoader::forget()
 {
     builder.cancelAll();
-    firstListingUnderWay = false;
+    initialLoadDone = false;
 }
 
 bool ScopeLoader::awaitsFirstListing() const
 {
-    return ! firstListingUnderWay && page.rows.personalRootItem->getNumSubItems() == 0;
+    return ! initialLoadDone && page.rows.personalRootItem->getNumSubItems() == 0;
 }
 
 bool ScopeLoader::checkShared()
@@ -115,7 +115,7 @@ void ScopeLoader::apply (const ScopeListingResult& result)
             page.status.setStatusText (result.outcome == ScopeListingResult::Outcome::grantError ? "Authentication error"
                                                                                                  : "Error loading files");
             page.treeArea.showLoading (false);
-            firstListingUnderWay = false;   // the page's next showing lists again
+            initialLoadDone = false;   // the page's next showing lists again
         }
 
         if (auto* root = page.rows.rowOf (key))

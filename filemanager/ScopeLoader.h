@@ -80,7 +80,7 @@ public:
 
     /** The first listing of the storage roots for the page's user started:
         the page's first showing lists nothing more. */
-    void firstListingStarted() noexcept { firstListingUnderWay = true; }
+    void firstListingStarted() noexcept { initialLoadDone = true; }
 
     /** Nothing was listed for the user (or the personal listing failed since)
         and the personal root holds no row: the page's showing lists the
@@ -102,7 +102,7 @@ private:
 
     Collaborators page;
     structure::SharedPoll* sharedPoll = nullptr;
-    bool firstListingUnderWay = false;
+    bool initialLoadDone = false;   // the first listing of the storage roots started for the user
     SlicedRowBuilder builder;
 
     JUCE_DECLARE_NON_COPYABLE (ScopeLoader)

@@ -103,6 +103,7 @@ void AccountDeletion::sendRequest (const backend::UserRef& forUser)
     // The user who asked for the deletion learns that it did not happen;
     // nobody else sees it.
     auto flag = alive;
+    // Not ifAlive: a failure after the page went is still logged.
     const auto reportFailure = [flag, this, forUser]
     {
         if (! flag->load())
@@ -129,6 +130,7 @@ void AccountDeletion::sendRequest (const backend::UserRef& forUser)
             return;
         }
 
+        // Not ifAlive: once the page went the deletion still ends, through afterClose.
         if (flag->load())
             deleted (forUser, afterClose);
         else if (afterClose)

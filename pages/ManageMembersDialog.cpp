@@ -1,7 +1,5 @@
 #include "ManageMembersDialog.h"
 
-#include <ProjectRole.h>
-
 namespace pages
 {
 namespace
@@ -19,14 +17,14 @@ std::vector<ManageableMember> ManageMembersDialog::manageable (const std::vector
 {
     std::vector<ManageableMember> result;
     for (const auto& m : members)
-        if (backend::projectRoleFrom (m.role) != backend::ProjectRole::owner)
-            result.push_back ({ m.id, m.email, m.displayName, m.role, m.status });
+        if (const auto role = backend::projectRoleFrom (m.role); role != backend::ProjectRole::owner)
+            result.push_back ({ m.id, m.email, m.displayName, role, m.role, m.status });
     return result;
 }
 
 juce::String ManageMembersDialog::itemText (const ManageableMember& member)
 {
-    return shown (member.email) + " (" + shown (member.role) + ")" + (member.status == "pending" ? " [pending]" : "");
+    return shown (member.email) + " (" + shown (member.roleName) + ")" + (member.status == "pending" ? " [pending]" : "");
 }
 
 void ManageMembersDialog::show (const backend::UserRef& user, const BackendClient::ProjectSummary& project,
@@ -75,14 +73,14 @@ void ManageMembersDialog::apply (const backend::UserRef& user, const BackendClie
     switch (action)
     {
         case setEditor:
-            if (backend::projectRoleFrom (member.role) == backend::ProjectRole::editor)
+            if (member.role == backend::ProjectRole::editor)
                 context.dialogs->showMessage (ui::DialogService::Icon::info, "No Change", "Member is already an editor.");
             else
                 setRole (user, project, member, "editor");
             break;
 
         case setViewer:
-            if (backend::projectRoleFrom (member.role) == backend::ProjectRole::viewer)
+            if (member.role == backend::ProjectRole::viewer)
                 context.dialogs->showMessage (ui::DialogService::Icon::info, "No Change", "Member is already a viewer.");
             else
                 setRole (user, project, member, "viewer");

@@ -2,16 +2,21 @@
 
 #include "ProjectDialogsHost.h"
 
+#include <ProjectRole.h>
+
 #include <vector>
 
 namespace pages
 {
 /** A member the owner may manage: anyone but the owner. Copies of the
     fields the dialog needs, so the chain of dialogs holds no record of the
-    page's. */
+    page's, with the role read once from the record's text. */
 struct ManageableMember
 {
-    std::string id, email, displayName, role, status;
+    std::string id, email, displayName;
+    backend::ProjectRole role = backend::ProjectRole::unknown;
+    std::string roleName;   ///< as the record named the role: shown, never compared
+    std::string status;
 };
 
 /** The owner's "Manage Members" dialog: make a member editor or viewer,

@@ -2,8 +2,6 @@
 
 #include "MemberListComponent.h"
 
-#include <ProjectRole.h>
-
 #include <utility>
 
 namespace pages
@@ -28,15 +26,16 @@ void ProjectDetailsDialog::show (const BackendClient::ProjectSummary& project)
     JUCE_ASSERT_MESSAGE_THREAD
 
     const auto user = context.host.getSignedInUser();
-    showDialog (user, project, {}, false);
+    const auto role = backend::projectRoleFrom (project.role);   // the record's text, read once
+    showDialog (user, project, role, {}, false);
 
     backend::sendAs (user,
                      [client = context.backend, projectId = project.id,
                       onMembers = answerFor<std::vector<BackendClient::MemberSummary>> (context, user,
-                          [this, user, project] (const std::vector<BackendClient::MemberSummary>& members)
+                          [this, user, project, role] (const std::vector<BackendClient::MemberSummary>& members)
                           {
                               closeLoadingDialog();
-                              showDialog (user, project, members, true);
+                              showDialog (user, project, role, members, true);
                           })]
                      (const std::string& provider, const std::string& token, backend::ErrorHandler onError)
                      {
@@ -58,6 +57,7 @@ void ProjectDetailsDialog::closeLoadingDialog()
 }
 
 void ProjectDetailsDialog::showDialog (const backend::UserRef& user, const BackendClient::ProjectSummary& project,
+                                      backend::ProjectRole role,
                                       const std::vector<BackendClient::MemberSummary>& members, bool membersLoaded)
 {
     JUCE_ASSERT_MESSAGE_THREAD
@@ -77,7 +77,7 @@ void ProjectDetailsDialog::showDialog (const backend::UserRef& user, const Backe
     loadingForm = 0;
     form.extra = std::make_shared<MemberListComponent> (memberLines (members), static_cast<int> (members.size()));
 
-    if (backend::projectRoleFrom (project.role) == backend::ProjectRole::owner)
+    if (role == backend::ProjectRole::owner)
     {
         form.textFields.push_back ({ "inviteEmail", {}, "Email to invite" });
         form.choiceFields.push_back ({ "inviteRole", { "Editor", "Viewer" }, 0, "Role" });

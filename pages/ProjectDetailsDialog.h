@@ -4,6 +4,8 @@
 #include "ProjectDeletion.h"
 #include "ProjectDialogsHost.h"
 
+#include <ProjectRole.h>
+
 #include <vector>
 
 namespace pages
@@ -27,8 +29,10 @@ public:
         longer shows them, no answer of its dialogs leads anywhere. */
     void show (const BackendClient::ProjectSummary& project);
 
-    /** The dialog itself, for user; membersLoaded false gives the loading variant. */
-    void showDialog (const backend::UserRef& user, const BackendClient::ProjectSummary& project,
+    /** The dialog itself, for user, whose role in the project is role (read
+        from the record when it came in); membersLoaded false gives the
+        loading variant. */
+    void showDialog (const backend::UserRef& user, const BackendClient::ProjectSummary& project, backend::ProjectRole role,
                      const std::vector<BackendClient::MemberSummary>& members, bool membersLoaded);
 
     /** One line per member: "address - role", ", pending" for an invitation

@@ -11,6 +11,7 @@ juce::String shown (const std::string& serverText)
 
 bool stillShows (const ProjectDialogsContext& context, const backend::UserRef& user)
 {
+    // The flag is one part of the test, so no wrapper of it fits.
     return context.alive != nullptr && context.alive->load() && backend::isSignedIn (user)
         && context.host.getSignedInUser() == user;
 }

@@ -90,7 +90,10 @@ std::function<std::int64_t (char*, std::size_t)> fileSliceReader (juce::FileInpu
 }
 
 /** Sums the bytes sent by every connection of one upload and reports the
-    total, rising, one report at a time. */
+    total, rising, one report at a time. The report runs outside the lock
+    (it posts to the message thread): the connection that finds no report
+    under way makes it, and goes on reporting while the others raised the
+    sum meanwhile; they only leave their figure. */
 class ProgressSum
 {
 public:
@@ -101,11 +104,30 @@ public:
         const auto now = sent.fetch_add (bytes) + bytes;
         if (! options.onProgress)
             return;
-        const std::scoped_lock lock (reportMutex);
-        if (now > lastReported)
+
+        std::int64_t figure = 0;
         {
+            const std::scoped_lock lock (reportMutex);
+            if (now <= lastReported)
+                return;
             lastReported = now;
-            options.onProgress (now, total);
+            if (reporting)
+                return;   // the connection reporting now takes the figure up
+            reporting = true;
+            figure = now;
+        }
+
+        for (;;)
+        {
+            options.onProgress (figure, total);
+
+            const std::scoped_lock lock (reportMutex);
+            if (lastReported == figure)
+            {
+                reporting = false;
+                return;
+            }
+            figure = lastReported;
         }
     }
 
@@ -114,7 +136,8 @@ private:
     const std::int64_t total;
     std::atomic<std::int64_t> sent { 0 };
     std::mutex reportMutex;
-    std::int64_t lastReported = 0;
+    std::int64_t lastReported = 0;   // under reportMutex: the highest figure taken for a report
+    bool reporting = false;          // under reportMutex: a connection is calling onProgress
 };
 
 /** The progress hook of one block's requests: hands the growth of its count

@@ -204,6 +204,7 @@ void SasTokenManager::fetchSasToken (const backend::UserRef& user, const ScopeKe
         if (! user->isSignedIn())
             return;
 
+        // Not ifAlive: the flag lives in the shared state, and a late answer is logged.
         if (! state->alive.load())
         {
             log().warn ("SasTokenManager destroyed before SAS token response arrived, ignoring");
@@ -281,6 +282,7 @@ void SasTokenManager::getBlobSasToken (const backend::UserRef& user, const Scope
         if (! user->isSignedIn())
             return;
 
+        // Not ifAlive: the flag lives in the shared state, and a late answer is logged.
         if (! state->alive.load())
         {
             log().warn ("SasTokenManager destroyed before blob SAS token response arrived, ignoring");

@@ -20,6 +20,7 @@ CredentialRenewal::~CredentialRenewal()
 
 void CredentialRenewal::install (const backend::UserRef& user)
 {
+    // Not ifAlive: a renewal asked for after the editor went is still answered, with no token.
     user->setRenewer ([this, alive = aliveFlag, weakUser = std::weak_ptr<backend::SignedInUser> (user)] (Done done)
     {
         const auto renewing = weakUser.lock();

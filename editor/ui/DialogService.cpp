@@ -1,5 +1,7 @@
 #include "DialogService.h"
 
+#include "AliveFlag.h"
+
 #include <algorithm>
 
 namespace ui
@@ -203,11 +205,11 @@ void JuceDialogService::chooseFilesToOpen (const juce::String& title, const juce
     chooser = std::make_unique<juce::FileChooser> (title, startFolder);
     chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles
                               | juce::FileBrowserComponent::canSelectMultipleItems,
-                          [flag = alive, onChosen = std::move (onChosen)] (const juce::FileChooser& fc)
+                          ifAlive (alive, [onChosen = std::move (onChosen)] (const juce::FileChooser& fc)
                           {
-                              if (flag->load() && onChosen)
+                              if (onChosen)
                                   onChosen (fc.getResults());
-                          });
+                          }));
 }
 
 void JuceDialogService::chooseFileToSave (const juce::String& title, const juce::File& suggested,
@@ -216,11 +218,11 @@ void JuceDialogService::chooseFileToSave (const juce::String& title, const juce:
     chooser = std::make_unique<juce::FileChooser> (title, suggested);
     chooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
                               | juce::FileBrowserComponent::warnAboutOverwriting,
-                          [flag = alive, onChosen = std::move (onChosen)] (const juce::FileChooser& fc)
+                          ifAlive (alive, [onChosen = std::move (onChosen)] (const juce::FileChooser& fc)
                           {
-                              if (flag->load() && onChosen)
+                              if (onChosen)
                                   onChosen (fc.getResult());
-                          });
+                          }));
 }
 
 void JuceDialogService::openUrl (const juce::String& url)

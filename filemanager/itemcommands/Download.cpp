@@ -1,6 +1,7 @@
 #include "Download.h"
 
 #include "DownloadJob.h"
+#include "JobGuard.h"
 #include "Logger.h"
 #include "ModuleThreads.h"
 #include "SafeLeafName.h"
@@ -95,38 +96,50 @@ void Download::startJob (const juce::String& itemName, const juce::File& target,
 
     auto body = [job, barShown, percentReached, downloaded, downloadFailed]
     {
-        int shownPercent = -1;
-        const auto result = job->run ([&] (std::int64_t received, std::int64_t total)
+        jobguard::run ([&]
         {
-            if (total <= percentThreshold)
-                return;
-            if (shownPercent < 0)
-                barShown();
+            jobguard::atStart (jobguard::Kind::download);
 
-            const auto fraction = (double) received / (double) total;
-            const auto percent = (int) (fraction * 100.0);
-            if (percent == shownPercent)
-                return;
-            shownPercent = percent;
-            percentReached (fraction, percent);
-        });
+            int shownPercent = -1;
+            const auto result = job->run ([&] (std::int64_t received, std::int64_t total)
+            {
+                if (total <= percentThreshold)
+                    return;
+                if (shownPercent < 0)
+                    barShown();
 
-        switch (result.outcome)
+                const auto fraction = (double) received / (double) total;
+                const auto percent = (int) (fraction * 100.0);
+                if (percent == shownPercent)
+                    return;
+                shownPercent = percent;
+                percentReached (fraction, percent);
+            });
+
+            switch (result.outcome)
+            {
+                case DownloadJob::Outcome::done:
+                    Logger::getInstance().info ("Download completed: " + std::to_string (result.bytes) + " bytes");
+                    downloaded();
+                    break;
+
+                case DownloadJob::Outcome::failed:
+                    Logger::getInstance().error ("Download failed: " + result.error);
+                    downloadFailed();
+                    break;
+
+                case DownloadJob::Outcome::cancelled:
+                    Logger::getInstance().info ("Download cancelled");
+                    break;
+            }
+        },
+        [&] (const std::string& what)
         {
-            case DownloadJob::Outcome::done:
-                Logger::getInstance().info ("Download completed: " + std::to_string (result.bytes) + " bytes");
-                downloaded();
-                break;
-
-            case DownloadJob::Outcome::failed:
-                Logger::getInstance().error ("Download failed: " + result.error);
+            // The job's temporary file went with its unwinding; the target is as it was.
+            Logger::getInstance().error ("Download failed: " + what);
+            if (! job->isCancelled())
                 downloadFailed();
-                break;
-
-            case DownloadJob::Outcome::cancelled:
-                Logger::getInstance().info ("Download cancelled");
-                break;
-        }
+        });
     };
 
     if (! backend::ModuleThreads::getInstance().start (std::move (body), [job] { job->cancel(); }))

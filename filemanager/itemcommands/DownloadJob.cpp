@@ -1,13 +1,29 @@
 #include "DownloadJob.h"
 
+#include "DownloadPartials.h"
+
 #include <BlobServiceFormats.h>
 #include <BlockBlobClient.h>
 #include <HttpSession.h>
+#include <Logger.h>
 
 namespace itemcommands
 {
 namespace
 {
+/** The download's partial file, removed when the job ends (a few tries: on
+    Windows a scanner may hold a new file for a moment). */
+struct PartialFile
+{
+    const juce::File file;
+    ~PartialFile()
+    {
+        for (int attempt = 0; attempt < 5 && ! file.deleteFile(); ++attempt)
+            juce::Thread::sleep (50);
+    }
+    const juce::File& getFile() const noexcept { return file; }
+};
+
 DownloadJob::Result failure (const std::string& why)
 {
     return { DownloadJob::Outcome::failed, why, 0 };
@@ -68,9 +84,15 @@ DownloadJob::Result DownloadJob::run (const Progress& onProgress)
     if (target.getParentDirectory() == juce::File() || ! target.getParentDirectory().isDirectory())
         return failure ("the destination folder does not exist");
 
+    // A download that a crash cut short left its partial file here.
+    if (const auto removed = partials::removeStale (target.getParentDirectory(), juce::Time::currentTimeMillis(), target);
+        removed > 0)
+        Logger::getInstance().info ("Download: removed " + std::to_string (removed) + " stale partial file(s) of earlier downloads");
+
     // Beside the target, so that replacing it is a rename on one volume.
-    // Its destructor removes the file unless it replaced the target.
-    juce::TemporaryFile temporary (target, 0);
+    // It goes however the job ends, thrown out of included; once it has
+    // replaced the target there is nothing left to remove.
+    const PartialFile temporary { partials::fileFor (target) };
     std::int64_t written = 0;
     bool writeFailed = false, tooLong = false;
     storage::HttpResponse response;

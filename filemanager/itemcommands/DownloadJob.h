@@ -12,12 +12,14 @@ namespace itemcommands
 {
 /** One download of a stored file to a local path, run on a worker thread.
 
-    The bytes go to a temporary file in the target's folder; the blob's
-    length and ETag are read first and checked against what arrives, and the
-    temporary file replaces the target only once every byte has come. On a
-    failure or a cancel the target stays as it was and the temporary file is
-    removed. After cancel() returns the job writes nothing more (it removes
-    only its own temporary file). */
+    The bytes go to a partial file in the target's folder (partials::fileFor,
+    a name that cannot be taken for the file); the blob's length and ETag are
+    read first and checked against what arrives, and the partial file
+    replaces the target only once every byte has come. On a failure, a cancel
+    or a throw the target stays as it was and the partial file is removed.
+    After cancel() returns the job writes nothing more (it removes only its
+    own partial file). Each run first removes the stale partial files that
+    earlier downloads cut short left in the folder. */
 class DownloadJob
 {
 public:

@@ -122,10 +122,8 @@ BeforeRevoking Rename::newNameCheck (const backend::UserRef& user, const ItemTar
 
     // A taken name would be refused only once the links were gone: it is
     // looked for first, and only when there are links to lose.
-    return [alive = alive, this, user, scope = item.scope, path = renamedPath (item.blobPath, newName)] (std::function<void()> revoke)
+    return ifAlive (alive, [this, user, scope = item.scope, path = renamedPath (item.blobPath, newName)] (std::function<void()> revoke)
     {
-        if (! alive->load())
-            return;
         targetCheck (user, scope, path, ifAlive (alive, [this, user, revoke] (structure::TargetState state, const std::string& error)
         {
             if (! page.isSignedInAs (user))
@@ -137,7 +135,7 @@ BeforeRevoking Rename::newNameCheck (const backend::UserRef& user, const ItemTar
             else
                 notRenamed ("the new name could not be checked", "The new name could not be checked", error);
         }));
-    };
+    });
 }
 
 void Rename::nameTaken (const std::string& message)

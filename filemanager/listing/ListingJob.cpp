@@ -8,9 +8,7 @@
 
 namespace listing
 {
-namespace
-{
-ListingOutput failed (const ListingRequest& request, const std::string& why)
+ListingOutput failedListing (const ListingRequest& request, const std::string& why)
 {
     Logger::getInstance().error (std::string ("ERROR fetching files (scope=") + request.root.wireName() + "): " + redactForLog (capForLog (why)));
 
@@ -23,6 +21,8 @@ ListingOutput failed (const ListingRequest& request, const std::string& why)
     return out;
 }
 
+namespace
+{
 ListingOutput list (const ListingRequest& request)
 {
     const auto container = layout::containerNameOf (request.sasUrl);
@@ -32,7 +32,7 @@ ListingOutput list (const ListingRequest& request)
     if (! listed && request.shouldAbort && request.shouldAbort())
         return {};   // stopped by its owner: nobody takes the result, nothing to report
     if (! listed)
-        return failed (request, listed.getError().describe());
+        return failedListing (request, listed.getError().describe());
 
     auto blobs = std::make_shared<const std::vector<BlobInfo>> (std::move (listed).take());
     if (! request.isCheck)
@@ -77,11 +77,11 @@ ListingOutput runListing (const ListingRequest& request)
     }
     catch (const std::exception& e)
     {
-        return failed (request, e.what());
+        return failedListing (request, e.what());
     }
     catch (...)
     {
-        return failed (request, "unknown exception");
+        return failedListing (request, "unknown exception");
     }
 }
 } // namespace listing

@@ -33,4 +33,8 @@ struct ListingOutput
     known files and (shared) the signature. Worker thread; blocks on the
     network; never throws. */
 ListingOutput runListing (const ListingRequest& request);
+
+/** The listing error of request, with why (made safe for the log) in its
+    error line and result. Any thread. */
+ListingOutput failedListing (const ListingRequest& request, const std::string& why);
 } // namespace listing

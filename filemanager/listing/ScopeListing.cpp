@@ -1,5 +1,6 @@
 #include "ScopeListing.h"
 #include "BlobLayout.h"
+#include "JobGuard.h"
 #include "ScopeRootTexts.h"
 #include "TransferQueue.h"
 
@@ -136,6 +137,7 @@ void ScopeListing::onGrant (const backend::UserRef& asker, const ScopeKey& root,
 
     // A listing stops inside its request once nobody is left to take its
     // result, or the module unloads: closing the page never waits for it.
+    // A predicate the job polls, which no wrapper of the flag gives.
     request.shouldAbort = [flag = alive, asker]
     {
         return ! flag->load() || ! asker->isSignedIn() || TransferQueue::forListings().isStopping();
@@ -144,14 +146,24 @@ void ScopeListing::onGrant (const backend::UserRef& asker, const ScopeKey& root,
     // Worker thread: the job holds the request and the delivery's post, never this object.
     const bool queued = TransferQueue::forListings().add ([request, delivery = deliveryOf (asker, seq, onDone)]
     {
-        guarded ("the listing job", [&]
+        // Whatever happens, the root gets a result: its rows never stay "Loading".
+        bool delivered = false;
+        jobguard::run ([&]
         {
+            jobguard::atStart (jobguard::Kind::listing);
             if (request.shouldAbort())
                 return;
             auto output = runListing (request);
             if (request.shouldAbort())
                 return;
             delivery (std::move (output));
+            delivered = true;
+        },
+        [&] (const std::string& what)
+        {
+            if (delivered)
+                return Logger::getInstance().error ("Scope listing: the listing job failed after its result: " + what);
+            delivery (failedListing (request, what));
         });
     });
 

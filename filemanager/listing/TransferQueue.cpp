@@ -1,5 +1,8 @@
 #include "TransferQueue.h"
 
+#include <ExceptionText.h>
+#include <LogRedaction.h>
+#include <Logger.h>
 #include <ModuleThreads.h>
 
 #include <deque>
@@ -29,8 +32,24 @@ struct TransferQueue::State
                 state->jobs.pop_front();
             }
 
-            try { job(); }
-            catch (...) {}   // a job reports its own failures; nothing leaves the thread
+            try
+            {
+                job();
+            }
+            catch (...)
+            {
+                // Every job ends its own item when it fails; what still gets
+                // here is a fault of the job, said in the log. Nothing leaves
+                // the thread.
+                try
+                {
+                    Logger::getInstance().error ("Transfer lane: a job ended by an exception: "
+                                                 + redactForLog (capForLog (currentExceptionText())));
+                }
+                catch (...)
+                {
+                }
+            }
         }
     }
 

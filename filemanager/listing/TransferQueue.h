@@ -18,6 +18,9 @@
     which a user waits for at a question or a new folder) and the listings'
     (a scope's listing and the shared poll).
 
+    A job ends its own item however it fails (jobguard::run); an exception
+    that still leaves a job is logged, and the lane goes on with the next.
+
     Any thread. */
 class TransferQueue
 {

@@ -6,6 +6,7 @@
 #include "BlobContainerClient.h"
 #include "BlockBlobClient.h"
 #include "DisplayText.h"
+#include "JobGuard.h"
 #include "Logger.h"
 #include "SasTokenManager.h"
 #include "TransferQueue.h"
@@ -134,17 +135,26 @@ void FolderCreation::checkDuplicate (const Request& request, const std::string& 
     const auto checked = postingIfAlive (alive, [this, request] (bool exists) { duplicateChecked (request, exists); });
     const bool queued = TransferQueue::forChecks().add ([user = request.user, sasUrl, markerName, checked]
     {
-        if (! user->isSignedIn())
-            return;
+        jobguard::run ([&]
+        {
+            jobguard::atStart (jobguard::Kind::folderCreation);
+            if (! user->isSignedIn())
+                return;
 
-        const AzureUpload container (sasUrl, listing::layout::containerNameOf (sasUrl));
-        const auto found = container.blobExists (markerName);
+            const AzureUpload container (sasUrl, listing::layout::containerNameOf (sasUrl));
+            const auto found = container.blobExists (markerName);
 
-        // A check that cannot be made counts as no marker: writing a
-        // zero-length marker over an existing one changes nothing.
-        if (! found)
-            Logger::getInstance().error ("Create folder duplicate check failed: " + found.getError().describe());
-        checked (found && found.get());
+            // A check that cannot be made counts as no marker: writing a
+            // zero-length marker over an existing one changes nothing.
+            if (! found)
+                Logger::getInstance().error ("Create folder duplicate check failed: " + found.getError().describe());
+            checked (found && found.get());
+        },
+        [&] (const std::string& what)
+        {
+            Logger::getInstance().error ("Create folder duplicate check failed: " + what);
+            checked (false);
+        });
     });
 
     // Nothing runs on the lanes while the module unloads: neither would the write.
@@ -195,16 +205,25 @@ void FolderCreation::writeMarker (const Request& request, const std::string& con
     });
     const bool queued = TransferQueue::forChecks().add ([user = request.user, containerSasUrl, markerName, written]
     {
-        if (! user->isSignedIn())
-            return;
+        jobguard::run ([&]
+        {
+            jobguard::atStart (jobguard::Kind::folderCreation);
+            if (! user->isSignedIn())
+                return;
 
-        auto container = storage::BlobContainerClient::fromUrl (containerSasUrl);
-        auto blob = container ? container.get().getBlockBlobClient (markerName)
-                              : storage::Result<storage::BlockBlobClient> (container.getError());
-        const auto marker = blob ? blob.get().uploadEmpty() : storage::Result<storage::BlobProperties> (blob.getError());
-        if (! marker)
-            Logger::getInstance().error ("Create folder failed: " + marker.getError().describe());
-        written (marker.ok());
+            auto container = storage::BlobContainerClient::fromUrl (containerSasUrl);
+            auto blob = container ? container.get().getBlockBlobClient (markerName)
+                                  : storage::Result<storage::BlockBlobClient> (container.getError());
+            const auto marker = blob ? blob.get().uploadEmpty() : storage::Result<storage::BlobProperties> (blob.getError());
+            if (! marker)
+                Logger::getInstance().error ("Create folder failed: " + marker.getError().describe());
+            written (marker.ok());
+        },
+        [&] (const std::string& what)
+        {
+            Logger::getInstance().error ("Create folder failed: " + what);
+            written (false);
+        });
     });
     if (! queued)
         failed (request);

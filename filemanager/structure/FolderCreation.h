@@ -19,7 +19,9 @@ namespace structure
     come back there. Every step is done for the user who asked: once they
     have signed out the creation stops where it is and shows nothing.
     Message thread, except the lane's jobs, which hold copies and the user,
-    never this object. Results arriving after this object is gone do nothing. */
+    never this object. Results arriving after this object is gone do nothing.
+    A check that throws counts as no marker; a write that throws ends in
+    "Create folder failed". */
 class FolderCreation
 {
 public:

@@ -29,135 +29,122 @@ bool isIntoItself (const juce::String& sourcePath, bool isFolder, const juce::St
 } // namespace
 
 //==============================================================================
-/** One batch: its items, its tracker, its user and the step that sends item
-    i once item i - 1 has been answered. Owned only by the callbacks of its
-    request in flight, so it ends with the last of them, and never holds
-    itself. */
-class MoveCopy::Batch
+/** One batch: its items, its tracker, its user and its words, values only.
+    The callbacks of its request in flight hold it, each an ifAlive wrapper
+    of this object's next step, so it ends with the last of them, holds
+    neither itself nor the MoveCopy, and stops when the MoveCopy goes. */
+struct MoveCopy::Batch
 {
-public:
-    Batch (MoveCopy& mover, backend::UserRef batchUser, juce::Array<juce::var> batchItems, juce::String destination,
-           std::shared_ptr<BatchMoveTracker> batchTracker)
-        : owner (mover), alive (mover.alive), user (std::move (batchUser)), items (std::move (batchItems)),
-          destinationFolder (std::move (destination)), tracker (std::move (batchTracker)),
-          words (MoveCopyWords::of (tracker->isCopy))
-    {
-    }
-
-    static void step (const std::shared_ptr<Batch>& self, int index)
-    {
-        auto& batch = *self;
-        for (;; ++index)
-        {
-            // The page went, or the user who started the batch signed out:
-            // the batch ends without a summary.
-            if (! batch.alive->load() || ! batch.owner.page.isSignedInAs (batch.user))
-                return;
-
-            if (index >= batch.items.size())
-                return batch.owner.showBatchMoveSummary (batch.tracker);
-
-            const auto& item = batch.items.getReference (index);
-            if (! item.isObject())
-            {
-                batch.count();
-                continue;
-            }
-
-            const auto blobPath = item["blobPath"].toString();
-            const bool isFolder = static_cast<bool> (item["isFolder"]);
-            const auto itemName = listing::cleanForDisplay (item["itemName"].toString());   // only ever shown
-            const auto targetPath = targetPathOf (batch.destinationFolder, itemNameOf (blobPath));
-
-            if (refusalOfPaths (blobPath, batch.destinationFolder).isNotEmpty())
-            {
-                batch.fail (itemName);
-                continue;
-            }
-            if (! batch.tracker->isCopy && batch.tracker->source == batch.tracker->destination && targetPath == blobPath)
-            {
-                batch.fail (itemName + " (already in location)");
-                continue;
-            }
-            if (isIntoItself (blobPath, isFolder, batch.destinationFolder, batch.tracker->source, batch.tracker->destination))
-            {
-                batch.fail (itemName + " (into itself)");
-                continue;
-            }
-
-            batch.owner.page.setLabelText (batch.words.progressive + " " + juce::String (index + 1) + "/"
-                                           + juce::String (batch.items.size()) + ": " + itemName + "...");
-            send (self, index, blobPath, isFolder, itemName);
-            return;
-        }
-    }
-
-private:
-    static void send (const std::shared_ptr<Batch>& self, int index, const juce::String& blobPath, bool isFolder,
-                      const juce::String& itemName)
-    {
-        auto& batch = *self;
-        Single op;
-        op.user = batch.user;
-        op.transfer = { batch.tracker->isCopy, batch.tracker->source, batch.tracker->destination,
-                        blobPath.toStdString(), batch.destinationFolder.toStdString(), isFolder };
-        op.itemName = itemName;
-
-        const auto failed = [self, index, itemName] (const std::string& message)
-        {
-            Logger::getInstance().error (std::string (self->tracker->isCopy ? "Batch copy failed for '" : "Batch move failed for '")
-                                         + forLog (itemName) + "': " + capForLog (message));
-            if (! self->alive->load())
-                return;
-            self->fail (itemName);
-            step (self, index + 1);
-        };
-
-        batch.owner.beforeMove (op, [self, op, index, failed]
-        {
-            self->owner.backend.moveOrCopy (op.user, op.transfer, "keepBoth",
-                [self, index, itemName = op.itemName, failed] (const BackendClient::FileOperationResponse& response)
-                {
-                    if (! self->alive->load())
-                        return;
-                    if (response.quota)
-                        self->owner.page.setStorageQuota (response.quota->total, response.quota->used);
-                    {
-                        const std::scoped_lock lock (self->tracker->mutex);
-                        self->tracker->succeeded.push_back (itemName);
-                    }
-                    self->count();
-                    step (self, index + 1);
-                },
-                nullptr,   // a taken name is left to "keepBoth"; a 409 arrives as an error
-                [failed] (const BackendClient::ErrorResponse& error) { failed (error.message); });
-        },
-        failed);
-    }
-
-    void count()
-    {
-        const auto done = ++tracker->completed;
-        owner.page.setProgress (static_cast<double> (done) / static_cast<double> (juce::jmax (1, tracker->total)));
-    }
-
-    void fail (const juce::String& entry)
-    {
-        {
-            const std::scoped_lock lock (tracker->mutex);
-            tracker->failed.push_back (entry);
-        }
-        count();
-    }
-
-    MoveCopy& owner;
-    const AliveFlag alive;
-    const backend::UserRef user;
-    const juce::Array<juce::var> items;
-    const juce::String destinationFolder;
-    const std::shared_ptr<BatchMoveTracker> tracker;
-    const MoveCopyWords words;
+    backend::UserRef user;
+    juce::Array<juce::var> items;
+    juce::String destinationFolder;
+    std::shared_ptr<BatchMoveTracker> tracker;
+    MoveCopyWords words;
 };
+
+void MoveCopy::batchStep (const std::shared_ptr<const Batch>& batch, int index)
+{
+    const auto& tracker = *batch->tracker;
+    for (;; ++index)
+    {
+        // The user who started the batch signed out: it ends without a summary.
+        if (! page.isSignedInAs (batch->user))
+            return;
+
+        if (index >= batch->items.size())
+            return showBatchMoveSummary (batch->tracker);
+
+        const auto& item = batch->items.getReference (index);
+        if (! item.isObject())
+        {
+            countBatchItem (*batch);
+            continue;
+        }
+
+        const auto blobPath = item["blobPath"].toString();
+        const bool isFolder = static_cast<bool> (item["isFolder"]);
+        const auto itemName = listing::cleanForDisplay (item["itemName"].toString());   // only ever shown
+        const auto targetPath = targetPathOf (batch->destinationFolder, itemNameOf (blobPath));
+
+        if (refusalOfPaths (blobPath, batch->destinationFolder).isNotEmpty())
+        {
+            failBatchItem (*batch, itemName);
+            continue;
+        }
+        if (! tracker.isCopy && tracker.source == tracker.destination && targetPath == blobPath)
+        {
+            failBatchItem (*batch, itemName + " (already in location)");
+            continue;
+        }
+        if (isIntoItself (blobPath, isFolder, batch->destinationFolder, tracker.source, tracker.destination))
+        {
+            failBatchItem (*batch, itemName + " (into itself)");
+            continue;
+        }
+
+        page.setLabelText (batch->words.progressive + " " + juce::String (index + 1) + "/"
+                           + juce::String (batch->items.size()) + ": " + itemName + "...");
+        return sendBatchItem (batch, index, blobPath, isFolder, itemName);
+    }
+}
+
+void MoveCopy::sendBatchItem (const std::shared_ptr<const Batch>& batch, int index, const juce::String& blobPath,
+                              bool isFolder, const juce::String& itemName)
+{
+    const auto& tracker = *batch->tracker;
+    Single op;
+    op.user = batch->user;
+    op.transfer = { tracker.isCopy, tracker.source, tracker.destination,
+                    blobPath.toStdString(), batch->destinationFolder.toStdString(), isFolder };
+    op.itemName = itemName;
+
+    // The failure is logged whether or not this object is still there.
+    const std::function<void (const std::string&)> failed = [isCopy = tracker.isCopy, itemName,
+                         next = ifAlive (alive, [this, batch, index, itemName]
+                         {
+                             failBatchItem (*batch, itemName);
+                             batchStep (batch, index + 1);
+                         })] (const std::string& message) mutable
+    {
+        Logger::getInstance().error (std::string (isCopy ? "Batch copy failed for '" : "Batch move failed for '")
+                                     + forLog (itemName) + "': " + capForLog (message));
+        next();
+    };
+
+    beforeMove (op, [this, batch, index, op, failed]
+    {
+        backend.moveOrCopy (op.user, op.transfer, "keepBoth",
+            ifAlive (alive, [this, batch, index, itemName = op.itemName] (const BackendClient::FileOperationResponse& response)
+            {
+                if (response.quota)
+                    page.setStorageQuota (response.quota->total, response.quota->used);
+                {
+                    const std::scoped_lock lock (batch->tracker->mutex);
+                    batch->tracker->succeeded.push_back (itemName);
+                }
+                countBatchItem (*batch);
+                batchStep (batch, index + 1);
+            }),
+            nullptr,   // a taken name is left to "keepBoth"; a 409 arrives as an error
+            [failed] (const BackendClient::ErrorResponse& error) { failed (error.message); });
+    },
+    failed);
+}
+
+void MoveCopy::countBatchItem (const Batch& batch)
+{
+    const auto done = ++batch.tracker->completed;
+    page.setProgress (static_cast<double> (done) / static_cast<double> (juce::jmax (1, batch.tracker->total)));
+}
+
+void MoveCopy::failBatchItem (const Batch& batch, const juce::String& entry)
+{
+    {
+        const std::scoped_lock lock (batch.tracker->mutex);
+        batch.tracker->failed.push_back (entry);
+    }
+    countBatchItem (batch);
+}
 
 //==============================================================================
 MoveCopy::MoveCopy (filemanager::PagePort& owner, std::shared_ptr<BackendClient> client, QuickShareLinks* activeLinks)
@@ -271,24 +258,25 @@ bool MoveCopy::replacesLinks (const Single& op, const std::string& conflictResol
 void MoveCopy::revokeThenRequest (const Single& op, const std::string& conflictResolution)
 {
     const auto request = [this, op, conflictResolution] { runMoveOrCopyRequest (op, conflictResolution); };
-
-    beforeMove (op,
-        [this, op, conflictResolution, request]
-        {
-            if (! replacesLinks (op, conflictResolution))
-                return request();
-
-            // What is replaced goes as a deletion goes: its links first.
-            const auto target = targetPathOf (op.transfer.destinationFolder, op.itemName).toStdString();
-            revokeUnder (op, target, request, [this, op] (const std::string& message)
-            {
-                notSent (op, message, "The QuickShare link of the folder it would replace could not be cancelled");
-            });
-        },
-        [this, op] (const std::string& message)
+    const auto moveSource = [this, op, request]
+    {
+        beforeMove (op, request, [this, op] (const std::string& message)
         {
             notSent (op, message, "The folder's QuickShare link could not be cancelled");
         });
+    };
+
+    if (! replacesLinks (op, conflictResolution))
+        return moveSource();
+
+    // What is replaced goes as a deletion goes: its links first, and before
+    // the moved folder loses its own, so that a failure here leaves both
+    // folders' links as they were.
+    const auto target = targetPathOf (op.transfer.destinationFolder, op.itemName).toStdString();
+    revokeUnder (op, target, moveSource, [this, op] (const std::string& message)
+    {
+        notSent (op, message, "The QuickShare link of the folder it would replace could not be cancelled");
+    });
 }
 
 void MoveCopy::notSent (const Single& op, const std::string& error, const juce::String& what)
@@ -327,16 +315,18 @@ void MoveCopy::runMoveOrCopyRequest (const Single& op, const std::string& confli
     const auto words = MoveCopyWords::of (op.transfer.isCopy);
     const bool retry = ! conflictResolution.empty();
 
-    const auto failed = [this, op, words, retry] (const BackendClient::ErrorResponse& error)
+    // The failure is logged whether or not this object is still there.
+    const auto failed = [words, retry, shown = ifAlive (alive, [this, op, words, retry] (const BackendClient::ErrorResponse& error)
     {
-        Logger::getInstance().error (words.verb.toStdString() + (retry ? " (conflict retry) failed: " : " failed: ")
-                                     + capForLog (error.message));
-        if (! alive->load())
-            return;
         page.hideProgress();
         if (op.transfer.isCopy && ! retry && error.statusCode == 403)
             page.getDialogs().showMessage (Icon::warning, "Copy Failed", listing::displayTextOf (error.message));
         page.setStatusText (words.verb + " failed");
+    })] (const BackendClient::ErrorResponse& error) mutable
+    {
+        Logger::getInstance().error (words.verb.toStdString() + (retry ? " (conflict retry) failed: " : " failed: ")
+                                     + capForLog (error.message));
+        shown (error);
     };
 
     BackendClient::ConflictCallback onConflict;
@@ -416,7 +406,7 @@ void MoveCopy::batch (bool isCopy, const juce::var& items, const juce::String& d
     page.setStatusText (words.progressive + " " + juce::String (list.size()) + " items...");
     page.setProgress (0.0);
 
-    Batch::step (std::make_shared<Batch> (*this, page.getUser(), std::move (list), destinationFolder, tracker), 0);
+    batchStep (std::make_shared<const Batch> (Batch { page.getUser(), std::move (list), destinationFolder, tracker, words }), 0);
 }
 
 void MoveCopy::showBatchMoveSummary (std::shared_ptr<BatchMoveTracker> tracker)

@@ -32,8 +32,9 @@ class QuickShareLinks;
     after the "File Exists" question, which a taken name (seen through the
     target check) asks first; a check that cannot be made moves nothing. A
     Replace onto the QuickShare area revokes the links at or under the
-    path it replaces first, as a deletion does. When a revocation fails the
-    item is not moved or copied.
+    path it replaces first, as a deletion does, and before a moved shared
+    folder's own. When a revocation fails the item is not moved or copied,
+    and no link after it is touched.
 
     Message thread. Answers arriving after this object is gone do nothing,
     and a batch then ends without a summary. */
@@ -88,13 +89,22 @@ private:
         filemanager::FilesBackend::Transfer transfer;
         juce::String itemName;
     };
-    class Batch;
+    struct Batch;
 
     void runMoveOrCopyRequest (const Single& op, const std::string& conflictResolution);
     void showMoveConflictDialog (const Single& op, const std::string& message);
     void succeeded (const Single& op, const BackendClient::FileOperationResponse& response);
     void batch (bool isCopy, const juce::var& items, const juce::String& destinationFolder,
                 const ScopeKey& from, const ScopeKey& to);
+
+    /** Sends item index of the batch, or the first one after it that is
+        sent at all; the summary after the last. Each answer runs the next
+        step, and none once this object is gone. */
+    void batchStep (const std::shared_ptr<const Batch>& batch, int index);
+    void sendBatchItem (const std::shared_ptr<const Batch>& batch, int index, const juce::String& blobPath,
+                        bool isFolder, const juce::String& itemName);
+    void countBatchItem (const Batch& batch);
+    void failBatchItem (const Batch& batch, const juce::String& entry);
 
     /** True for the move of a QuickShare folder: its links go before it does. */
     bool losesLinks (const Single& op) const;
@@ -106,8 +116,9 @@ private:
     /** True for a Replace onto the QuickShare area: what it replaces may have links. */
     bool replacesLinks (const Single& op, const std::string& conflictResolution) const;
 
-    /** beforeMove, the revocation under the target of a Replace that
-        replacesLinks, then the request; a failed revocation is reported. */
+    /** The revocation under the target of a Replace that replacesLinks,
+        then beforeMove, then the request; a failed revocation is reported
+        and stops what follows it. */
     void revokeThenRequest (const Single& op, const std::string& conflictResolution);
 
     /** Revokes the links at or under folderPath, then runs proceed, or reports through refused. */

@@ -2,6 +2,7 @@
 
 #include "DisplayText.h"
 #include "FreeNameSearch.h"
+#include "JobGuard.h"
 #include "TransferQueue.h"
 #include "UploadEndings.h"
 #include "UploadFailureRow.h"
@@ -45,11 +46,11 @@ void ExistenceCheck::withReadGrant (const Item& item,
 {
     grants->getSasToken (item->user, item->scope, GrantPermission::read,
                          ifAlive (alive, std::move (granted)),
-                         [flag = alive, refused = std::move (refused)] (const std::string& message)
+                         // The refusal is logged whether or not this object is still there.
+                         [refused = ifAlive (alive, std::move (refused))] (const std::string& message) mutable
                          {
                              log().error ("Error checking file existence: no read grant: " + message);
-                             if (flag->load())
-                                 refused (message);
+                             refused (message);
                          });
 }
 
@@ -88,16 +89,27 @@ void ExistenceCheck::check (const Item& item)
     withReadGrant (item,
         [this, item] (const std::string& sasUrl, const std::string& prefix)
         {
-            // The job holds values and these two posts only: this object may
-            // be gone while it runs.
+            // The job holds a snapshot of the item and these two posts only:
+            // this object may be gone while it runs.
             const auto stopped = postingIfAlive (alive, [this, item] { endings.cancelled (item); });
             const auto known = postingIfAlive (alive, [this, item] (const Look& look) { existenceKnown (item, look); });
 
-            const bool queued = TransferQueue::forChecks().add ([item, sasUrl, blobName = prefix + item->relativeBlobPath, stopped, known]
+            const bool queued = TransferQueue::forChecks().add ([snapshot = item->snapshot(), sasUrl,
+                                                                 blobName = prefix + item->relativeBlobPath, stopped, known]
             {
-                if (item->shouldStop())
-                    return stopped();
-                known (lookAt (sasUrl, blobName));
+                jobguard::run ([&]
+                {
+                    jobguard::atStart (jobguard::Kind::existenceCheck);
+                    if (snapshot->shouldStop())
+                        return stopped();
+                    known (lookAt (sasUrl, blobName));
+                },
+                [&] (const std::string& what)
+                {
+                    // Not known is not "absent": the user is asked.
+                    log().error ("Error checking file existence: " + what);
+                    known (Look { Existence::unknown, -1, what });
+                });
             });
             if (! queued)
                 endings.cancelled (item);
@@ -177,13 +189,26 @@ void ExistenceCheck::keepBoth (const Item& item)
         {
             const auto stopped = postingIfAlive (alive, [this, item] { endings.cancelled (item); });
             const auto found = postingIfAlive (alive, [this, item] (const std::string& name) { freeNameFound (item, name); });
+            const auto failedWith = postingIfAlive (alive, [this, item] (const UploadFailureRow& row) { endings.failed (item, row); });
 
-            const bool queued = TransferQueue::forChecks().add ([item, sasUrl, prefix, path = item->relativeBlobPath, stopped, found]
+            const bool queued = TransferQueue::forChecks().add ([snapshot = item->snapshot(), sasUrl, prefix, stopped, found,
+                                                                 failedWith]
             {
-                if (item->shouldStop())
-                    return stopped();
-                const AzureUpload container (sasUrl, {});
-                found (generateUniqueBlobName (path, prefix, container));
+                jobguard::run ([&]
+                {
+                    jobguard::atStart (jobguard::Kind::freeNameSearch);
+                    if (snapshot->shouldStop())
+                        return stopped();
+                    const AzureUpload container (sasUrl, {});
+                    found (generateUniqueBlobName (snapshot->relativeBlobPath, prefix, container));
+                },
+                [&] (const std::string& what)
+                {
+                    auto row = UploadFailureRow::uploadFailed (what);
+                    log().error (row.logLine);
+                    row.level = UploadFailureRow::Level::none;
+                    failedWith (row);
+                });
             });
             if (! queued)
                 endings.cancelled (item);

@@ -24,8 +24,10 @@ struct UploadItem;
     where it is and writes nothing.
 
     Owned by the UploadPipeline. Message thread, except the lane's jobs,
-    which hold the item and copies, never this object: what they find comes
-    back in a message that does nothing once this object is gone. */
+    which hold a snapshot of the item and copies, never this object or the
+    item: what they find comes back in a message that does nothing once this
+    object is gone. A check that throws is a check not made (the user is
+    asked); a search that throws ends its file failed. */
 class ExistenceCheck
 {
 public:

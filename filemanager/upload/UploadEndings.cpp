@@ -128,6 +128,9 @@ void UploadEndings::RetryRefresh::timerCallback()
 {
     stopTimer();
     if (page.isSignedInAs (user))
+    {
+        Logger::getInstance().info (std::string ("Post-upload retry refresh (scope: ") + scope.wireName() + ")");
         page.reload (ScopeSet::of (scope));
+    }
     user = nullptr;
 }

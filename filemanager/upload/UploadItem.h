@@ -12,9 +12,20 @@
 #include <string>
 
 /** The values one file carries through the pipeline. Each step hands the
-    item to the next; only the tracker is shared between files. */
+    item to the next; only the tracker is shared between files.
+
+    The message thread alone reads and changes an item: its steps run there.
+    A job on a lane is handed a Snapshot instead, a copy made when the job is
+    queued that nobody changes, so a job never reads what the message thread
+    is writing; what the job finds comes back to the item in a posted
+    message. */
 struct UploadItem
 {
+    using Snapshot = std::shared_ptr<const UploadItem>;
+
+    /** A copy for a job queued now. Message thread. */
+    Snapshot snapshot() const { return std::make_shared<const UploadItem> (*this); }
+
     /** The user the file was dropped for: every grant, check, upload and
         usage report of the file is theirs, whoever is signed in later. */
     backend::UserRef user;

@@ -1,6 +1,7 @@
 #include "UploadTransfer.h"
 
 #include "DetachedUsageReports.h"
+#include "JobGuard.h"
 #include "TransferQueue.h"
 #include "UploadEndings.h"
 #include "UploadFailureRow.h"
@@ -11,6 +12,7 @@
 #include <BlockBlobClient.h>
 #include <Logger.h>
 #include <SasTokenManager.h>
+#include <StorageUsageTracker.h>
 
 #include <algorithm>
 #include <atomic>
@@ -122,21 +124,22 @@ void UploadTransfer::requestWriteGrant (const Item& item)
                                         : "Got blob-level write SAS token, uploading to: " + account);
             startUpload (item, sasUrl);
         }),
-        [this, flag = alive, item] (const std::string& message)
+        // The refusal is logged whether or not this object is still there.
+        [failed = ifAlive (alive, [this, item] (const UploadFailureRow& row) { endings.failed (item, row); })]
+        (const std::string& message) mutable
         {
-            const auto row = UploadFailureRow::writeGrantRefused (message);
+            auto row = UploadFailureRow::writeGrantRefused (message);
             log().error (row.logLine);
-            if (flag->load())
-                endings.failed (item, UploadFailureRow { UploadFailureRow::Level::none, {}, row.statusText, row.statusAlways,
-                                                         row.alertText, row.hidesProgress });
+            row.level = UploadFailureRow::Level::none;
+            failed (row);
         });
 }
 
 void UploadTransfer::startUpload (const Item& item, const std::string& sasUrl)
 {
-    // The job holds the item, copies and these posts only: the page may close
-    // while it runs, and what touches this object runs on the message thread,
-    // where the flag's check holds.
+    // The job holds a snapshot of the item, copies and these posts only: the
+    // page may close while it runs, and what touches this object or the item
+    // runs on the message thread, where the flag's check holds.
     const auto progress = std::make_shared<LatestProgress>();
     const auto showProgress = postingIfAlive (alive, [this, item, progress]
     {
@@ -167,73 +170,104 @@ void UploadTransfer::startUpload (const Item& item, const std::string& sasUrl)
     });
     const auto usageUnreported = postingIfAlive (alive, [this, item] { endings.uploaded (item, false); });
 
-    auto job = [item, sasUrl, usageTracker = usage, tracker = item->tracker, showFileProgress = item->showFileProgress,
-                progress, showProgress, stopped, failedWith, usageReported, usageUnreported]
+    auto job = [item = item->snapshot(), sasUrl, usageTracker = usage, progress, showProgress, stopped, failedWith,
+                usageReported, usageUnreported]
     {
-        log().info ("Upload thread started for: " + storage::blobnames::forLog (item->displayName.toStdString()));
-
-        auto lastSent = std::make_shared<std::int64_t> (0);
-        storage::BlockBlobClient::UploadOptions options;
-        options.onlyIfAbsent = ! item->isReplace;
-        options.shouldAbort = [item] { return item->shouldStop() || TransferQueue::forUploads().isStopping(); };
-        options.onProgress = [tracker, showFileProgress, lastSent, progress, showProgress] (std::int64_t sent, std::int64_t length)
+        // What the job got to: a throw after its ending was posted ends
+        // nothing twice, and one after the file was stored ends it stored.
+        bool stored = false, ended = false;
+        jobguard::run ([&]
         {
-            double fraction = -1.0;
-            if (tracker != nullptr)
+            log().info ("Upload thread started for: " + storage::blobnames::forLog (item->displayName.toStdString()));
+            jobguard::atStart (jobguard::Kind::upload);
+
+            auto lastSent = std::make_shared<std::int64_t> (0);
+            storage::BlockBlobClient::UploadOptions options;
+            options.onlyIfAbsent = ! item->isReplace;
+            options.shouldAbort = [item] { return item->shouldStop() || TransferQueue::forUploads().isStopping(); };
+            options.onProgress = [tracker = item->tracker, showFileProgress = item->showFileProgress, lastSent, progress,
+                                  showProgress] (std::int64_t sent, std::int64_t length)
             {
-                const auto delta = sent - *lastSent;
-                *lastSent = sent;
-                const auto before = tracker->uploadedBytes.fetch_add (delta);
-                const auto total = tracker->totalBytes.load();
-                if (total > 0)
-                    fraction = std::min (1.0, (double) (before + delta) / (double) total);
-            }
-            else if (showFileProgress && length > 0)
+                double fraction = -1.0;
+                if (tracker != nullptr)
+                {
+                    const auto delta = sent - *lastSent;
+                    *lastSent = sent;
+                    const auto before = tracker->uploadedBytes.fetch_add (delta);
+                    const auto total = tracker->totalBytes.load();
+                    if (total > 0)
+                        fraction = std::min (1.0, (double) (before + delta) / (double) total);
+                }
+                else if (showFileProgress && length > 0)
+                {
+                    fraction = std::min (1.0, (double) sent / (double) length);
+                }
+
+                if (fraction >= 0.0 && progress->put (fraction))
+                    showProgress();
+            };
+
+            auto blob = storage::BlockBlobClient::fromUrl (sasUrl);
+            auto result = blob ? blob.get().uploadFromFile (juce::File (juce::String::fromUTF8 (item->localPath.c_str())), options)
+                               : storage::Result<storage::BlobProperties> (blob.getError());
+
+            if (options.shouldAbort())
             {
-                fraction = std::min (1.0, (double) sent / (double) length);
+                log().info ("Upload cancelled: " + storage::blobnames::forLog (item->relativeBlobPath));
+                stopped();
+                ended = true;
+                return;
             }
 
-            if (fraction >= 0.0 && progress->put (fraction))
-                showProgress();
-        };
+            if (! result)
+            {
+                const auto& error = result.getError();
+                const bool appeared = options.onlyIfAbsent && (error.status == 409 || error.status == 412);
+                auto row = appeared ? UploadFailureRow::appearedMeanwhile (storage::blobnames::forLog (item->relativeBlobPath))
+                                    : UploadFailureRow::uploadFailed (error.describe());
+                if (row.level == UploadFailureRow::Level::warn)
+                    log().warn (row.logLine);
+                else
+                    log().error (row.logLine);
+                row.level = UploadFailureRow::Level::none;
+                failedWith (row, appeared);
+                ended = true;
+                return;
+            }
 
-        auto blob = storage::BlockBlobClient::fromUrl (sasUrl);
-        auto result = blob ? blob.get().uploadFromFile (juce::File (juce::String::fromUTF8 (item->localPath.c_str())), options)
-                           : storage::Result<storage::BlobProperties> (blob.getError());
+            stored = true;
+            log().info ("Upload successful, tracking usage...");
+            if (item->isReplace)
+                log().info ("Usage change of the replace: " + std::to_string (item->usageDeltaBytes()) + " bytes");
 
-        if (options.shouldAbort())
+            // The file is stored and its user's: the report goes out in their
+            // name whether or not the page still lives or they are still signed
+            // in. The holder keeps the tracker until the backend has answered.
+            detachedusage::report (usageTracker, item->user, item->usageDeltaBytes(), usageReported,
+                [usageUnreported] (const std::string& message)
+                {
+                    // After a sign-out the report still goes out, and the
+                    // tracker has said so: an expected end, not an error.
+                    if (message != StorageUsageTracker::endedText)
+                        log().error ("Usage tracking failed: " + message);
+                    usageUnreported();
+                });
+            ended = true;
+        },
+        [&] (const std::string& what)
         {
-            log().info ("Upload cancelled: " + storage::blobnames::forLog (item->relativeBlobPath));
-            return stopped();
-        }
-
-        if (! result)
-        {
-            const auto& error = result.getError();
-            const bool appeared = options.onlyIfAbsent && (error.status == 409 || error.status == 412);
-            auto row = appeared ? UploadFailureRow::appearedMeanwhile (storage::blobnames::forLog (item->relativeBlobPath))
-                                : UploadFailureRow::uploadFailed (error.describe());
-            if (row.level == UploadFailureRow::Level::warn)
-                log().warn (row.logLine);
-            else
-                log().error (row.logLine);
+            if (ended)
+                return log().error ("Upload job: an exception after its ending: " + what);
+            if (stored)
+            {
+                log().error ("Usage tracking failed: " + what);
+                return usageUnreported();
+            }
+            auto row = UploadFailureRow::uploadFailed (what);
+            log().error (row.logLine);
             row.level = UploadFailureRow::Level::none;
-            return failedWith (row, appeared);
-        }
-
-        log().info ("Upload successful, tracking usage...");
-        if (item->isReplace)
-            log().info ("Usage change of the replace: " + std::to_string (item->usageDeltaBytes()) + " bytes");
-
-        // The file is stored and its user's: the report goes out in their
-        // name whether or not the page still lives or they are still signed
-        // in. The holder keeps the tracker until the backend has answered.
-        detachedusage::report (usageTracker, item->user, item->usageDeltaBytes(), usageReported,
-            [usageUnreported] (const std::string& message)
-            {
-                log().error ("Usage tracking failed: " + message);
-                usageUnreported();
-            });
+            failedWith (row, false);
+        });
     };
 
     if (! TransferQueue::forUploads().add (std::move (job)))

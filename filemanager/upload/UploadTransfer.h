@@ -24,8 +24,10 @@ struct UploadItem;
     page has gone.
 
     Owned by the UploadPipeline. Message thread, except the upload job and
-    its progress callback, which hold the item, copies and posts, never this
-    object; a fast upload keeps at most one progress message waiting. */
+    its progress callback, which hold a snapshot of the item, copies and
+    posts, never this object or the item; a fast upload keeps at most one
+    progress message waiting. A job that throws ends its file failed
+    ("Upload failed"), or uploaded when the file was stored already. */
 class UploadTransfer
 {
 public:

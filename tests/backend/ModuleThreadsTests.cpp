@@ -6,6 +6,7 @@
 
 #include "BackendBaseUrl.h"
 #include "BackendClient.h"
+#include "LogReader.h"
 #include "LoopbackHttpServer.h"
 #include "MessagePump.h"
 #include "ModuleThreads.h"
@@ -136,11 +137,13 @@ TEST_F (ModuleThreadsTest, NothingStartsWhileADrainRunsButStartsAgainAfterwards)
     EXPECT_TRUE (ran);
 }
 
-TEST_F (ModuleThreadsTest, AnExceptionEndsOnlyTheThreadThatThrewIt)
+TEST_F (ModuleThreadsTest, AnExceptionEndsOnlyTheThreadThatThrewItAndIsSaidInTheLog)
 {
+    const testsupport::LogReader log;
     ASSERT_TRUE (threads.start ([] { throw std::runtime_error ("lost"); }, {}));
     EXPECT_TRUE (waitUntilNoneRuns (5s));
     EXPECT_EQ (threads.drain (1s), 0);
+    EXPECT_EQ (log.count ("[ERROR] Module thread: its body ended by an exception: lost"), 1);
 }
 
 //==============================================================================

@@ -9,7 +9,9 @@
 #include "BackendClient.h"
 #include "Download.h"
 #include "DownloadJob.h"
+#include "DownloadPartials.h"
 #include "ItemDeletion.h"
+#include "JobGuard.h"
 #include "LoopbackHttpServer.h"
 #include "ModuleThreads.h"
 #include "NewNameRules.h"
@@ -19,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <stdexcept>
 #include <thread>
 
 using namespace itemcommands;
@@ -508,6 +511,9 @@ TEST_F (DownloadOffline, ClosingThePageMidDownloadReturnsAtOnceAndWritesNothingM
     download->showDownloadDialog ({ "take.wav", false, "take.wav", ScopeKey::personal() });
     ASSERT_TRUE (pumpUntil ([&] { return server->getConnectionCount() >= 2; })) << "HEAD, then the GET";
     ASSERT_TRUE (pumpUntil ([&] { return filesIn (folder).size() == 2; })) << "the temporary file is being written";
+    const auto partial = filesIn (folder)[1].toStdString();
+    EXPECT_TRUE (partials::isPartialName (partial) && partial.rfind ("take.wav.", 0) == 0)
+        << partial << ": a name that cannot be taken for the file";
     EXPECT_EQ (page.lastStatus(), "Downloading take.wav...");
 
     const auto start = std::chrono::steady_clock::now();
@@ -582,4 +588,83 @@ TEST_F (DownloadOffline, PercentagesShowOnlyAboveOneMebibyteAndDownloadedComesLa
             EXPECT_EQ (page.labelTexts[page.labelTexts.size() - 1], "Downloading take.wav (100%)");
         }
     }
+}
+
+TEST_F (DownloadOffline, ADownloadThatThrowsEndsInItsFailureAndLeavesTheFileAsItWas)
+{
+    const jobguard::ScopedThrowForTests throws (jobguard::Kind::download, [] { throw std::runtime_error ("no thread state"); });
+    FakeItemPage page;
+    page.downloadFolder = folder;
+    page.dialogs.saveTo = target;
+    Download download (page, [this] (const backend::UserRef&, const ItemTarget&, std::function<void (const std::string&)> onGrant,
+                                     std::function<void()>) { onGrant (blobUrl()); });
+    download.showDownloadDialog ({ "take.wav", false, "take.wav", ScopeKey::personal() });
+
+    auto* alert = page.dialogs.waitFor ("Download Failed");
+    ASSERT_NE (alert, nullptr);
+    EXPECT_EQ (alert->message, "An error occurred while downloading. Please try again.");
+    EXPECT_EQ (page.lastStatus(), "Download failed");
+    EXPECT_FALSE (page.progressVisible);
+    EXPECT_EQ (target.loadFileAsString(), "the old take");
+    EXPECT_EQ (filesIn (folder), juce::StringArray ("take.wav"));
+}
+
+TEST_F (DownloadOffline, ADownloadRemovesOnlyTheStalePartialFilesOfItsOwnForm)
+{
+    const auto now = juce::Time::getCurrentTime();
+    const auto stale = now - juce::RelativeTime::hours (2);
+    const auto place = [&] (const char* name, juce::Time modified)
+    {
+        const auto file = folder.getChildFile (name);
+        ASSERT_TRUE (file.replaceWithText ("x"));
+        ASSERT_TRUE (file.setLastModificationTime (modified));
+    };
+    place ("mix.wav.0123456789abcdef.partial", stale);              // left by a crash: goes
+    place ("take.wav.fedcba9876543210.partial", now);               // another download's, running: stays
+    place ("old.wav.0123456789ABCDEF.partial", stale);              // not of the form: stays
+    place ("notes.partial", stale);
+    place ("mix_temp1a2b3c4d.wav", stale);
+    place ("song.wav", stale);
+    ASSERT_TRUE (folder.getChildFile ("dir.0123456789abcdef.partial").createDirectory());
+    ASSERT_TRUE (target.setLastModificationTime (stale));
+
+    getAction = LoopbackHttpServer::Action::answer;
+    DownloadJob job (blobUrl(), target);
+    ASSERT_EQ (job.run ({}).outcome, DownloadJob::Outcome::done);
+    EXPECT_EQ (filesIn (folder), juce::StringArray ({ "dir.0123456789abcdef.partial", "mix_temp1a2b3c4d.wav", "notes.partial",
+                                                      "old.wav.0123456789ABCDEF.partial", "song.wav", "take.wav",
+                                                      "take.wav.fedcba9876543210.partial" }));
+}
+
+TEST (DownloadPartialNames, AreTheTargetsNameWithAnIdAndAPartialEndingAndNothingElseIsOne)
+{
+    const std::string id = "0123456789abcdef";
+    EXPECT_EQ (partials::nameFor ("mix.wav", id), "mix.wav.0123456789abcdef.partial");
+    EXPECT_EQ (partials::nameFor ("", id), "download.0123456789abcdef.partial");
+
+    // A long name is cut between whole characters: the name stays within what a file system takes.
+    std::string longName;
+    for (int i = 0; i < 150; ++i)
+        longName += "\xc3\xa9";   // é, two bytes
+    const auto cut = partials::nameFor (longName + ".wav", id);
+    EXPECT_LE (cut.size(), 255u);
+    EXPECT_TRUE (juce::CharPointer_UTF8::isValidString (cut.c_str(), (int) cut.size())) << cut;
+    EXPECT_TRUE (partials::isPartialName (cut));
+
+    struct Case { const char* name; bool partial; };
+    for (const auto& c : { Case { "mix.wav.0123456789abcdef.partial", true },
+                           Case { "a.0000000000000000.partial", true },
+                           Case { ".hidden.0123456789abcdef.partial", true },
+                           Case { ".0123456789abcdef.partial", false },          // nothing before the id
+                           Case { "mix.wav.0123456789ABCDEF.partial", false },   // upper-case digits
+                           Case { "mix.wav.0123456789abcdeg.partial", false },
+                           Case { "mix.wav.123456789abcdef.partial", false },    // 15 digits
+                           Case { "mix.wav0123456789abcdef.partial", false },    // no dot before the id
+                           Case { "mix.wav.0123456789abcdef.partial.wav", false },
+                           Case { "mix.wav.0123456789abcdef.Partial", false },
+                           Case { "mix.wav.partial", false },
+                           Case { "mix_temp1a2b3c4d.wav", false },
+                           Case { "mix.wav", false },
+                           Case { "", false } })
+        EXPECT_EQ (partials::isPartialName (c.name), c.partial) << c.name;
 }

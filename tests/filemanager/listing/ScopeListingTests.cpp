@@ -2,11 +2,14 @@
 #include "TreeDump.h"
 
 #include <BlobContainerClient.h>
+#include <JobGuard.h>
 #include <LogReader.h>
 #include <MessagePump.h>
 #include <ScopeListing.h>
 #include <ScopeRootTexts.h>
 #include <TempFolder.h>
+
+#include <stdexcept>
 
 using listing::ScopeListing;
 using Outcome = ScopeListingResult::Outcome;
@@ -183,6 +186,21 @@ TEST_F (ScopeListingService, AFailedListingGivesTheListingErrorAndKeepsTheShared
     const auto changed = checkNow (ScopeKey::shared());
     ASSERT_EQ (changed.outcome, Outcome::listed);
     EXPECT_EQ (treeOf (changed), "s.txt [s.txt] 1\nt.txt [t.txt] 2 new\n");
+}
+
+TEST_F (ScopeListingService, AListingJobThatThrowsGivesTheListingErrorAndTheNextListsAgain)
+{
+    put ("personal", "a.txt", 1);
+    const LogReader log;
+    {
+        const jobguard::ScopedThrowForTests throws (jobguard::Kind::listing, [] { throw std::runtime_error ("out of handles"); });
+        const auto failed = listNow (ScopeKey::personal());
+        EXPECT_EQ (failed.outcome, Outcome::listingError);
+        EXPECT_EQ (failed.retryText, ScopeRootTexts::forScope (ScopeKind::personal).listingError);
+        EXPECT_EQ (failed.errorMessage, "out of handles");
+    }
+    EXPECT_EQ (log.count ("ERROR fetching files (scope=personal): out of handles"), 1);
+    EXPECT_EQ (listNow (ScopeKey::personal()).outcome, Outcome::listed);
 }
 
 TEST_F (ScopeListingService, AnOlderListingThatArrivesLastIsDropped)

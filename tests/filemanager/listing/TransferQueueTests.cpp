@@ -2,6 +2,7 @@
 // told to stop, and once they have ended the queue takes work again, as it
 // must when a host starts the module anew without unloading it.
 
+#include <LogReader.h>
 #include <ModuleThreads.h>
 #include <TransferQueue.h>
 
@@ -10,6 +11,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <stdexcept>
 
 namespace
 {
@@ -41,5 +43,23 @@ TEST (TransferQueues, StopTheirRunningJobsAtTheDrainAndTakeJobsAgainAfterIt)
 
         EXPECT_TRUE (queue->add ([&] { laterJobRan = true; }));
         EXPECT_TRUE (waitFor (laterJobRan));
+    }
+}
+
+TEST (TransferQueues, SayWhatAJobLetEscapeAndGoOnWithTheNext)
+{
+    for (auto* queue : { &TransferQueue::forUploads(), &TransferQueue::forChecks(), &TransferQueue::forListings() })
+    {
+        const testsupport::LogReader log;
+        std::atomic<bool> nextRan { false };
+        ASSERT_TRUE (queue->add ([] { throw std::runtime_error ("a job's own fault"); }));
+        ASSERT_TRUE (queue->add ([] { throw 42; }));
+        ASSERT_TRUE (queue->add ([&] { nextRan = true; }));
+
+        EXPECT_TRUE (waitFor (nextRan));
+        for (int i = 0; i < 1000 && log.count ("[ERROR] Transfer lane: a job ended by an exception: ") < 2; ++i)
+            juce::Thread::sleep (10);
+        EXPECT_EQ (log.count ("[ERROR] Transfer lane: a job ended by an exception: a job's own fault"), 1);
+        EXPECT_EQ (log.count ("[ERROR] Transfer lane: a job ended by an exception: unknown exception"), 1);
     }
 }

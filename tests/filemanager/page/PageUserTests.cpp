@@ -6,6 +6,7 @@
 
 #include "FakeRowOwner.h"
 #include "FileManagerView.h"
+#include "LogReader.h"
 #include "MessagePump.h"
 #include "ScopeRootTexts.h"
 #include "StandinClient.h"
@@ -182,6 +183,7 @@ TEST_F (PageForAUser, ARefusedTokenIsRenewedOnceForAllRequestsRefusedMeanwhile)
         };
 
         auto& view = openPage();
+        const testsupport::LogReader log;
         if (c.throughTheSessionsUser)
         {
             auto user = std::make_shared<backend::SignedInUser> ("google", email, email, expired);
@@ -202,6 +204,9 @@ TEST_F (PageForAUser, ARefusedTokenIsRenewedOnceForAllRequestsRefusedMeanwhile)
         EXPECT_EQ (renewals, 1) << c.door;
         EXPECT_EQ (view.getStatusText(), "Signed in: " + juce::String (email)) << c.door;
         EXPECT_GE (requestsTo ("/api/storage/sas"), 4) << c.door;
+        EXPECT_EQ (log.count ("[INFO ] FileManagerView::setOAuthCredentials - provider: google, uid: "), 1)
+            << "one sign-in line, named for the page's door: " << c.door;
+        EXPECT_EQ (log.count ("setSignedInUser"), 0) << c.door;
 
         testsupport::pumpFor (std::chrono::milliseconds (300));
         EXPECT_EQ (renewals, 1) << "no request asked again: " << c.door;

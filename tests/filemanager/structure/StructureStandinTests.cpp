@@ -5,6 +5,8 @@
 #include "FakeStructurePage.h"
 #include "FolderCreation.h"
 #include "HeldLane.h"
+#include "JobGuard.h"
+#include "LogReader.h"
 #include "LoopbackHttpServer.h"
 #include "MessagePump.h"
 #include "MoveCopy.h"
@@ -26,6 +28,7 @@
 
 #include <algorithm>
 #include <set>
+#include <stdexcept>
 
 using namespace structure;
 using testsupport::pumpUntil;
@@ -251,6 +254,20 @@ TEST_F (StructureCommands, EveryFailedCreationReplacesTheCreatingLabel)
         if (c.parent.isEmpty())
             EXPECT_EQ (sizeOf (c.name.toStdString() + "/"), -1) << c.what;
     }
+}
+
+TEST_F (StructureCommands, ACreationWhoseJobsThrowEndsInItsFailure)
+{
+    // The check that throws counts as no marker; the write that throws is the failure.
+    const jobguard::ScopedThrowForTests throws (jobguard::Kind::folderCreation, [] { throw std::runtime_error ("no handle left"); });
+    testsupport::LogReader log;
+    FolderCreation folders (page, grants);
+    folders.createFolder ("Drums", "", ScopeKey::personal());
+    ASSERT_TRUE (waitForStatus ("Create folder failed"));
+    EXPECT_EQ (page.messages().back(), "Create Failed|An error occurred while creating the folder. Please try again.");
+    EXPECT_TRUE (log.containsInOrder ({ "Create folder duplicate check failed: no handle left",
+                                        "Create folder failed: no handle left" }));
+    EXPECT_EQ (sizeOf ("Drums/"), -1);
 }
 
 TEST_F (StructureCommands, TheMarkerIsWrittenWhileEveryUploadLaneIsBusy)
@@ -674,11 +691,13 @@ TEST_F (StructureCommands, ASharedFolderMoveWhoseTargetCannotBeCheckedMovesAndRe
 TEST_F (StructureCommands, AReplaceOntoASharedFolderEndsItsLinksFirstOrReplacesNothing)
 {
     // What is replaced loses its links as a deleted folder does: every one
-    // at or under it, before the request; a failed revocation sends nothing.
-    struct Case { const char* what; bool isCopy; bool revocationFails; };
-    for (const auto& c : { Case { "a move", false, false },
-                           Case { "a copy", true, false },
-                           Case { "a move whose revocation fails", false, true } })
+    // at or under it, before the request and before a moved shared folder's
+    // own; a failed revocation sends nothing and touches no link after it.
+    struct Case { const char* what; bool isCopy; bool revocationFails; bool fromShared; };
+    for (const auto& c : { Case { "a move", false, false, false },
+                           Case { "a copy", true, false, false },
+                           Case { "a move whose revocation fails", false, true, false },
+                           Case { "a shared folder's move whose replaced links stay", false, true, true } })
     {
         SCOPED_TRACE (c.what);
         standins.reset();
@@ -686,17 +705,20 @@ TEST_F (StructureCommands, AReplaceOntoASharedFolderEndsItsLinksFirstOrReplacesN
         token = standins.issueToken ("google", R"({"email":"seed.user@example.test"})");
         page.user = FakePage::userWith ("google", token);
         page.statusTexts.clear();
-        upload ("Mix/new.wav", "personal", 8);
+        const auto from = c.fromShared ? ScopeKey::shared() : ScopeKey::personal();
+        upload ("Mix/new.wav", from.wireName(), 8);
         upload ("Archive/Mix/old.wav", "shared");
         upload ("Archive/Mix/Stems/s.wav", "shared");
         upload ("Archive/Mixes/c.wav", "shared");
         const auto replacedToken = shareFolder ("Archive/Mix");
         const auto belowToken = shareFolder ("Archive/Mix/Stems");
         const auto siblingToken = shareFolder ("Archive/Mixes");
+        const auto movedToken = c.fromShared ? shareFolder ("Mix") : std::string();
         MoveCopy mover (page, client, links.get());
         mover.setTargetCheck (moveTargetCheckThrough (std::make_shared<SasTokenManager> (client)));
-        if (c.revocationFails)
-            standins.addFault (R"({"path":"/api/quickshare/revoke","status":500,"body":{"message":"Share service unavailable"}})");
+        if (c.revocationFails)   // the replaced folder's link, whichever revocation comes first
+            standins.addFault (R"({"path":"/api/quickshare/revoke","bodyContains":")" + replacedToken
+                               + R"(","status":500,"body":{"message":"Share service unavailable"}})");
         const auto before = loggedRequests (standins);
         const auto words = MoveCopyWords::of (c.isCopy);
         const auto questions = [&]
@@ -706,7 +728,7 @@ TEST_F (StructureCommands, AReplaceOntoASharedFolderEndsItsLinksFirstOrReplacesN
         };
         const auto questionsBefore = questions();
 
-        mover.performMoveOrCopy (c.isCopy, "Mix", true, "Archive", ScopeKey::personal(), ScopeKey::shared());
+        mover.performMoveOrCopy (c.isCopy, "Mix", true, "Archive", from, ScopeKey::shared());
         ASSERT_TRUE (pumpUntil ([&] { return questions() == questionsBefore + 1; }));
         page.dialogs.answer ("File Exists", 1);   // Replace
 
@@ -717,8 +739,14 @@ TEST_F (StructureCommands, AReplaceOntoASharedFolderEndsItsLinksFirstOrReplacesN
             EXPECT_TRUE (page.messages().back().startsWith (words.verb + " Failed|")) << page.messages().back();
             EXPECT_TRUE (page.messages().back().contains ("Share service unavailable")) << page.messages().back();
             testsupport::pumpFor (std::chrono::milliseconds (200));
-            EXPECT_EQ (transfers().size(), 1) << "only the first request, which met the taken name";
+            EXPECT_EQ (transfers().size(), c.fromShared ? 0 : 1) << "none after the taken name was met";
             EXPECT_EQ (sizeOf ("Archive/Mix/old.wav", "shared"), 16);
+            if (c.fromShared)
+            {
+                EXPECT_EQ (sizeOf ("Mix/new.wav", "shared"), 8);
+                ASSERT_TRUE (refreshLinks());
+                EXPECT_EQ (links->getQuickShareToken ("Mix"), movedToken) << "the moved folder keeps its link";
+            }
             continue;
         }
 

@@ -204,9 +204,12 @@ TEST_F (CrossUserUpload, ALateUsageAnswerIsChargedToItsOwnUserAndShowsOnNoOtherP
                             std::chrono::seconds (30)));
 
     const auto shownToA = opened.dialogs->shown.size();
+    const testsupport::LogReader log;
     switchUser (page, a, b);
     ASSERT_TRUE (pumpUntil ([] { return detachedusage::pendingCount() == 0; }, std::chrono::seconds (10)));
     testsupport::pumpFor (std::chrono::milliseconds (300));
+    EXPECT_EQ (log.count ("[INFO ] Usage updated after sign-out; its figures are not kept"), 1);
+    EXPECT_EQ (log.count ("Usage tracking failed"), 0) << "an expected end, not an error";
 
     const auto reports = standins.requestsTo ("/api/storage/update-usage");
     ASSERT_EQ (reports.size(), 1);

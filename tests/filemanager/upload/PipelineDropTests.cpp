@@ -2,6 +2,7 @@
 // usage report, and the refusals made before anything is sent.
 #include "UploadFixture.h"
 
+#include <LogReader.h>
 #include <MessagePump.h>
 
 using testsupport::pumpUntil;
@@ -35,7 +36,9 @@ TEST_F (UploadFixture, ThreeFilesAndAFolderGoUpAsOneBatchWithOneSummaryAndTwoRef
     ASSERT_EQ (page.broadcasts.size(), 1u);
     EXPECT_EQ (page.broadcasts[0], ScopeSet::of (ScopeKey::personal()));
     ASSERT_EQ (page.reloads.size(), 1u);
+    const testsupport::LogReader log;
     ASSERT_TRUE (pumpUntil ([&] { return page.reloads.size() == 2; })) << "the second listing about 2 s later";
+    EXPECT_EQ (log.count ("[INFO ] Post-upload retry refresh (scope: personal)"), 1);
 
     auto deltas = reportedDeltas();
     std::sort (deltas.begin(), deltas.end());
