@@ -49,6 +49,12 @@ public:
             Logger::getInstance().error ("A step over the stored credential could not be started: no thread is available");
     }
 
+    Held tryNow (OAuthProvider provider) override
+    {
+        auto lock = platform::CrossProcessLock::acquire (lockName (provider), std::chrono::milliseconds (0));
+        return lock != nullptr ? std::make_shared<Hold> (Hold { std::move (lock) }) : nullptr;
+    }
+
 private:
     /** The lock, waited for in short turns so that the module's exit ends
         the wait. */
@@ -71,6 +77,15 @@ private:
     }
 };
 } // namespace
+
+bool CredentialLocking::ifUnlocked (OAuthProvider provider, const std::function<void()>& fn)
+{
+    const auto held = tryNow (provider);
+    if (held == nullptr)
+        return false;
+    fn();
+    return true;
+}
 
 int CredentialLocking::lockWaitMs() noexcept
 {

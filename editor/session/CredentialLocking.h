@@ -53,6 +53,15 @@ public:
 
     virtual void run (OAuthProvider provider, Held held, Step step, std::shared_ptr<SessionClock> clock, After after) = 0;
 
+    /** The lock when nobody holds it now, else null: never waits (for the
+        few small store operations a message-thread step makes, such as the
+        restore's removal of a dead record). */
+    virtual Held tryNow (OAuthProvider provider) = 0;
+
+    /** fn run at once under provider's lock when tryNow has it; whether it
+        ran. */
+    bool ifUnlocked (OAuthProvider provider, const std::function<void()>& fn);
+
     /** The longest a step waits for the lock: a refresh another process runs
         under it takes at most its two requests' time-outs. */
     static int lockWaitMs() noexcept;

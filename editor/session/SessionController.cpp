@@ -104,10 +104,12 @@ SessionController::~SessionController()
 auth::RestoredSession SessionController::restoreSession (const SessionEnvironment& env)
 {
     const auto sessionClock = env.clock;
+    const auto locking = env.credentialLocking != nullptr ? env.credentialLocking : CredentialLocking::acrossProcesses();
     const auto restored = auth::restoreSession (env.processSession(), *env.credentialStore, [sessionClock]
     {
         return sessionClock != nullptr ? sessionClock->nowMs() / 1000 : auth::currentUnixSeconds();
-    });
+    },
+    [&locking] (OAuthProvider provider, const std::function<void()>& fn) { return locking->ifUnlocked (provider, fn); });
 
     auto& log = Logger::getInstance();
     if (restored.restored)

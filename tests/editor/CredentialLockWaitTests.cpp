@@ -57,3 +57,23 @@ TEST (CredentialLockWait, TheMessageThreadGoesOnWhileAnotherHolderHasTheCredenti
     ASSERT_TRUE (h.store->records.count (OAuthProvider::google) != 0);
     EXPECT_EQ (h.store->records[OAuthProvider::google].accessToken, "renewed-token");
 }
+
+TEST (CredentialLockWait, ARestoreLeavesADeadRecordThatAnotherHolderIsWorkingOnAndDeletesItOtherwise)
+{
+    Harness h;
+    h.environment.credentialLocking = CredentialLocking::acrossProcesses();
+    auto dead = signedInAs ("dead-token");
+    dead.refreshToken.clear();
+    dead.expiresIn = 0;
+    h.store->saveToken (dead, OAuthProvider::google);
+
+    {
+        auto elsewhere = platform::CrossProcessLock::acquire (CredentialLocking::lockName (OAuthProvider::google), 1s);
+        ASSERT_NE (elsewhere, nullptr);
+        EXPECT_FALSE (SessionController::restoreSession (h.environment).restored);
+        EXPECT_TRUE (h.credentialKept()) << "deleted while another holder had the lock";
+    }
+
+    EXPECT_FALSE (SessionController::restoreSession (h.environment).restored);
+    EXPECT_FALSE (h.credentialKept());
+}

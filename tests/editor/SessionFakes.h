@@ -153,6 +153,8 @@ public:
         step (held != nullptr ? held : std::make_shared<Hold>());
         after();
     }
+
+    Held tryNow (OAuthProvider) override { return std::make_shared<Hold>(); }
 };
 
 /** A clock the test moves: posted work runs on runPosted, delayed work once
