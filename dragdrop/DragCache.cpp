@@ -1,84 +1,24 @@
 #include "DragCache.h"
 
 #include "AppDataDirectory.h"
-#include "JsonFields.h"
+#include "CrossProcessLock.h"
+#include "DragCacheNames.h"
+#include "FileStamp.h"
 #include "Logger.h"
 #include "StoppableCopy.h"
+#include "WholeFile.h"
 
 #include <algorithm>
-#include <cctype>
-#include <cmath>
-#include <cstdint>
-#include <cstdio>
-#include <limits>
+#include <set>
 #include <vector>
+
+namespace cachenames = dragdrop::cachenames;
+namespace cachefiles = dragdrop::cachefiles;
 
 namespace
 {
 constexpr const char* settingsFileName = "settings.txt";
 constexpr const char* manifestFileName = "manifest.json";
-constexpr size_t hashDigits = 16;
-constexpr size_t maxExtensionLength = 32;
-constexpr const char* partialSuffix = ".partial";
-constexpr size_t copyIdDigits = 32;   // juce::Uuid::toString()
-
-/** Letters, digits and - . _ ~ stay; every other byte becomes %XX. */
-std::string percentEscape (const std::string& text)
-{
-    static const char* hex = "0123456789ABCDEF";
-    std::string out;
-    for (const auto c : text)
-    {
-        const auto b = static_cast<unsigned char> (c);
-        if (std::isalnum (b) != 0 || b == '-' || b == '.' || b == '_' || b == '~')
-            out += static_cast<char> (b);
-        else
-            out += { '%', hex[b >> 4], hex[b & 15] };
-    }
-    return out;
-}
-
-/** A dot followed by a short run of characters that are neither separators,
-    ':' nor control characters; or nothing at all. */
-bool isPlainExtension (const std::string& extension)
-{
-    if (extension.empty())
-        return true;
-
-    if (extension.front() != '.' || extension.size() > maxExtensionLength)
-        return false;
-
-    return std::none_of (extension.begin() + 1, extension.end(), [] (char c)
-    {
-        const auto b = static_cast<unsigned char> (c);
-        return b < 0x20 || b == 0x7f || c == '/' || c == '\\' || c == ':' || c == '.';
-    });
-}
-
-/** A whole number of a manifest: integers as they are, finite doubles in the
-    64-bit range truncated, anything else 0. */
-juce::int64 readInteger (const juce::var& value)
-{
-    if (value.isInt() || value.isInt64() || value.isBool())
-        return static_cast<juce::int64> (value);
-
-    if (value.isDouble())
-    {
-        const auto d = static_cast<double> (value);
-        if (std::isfinite (d) && d > -9.2e18 && d < 9.2e18)
-            return static_cast<juce::int64> (d);
-    }
-    return 0;
-}
-
-/** Lower-case hex digits only, at least one. */
-bool isLowerHex (const std::string& text)
-{
-    return ! text.empty() && std::all_of (text.begin(), text.end(), [] (char c)
-    {
-        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
-    });
-}
 
 bool isStopped (const DragCache::StopCheck& stopped)
 {
@@ -92,23 +32,9 @@ bool isStopped (const DragCache::StopCheck& stopped)
     removes it (DragCache::isPartialCopyName knows its form). */
 juce::File partialCopyOf (const juce::File& destination)
 {
-    return destination.getSiblingFile ("." + destination.getFileName() + "." + juce::Uuid().toString() + partialSuffix);
-}
-
-/** The leading decimal integer of text (optional sign, then digits up to the
-    first other character; 0 when there are none), held within 32 bits. */
-juce::int64 leadingInteger (const juce::String& text)
-{
-    auto p = text.getCharPointer();
-    bool negative = false;
-    if (*p == '+' || *p == '-')
-        negative = (p.getAndAdvance() == '-');
-
-    juce::int64 value = 0;
-    for (; *p >= '0' && *p <= '9'; ++p)
-        value = std::min<juce::int64> (value * 10 + (*p - '0'), std::numeric_limits<int>::max());
-
-    return negative ? -value : value;
+    const auto name = cachenames::partialCopyName (destination.getFileName().toStdString(),
+                                                   juce::Uuid().toString().toStdString());
+    return destination.getSiblingFile (juce::String::fromUTF8 (name.c_str()));
 }
 } // namespace
 
@@ -120,11 +46,18 @@ DragCache& DragCache::getInstance()
 
 DragCache::DragCache (const juce::File& cacheFolder, Clock c)
     : folder (cacheFolder),
-      clock (c ? std::move (c) : Clock ([] { return juce::Time::currentTimeMillis(); }))
+      clock (c ? std::move (c) : Clock ([] { return juce::Time::currentTimeMillis(); })),
+      settings (cacheFolder.getChildFile (settingsFileName), manifestLockWait)
 {
-    loadSettings();
     loadManifest();
     removePartialCopies();
+}
+
+DragCache::~DragCache() = default;
+
+std::string DragCache::userKeyPrefix (const std::string& userId)
+{
+    return "user:" + cachenames::percentEscape (userId) + "/scope:";
 }
 
 std::string DragCache::makeKey (const std::string& userId, const std::string& scope,
@@ -132,129 +65,132 @@ std::string DragCache::makeKey (const std::string& userId, const std::string& sc
 {
     // The three escaped parts hold no '/', so the blob path that follows them
     // can never be mistaken for one of them.
-    return "user:" + percentEscape (userId) + "/scope:" + percentEscape (scope)
-         + "/project:" + percentEscape (projectId) + "/" + blobPath;
+    return userKeyPrefix (userId) + cachenames::percentEscape (scope)
+         + "/project:" + cachenames::percentEscape (projectId) + "/" + blobPath;
 }
 
 std::string DragCache::makeCacheFileName (const std::string& key, const std::string& extension)
 {
-    std::uint64_t a = 0xcbf29ce484222325ULL;
-    std::uint64_t b = 0x100000001b3ULL;
-    for (const auto c : key)
-    {
-        const auto byte = static_cast<unsigned char> (c);
-        a = (a ^ byte) * 0x100000001b3ULL;
-        b = (b ^ byte) * 0xcbf29ce484222325ULL;
-    }
-
-    char digits[hashDigits + 1] {};
-    std::snprintf (digits, sizeof (digits), "%08x%08x",
-                   static_cast<unsigned int> (a & 0xffffffffu),
-                   static_cast<unsigned int> (b & 0xffffffffu));
-    return std::string (digits) + extension;
+    return cachenames::makeCacheFileName (key, extension);
 }
 
 bool DragCache::isOwnFileName (const std::string& key, const std::string& localFile)
 {
-    if (localFile.size() < hashDigits)
-        return false;
-
-    const auto extension = localFile.substr (hashDigits);
-    return isPlainExtension (extension) && localFile == makeCacheFileName (key, extension);
+    return cachenames::isOwnFileName (key, localFile);
 }
 
 bool DragCache::isPartialCopyName (const std::string& fileName)
 {
-    // "." + hash digits + plain extension + "." + copy id + ".partial"
-    const std::string suffix = partialSuffix;
-    if (fileName.size() < 1 + hashDigits + 1 + copyIdDigits + suffix.size() || fileName.front() != '.'
-        || fileName.compare (fileName.size() - suffix.size(), suffix.size(), suffix) != 0)
-        return false;
-
-    const auto copyIdStart = fileName.size() - suffix.size() - copyIdDigits;
-    if (fileName[copyIdStart - 1] != '.' || ! isLowerHex (fileName.substr (copyIdStart, copyIdDigits)))
-        return false;
-
-    const auto cachedName = fileName.substr (1, copyIdStart - 2);
-    return isLowerHex (cachedName.substr (0, hashDigits)) && isPlainExtension (cachedName.substr (hashDigits));
+    return cachenames::isPartialCopyName (fileName);
 }
+
+void DragCache::parseSettings (const juce::String& text, juce::int64& maxBytesOut, bool& persistOut)
+{
+    cachefiles::parseSettings (text, maxBytesOut, persistOut);
+}
+
+DragCacheEntries DragCache::parseManifest (const juce::String& text)
+{
+    return cachefiles::parseManifest (text).value_or (DragCacheEntries {});
+}
+
+juce::File DragCache::manifestFile() const { return folder.getChildFile (manifestFileName); }
 
 juce::File DragCache::getCachedCopy (const std::string& localFile) const
 {
     return folder.getChildFile (juce::String::fromUTF8 (localFile.c_str()));
 }
 
+std::optional<DragCacheCopyStamp> DragCache::stampOf (const juce::File& copy) const
+{
+    const auto stamp = platform::readFileStamp (copy.getFullPathName().toStdString());
+    if (! stamp)
+        return std::nullopt;
+    return DragCacheCopyStamp { stamp->sizeBytes, stamp->modifiedNs / 1000 };
+}
+
+std::unique_ptr<platform::CrossProcessLock> DragCache::lockManifest() const
+{
+    auto held = platform::CrossProcessLock::acquire (wholefile::lockNameFor (manifestFile()), manifestLockWait);
+    if (held == nullptr)
+        Logger::getInstance().warn ("DragCache: manifest.json stayed locked by another process; this change waits for a later write");
+    return held;
+}
+
 //==============================================================================
-void DragCache::parseSettings (const juce::String& text, juce::int64& maxBytesOut, bool& persistOut)
-{
-    for (const auto& line : juce::StringArray::fromLines (text))
-    {
-        if (line.startsWith ("maxCacheMB:"))
-        {
-            const auto megabytes = leadingInteger (line.fromFirstOccurrenceOf (":", false, false).trim());
-            if (megabytes > 0)
-                maxBytesOut = megabytes << 20;
-        }
-        else if (line.startsWith ("persistOnLogout:"))
-        {
-            persistOut = line.fromFirstOccurrenceOf (":", false, false).trim() == "true";
-        }
-    }
-}
-
-std::map<std::string, DragCacheEntry> DragCache::parseManifest (const juce::String& text)
-{
-    std::map<std::string, DragCacheEntry> result;
-
-    // JUCE's reader overflows on over-long numbers and recurses per level of
-    // nesting: a hand-edited file goes through the guarded reader.
-    const auto root = backend::json::parse (text);
-    auto* rootObject = root.getDynamicObject();
-    if (rootObject == nullptr)
-        return result;
-
-    const auto entriesValue = rootObject->getProperty ("entries");
-    auto* entriesObject = entriesValue.getDynamicObject();
-    if (entriesObject == nullptr)
-        return result;
-
-    for (const auto& member : entriesObject->getProperties())
-    {
-        auto* item = member.value.getDynamicObject();
-        if (item == nullptr)
-            continue;
-
-        DragCacheEntry entry;
-        entry.localFile = item->getProperty ("localFile").toString().toStdString();
-        entry.etag = item->getProperty ("etag").toString().toStdString();
-        entry.sizeBytes = readInteger (item->getProperty ("sizeBytes"));
-        entry.lastAccessTimeMs = readInteger (item->getProperty ("lastAccessTimeMs"));
-
-        auto key = member.name.toString().toStdString();
-        if (entry.sizeBytes >= 0 && isOwnFileName (key, entry.localFile))
-            result[std::move (key)] = std::move (entry);
-    }
-    return result;
-}
-
-void DragCache::loadSettings()
-{
-    const auto file = folder.getChildFile (settingsFileName);
-    if (file.existsAsFile())
-        parseSettings (file.loadFileAsString(), maxBytes, persistOnLogout);
-}
-
 void DragCache::loadManifest()
 {
-    const auto file = folder.getChildFile (manifestFileName);
-    if (! file.existsAsFile())
-        return;
+    const auto manifestLock = lockManifest();
+    const std::scoped_lock lock (mutex);
 
-    for (auto& [key, entry] : parseManifest (file.loadFileAsString()))
-        if (getCachedCopy (entry.localFile).existsAsFile())
-            entries.emplace (key, std::move (entry));
+    const auto read = wholefile::read (manifestFile());
+    if (read.state == wholefile::Contents::State::unreadable)
+    {
+        Logger::getInstance().warn ("DragCache: manifest.json could not be read, starting empty");
+    }
+    else if (read.wasRead())
+    {
+        for (auto& [key, entry] : parseManifest (cachefiles::textOf (read.bytes)))
+            if (getCachedCopy (entry.localFile).existsAsFile())
+                entries.emplace (key, std::move (entry));
 
-    Logger::getInstance().info ("DragCache: loaded " + std::to_string (entries.size()) + " cached entries");
+        Logger::getInstance().info ("DragCache: loaded " + std::to_string (entries.size()) + " cached entries");
+
+        // A manifest of an older version: the copies' stamps are recorded at
+        // once, so that an edit from here on is known for one.
+        if (fillStampsLocked (entries) > 0 && manifestLock != nullptr)
+            if (const auto written = wholefile::replace (manifestFile(), cachefiles::manifestText (entries)); written.failed())
+                Logger::getInstance().warn ("DragCache: " + written.getErrorMessage().toStdString() + " manifest.json");
+    }
+
+    // Only under the manifest's lock: a copy another process has put in
+    // place is recorded before that process lets the lock go.
+    if (manifestLock != nullptr)
+        removeUnnamedCopiesLocked();
+}
+
+int DragCache::fillStampsLocked (DragCacheEntries& read) const
+{
+    // Entries of older versions carry no stamp: the copy is taken as it is
+    // now, as those versions took it.
+    int filled = 0;
+    for (auto& [key, entry] : read)
+    {
+        if (! entry.stamp)
+        {
+            entry.stamp = stampOf (getCachedCopy (entry.localFile));
+            ++filled;
+        }
+    }
+    return filled;
+}
+
+void DragCache::removeUnnamedCopiesLocked()
+{
+    // A copy no entry names can never be handed out (its key and ETag were
+    // only in the entry), nor would it ever be counted, evicted or cleared:
+    // it goes. A hand-over is a link or a copy of its own, so the host keeps
+    // its file. Only files right in the folder named as copies are named.
+    std::set<std::string> named;
+    for (const auto& [key, entry] : entries)
+        named.insert (entry.localFile);
+
+    int removed = 0, kept = 0;
+    for (const auto& found : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFiles))
+    {
+        const auto name = found.getFile().getFileName().toStdString();
+        if (! cachenames::isCopyName (name) || named.count (name) != 0)
+            continue;
+
+        if (found.getFile().deleteFile())
+            ++removed;
+        else
+            ++kept;
+    }
+
+    if (removed + kept > 0)
+        Logger::getInstance().info ("DragCache: removed " + std::to_string (removed) + " copies no entry named"
+                                    + (kept > 0 ? " (" + std::to_string (kept) + " could not be deleted)" : std::string()));
 }
 
 void DragCache::removePartialCopies()
@@ -271,39 +207,75 @@ void DragCache::removePartialCopies()
         Logger::getInstance().info ("DragCache: removed " + std::to_string (removed) + " partial copies of interrupted copies");
 }
 
-void DragCache::saveSettings()
+//==============================================================================
+bool DragCache::refreshLocked()
 {
-    const auto megabytes = static_cast<int> (std::clamp<juce::int64> (maxBytes / 1048576,
-                                                                      std::numeric_limits<int>::min(),
-                                                                      std::numeric_limits<int>::max()));
-    const juce::String text = "maxCacheMB:" + juce::String (megabytes) + "\r\n"
-                            + "persistOnLogout:" + (persistOnLogout ? "true" : "false") + "\r\n";
-
-    folder.createDirectory();
-    folder.getChildFile (settingsFileName).replaceWithText (text, false, false, "\r\n");
-}
-
-void DragCache::saveManifest()
-{
-    auto entriesObject = std::make_unique<juce::DynamicObject>();
-    for (const auto& [key, entry] : entries)
+    const auto read = wholefile::read (manifestFile());
+    if (read.state == wholefile::Contents::State::unreadable)
     {
-        auto item = std::make_unique<juce::DynamicObject>();
-        item->setProperty ("localFile", juce::String::fromUTF8 (entry.localFile.c_str()));
-        item->setProperty ("etag", juce::String::fromUTF8 (entry.etag.c_str()));
-        item->setProperty ("sizeBytes", entry.sizeBytes);
-        item->setProperty ("lastAccessTimeMs", entry.lastAccessTimeMs);
-        entriesObject->setProperty (juce::Identifier (juce::String::fromUTF8 (key.c_str())), item.release());
+        Logger::getInstance().warn ("DragCache: manifest.json could not be read; this change waits for a later write");
+        return false;
     }
 
-    auto root = std::make_unique<juce::DynamicObject>();
-    root->setProperty ("version", 1);
-    root->setProperty ("entries", entriesObject.release());
+    // No manifest there (deleted, or never written), or none in the file (a
+    // hand edit): no other process's entries to keep, and this process's
+    // view stands; the write puts it back.
+    auto now = read.wasRead() ? cachefiles::parseManifest (cachefiles::textOf (read.bytes)) : std::nullopt;
+    if (! now)
+        return true;
 
-    folder.createDirectory();
-    folder.getChildFile (manifestFileName)
-        .replaceWithText (juce::JSON::toString (juce::var (root.release())), false, false, "\r\n");
-    manifestStale = false;
+    fillStampsLocked (*now);
+    cachefiles::applyChanges (*now, unsaved);
+    entries = std::move (*now);
+    return true;
+}
+
+void DragCache::saveManifestLocked()
+{
+    if (unsaved.empty())
+        return;
+
+    const auto written = wholefile::replace (manifestFile(), cachefiles::manifestText (entries));
+    if (written.wasOk())
+    {
+        unsaved.clear();
+        return;
+    }
+
+    // The old file stays; this process goes on with its changes, which the
+    // next write that succeeds applies.
+    Logger::getInstance().warn ("DragCache: " + written.getErrorMessage().toStdString() + " manifest.json; "
+                                + std::to_string (unsaved.size()) + " changes wait for a later write");
+}
+
+bool DragCache::changeManifest (const StopCheck& stopped, const std::function<void()>& change)
+{
+    const auto manifestLock = lockManifest();
+    const std::scoped_lock lock (mutex);
+    if (isStopped (stopped))
+        return false;
+
+    const bool fresh = manifestLock != nullptr && refreshLocked();
+    change();
+    if (fresh)
+        saveManifestLocked();
+    return true;
+}
+
+void DragCache::setEntryLocked (const std::string& key, std::optional<DragCacheEntry> after)
+{
+    const auto found = entries.find (key);
+    std::optional<DragCacheEntry> before;
+    if (found != entries.end())
+        before = found->second;
+
+    // The first change since the last write keeps what the key was before it.
+    unsaved.try_emplace (key, DragCacheChange { std::move (before), {} }).first->second.after = after;
+
+    if (after)
+        entries[key] = std::move (*after);
+    else if (found != entries.end())
+        entries.erase (found);
 }
 
 //==============================================================================
@@ -323,7 +295,7 @@ void DragCache::store (const std::string& key, const juce::File& file, const std
         folder.createDirectory();
 
         auto extension = file.getFileExtension().toStdString();
-        if (! isPlainExtension (extension))
+        if (! cachenames::isPlainExtension (extension))
             extension.clear();
 
         destination = folder.getChildFile (juce::String::fromUTF8 (makeCacheFileName (key, extension).c_str()));
@@ -335,32 +307,40 @@ void DragCache::store (const std::string& key, const juce::File& file, const std
     // logout, clear, eviction and the Options page (on the message thread)
     // must not wait for it. A clear or a stop meanwhile ends it within a block.
     const auto calledOff = [this, clearsBefore, &stopped] { return clears.load() != clearsBefore || isStopped (stopped); };
-    const bool copied = dragdrop::copyFileUnlessStopped (file, partial, calledOff);
+    if (! dragdrop::copyFileUnlessStopped (file, partial, calledOff))
+    {
+        if (! calledOff())
+            Logger::getInstance().warn ("DragCache: failed to copy file to cache: " + destination.getFullPathName().toStdString());
+        return;
+    }
 
+    // Put in place and recorded under the manifest's lock, in one step.
+    const auto manifestLock = lockManifest();
     const std::scoped_lock lock (mutex);
     if (calledOff())
     {
         partial.deleteFile();   // complete, but a clear or a stop came after its last block
         return;
     }
-    if (! copied)
-    {
-        Logger::getInstance().warn ("DragCache: failed to copy file to cache: " + destination.getFullPathName().toStdString());
-        return;
-    }
+
+    const bool fresh = manifestLock != nullptr && refreshLocked();
     recordLocked (key, partial, destination, etag, sizeBytes);
+    if (fresh)
+        saveManifestLocked();
 }
 
 void DragCache::recordLocked (const std::string& key, const juce::File& copied, const juce::File& destination,
                               const std::string& etag, juce::int64 sizeBytes)
 {
-    // Stored again with another extension: the older copy goes.
+    // Stored again with another extension: the older copy goes. Should it
+    // stay (held open), no entry names it any more and the next load removes it.
     const auto old = entries.find (key);
     if (old != entries.end() && getCachedCopy (old->second.localFile) != destination)
         getCachedCopy (old->second.localFile).deleteFile();
 
     // One rename on the volume: whoever opens the destination gets the old
-    // copy or the new one, never part of one.
+    // copy or the new one, never part of one. A hand-over linked to the old
+    // copy keeps it.
     if (! copied.replaceFileIn (destination))
     {
         copied.deleteFile();
@@ -368,49 +348,108 @@ void DragCache::recordLocked (const std::string& key, const juce::File& copied, 
         return;
     }
 
-    entries[key] = DragCacheEntry { destination.getFileName().toStdString(), etag, sizeBytes, clock() };
+    setEntryLocked (key, DragCacheEntry { destination.getFileName().toStdString(), etag, sizeBytes, clock(),
+                                          stampOf (destination), false });
     Logger::getInstance().info ("DragCache: stored " + key + " (" + std::to_string (sizeBytes) + " bytes, etag=" + etag + ")");
-    saveManifest();
+    evictLocked();
+}
 
-    juce::int64 total = 0;
-    for (const auto& [k, entry] : entries)
-        total += entry.sizeBytes;
+DragCache::CopyState DragCache::copyStateLocked (const std::string& key) const
+{
+    const auto found = entries.find (key);
+    if (found == entries.end() || found->second.obsolete)
+        return CopyState::none;
 
-    if (total > maxBytes)
+    const auto copy = getCachedCopy (found->second.localFile);
+    if (! copy.existsAsFile())
+        return CopyState::gone;
+
+    if (! found->second.stamp || stampOf (copy) != found->second.stamp)
+        return CopyState::changed;
+
+    const auto touchedBefore = juce::Time::currentTimeMillis() - touchEveryMs;
+    return found->second.stamp->modifiedUs / 1000 < touchedBefore ? CopyState::asStoredLongAgo : CopyState::asStored;
+}
+
+juce::File DragCache::useLocked (const std::string& key, bool touch)
+{
+    auto used = entries.at (key);
+    const auto copy = getCachedCopy (used.localFile);
+    used.lastAccessTimeMs = clock();
+
+    // A hand-over linked to the copy shares its time, which the drag
+    // folder's clean-up reads: it must count from about this drag. The
+    // cache records the time it set, so that no process takes it for an
+    // edit. The write follows at once (the caller's), before any other
+    // process could look.
+    if (touch)
     {
-        evictLocked (total);
-        saveManifest();
+        copy.setLastModificationTime (juce::Time::getCurrentTime());
+        if (const auto stamp = stampOf (copy))
+            used.stamp = stamp;
     }
+
+    setEntryLocked (key, std::move (used));
+    return copy;
 }
 
 juce::File DragCache::getCachedFile (const std::string& key, const StopCheck& stopped)
 {
+    {
+        // A copy as stored whose time is recent enough: no file is looked
+        // at but the copy, and none is written.
+        const std::scoped_lock lock (mutex);
+        if (isStopped (stopped))
+            return {};
+        if (copyStateLocked (key) == CopyState::asStored)
+            return useLocked (key, false);
+    }
+
+    // Not such a hit as this process knows the key: manifest.json may know
+    // better (another process stored it, or set the copy's time).
+    const auto manifestLock = lockManifest();
     const std::scoped_lock lock (mutex);
     if (isStopped (stopped))
         return {};
 
-    const auto it = entries.find (key);
-    if (it == entries.end())
-        return {};
-
-    const auto copy = getCachedCopy (it->second.localFile);
-    if (! copy.existsAsFile())
+    const bool fresh = manifestLock != nullptr && refreshLocked();
+    juce::File hit;
+    switch (const auto state = copyStateLocked (key))
     {
-        entries.erase (it);
-        saveManifest();
-        return {};
+        case CopyState::none:
+            return {};
+
+        case CopyState::asStored:
+        case CopyState::asStoredLongAgo:
+            // Without the manifest's lock the time stays: another process
+            // would take a change it cannot read for an edit.
+            hit = useLocked (key, state == CopyState::asStoredLongAgo && fresh);
+            break;
+
+        case CopyState::gone:
+            setEntryLocked (key, std::nullopt);   // deleted from outside
+            break;
+
+        case CopyState::changed:
+            // Someone wrote into the copy: a host editing a hand-over in place.
+            Logger::getInstance().info ("DragCache: the copy of " + key + " changed since it was stored, dropping it");
+            removeCopyLocked (key);
+            break;
     }
 
-    it->second.lastAccessTimeMs = clock();
-    manifestStale = true;
-    return copy;
+    if (fresh)
+        saveManifestLocked();
+    return hit;
 }
 
 void DragCache::flushManifest (const StopCheck& stopped)
 {
-    const std::scoped_lock lock (mutex);
-    if (manifestStale && ! isStopped (stopped))
-        saveManifest();
+    {
+        const std::scoped_lock lock (mutex);
+        if (unsaved.empty() || isStopped (stopped))
+            return;
+    }
+    changeManifest (stopped, [] {});
 }
 
 std::string DragCache::getCachedEtag (const std::string& key)
@@ -420,39 +459,55 @@ std::string DragCache::getCachedEtag (const std::string& key)
     return it == entries.end() ? std::string() : it->second.etag;
 }
 
+bool DragCache::removeCopyLocked (const std::string& key)
+{
+    const auto found = entries.find (key);
+    if (found == entries.end())
+        return true;
+
+    // deleteFile() also answers true when there was no such file.
+    if (getCachedCopy (found->second.localFile).deleteFile())
+    {
+        setEntryLocked (key, std::nullopt);
+        return true;
+    }
+
+    if (! found->second.obsolete)
+    {
+        auto kept = found->second;
+        kept.obsolete = true;
+        setEntryLocked (key, std::move (kept));
+    }
+    return false;
+}
+
 void DragCache::invalidate (const std::string& key, const StopCheck& stopped)
 {
-    const std::scoped_lock lock (mutex);
-    if (isStopped (stopped))
-        return;
+    changeManifest (stopped, [this, &key]
+    {
+        if (entries.count (key) == 0)
+            return;
 
-    const auto it = entries.find (key);
-    if (it == entries.end())
-        return;
-
-    getCachedCopy (it->second.localFile).deleteFile();
-    entries.erase (it);
-    saveManifest();
-    Logger::getInstance().info ("DragCache: invalidated " + key);
+        removeCopyLocked (key);
+        Logger::getInstance().info ("DragCache: invalidated " + key);
+    });
 }
 
 void DragCache::evictIfNeeded()
 {
-    const std::scoped_lock lock (mutex);
+    changeManifest ({}, [this] { evictLocked(); });
+}
 
+void DragCache::evictLocked()
+{
     juce::int64 total = 0;
     for (const auto& [key, entry] : entries)
         total += entry.sizeBytes;
 
+    const auto maxBytes = settings.getMaxBytes();
     if (total <= maxBytes)
         return;
 
-    evictLocked (total);
-    saveManifest();
-}
-
-void DragCache::evictLocked (juce::int64 total)
-{
     std::vector<std::pair<std::string, DragCacheEntry>> oldestFirst (entries.begin(), entries.end());
     std::sort (oldestFirst.begin(), oldestFirst.end(), [] (const auto& a, const auto& b)
     {
@@ -464,65 +519,58 @@ void DragCache::evictLocked (juce::int64 total)
         if (total <= maxBytes)
             break;
 
-        // deleteFile() also answers true when there was no such file.
+        // A copy that cannot be deleted keeps its entry, and its bytes count on.
         if (! getCachedCopy (entry.localFile).deleteFile())
             continue;
 
         total -= entry.sizeBytes;
-        entries.erase (key);
+        setEntryLocked (key, std::nullopt);
         Logger::getInstance().info ("DragCache: evicted " + key + " (" + std::to_string (entry.sizeBytes) + " bytes)");
     }
 }
 
-void DragCache::clearAll()
+int DragCache::clearLocked (const std::function<bool (const std::string& key)>& covers)
 {
-    const std::scoped_lock lock (mutex);
     ++clears;   // copies under way stop at their next block and record nothing
 
+    std::vector<std::string> keys;
     for (const auto& [key, entry] : entries)
-        getCachedCopy (entry.localFile).deleteFile();
+        if (covers (key))
+            keys.push_back (key);
 
-    entries.clear();
-    saveManifest();
-    Logger::getInstance().info ("DragCache: cleared all entries");
+    int kept = 0;
+    for (const auto& key : keys)
+        if (! removeCopyLocked (key))
+            ++kept;
+    return kept;
+}
+
+void DragCache::clearAll()
+{
+    changeManifest ({}, [this]
+    {
+        const auto kept = clearLocked ([] (const std::string&) { return true; });
+        Logger::getInstance().info ("DragCache: cleared all entries");
+        if (kept > 0)
+            Logger::getInstance().warn ("DragCache: " + std::to_string (kept) + " copies could not be deleted; the next clear deletes them");
+    });
 }
 
 void DragCache::clearUser (const std::string& userId)
 {
-    // makeKey's first part, with the separator that ends it.
-    const auto prefix = "user:" + percentEscape (userId) + "/";
-
-    const std::scoped_lock lock (mutex);
-    size_t removed = 0;
-    for (auto it = entries.begin(); it != entries.end();)
+    const auto prefix = userKeyPrefix (userId);
+    changeManifest ({}, [this, &prefix]
     {
-        if (it->first.compare (0, prefix.size(), prefix) != 0)
-        {
-            ++it;
-            continue;
-        }
-
-        getCachedCopy (it->second.localFile).deleteFile();
-        it = entries.erase (it);
-        ++removed;
-    }
-
-    if (removed == 0)
-        return;
-
-    saveManifest();
-    Logger::getInstance().info ("DragCache: cleared " + std::to_string (removed) + " entries of one user");
+        const auto kept = clearLocked ([&prefix] (const std::string& key) { return key.rfind (prefix, 0) == 0; });
+        Logger::getInstance().info ("DragCache: cleared the entries of one user");
+        if (kept > 0)
+            Logger::getInstance().warn ("DragCache: " + std::to_string (kept) + " copies could not be deleted; the next clear deletes them");
+    });
 }
 
 void DragCache::onLogout()
 {
-    bool keep = false;
-    {
-        const std::scoped_lock lock (mutex);
-        keep = persistOnLogout;
-    }
-
-    if (keep)
+    if (settings.getPersistOnLogout())
     {
         Logger::getInstance().info ("DragCache: kept on logout (persistAcrossLogout=true)");
         return;
@@ -550,29 +598,21 @@ juce::int64 DragCache::getTotalBytes()
 
 juce::int64 DragCache::getMaxCacheBytes()
 {
-    const std::scoped_lock lock (mutex);
-    return maxBytes;
-}
-
-void DragCache::setMaxCacheBytes (juce::int64 bytes)
-{
-    {
-        const std::scoped_lock lock (mutex);
-        maxBytes = bytes;
-        saveSettings();
-    }
-    evictIfNeeded();
+    return settings.getMaxBytes();
 }
 
 bool DragCache::getPersistOnLogout()
 {
-    const std::scoped_lock lock (mutex);
-    return persistOnLogout;
+    return settings.getPersistOnLogout();
+}
+
+void DragCache::setMaxCacheBytes (juce::int64 bytes)
+{
+    settings.setMaxBytes (bytes);
+    evictIfNeeded();
 }
 
 void DragCache::setPersistOnLogout (bool persist)
 {
-    const std::scoped_lock lock (mutex);
-    persistOnLogout = persist;
-    saveSettings();
+    settings.setPersistOnLogout (persist);
 }

@@ -1,41 +1,62 @@
 #pragma once
 
+#include "DragCacheFiles.h"
+#include "DragCacheSettings.h"
+
 #include <juce_core/juce_core.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
-/** One cached copy: the file name inside the cache folder and what it holds. */
-struct DragCacheEntry
-{
-    std::string localFile;
-    std::string etag;
-    juce::int64 sizeBytes = 0;
-    juce::int64 lastAccessTimeMs = 0;
-};
+namespace platform { class CrossProcessLock; }
 
-/** The process-wide store of files already fetched for drags out of the
-    editor, in the folder "cache" of the application-data folder with its
-    settings.txt and manifest.json. Held under a byte limit by evicting the
-    least recently used copies.
+/** The store of files already fetched for drags out of the editor, in the
+    folder "cache" of the application-data folder with its settings.txt and
+    manifest.json. Held under a byte limit by evicting the least recently
+    used copies. One per process; every host process of the user shares the
+    folder.
 
     A cached copy is always named by makeCacheFileName from its key; entries
-    of the manifest naming anything else are dropped at load and their files
-    left alone, so an edited manifest can never make the cache delete a file.
-    The load also removes the partial files of copies that never completed
-    (the process ended during one): only those right in the folder and named
-    as isPartialCopyName says.
+    of the manifest naming anything else are dropped at load. The load also
+    removes what no entry can ever hand out: copies no entry names (their
+    entry never written, the disk being full, or lost from a hand-edited or
+    unreadable manifest) and the partial files of copies that never
+    completed. Only files right in the folder whose names
+    have one of those two forms go; nothing else a user put there.
+
+    Two processes. manifest.json is changed only under a lock every process
+    of the user takes for it (wholefile::lockNameFor): each change reads the
+    file again, applies this process's changes onto what it holds now
+    (keeping the entries another process added) and writes it whole. A copy
+    is put in place and recorded under that lock, and the load's removal of
+    unnamed copies runs under it, so no process ever takes another's new
+    copy for an unnamed one. The lock is held only across that read, a few
+    renames or deletions and the write; it is waited for at most
+    manifestLockWait, also on the message thread. A change made without it,
+    or whose write failed, stays in memory and is written by the next one
+    that succeeds.
+
+    A hit hands out a copy only while it is still what the cache left: its
+    size and modification time are recorded in its entry (the cache's own
+    changes of its time included), and a copy found otherwise is dropped and
+    fetched again. A copy that could not be deleted (a host holds a hand-over
+    of it open: a hard link) keeps its entry, marked obsolete, so that a
+    later clear deletes it.
 
     Used from the message thread and from drag workers. One non-recursive lock
-    guards everything; log lines are written under it, so the Logger's lock is
-    taken inside this one and nothing else ever is. The lock is never held
-    while a whole file is copied: store copies without it, so logout, clear,
-    eviction and the Options page, all on the message thread, wait at most
-    for a few small file operations.
+    guards the state; log lines are written under it, so the Logger's lock
+    (and the whole-file writer's own small one) are taken inside it, and
+    nothing else ever is: the manifest's cross-process lock is always taken
+    before it. The lock is never held while a whole file is copied: store
+    copies without it, so logout, clear, eviction and the Options page, all on
+    the message thread, wait at most for a few small file operations.
 
     The calls a drag worker makes take its stop check (empty: none). It is
     asked under the lock, and once it answers true the call changes and
@@ -53,15 +74,17 @@ public:
         flags: it must not block, lock or call back into the cache. */
     using StopCheck = std::function<bool()>;
 
-    static constexpr juce::int64 defaultMaxBytes = 500LL * 1024 * 1024;
+    static constexpr juce::int64 defaultMaxBytes = DragCacheSettings::defaultMaxBytes;
 
     /** The cache of this process, created on first use from any thread: reads
-        settings.txt, then manifest.json. */
+        settings.txt, then manifest.json. It lives until the module unloads,
+        after the module's drain has ended every drag worker. */
     static DragCache& getInstance();
 
     /** A cache over another folder; tests use a temporary one and may pass
         their own clock. Reads the two files as getInstance does. */
     explicit DragCache (const juce::File& cacheFolder, Clock clock = {});
+    ~DragCache();
 
     /** The key of one blob as one user sees it: the user, the scope and the
         project are part of it, so that one user's or one scope's copy is never
@@ -76,53 +99,80 @@ public:
         The copy runs without the lock, into a file of its own in the cache
         folder that is renamed into place under the lock once complete: no
         reader ever sees part of a copy, and none waits for one. A stop, or a
-        clearAll, that comes while the file is copied ends the copy within one
+        clear, that comes while the file is copied ends the copy within one
         block, deletes what was copied and records nothing. Blocking: drag
         workers only. */
     void store (const std::string& key, const juce::File& file, const std::string& etag, juce::int64 sizeBytes,
                 const StopCheck& stopped = {});
 
-    /** The cached copy of key, refreshing its access time; an empty File when
-        there is none (an entry whose copy has gone is dropped). The new
-        access time reaches manifest.json with flushManifest or the next
-        change that writes it, so a hit costs no file write. */
+    /** The cached copy of key, or an empty File when there is none still as
+        the cache left it. A key this process does not know, or whose copy
+        changed, is looked up in manifest.json as it is now (another process
+        may have stored it, or set its time); an entry whose copy has gone is
+        then dropped, and one whose copy was changed by someone else is
+        dropped with its copy.
+
+        A hit refreshes the access time, which reaches manifest.json with
+        flushManifest or the next change that writes it: a hit costs no file
+        write. Only a copy last written more than touchEveryMs ago first has
+        its modification time set to now, as the hand-over that follows must
+        carry (a hard link shares it: the drag folder's clean-up ages
+        hand-overs from their drag); that time is written to manifest.json at
+        once, under its lock, so that no other process takes it for an edit. */
     juce::File getCachedFile (const std::string& key, const StopCheck& stopped = {});
 
-    /** Writes manifest.json when an access time changed since it was last written. */
+    /** Writes manifest.json when a hit's times have not reached it yet. */
     void flushManifest (const StopCheck& stopped = {});
 
     /** The recorded ETag of key, "" without an entry. */
     std::string getCachedEtag (const std::string& key);
 
-    /** Deletes key's copy and forgets the entry. */
+    /** Deletes key's copy and forgets the entry (or marks it obsolete when the
+        copy could not be deleted). */
     void invalidate (const std::string& key, const StopCheck& stopped = {});
 
-    /** Deletes the least recently used copies until the total is within the limit. */
+    /** Deletes the least recently used copies until the total is within the
+        limit; an entry whose copy could not be deleted stays. */
     void evictIfNeeded();
 
-    /** Deletes every cached copy (failures ignored), forgets every entry,
-        writes the empty manifest and logs it. Copies under way stop within a
-        block and are recorded nothing; it does not wait for them. */
+    /** Deletes every cached copy, of every process, and forgets their
+        entries, except those whose copy could not be deleted, which stay
+        (obsolete) for the next clear; writes the manifest and logs it. Copies
+        under way stop within a block and are recorded nothing; it does not
+        wait for them. */
     void clearAll();
 
-    /** Deletes the cached copies of one user's entries (the keys makeKey made
-        for userId) and forgets those entries; every other user's stay.
-        Writes the manifest and logs it when an entry went. */
+    /** clearAll for the entries of one user's keys only (keys made by
+        makeKey with that userId). Copies under way, of any user, stop as
+        they do for clearAll. */
     void clearUser (const std::string& userId);
 
     /** Keeps everything when the cache is set to survive logout, else clears it. */
     void onLogout();
 
     //==============================================================================
+    /** What this process knows, obsolete entries included: manifest.json as
+        the last change read it, with this process's changes since. */
     int getEntryCount();
     juce::int64 getTotalBytes();
+
     juce::int64 getMaxCacheBytes();
-    /** Saves settings.txt, then evicts down to the new limit. */
+    /** Saves the limit in settings.txt (DragCacheSettings: onto what the
+        file holds now; a failed save is logged and the limit holds in this
+        process), then evicts down to the new limit. Message thread. */
     void setMaxCacheBytes (juce::int64 bytes);
     bool getPersistOnLogout();
+    /** Saves the flag as setMaxCacheBytes saves the limit. */
     void setPersistOnLogout (bool persist);
 
     const juce::File& getFolder() const noexcept { return folder; }
+
+    /** How long a change waits for another process's hold of manifest.json
+        or settings.txt, which lasts a few small file operations. */
+    static constexpr std::chrono::milliseconds manifestLockWait { 1000 };
+
+    /** A hit sets the time of a copy last written longer ago than this. */
+    static constexpr juce::int64 touchEveryMs = 10 * 60 * 1000;
 
     //==============================================================================
     /** Sixteen lower-case hex digits of two FNV-1a hashes of key, then the
@@ -143,30 +193,44 @@ public:
     static void parseSettings (const juce::String& text, juce::int64& maxBytes, bool& persistOnLogout);
 
     /** The usable entries of a manifest.json text, before the files are looked at. */
-    static std::map<std::string, DragCacheEntry> parseManifest (const juce::String& text);
+    static DragCacheEntries parseManifest (const juce::String& text);
 
 private:
-    void loadSettings();
+    juce::File manifestFile() const;
+    std::unique_ptr<platform::CrossProcessLock> lockManifest() const;
+
     void loadManifest();
+    void removeUnnamedCopiesLocked();
     void removePartialCopies();
-    void saveSettings();       // the caller holds the lock
-    void saveManifest();       // the caller holds the lock
-    void evictLocked (juce::int64 total);
+    bool changeManifest (const StopCheck& stopped, const std::function<void()>& change);
+    static std::string userKeyPrefix (const std::string& userId);
+
+    // The caller holds the lock, and for the first two the manifest's too.
+    bool refreshLocked();
+    void saveManifestLocked();
+    void setEntryLocked (const std::string& key, std::optional<DragCacheEntry> after);
+    int fillStampsLocked (DragCacheEntries& read) const;
+    enum class CopyState { none, gone, changed, asStored, asStoredLongAgo };
+    CopyState copyStateLocked (const std::string& key) const;
+    juce::File useLocked (const std::string& key, bool touch);
+    bool removeCopyLocked (const std::string& key);
+    void evictLocked();
+    int clearLocked (const std::function<bool (const std::string& key)>& covers);
     void recordLocked (const std::string& key, const juce::File& copied, const juce::File& destination,
                        const std::string& etag, juce::int64 sizeBytes);
 
     /** The cached copy an entry names; its name was checked when the entry was made. */
     juce::File getCachedCopy (const std::string& localFile) const;
+    std::optional<DragCacheCopyStamp> stampOf (const juce::File& copy) const;
 
     const juce::File folder;
     const Clock clock;
     std::mutex mutex;
-    std::map<std::string, DragCacheEntry> entries;
-    juce::int64 maxBytes = defaultMaxBytes;
-    bool persistOnLogout = false;
-    bool manifestStale = false;   // an access time is newer than manifest.json's
+    DragCacheEntries entries;
+    std::map<std::string, DragCacheChange> unsaved;   // this process's changes manifest.json may not hold yet
+    DragCacheSettings settings;
 
-    // Moves on with every clearAll; read without the lock by the copies under
+    // Moves on with every clear; read without the lock by the copies under
     // way, which end when it moved since they began.
     std::atomic<std::uint64_t> clears { 0 };
 

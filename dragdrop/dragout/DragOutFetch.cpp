@@ -15,6 +15,12 @@ namespace dragout
 {
 namespace
 {
+// Why a drag got no file, as the page's status says it after "Drag failed: ".
+constexpr const char* noGrantFailure = "no access to its storage";
+constexpr const char* dragFolderFailure = "the temporary drag folder cannot be written";
+constexpr const char* downloadFailure = "the download failed";
+constexpr const char* diskFullFailure = "not enough free space on the disk";
+
 std::string millisSince (juce::uint32 start)
 {
     return std::to_string (juce::Time::getMillisecondCounter() - start);
@@ -29,7 +35,7 @@ std::string describeFile (const juce::File& file)
 std::optional<storage::BlockBlobClient> blobClientFor (const DragOutRequest& request, const FetchContext& context)
 {
     std::string sasUrl, prefix;
-    if (! context.findReadGrant || ! context.findReadGrant (request.scope, request.projectId, sasUrl, prefix))
+    if (! context.findReadGrant || ! context.findReadGrant (request.scope, sasUrl, prefix))
         return std::nullopt;
 
     const auto container = storage::SasUrl::parse (sasUrl);
@@ -83,9 +89,9 @@ bool askForReadGrant (const DragOutRequest& request, const FetchContext& context
         return false;
 
     return control.askMessageThread ([ask = context.requestReadGrant, user = request.user,
-                                      scope = request.scope, projectId = request.projectId] (FetchControl::Answer done)
+                                      scope = request.scope] (FetchControl::Answer done)
     {
-        ask (user, scope, projectId, std::move (done));
+        ask (user, scope, std::move (done));
     }, std::chrono::milliseconds (context.grantWaitMs));
 }
 
@@ -97,11 +103,11 @@ bool askForReadGrant (const DragOutRequest& request, const FetchContext& context
 juce::File validCachedCopy (const DragOutRequest& request, const FetchContext& context, FetchControl& control)
 {
     const auto key = request.cacheKey();
-    const auto cached = context.cache->getCachedFile (key, stopCheckOf (control));
+    const auto cached = context.cache.getCachedFile (key, stopCheckOf (control));
     if (! cached.existsAsFile())
         return {};
 
-    const auto cachedEtag = context.cache->getCachedEtag (key);
+    const auto cachedEtag = context.cache.getCachedEtag (key);
     auto blob = blobClientFor (request, context);
     if (! blob && askForReadGrant (request, context, control))
         blob = blobClientFor (request, context);
@@ -132,7 +138,7 @@ juce::File validCachedCopy (const DragOutRequest& request, const FetchContext& c
     if (cachedEtag.empty() || remoteEtag.empty() || cachedEtag != remoteEtag)
     {
         Logger::getInstance().info ("dragOperationStarted: ETag mismatch (cached=" + cachedEtag + ", remote=" + remoteEtag + "), invalidating cache");
-        context.cache->invalidate (key, stopCheckOf (control));
+        context.cache.invalidate (key, stopCheckOf (control));
         return {};
     }
     return cached;
@@ -170,21 +176,19 @@ bool linkOrCopy (const juce::File& source, const juce::File& target)
 }
 
 void fetchForDrag (const DragOutRequest& request, const FetchContext& context, FetchControl& control,
-                   const std::function<void (const juce::File&)>& onReady)
+                   const std::function<void (const FetchOutcome&)>& onReady)
 {
     const auto start = juce::Time::getMillisecondCounter();
 
     if (const auto cached = validCachedCopy (request, context, control); cached != juce::File() && ! control.isStopped())
     {
-        // The host gets a name of its own: the cache may evict or replace its copy later.
+        // The host gets a name of its own: the cache may evict or replace its
+        // copy later. A link shares the copy's modification time, which the
+        // cache set to this drag's when it found the copy: the drag folder's
+        // clean-up ages the hand-over from now.
         const auto handOver = handOverFileFor (request, context);
         if (handOver != juce::File() && linkOrCopy (cached, handOver))
         {
-            // A link shares the cache copy's times, and a copy may keep them:
-            // the drag folder's clean-up ages files by their modification
-            // time, and must count from this drag, not from the download.
-            handOver.setLastModificationTime (juce::Time::getCurrentTime());
-
             if (control.isStopped())
             {
                 removePerDragFolder (handOver);
@@ -193,8 +197,8 @@ void fetchForDrag (const DragOutRequest& request, const FetchContext& context, F
             }
 
             Logger::getInstance().info ("dragOperationStarted: cache hit in " + millisSince (start) + "ms: " + describeFile (handOver));
-            onReady (handOver);
-            context.cache->flushManifest (stopCheckOf (control));   // the hit's access time, after the host has its file
+            onReady ({ handOver, {} });
+            context.cache.flushManifest (stopCheckOf (control));   // the hit's times, after the host has its file
             return;
         }
         removePerDragFolder (handOver);
@@ -202,14 +206,24 @@ void fetchForDrag (const DragOutRequest& request, const FetchContext& context, F
 
     juce::File target;
     std::string etag;
+    juce::String failure;
     const auto blob = control.isStopped() ? std::optional<storage::BlockBlobClient>() : blobClientFor (request, context);
-    if (blob && ! control.isStopped())
+    if (! blob)
+    {
+        failure = noGrantFailure;
+    }
+    else if (! control.isStopped())
     {
         target = handOverFileFor (request, context);
-        if (target != juce::File() && ! download (*blob, target, etag, control))
+        if (target == juce::File())
+        {
+            failure = dragFolderFailure;
+        }
+        else if (! download (*blob, target, etag, control))
         {
             removePerDragFolder (target);
             target = juce::File();
+            failure = context.dragFolder.getBytesFreeOnVolume() < request.sizeBytes ? diskFullFailure : downloadFailure;
         }
     }
 
@@ -223,12 +237,12 @@ void fetchForDrag (const DragOutRequest& request, const FetchContext& context, F
     if (! target.existsAsFile())
     {
         Logger::getInstance().warn ("Pre-download failed after " + millisSince (start) + "ms");
-        onReady ({});
+        onReady ({ {}, failure.isNotEmpty() ? failure : juce::String (downloadFailure) });
         return;
     }
 
     Logger::getInstance().info ("Pre-download completed in " + millisSince (start) + "ms: " + describeFile (target));
-    onReady (target);
-    context.cache->store (request.cacheKey(), target, etag, target.getSize(), stopCheckOf (control));
+    onReady ({ target, {} });
+    context.cache.store (request.cacheKey(), target, etag, target.getSize(), stopCheckOf (control));
 }
 } // namespace dragout

@@ -11,25 +11,39 @@ class DragCache;
 
 namespace dragout
 {
-/** Finds a cached container read grant of a scope and project, never asking
-    for one: true with the grant's SAS URL and the scope's blob-name prefix.
-    Any thread. */
-using ReadGrantLookup = std::function<bool (const std::string& scope, const std::string& projectId,
-                                            std::string& sasUrl, std::string& prefix)>;
+/** Finds a cached container read grant of a scope, never asking for one:
+    true with the grant's SAS URL and the scope's blob-name prefix. Called on
+    fetch threads: whatever it reaches must stay valid while they run, and
+    must not be released last there. */
+using ReadGrantLookup = std::function<bool (const ScopeKey& scope, std::string& sasUrl, std::string& prefix)>;
 
-/** Asks the grant cache for a read grant of a scope and project for user,
-    fetching one when none is cached; a user who is no longer signed in gets
-    none and nothing is sent. Called on the message thread; calls done once
-    (on the message thread, or inside the call), true when a grant is cached
-    by then. */
-using ReadGrantRequest = std::function<void (const backend::UserRef& user, const std::string& scope,
-                                             const std::string& projectId, std::function<void (bool granted)> done)>;
+/** Asks the grant cache for a read grant of a scope for user, fetching one
+    when none is cached; a user who is no longer signed in gets none and
+    nothing is sent. Called on the message thread; calls done once (on the
+    message thread, or inside the call), true when a grant is cached by then. */
+using ReadGrantRequest = std::function<void (const backend::UserRef& user, const ScopeKey& scope,
+                                             std::function<void (bool granted)> done)>;
+
+/** How a fetch ended. */
+struct FetchOutcome
+{
+    juce::File file;        ///< the file to hand to the host; empty when there is none
+    juce::String failure;   ///< without a file, why, in a few words for the page's status; empty once the fetch was stopped
+};
 
 /** What a fetch shares with the service that started it. */
 struct FetchContext
 {
+    /** cache: the drag cache every fetch of this context reads and fills.
+        Held by reference, so it must outlive every fetch thread: the
+        process's cache (DragCache::getInstance) lives until the module
+        unloads, after the module's drain has ended every fetch thread
+        (backend::ModuleThreads); a test's own cache must be kept until its
+        fetches have ended (ModuleThreads::drain). */
+    explicit FetchContext (DragCache& c) : cache (c) {}
+
+    DragCache& cache;
     juce::File dragFolder;                 ///< the temporary drag folder, "quelby_drag"
-    std::shared_ptr<DragCache> cache;
     ReadGrantLookup findReadGrant;
 
     /** Asked only to check a cached copy when no read grant is cached; may be
@@ -48,17 +62,23 @@ struct FetchContext
     under the drag folder and named after the item (made safe): the drag
     cache's copy when its ETag is the blob's current one (or when no read
     grant can be had to check it, also when the drop waits before one came),
-    else a fresh download. Calls onReady exactly once, with that file or
-    with an empty File when there is no grant, the download failed or the
-    fetch was stopped; a download goes into the cache after onReady, so the
-    host never waits for the cache's copy.
+    else a fresh download. Calls onReady exactly once, with that file, or
+    without one and the reason (no grant, the drag folder could not be
+    written, the download failed), or without either when the fetch was
+    stopped; a download goes into the cache after onReady, so the host never
+    waits for the cache's copy.
 
     Once control is stopped (cancelled, or its user no longer signed in) the
     requests under way end and the fetch writes nothing more: no file in the
     drag folder (its per-drag folder is removed again), nothing into the drag
-    cache, no grant request. Blocking; worker threads. */
+    cache, no grant request. Blocking; worker threads. May throw (whatever
+    the disk or the memory throws): the thread's body catches and ends the
+    fetch as failed. */
 void fetchForDrag (const DragOutRequest& request, const FetchContext& context, FetchControl& control,
-                   const std::function<void (const juce::File&)>& onReady);
+                   const std::function<void (const FetchOutcome&)>& onReady);
+
+/** The failure a fetch reports when something it did threw. */
+constexpr const char* unexpectedFailure = "an unexpected error";
 
 /** target as a second name of source when both lie on one volume, else a copy
     of it. Either way, deleting or replacing source later leaves target as it is. */

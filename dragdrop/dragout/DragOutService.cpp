@@ -16,7 +16,7 @@ namespace
     cancelFetches' reset takes, so a cancelled fetch never publishes after it.
     A drop waiting for a fetch that stopped is woken all the same: its user
     ended, and nothing will come. */
-void publish (PreDownloadState& state, int generation, const juce::File& file, bool logWhenStale,
+void publish (PreDownloadState& state, int generation, const FetchOutcome& outcome, bool logWhenStale,
               const FetchControl& control)
 {
     {
@@ -36,11 +36,28 @@ void publish (PreDownloadState& state, int generation, const juce::File& file, b
             return;
         }
 
-        state.preDownloadedFile = file;
+        state.preDownloadedFile = outcome.file;
+        state.failure = outcome.file != juce::File() ? juce::String() : outcome.failure;
         state.preDownloadReady.exchange (true);
         state.preDownloadInProgress.exchange (false);
     }
     state.published.notify_all();
+}
+
+/** The end of a fetch whose body threw: logged, and published as failed
+    unless it had published already. Nothing may leave the thread. */
+void endThrownFetch (PreDownloadState& state, int generation, const FetchControl& control, bool published,
+                     const char* what) noexcept
+{
+    try
+    {
+        Logger::getInstance().error (std::string ("Pre-download failed: ") + what);
+        if (! published)
+            publish (state, generation, { {}, unexpectedFailure }, false, control);
+    }
+    catch (...)
+    {
+    }
 }
 } // namespace
 
@@ -80,6 +97,7 @@ bool DragOutService::begin (const DragOutRequest& request)
     {
         const std::scoped_lock lock (state->publishLock);
         state->preDownloadedFile = juce::File();
+        state->failure.clear();
         state->preDownloadInProgress.exchange (true);
         state->preDownloadReady.exchange (false);
         generation = ++state->preDownloadGeneration;
@@ -96,23 +114,39 @@ bool DragOutService::begin (const DragOutRequest& request)
 
     auto body = [sharedState = state, sharedContext = context, request, generation, control]
     {
-        if (control->isStopped())
-            return;
-
-        fetchForDrag (request, *sharedContext, *control, [&] (const juce::File& file)
+        // Every fetch ends, published: one that throws (the disk, the
+        // memory) ends as failed, and its drop says so at once instead of
+        // waiting for a file that will never come.
+        bool published = false;
+        try
         {
-            publish (*sharedState, generation, file, true, *control);
-        });
+            if (control->isStopped())
+                return;
+
+            fetchForDrag (request, *sharedContext, *control, [&] (const FetchOutcome& outcome)
+            {
+                published = true;
+                publish (*sharedState, generation, outcome, true, *control);
+            });
+        }
+        catch (const std::exception& e)
+        {
+            endThrownFetch (*sharedState, generation, *control, published, e.what());
+        }
+        catch (...)
+        {
+            endThrownFetch (*sharedState, generation, *control, published, "an unknown exception");
+        }
     };
 
     if (backend::ModuleThreads::getInstance().start (std::move (body), [control] { control->cancel(); }))
         return true;
 
-    publish (*state, generation, {}, false, *control);
+    publish (*state, generation, { {}, unexpectedFailure }, false, *control);
     return false;
 }
 
-juce::File DragOutService::awaitFile (juce::int64 sizeBytes)
+DragOutService::Awaited DragOutService::awaitFile (juce::int64 sizeBytes)
 {
     // From here the message thread waits for the latest fetch, so that fetch
     // must no longer wait for the message thread: its question (a read grant)
@@ -132,8 +166,11 @@ juce::File DragOutService::awaitFile (juce::int64 sizeBytes)
     {
         Logger::getInstance().info ("External drag: using pre-downloaded file: " + state->preDownloadedFile.getFullPathName().toStdString()
                                     + " (" + std::to_string (state->preDownloadedFile.getSize()) + " bytes)");
-        return state->preDownloadedFile;
+        return { state->preDownloadedFile, {} };
     }
+
+    if (state->preDownloadReady.load())
+        return { {}, state->failure };
 
     if (! state->preDownloadInProgress.load())
         return {};
@@ -155,8 +192,11 @@ juce::File DragOutService::awaitFile (juce::int64 sizeBytes)
                                     + std::to_string (juce::Time::getMillisecondCounter() - start) + "ms: "
                                     + state->preDownloadedFile.getFullPathName().toStdString()
                                     + " (" + std::to_string (state->preDownloadedFile.getSize()) + " bytes)");
-        return state->preDownloadedFile;
+        return { state->preDownloadedFile, {} };
     }
+
+    if (ready)
+        return { {}, state->failure };
 
     if (! settled)
         Logger::getInstance().warn ("External drag: pre-download not ready after " + std::to_string (ceiling)
@@ -168,6 +208,7 @@ void DragOutService::end()
 {
     const std::scoped_lock lock (state->publishLock);
     state->preDownloadedFile = juce::File();
+    state->failure.clear();
     state->preDownloadInProgress.exchange (false);
     state->preDownloadReady.exchange (false);
 }

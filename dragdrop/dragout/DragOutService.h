@@ -19,7 +19,8 @@ namespace dragout
     threads hold the shared state and the FetchContext, never this object;
     they are registered with backend::ModuleThreads, and cancelFetches,
     destroying the service and the module's drain cancel those still running
-    (each stops inside its request). */
+    (each stops inside its request). Every fetch ends: a fetch body that
+    throws is caught at its top, logged and published as failed. */
 class DragOutService
 {
 public:
@@ -31,15 +32,25 @@ public:
         with no file). */
     bool begin (const DragOutRequest& request);
 
+    /** What the drop of the current drag gets: its file, or why the fetch
+        ended without one; neither while the fetch is still under way (or
+        was stopped). */
+    struct Awaited
+    {
+        juce::File file;
+        juce::String failure;
+    };
+
     /** The file of the current drag: at once when it is ready, else after
-        waiting up to waitCeilingMs (sizeBytes) for the running fetch. Empty
-        when there is none in time.
+        waiting up to waitCeilingMs (sizeBytes) for the running fetch. No file
+        when there is none in time; the reason when the fetch has ended
+        without one.
 
         The wait holds the message thread, so the fetch is told first
         (FetchControl::messageThreadWaits): it stops waiting for a grant only
         the message thread could deliver, and a cached copy it could not
         check without one is handed over unchecked at once. */
-    juce::File awaitFile (juce::int64 sizeBytes);
+    Awaited awaitFile (juce::int64 sizeBytes);
 
     /** The drag is over: no file, not in progress, not ready. The generation stays. */
     void end();
@@ -61,8 +72,12 @@ public:
     /** "quelby_drag" in the system's temporary folder. */
     static juce::File defaultDragFolder();
 
-    /** The file page's status text when a drag was given up. */
+    /** The file page's status text when a drag was given up while its fetch went on. */
     static constexpr const char* notReadyStatusText = "Downloading file... drag again when ready";
+
+    /** The file page's status text when the fetch ended without a file: the
+        next drag fetches anew. */
+    static juce::String failedStatusText (const juce::String& failure) { return "Drag failed: " + failure; }
 
 private:
     void cancelAllLocked();

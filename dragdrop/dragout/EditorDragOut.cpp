@@ -6,42 +6,73 @@
 
 #include <SasTokenManager.h>
 
+#include <mutex>
+
 namespace dragout
 {
-namespace
+/** The editor's grant cache as its fetches reach it. Fetch threads hold
+    this, never the grant cache itself: the editor's drag-out lets go of the
+    grant cache here (drop, on the message thread) as it goes, so the grant
+    cache's last release, and its backend client's, never happens on a fetch
+    thread. A fetch that outlives the editor's drag-out finds no grant. */
+class EditorDragOut::Grants
 {
+public:
+    explicit Grants (std::shared_ptr<SasTokenManager> g) : grants (std::move (g)) {}
+
+    /** Any thread. */
+    bool findRead (const ScopeKey& scope, std::string& sasUrl, std::string& prefix) const
+    {
+        const std::scoped_lock lock (mutex);
+        return grants != nullptr && grants->tryGetCachedSasToken (scope, GrantPermission::read, sasUrl, prefix);
+    }
+
+    /** Message thread. */
+    std::shared_ptr<SasTokenManager> get() const
+    {
+        const std::scoped_lock lock (mutex);
+        return grants;
+    }
+
+    /** Message thread: the grant cache is released here, outside the lock. */
+    void drop()
+    {
+        std::shared_ptr<SasTokenManager> last;
+        const std::scoped_lock lock (mutex);
+        last.swap (grants);
+    }
+
+private:
+    mutable std::mutex mutex;
+    std::shared_ptr<SasTokenManager> grants;
+};
+
 /** A fetch downloads only with a read grant the editor's grant cache already
     holds; it asks for one only to check a cached copy, and only for the
-    drag's own user while that user is signed in. Both hold the grant cache
-    weakly: once the editor is gone every lookup finds none. The scope comes
-    as the drag description's text: one that names no scope has no grant. */
-FetchContext makeFetchContext (DragCache& cache, std::weak_ptr<SasTokenManager> grants)
+    drag's own user while that user is signed in. */
+FetchContext EditorDragOut::makeFetchContext (DragCache& cache, const std::shared_ptr<Grants>& grants)
 {
-    FetchContext context;
+    FetchContext context (cache);
     context.dragFolder = DragOutService::defaultDragFolder();
-    context.cache = std::shared_ptr<DragCache> (&cache, [] (DragCache*) {});   // the cache outlives every editor
-    context.findReadGrant = [grants] (const std::string& scope, const std::string& projectId,
-                                      std::string& sasUrl, std::string& prefix)
+    context.findReadGrant = [grants] (const ScopeKey& scope, std::string& sasUrl, std::string& prefix)
     {
-        const auto manager = grants.lock();
-        const auto root = ScopeKey::fromWireName (scope, projectId);
-        return manager != nullptr && root && manager->tryGetCachedSasToken (*root, GrantPermission::read, sasUrl, prefix);
+        return grants->findRead (scope, sasUrl, prefix);
     };
-    context.requestReadGrant = [grants] (const backend::UserRef& user, const std::string& scope,
-                                         const std::string& projectId, std::function<void (bool)> done)
+    context.requestReadGrant = [grants] (const backend::UserRef& user, const ScopeKey& scope, std::function<void (bool)> done)
     {
-        const auto manager = grants.lock();
-        const auto root = ScopeKey::fromWireName (scope, projectId);
-        if (manager == nullptr || ! root || ! backend::isSignedIn (user))
+        const auto manager = grants->get();
+        if (manager == nullptr || ! backend::isSignedIn (user))
             return done (false);
 
-        manager->getSasToken (user, *root, GrantPermission::read,
+        manager->getSasToken (user, scope, GrantPermission::read,
                               [done] (const std::string&, const std::string&) { done (true); },
                               [done] (const std::string&) { done (false); });
     };
     return context;
 }
 
+namespace
+{
 /** The editor's native window, or null without one. */
 void* nativeWindowOf (juce::Component& editor)
 {
@@ -51,12 +82,20 @@ void* nativeWindowOf (juce::Component& editor)
 } // namespace
 
 EditorDragOut::EditorDragOut (juce::Component& e, AliveFlag alive, DragCache& cache,
-                              std::weak_ptr<SasTokenManager> grants, Page p)
+                              std::shared_ptr<SasTokenManager> grantCache, Page p)
     : editor (e),
       editorAlive (std::move (alive)),
       page (std::move (p)),
-      service (makeFetchContext (cache, std::move (grants)))
+      grants (std::make_shared<Grants> (std::move (grantCache))),
+      service (makeFetchContext (cache, grants))
 {
+}
+
+EditorDragOut::~EditorDragOut()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    service.cancelFetches();
+    grants->drop();
 }
 
 void EditorDragOut::dragOperationStarted (const juce::DragAndDropTarget::SourceDetails& details, backend::UserRef user)
@@ -87,23 +126,34 @@ bool EditorDragOut::shouldDropFilesWhenDraggedExternally (const juce::DragAndDro
 
     Logger::getInstance().info ("External drag: blob=" + request->blobPath + " name=" + request->itemName.toStdString());
 
-    const auto file = service.awaitFile (request->sizeBytes);
-    if (file.existsAsFile())
+    const auto awaited = service.awaitFile (request->sizeBytes);
+    if (awaited.file.existsAsFile())
     {
         canMoveFiles = false;
-        NativeDragDrop::startAsyncFileDrag (file.getFullPathName().toStdString(), nativeWindowOf (editor), editorAlive);
+        NativeDragDrop::startAsyncFileDrag (awaited.file.getFullPathName().toStdString(), nativeWindowOf (editor), editorAlive);
+        return false;
+    }
+
+    // A fetch that ended without a file says so: the next drag fetches anew.
+    // One still under way goes on and fills the cache for the next drag.
+    juce::String status;
+    if (awaited.failure.isNotEmpty())
+    {
+        Logger::getInstance().warn ("External drag: the fetch failed (" + awaited.failure.toStdString() + "), cancelling drag");
+        status = DragOutService::failedStatusText (awaited.failure);
     }
     else
     {
         Logger::getInstance().warn ("External drag: file not ready, cancelling drag (next attempt will be instant)");
-
-        // Posted: the status line is written once JUCE's own drag has unwound.
-        postIfAlive (editorAlive, [showStatus = page.showStatus]
-        {
-            if (showStatus)
-                showStatus (DragOutService::notReadyStatusText);
-        });
+        status = DragOutService::notReadyStatusText;
     }
+
+    // Posted: the status line is written once JUCE's own drag has unwound.
+    postIfAlive (editorAlive, [showStatus = page.showStatus, status]
+    {
+        if (showStatus)
+            showStatus (status);
+    });
 
     // JUCE's own drag of the file list never runs: the drag above replaces it.
     return false;

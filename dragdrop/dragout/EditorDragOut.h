@@ -38,18 +38,24 @@ public:
     };
 
     /** editor: the component the rows are dragged from, whose native window
-        the host's drag starts from. grants: the editor's grant cache, held
-        weakly (a fetch that outlives the editor finds no grant). */
+        the host's drag starts from. cache: the process's drag cache (it
+        outlives every fetch: FetchContext). grants: the editor's grant cache,
+        held until this goes and released then, on the message thread; a
+        fetch that outlives this finds no grant. */
     EditorDragOut (juce::Component& editor, AliveFlag editorAlive, DragCache& cache,
-                   std::weak_ptr<SasTokenManager> grants, Page page);
+                   std::shared_ptr<SasTokenManager> grants, Page page);
+
+    /** Stops the fetches and lets go of the grant cache. */
+    ~EditorDragOut();
 
     /** Starts the fetch of a file row's blob for user; nothing for folders,
         rows without a blob path or a user who is not signed in. */
     void dragOperationStarted (const juce::DragAndDropTarget::SourceDetails& details, backend::UserRef user);
 
     /** The drag left the window: hands the fetched file to a native drag of
-        the host, or, when it is not ready in time, leaves the page's "not
-        ready" status. Always false: JUCE's own external drag never runs. */
+        the host; when the fetch ended without one, leaves the page's "Drag
+        failed: " status with the reason; when it is not ready in time, the
+        "not ready" one. Always false: JUCE's own external drag never runs. */
     bool shouldDropFilesWhenDraggedExternally (const juce::DragAndDropTarget::SourceDetails& details, bool& canMoveFiles);
 
     void dragOperationEnded (const juce::DragAndDropTarget::SourceDetails& details);
@@ -59,9 +65,13 @@ public:
     void stopFetches();
 
 private:
+    class Grants;
+    static FetchContext makeFetchContext (DragCache& cache, const std::shared_ptr<Grants>& grants);
+
     juce::Component& editor;
     const AliveFlag editorAlive;
     const Page page;
+    const std::shared_ptr<Grants> grants;
     DragOutService service;
 
     JUCE_DECLARE_NON_COPYABLE (EditorDragOut)

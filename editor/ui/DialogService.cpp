@@ -25,29 +25,42 @@ void addButtons (juce::AlertWindow& window, const std::vector<DialogService::But
 }
 
 /** Gives a form's text field the keyboard focus shortly after the form
-    opens, once its window is on screen. Owned with the form's entry, so it
-    stops and goes when the form is closed or the service goes, fired or not. */
+    opens, once its window is on screen. A window the system has not shown
+    yet cannot take the focus, so the grab is tried again until the field has
+    it, for a few seconds at most. Owned with the form's entry, so it stops
+    and goes when the form is closed or the service goes, fired or not. */
 class FocusGrab final : public juce::Timer
 {
 public:
     FocusGrab (juce::AlertWindow& window, const juce::String& fieldName) : window (&window), fieldName (fieldName)
     {
-        startTimer (100);
+        startTimer (intervalMs);
     }
 
     ~FocusGrab() override { stopTimer(); }
 
     void timerCallback() override
     {
-        stopTimer();
-        if (auto* w = window.getComponent())
-            if (auto* editor = w->getTextEditor (fieldName))
-                editor->grabKeyboardFocus();
+        auto* w = window.getComponent();
+        auto* editor = w != nullptr ? w->getTextEditor (fieldName) : nullptr;
+        if (editor == nullptr || ++attempts > maxAttempts)
+        {
+            stopTimer();
+            return;
+        }
+
+        editor->grabKeyboardFocus();
+        if (editor->hasKeyboardFocus (false))
+            stopTimer();
     }
 
 private:
+    static constexpr int intervalMs = 100;
+    static constexpr int maxAttempts = 50;
+
     const juce::Component::SafePointer<juce::AlertWindow> window;
     const juce::String fieldName;
+    int attempts = 0;
 };
 } // namespace
 

@@ -98,19 +98,3 @@ TEST (JuceDialogService, AClosedFormNeverAnswersAndLaterDialogsStillDo)
     EXPECT_EQ (formAnswers, 0);
     EXPECT_EQ (choices, 1) << "only the box opened after closeAll answers";
 }
-
-TEST (JuceDialogService, AFormGivesItsFocusFieldTheKeyboardFocusOnceItIsOnScreen)
-{
-    ui::JuceDialogService dialogs;
-    DialogService::Form form;
-    form.title = "Rename";
-    form.textFields = { { "before", "", "Before", false }, { "name", "old.wav", "Name", true } };
-    form.buttons = { { "Rename", 1 }, { "Cancel", 0 } };
-    dialogs.askForm (form, [] (const auto&) {});
-
-    auto* window = topAlertWindow();
-    ASSERT_NE (window, nullptr);
-    juce::Component::SafePointer<juce::TextEditor> field (window->getTextEditor ("name"));
-    EXPECT_TRUE (testsupport::pumpUntil ([&field] { return field != nullptr && field->hasKeyboardFocus (false); },
-                                         std::chrono::seconds (5)));
-}

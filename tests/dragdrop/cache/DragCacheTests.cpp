@@ -1,7 +1,9 @@
 #include "DragCache.h"
+#include "DragCacheNames.h"
 
 #include <LogReader.h>
 #include <TempFolder.h>
+#include <WholeFile.h>
 
 #include <gtest/gtest.h>
 
@@ -21,9 +23,35 @@ juce::String cacheName (const std::string& key, const std::string& extension)
     return DragCache::makeCacheFileName (key, extension);
 }
 
+/** Files a user or another program put in or beside the cache folder, none of
+    them named as the cache names its copies: the cache never touches them. */
+struct Bystanders
+{
+    std::vector<juce::File> files;
+
+    explicit Bystanders (const juce::File& folder)
+        : files { folder.getChildFile ("notes.txt"),
+                  folder.getChildFile ("0541574BAA4FE3C7.wav"),               // upper-case digits
+                  folder.getChildFile ("0541574baa4fe3c.wav"),                // fifteen digits
+                  folder.getChildFile ("0541574baa4fe3c7.tar.gz"),            // not a plain extension
+                  folder.getChildFile ("Sub").getChildFile (cacheName ("k", ".wav")),
+                  folder.getParentDirectory().getChildFile (cacheName ("k", ".wav")) }
+    {
+        for (const auto& f : files)
+            EXPECT_TRUE (f.getParentDirectory().createDirectory() && f.replaceWithText ("mine")) << f.getFullPathName();
+    }
+
+    void expectUntouched() const
+    {
+        for (const auto& f : files)
+            EXPECT_EQ (f.loadFileAsString(), "mine") << f.getFullPathName();
+    }
+};
+
 /** A cache folder holding two cached copies listed in the manifest, one entry
     whose copy is gone, one whose name points outside the folder and one whose
-    name is not the one the cache gives its key. */
+    name is not the one the cache gives its key (its file is then a copy no
+    entry names). */
 struct CacheFolder
 {
     TempFolder temp;
@@ -32,12 +60,14 @@ struct CacheFolder
     juce::File copyB = folder.getChildFile (cacheName ("noext", ""));
     juce::File foreign = folder.getChildFile (cacheName ("someone else", ".wav"));
     juce::File outside = temp.root.getChildFile ("keep.me");
+    std::unique_ptr<Bystanders> bystanders;
 
     explicit CacheFolder (const char* settings = nullptr)
     {
         EXPECT_TRUE (folder.createDirectory());
         EXPECT_TRUE (copyA.replaceWithText ("a") && copyB.replaceWithText ("b")
                      && foreign.replaceWithText ("f") && outside.replaceWithText ("c"));
+        bystanders = std::make_unique<Bystanders> (folder);
         EXPECT_TRUE (folder.getChildFile ("manifest.json").replaceWithText (R"({
   "version": 1,
   "entries": {
@@ -122,6 +152,12 @@ TEST (DragCache, LoadsOnlyEntriesOfItsOwnNamesWhoseCopyExists)
     EXPECT_EQ (cache.getMaxCacheBytes(), DragCache::defaultMaxBytes);
     EXPECT_EQ (cache.getCachedFile ("borrowed"), juce::File());
     EXPECT_EQ (cache.getCachedFile ("escape"), juce::File());
+    EXPECT_EQ (cache.getCachedFile ("Songs/abc.wav").loadFileAsString(), "a") << "a manifest of an older version is read";
+
+    // The copy no usable entry names would never be counted nor cleared: it goes.
+    EXPECT_FALSE (disk.foreign.exists());
+    EXPECT_TRUE (disk.outside.existsAsFile());
+    disk.bystanders->expectUntouched();
 }
 
 TEST (DragCache, ClearAllDeletesOnlyItsOwnCopiesAndWritesAnEmptyManifest)
@@ -135,7 +171,7 @@ TEST (DragCache, ClearAllDeletesOnlyItsOwnCopiesAndWritesAnEmptyManifest)
     EXPECT_FALSE (disk.copyA.exists());
     EXPECT_FALSE (disk.copyB.exists());
     EXPECT_TRUE (disk.outside.existsAsFile());
-    EXPECT_TRUE (disk.foreign.existsAsFile());
+    disk.bystanders->expectUntouched();
     ASSERT_NE (disk.manifestEntries().getDynamicObject(), nullptr);
     EXPECT_TRUE (disk.manifestEntries().getDynamicObject()->getProperties().isEmpty());
     EXPECT_TRUE (disk.folder.getChildFile ("manifest.json").loadFileAsString().contains ("\r\n"));
@@ -163,30 +199,6 @@ TEST (DragCache, LogoutKeepsTheCacheOnlyWhenSetToPersist)
                                                 "DragCache: cleared on logout (persistAcrossLogout=false)" }));
         }
     }
-}
-
-TEST (DragCache, ClearUserRemovesOnlyThatUsersCopies)
-{
-    EmptyCache disk;
-    // "u1/x" escapes to a part that "u1" must not be taken for.
-    const auto own = DragCache::makeKey ("u1", "personal", "", "a.wav");
-    const auto ownProject = DragCache::makeKey ("u1", "project", "p1", "b.wav");
-    const auto other = DragCache::makeKey ("u2", "personal", "", "a.wav");
-    const auto lookalike = DragCache::makeKey ("u1/x", "personal", "", "a.wav");
-    for (const auto& key : { own, ownProject, other, lookalike })
-        disk.storeAt (1000, key, 1);
-    const auto copyOf = [&] (const std::string& key) { return disk.folder.getChildFile (cacheName (key, ".wav")); };
-
-    disk.cache.clearUser ("u1");
-
-    EXPECT_EQ (disk.cache.getEntryCount(), 2);
-    EXPECT_FALSE (copyOf (own).exists());
-    EXPECT_FALSE (copyOf (ownProject).exists());
-    EXPECT_EQ (disk.cache.getCachedFile (other), copyOf (other));
-    EXPECT_EQ (disk.cache.getCachedFile (lookalike), copyOf (lookalike));
-
-    DragCache reloaded (disk.folder);
-    EXPECT_EQ (reloaded.getEntryCount(), 2) << "the manifest was written";
 }
 
 TEST (DragCache, ALoadRemovesThePartialCopiesLeftInItsFolderAndNothingElse)
@@ -233,18 +245,40 @@ TEST (DragCache, ALoadRemovesThePartialCopiesLeftInItsFolderAndNothingElse)
     EXPECT_TRUE (disk.folder.getChildFile ("manifest.json").existsAsFile());
 }
 
-TEST (DragCache, UnreadableManifestsStartEmptyWithoutTouchingFiles)
+TEST (DragCache, AnUnusableManifestLeavesNoCopyUncountedAndTouchesNothingElse)
 {
-    for (const auto* manifest : { "[ 1, 2 ]", R"({ "entries": [ 1 ] })", "{ not json", "",
+    // Copies whose entries are lost to an unreadable, emptied or hand-edited
+    // manifest can never be handed out; kept, they would fill the disk
+    // unseen (Options: "0 files", clear: "empty"). The load removes them,
+    // and only them.
+    const char* unreadable = nullptr;   // a manifest.json that is there but cannot be read
+    for (const auto* manifest : { "[ 1, 2 ]", R"({ "entries": [ 1 ] })", "{ not json", "", unreadable,
                                   R"({ "entries": { "k": { "localFile": "", "sizeBytes": 1e999 } } })" })
     {
+        SCOPED_TRACE (manifest != nullptr ? manifest : "unreadable");
         TempFolder temp;
         const auto folder = temp.root.getChildFile ("cache");
         ASSERT_TRUE (folder.createDirectory());
-        ASSERT_TRUE (folder.getChildFile ("manifest.json").replaceWithText (manifest));
+        const auto file = folder.getChildFile ("manifest.json");
+        ASSERT_TRUE (manifest != nullptr ? file.replaceWithText (manifest)
+                                         : file.getChildFile ("inside").createDirectory().wasOk());
+
+        const std::vector<juce::File> copies { folder.getChildFile (cacheName ("k", ".wav")),
+                                               folder.getChildFile (cacheName ("other", "")) };
+        for (const auto& copy : copies)
+            ASSERT_TRUE (copy.replaceWithText ("audio"));
+        const Bystanders bystanders (folder);
 
         DragCache cache (folder);
-        EXPECT_EQ (cache.getEntryCount(), 0) << manifest;
+
+        EXPECT_EQ (cache.getEntryCount(), 0);
+        for (const auto& copy : copies)
+            EXPECT_FALSE (copy.exists()) << copy.getFileName();
+        bystanders.expectUntouched();
+        if (manifest != nullptr)
+        {
+            EXPECT_EQ (file.loadFileAsString(), manifest) << "a load writes nothing";
+        }
     }
 }
 
@@ -532,4 +566,315 @@ TEST (DragCache, TheMessageThreadsCallsNeverWaitForACopyUnderWayAndAClearStopsIt
         disk.storeAt (5, "after", 5, "after.wav");
         EXPECT_EQ (disk.cache.getCachedFile ("after").loadFileAsString(), "after");
     }
+}
+
+//==============================================================================
+namespace
+{
+/** Writes text into file in place: the same file, from its start, as a host
+    trimming or normalising a dropped file does, some time after the cache
+    wrote it (file times may be coarser than the test is quick). */
+void editInPlace (const juce::File& file, const juce::String& text)
+{
+    {
+        juce::FileOutputStream out (file);
+        ASSERT_TRUE (out.openedOk()) << file.getFullPathName();
+        out.setPosition (0);
+        ASSERT_TRUE (out.truncate().wasOk());
+        ASSERT_TRUE (out.writeText (text, false, false, nullptr));
+    }
+    ASSERT_TRUE (file.setLastModificationTime (juce::Time::getCurrentTime() + juce::RelativeTime::seconds (2)));
+}
+
+/** A copy the cache cannot delete, as a host holding a hand-over of it open
+    makes it on Windows: here a folder in its place that is not empty. */
+void holdOpen (const juce::File& copy)
+{
+    ASSERT_TRUE (copy.deleteFile());
+    ASSERT_TRUE (copy.getChildFile ("held").create().wasOk());
+}
+
+void letGo (const juce::File& copy)
+{
+    ASSERT_TRUE (copy.getChildFile ("held").deleteFile());
+}
+
+/** How many files in folder are named as the cache names its copies. */
+int copiesIn (const juce::File& folder)
+{
+    int count = 0;
+    for (const auto& f : folder.findChildFiles (juce::File::findFiles, false, "*"))
+        count += dragdrop::cachenames::isCopyName (f.getFileName().toStdString()) ? 1 : 0;
+    return count;
+}
+
+juce::var manifestOf (const juce::File& folder)
+{
+    return juce::JSON::parse (folder.getChildFile ("manifest.json").loadFileAsString())["entries"];
+}
+} // namespace
+
+TEST (DragCache, AHitIsACopyStillAsTheCacheLeftIt)
+{
+    // A hit hands the host a hard link to the copy: a host that edits that
+    // file in place writes into the cache's copy, which must not be handed
+    // out again.
+    for (const auto* edit : { "trimmed", "NORMALISED" })
+    {
+        SCOPED_TRACE (edit);
+        EmptyCache disk;
+        disk.cache.store ("k", disk.downloaded ("take.wav", "normalised"), "e", 10);
+        const auto copy = disk.cache.getCachedFile ("k");
+        ASSERT_EQ (copy.loadFileAsString(), "normalised");
+
+        editInPlace (copy, edit);
+        LogReader log;
+
+        EXPECT_EQ (disk.cache.getCachedFile ("k"), juce::File());
+        EXPECT_FALSE (copy.exists()) << "the edited copy goes";
+        EXPECT_EQ (disk.cache.getEntryCount(), 0);
+        EXPECT_TRUE (log.contains ("DragCache: the copy of k changed since it was stored, dropping it"));
+
+        // Stored again, it is a hit again.
+        disk.cache.store ("k", disk.downloaded ("take.wav", "normalised"), "e", 10);
+        EXPECT_EQ (disk.cache.getCachedFile ("k").loadFileAsString(), "normalised");
+    }
+    {
+        // A manifest of a version that recorded no stamps: the copy as the
+        // load finds it is the one the cache knows, in this process and the next.
+        CacheFolder disk;
+        {
+            DragCache cache (disk.folder);
+        }
+        editInPlace (disk.copyA, "edited");
+        DragCache reopened (disk.folder);
+        EXPECT_EQ (reopened.getCachedFile ("Songs/abc.wav"), juce::File());
+        EXPECT_EQ (reopened.getCachedFile ("noext").loadFileAsString(), "b");
+    }
+}
+
+TEST (DragCache, AHitSetsTheTimeOfAnOldCopyAndEveryProcessKnowsItForTheCaches)
+{
+    // A copy last written a day ago: its hand-over (a hard link, sharing its
+    // time) must not look a day old to the drag folder's clean-up, so the hit
+    // sets the copy's time, which is no edit, for this process or another.
+    CacheFolder disk;
+    const auto dayAgo = juce::Time::getCurrentTime() - juce::RelativeTime::days (1);
+    ASSERT_TRUE (disk.copyA.setLastModificationTime (dayAgo));
+    DragCache first (disk.folder);
+    DragCache second (disk.folder);
+    const auto hitStart = juce::Time::getCurrentTime() - juce::RelativeTime::seconds (2);   // file times may be coarse
+
+    EXPECT_EQ (first.getCachedFile ("Songs/abc.wav"), disk.copyA);
+    EXPECT_GE (disk.copyA.getLastModificationTime(), hitStart);
+
+    EXPECT_EQ (second.getCachedFile ("Songs/abc.wav"), disk.copyA) << "without the first process's flush";
+    EXPECT_EQ (first.getCachedFile ("Songs/abc.wav"), disk.copyA);
+    EXPECT_EQ (DragCache (disk.folder).getCachedFile ("Songs/abc.wav"), disk.copyA);
+    EXPECT_EQ (disk.copyA.loadFileAsString(), "a");
+}
+
+TEST (DragCache, TwoProcessesKeepEachOthersChanges)
+{
+    // Two host processes, each with its cache over the one folder, both
+    // loaded before either changed anything; a third reads what they left.
+    struct Case
+    {
+        const char* what;
+        std::function<void (EmptyCache&, DragCache& other)> act;
+        std::set<std::string> expected;
+    };
+    const Case cases[] = {
+        { "each stores a key",
+          [] (EmptyCache& a, DragCache& b) { a.storeAt (5, "a", 1); b.store ("b", a.downloaded ("b.wav"), "e", 1); },
+          { "old", "a", "b" } },
+        { "one invalidates while the other stores",
+          [] (EmptyCache& a, DragCache& b) { a.storeAt (5, "a", 1); b.invalidate ("old"); },
+          { "a" } },
+        { "one's hit is flushed after the other stored",
+          [] (EmptyCache& a, DragCache& b) { a.now = 7; ASSERT_TRUE (a.cache.getCachedFile ("old").existsAsFile());
+                                             b.store ("b", a.downloaded ("b.wav"), "e", 1); a.cache.flushManifest(); },
+          { "old", "b" } },
+        { "one clears, then the other stores",
+          [] (EmptyCache& a, DragCache& b) { a.cache.clearAll(); b.store ("b", a.downloaded ("b.wav"), "e", 1); },
+          { "b" } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        EmptyCache a;
+        a.storeAt (1, "old", 1);
+        DragCache b (a.folder);
+
+        c.act (a, b);
+
+        DragCache third (a.folder);
+        std::set<std::string> found;
+        for (const auto& key : { "old", "a", "b" })
+            if (third.getCachedFile (key).existsAsFile())
+                found.insert (key);
+        EXPECT_EQ (found, c.expected);
+        EXPECT_EQ (third.getEntryCount(), static_cast<int> (c.expected.size()));
+
+        EXPECT_EQ (copiesIn (a.folder), static_cast<int> (c.expected.size())) << "no copy left uncounted";
+    }
+    {
+        // The hit's access time reached the file with the other's entry.
+        EmptyCache a;
+        a.storeAt (1, "old", 1);
+        DragCache b (a.folder);
+        a.now = 7;
+        ASSERT_TRUE (a.cache.getCachedFile ("old").existsAsFile());
+        b.store ("b", a.downloaded ("b.wav"), "e", 1);
+        a.cache.flushManifest();
+        EXPECT_EQ ((juce::int64) manifestOf (a.folder)["old"]["lastAccessTimeMs"], 7);
+    }
+    {
+        // settings.txt: each process's change lands onto the other's.
+        EmptyCache a;
+        DragCache b (a.folder);
+        a.cache.setPersistOnLogout (true);
+        b.setMaxCacheBytes (3LL << 20);
+        EXPECT_EQ (a.folder.getChildFile ("settings.txt").loadFileAsString(), "maxCacheMB:3\r\npersistOnLogout:true\r\n");
+        EXPECT_TRUE (b.getPersistOnLogout()) << "the other's change is taken up";
+    }
+}
+
+TEST (DragCache, TwoProcessesStoringAtOnceLoseNoEntry)
+{
+    // Two host processes' drag workers store at the same moments: each
+    // change reads manifest.json, applies its own and writes it under the
+    // lock both take, so no write drops an entry the other just wrote.
+    constexpr int perProcess = 25;
+    EmptyCache a;
+    DragCache b (a.folder);
+    std::vector<juce::File> sources;
+    for (int i = 0; i < 2 * perProcess; ++i)
+        sources.push_back (a.downloaded ("s" + juce::String (i) + ".wav"));
+
+    const auto storeEvery = [&] (DragCache& cache, int first)
+    {
+        for (int i = first; i < 2 * perProcess; i += 2)
+            cache.store ("k" + std::to_string (i), sources[(size_t) i], "e", 1);
+    };
+    std::thread other ([&] { storeEvery (b, 1); });
+    storeEvery (a.cache, 0);
+    other.join();
+
+    DragCache third (a.folder);
+    EXPECT_EQ (third.getEntryCount(), 2 * perProcess);
+    EXPECT_EQ (manifestOf (a.folder).getDynamicObject()->getProperties().size(), 2 * perProcess);
+    EXPECT_EQ (copiesIn (a.folder), 2 * perProcess) << "no copy left uncounted";
+}
+
+TEST (DragCache, ACopyThatCouldNotBeDeletedKeepsItsEntryUntilAClearDeletesIt)
+{
+    struct Case { const char* what; std::function<void (DragCache&)> remove; };
+    const Case cases[] = {
+        { "invalidate", [] (DragCache& c) { c.invalidate (DragCache::makeKey ("u1", "personal", "", "a.wav")); } },
+        { "clearAll",   [] (DragCache& c) { c.clearAll(); } },
+        { "clearUser",  [] (DragCache& c) { c.clearUser ("u1"); } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        EmptyCache disk;
+        const auto key = DragCache::makeKey ("u1", "personal", "", "a.wav");
+        disk.cache.store (key, disk.downloaded ("a.wav", "audio"), "e", 5);
+        const auto copy = disk.cache.getCachedFile (key);
+        holdOpen (copy);
+
+        c.remove (disk.cache);
+
+        EXPECT_EQ (disk.cache.getEntryCount(), 1) << "the copy is still on the disk: it is counted";
+        EXPECT_EQ (disk.cache.getTotalBytes(), 5);
+        EXPECT_EQ (disk.cache.getCachedFile (key), juce::File()) << "and never handed out";
+        EXPECT_TRUE (manifestOf (disk.folder).hasProperty (juce::String (key))) << "other processes know it too";
+
+        letGo (copy);
+        disk.cache.clearAll();
+        EXPECT_FALSE (copy.exists());
+        EXPECT_EQ (disk.cache.getEntryCount(), 0);
+        EXPECT_FALSE (manifestOf (disk.folder).hasProperty (juce::String (key)));
+    }
+}
+
+TEST (DragCache, ClearingOneUserLeavesTheOthersEntries)
+{
+    EmptyCache disk;
+    const std::string keys[] = { DragCache::makeKey ("u1", "personal", "", "a.wav"),
+                                 DragCache::makeKey ("u1", "project", "p1", "b.wav"),
+                                 DragCache::makeKey ("u10", "personal", "", "a.wav"),
+                                 DragCache::makeKey ("u1/scope:personal", "", "", "a.wav"),
+                                 DragCache::makeKey ("u1/x", "personal", "", "a.wav"),
+                                 DragCache::makeKey ("u2", "personal", "", "u1.wav") };
+    for (const auto& key : keys)
+        disk.storeAt (1, key, 1);
+    std::vector<juce::File> copies;
+    for (const auto& key : keys)
+        copies.push_back (disk.cache.getCachedFile (key));
+    LogReader log;
+
+    disk.cache.clearUser ("u1");
+
+    EXPECT_EQ (disk.cache.getEntryCount(), 4);
+    DragCache reopened (disk.folder);
+    for (size_t i = 0; i < std::size (keys); ++i)
+    {
+        const bool cleared = i < 2;
+        EXPECT_EQ (copies[i].existsAsFile(), ! cleared) << keys[i];
+        EXPECT_EQ (disk.cache.getCachedFile (keys[i]), cleared ? juce::File() : copies[i]) << keys[i];
+        EXPECT_EQ (reopened.getCachedFile (keys[i]).existsAsFile(), ! cleared) << keys[i];
+    }
+    EXPECT_EQ (reopened.getEntryCount(), 4) << "the manifest was written";
+    EXPECT_TRUE (log.contains ("DragCache: cleared the entries of one user"));
+}
+
+TEST (DragCache, AWriteThatFailsLeavesTheOldFilesAndTheCacheGoesOn)
+{
+    EmptyCache disk;
+    disk.cache.setPersistOnLogout (true);
+    disk.cache.setMaxCacheBytes (3LL << 20);
+    disk.storeAt (1, "kept", 1);
+    const auto settings = disk.folder.getChildFile ("settings.txt");
+    const auto manifest = disk.folder.getChildFile ("manifest.json");
+    const auto settingsBefore = settings.loadFileAsString();
+    const auto manifestBefore = manifest.loadFileAsString();
+    ASSERT_TRUE (manifestBefore.contains ("kept"));
+
+    {
+        // A full disk: every write fails at its last flush.
+        const wholefile::ScopedWriteSinkForTests full (juce::File ("/dev/full"));
+        LogReader log;
+
+        disk.cache.setPersistOnLogout (false);
+        disk.cache.setMaxCacheBytes (5LL << 20);
+        {
+            // What another process reads meanwhile is the old file, whole.
+            DragCache other (disk.folder);
+            EXPECT_TRUE (other.getPersistOnLogout());
+            EXPECT_EQ (other.getMaxCacheBytes(), 3LL << 20);
+        }
+        disk.storeAt (2, "new", 1);
+        disk.cache.invalidate ("kept");
+
+        EXPECT_EQ (settings.loadFileAsString(), settingsBefore);
+        EXPECT_EQ (manifest.loadFileAsString(), manifestBefore);
+        EXPECT_GE (log.count ("DragCache: could not write settings.txt"), 2);
+        EXPECT_GE (log.count ("DragCache: could not write manifest.json"), 2);
+
+        // This process goes on with what the user chose and what it did.
+        EXPECT_FALSE (disk.cache.getPersistOnLogout());
+        EXPECT_EQ (disk.cache.getMaxCacheBytes(), 5LL << 20);
+        EXPECT_EQ (disk.cache.getEntryCount(), 1);
+        EXPECT_TRUE (disk.cache.getCachedFile ("new").existsAsFile());
+    }
+
+    // The next write that succeeds brings the changes that waited.
+    disk.storeAt (3, "later", 1);
+    DragCache reopened (disk.folder);
+    EXPECT_EQ (reopened.getCachedFile ("kept"), juce::File());
+    EXPECT_TRUE (reopened.getCachedFile ("new").existsAsFile());
+    EXPECT_TRUE (reopened.getCachedFile ("later").existsAsFile());
 }

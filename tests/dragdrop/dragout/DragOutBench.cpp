@@ -22,10 +22,10 @@ int main (int argc, char** argv)
     const std::string containerUrl = argv[1];
     const std::string blobName = argv[2];
 
-    dragout::FetchContext context;
-    context.cache = std::make_shared<DragCache> (juce::File (argv[3]));
+    DragCache cache { juce::File (argv[3]) };   // outlives the fetch: drained below
+    dragout::FetchContext context (cache);
     context.dragFolder = juce::File (argv[4]);
-    context.findReadGrant = [containerUrl] (const std::string&, const std::string&, std::string& url, std::string& prefix)
+    context.findReadGrant = [containerUrl] (const ScopeKey&, std::string& url, std::string& prefix)
     {
         url = containerUrl;
         prefix.clear();
@@ -34,11 +34,11 @@ int main (int argc, char** argv)
 
     dragout::DragOutService service (context);
     const auto user = std::make_shared<backend::SignedInUser> ("google", "bench-user", "bench@quillmere.test", "token");
-    const dragout::DragOutRequest request { user, "personal", "", blobName, "bench.bin", 50LL << 20 };
+    const dragout::DragOutRequest request { user, ScopeKey::personal(), blobName, "bench.bin", 50LL << 20 };
 
     const auto start = juce::Time::getMillisecondCounterHiRes();
     service.begin (request);
-    const auto file = service.awaitFile (request.sizeBytes);
+    const auto file = service.awaitFile (request.sizeBytes).file;
     const auto elapsed = juce::Time::getMillisecondCounterHiRes() - start;
 
     // The cache takes its copy after the file is ready: let it finish.

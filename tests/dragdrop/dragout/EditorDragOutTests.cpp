@@ -1,7 +1,8 @@
 // A file row dragged out of a signed-in editor: the drag's start fetches the
 // blob with the Files page's cached read grant, leaving the window hands the
 // host a file in a drag folder of its own; a fetch that cannot finish leaves
-// the page's status text; nothing starts while a native drag is under way.
+// the page's status text saying why; nothing starts while a native drag is
+// under way.
 
 #include "SessionTestSupport.h"
 
@@ -140,7 +141,7 @@ TEST_F (EditorDragOut, ARowLeavingTheWindowHandsTheHostItsFileInADragFolderOfIts
     perDrag.deleteRecursively();
 }
 
-TEST_F (EditorDragOut, AFetchThatCannotFinishLeavesTheNotReadyStatus)
+TEST_F (EditorDragOut, AFetchThatEndsWithoutAFileSaysSoAndTheNextDragFetchesAnew)
 {
     upload ("kick.wav", "kick drum");
     LogReader log;
@@ -151,6 +152,7 @@ TEST_F (EditorDragOut, AFetchThatCannotFinishLeavesTheNotReadyStatus)
     // The same row's description, naming a blob that is not there.
     auto description = row->getDragSourceDescription();
     description["items"][0].getDynamicObject()->setProperty ("blobPath", "gone.wav");
+    description["items"][0].getDynamicObject()->setProperty ("itemName", "gone.wav");
     const auto details = detailsOf (description);
 
     editor->dragOperationStarted (details);
@@ -158,11 +160,22 @@ TEST_F (EditorDragOut, AFetchThatCannotFinishLeavesTheNotReadyStatus)
     bool canMove = true;
     EXPECT_FALSE (editor->shouldDropFilesWhenDraggedExternally (details, offered, canMove));
 
-    EXPECT_TRUE (pumpUntil ([&] { return files->getStatusText() == dragout::DragOutService::notReadyStatusText; }))
-        << files->getStatusText();
-    EXPECT_TRUE (log.contains ("External drag: file not ready, cancelling drag (next attempt will be instant)"));
+    const auto failed = dragout::DragOutService::failedStatusText ("the download failed");
+    EXPECT_TRUE (pumpUntil ([&] { return files->getStatusText() == failed; })) << files->getStatusText();
+    EXPECT_TRUE (log.contains ("External drag: the fetch failed (the download failed), cancelling drag"));
     EXPECT_FALSE (log.contains (dragStartedMarker));
     editor->dragOperationEnded (details);
+
+    // The blob is there now: the next drag of the row fetches it and hands it over.
+    upload ("gone.wav", "back again");
+    editor->dragOperationStarted (details);
+    EXPECT_FALSE (editor->shouldDropFilesWhenDraggedExternally (details, offered, canMove));
+    ASSERT_TRUE (pumpUntil ([&] { return ! NativeDragDrop::isDragInProgress() && log.contains (dragStartedMarker); }))
+        << log.text();
+    const auto file = handedOverFile (log);
+    EXPECT_EQ (file.loadFileAsString(), "back again");
+    editor->dragOperationEnded (details);
+    file.getParentDirectory().deleteRecursively();
 }
 
 TEST_F (EditorDragOut, NothingStartsWhileANativeDragIsUnderWay)

@@ -127,12 +127,12 @@ TEST (DragOutWait, CeilingGrowsWithTheFileSize)
         EXPECT_EQ (DragOutService::waitCeilingMs (c.size), c.ceilingMs) << c.size;
 }
 
-TEST (DragOutRequest, OnlyTheFirstItemWhenItIsAFileWithABlobPath)
+TEST (DragOutRequest, OnlyTheFirstItemWhenItIsAFileWithABlobPathOfANamedScope)
 {
-    const auto description = [] (const juce::String& itemsJson)
+    const auto description = [] (const juce::String& itemsJson, const juce::String& scope = R"("project")")
     {
-        return juce::JSON::parse (R"({ "items": )" + itemsJson
-                                  + R"(, "sourceScope": "project", "sourceProjectId": "p1", "itemCount": 1 })");
+        return juce::JSON::parse (R"({ "items": )" + itemsJson + R"(, "sourceScope": )" + scope
+                                  + R"(, "sourceProjectId": "p1", "itemCount": 1 })");
     };
 
     auto request = DragOutRequest::fromDescription (
@@ -141,8 +141,7 @@ TEST (DragOutRequest, OnlyTheFirstItemWhenItIsAFileWithABlobPath)
     ASSERT_TRUE (request.has_value());
     EXPECT_EQ (request->blobPath, "Mix/a.wav");
     EXPECT_EQ (request->itemName, "a.wav");
-    EXPECT_EQ (request->scope, "project");
-    EXPECT_EQ (request->projectId, "p1");
+    EXPECT_EQ (request->scope, ScopeKey::project ("p1"));
     EXPECT_EQ (request->user, nullptr) << "the drag's user is the caller's to give";
     EXPECT_EQ (request->sizeBytes, 12345678901LL);
 
@@ -156,4 +155,9 @@ TEST (DragOutRequest, OnlyTheFirstItemWhenItIsAFileWithABlobPath)
         EXPECT_FALSE (DragOutRequest::fromDescription (description (items)).has_value()) << items;
 
     EXPECT_FALSE (DragOutRequest::fromDescription ({}).has_value());
+
+    const auto file = R"([ { "blobPath": "a.wav", "isFolder": false, "itemName": "a.wav" } ])";
+    for (const auto* scope : { R"("")", R"("Personal")", R"("both")", R"(null)" })
+        EXPECT_FALSE (DragOutRequest::fromDescription (description (file, scope)).has_value()) << scope;
+    EXPECT_EQ (DragOutRequest::fromDescription (description (file, R"("shared")"))->scope, ScopeKey::shared());
 }

@@ -114,22 +114,28 @@ protected:
         return user;
     }
 
-    FetchContext context()
+    void TearDown() override
     {
-        FetchContext c;
+        // The fetches use the cache by reference: none may outlive it.
+        EXPECT_TRUE (fetchesEnded());
+    }
+
+    FetchContext context() { return contextOver (cache); }
+
+    /** The context of a service whose fetches use that cache. */
+    FetchContext contextOver (DragCache& over)
+    {
+        FetchContext c (over);
         c.dragFolder = dragFolder;
-        c.cache = cache;
-        c.findReadGrant = [this] (const std::string& scope, const std::string& projectId,
-                                  std::string& sasUrl, std::string& prefix)
+        c.findReadGrant = [this] (const ScopeKey& scope, std::string& sasUrl, std::string& prefix)
         {
-            if (! grantsCached || scope != "personal" || ! projectId.empty())
+            if (! grantsCached || ! scope.isPersonal())
                 return false;
             sasUrl = signedIn->readGrant.sasUrl;
             prefix = signedIn->readGrant.prefix;
             return true;
         };
-        c.requestReadGrant = [this] (const backend::UserRef&, const std::string&, const std::string&,
-                                     std::function<void (bool)> done)
+        c.requestReadGrant = [this] (const backend::UserRef&, const ScopeKey&, std::function<void (bool)> done)
         {
             JUCE_ASSERT_MESSAGE_THREAD
             ++grantRequests;
@@ -151,11 +157,11 @@ protected:
     {
         auto c = context();
         c.findReadGrant = [inner = c.findReadGrant, &lookupStarted, &release]
-            (const std::string& scope, const std::string& projectId, std::string& sasUrl, std::string& prefix)
+            (const ScopeKey& scope, std::string& sasUrl, std::string& prefix)
         {
             lookupStarted.signal();
             release.wait (10000);
-            return inner (scope, projectId, sasUrl, prefix);
+            return inner (scope, sasUrl, prefix);
         };
         return c;
     }
@@ -165,7 +171,7 @@ protected:
     {
         auto c = context();
         c.findReadGrant = [url = server.getBaseUrl() + "/box?sv=2021-08-06&sig=c2ln"]
-            (const std::string&, const std::string&, std::string& sasUrl, std::string& prefix)
+            (const ScopeKey&, std::string& sasUrl, std::string& prefix)
         {
             sasUrl = url;
             prefix = "user/";
@@ -176,14 +182,14 @@ protected:
 
     DragOutRequest request (const std::string& blobPath, const juce::String& itemName, juce::int64 size = 16) const
     {
-        return { signedIn->user, "personal", "", blobPath, itemName, size };
+        return { signedIn->user, ScopeKey::personal(), blobPath, itemName, size };
     }
 
     /** Starts a drag of the row and waits, as a drag leaving the window does. */
     juce::File drag (DragOutService& service, const DragOutRequest& row)
     {
         EXPECT_TRUE (service.begin (row));
-        return settled (service.awaitFile (row.sizeBytes));
+        return settled (service.awaitFile (row.sizeBytes).file);
     }
 
     /** A fetch hands its file over before it records it in the cache, which
@@ -202,7 +208,7 @@ protected:
     {
         EXPECT_TRUE (service.begin (row));
         EXPECT_TRUE (pumpUntil ([&] { return service.getState()->preDownloadReady.load(); }));
-        return settled (service.awaitFile (row.sizeBytes));
+        return settled (service.awaitFile (row.sizeBytes).file);
     }
 
     /** Waits for every fetch thread to end; true when none had to be let go. */
@@ -223,7 +229,7 @@ protected:
 
     TempFolder temp;
     juce::File dragFolder = temp.root.getChildFile ("quelby_drag");
-    std::shared_ptr<DragCache> cache = std::make_shared<DragCache> (temp.root.getChildFile ("cache"));
+    DragCache cache { temp.root.getChildFile ("cache") };
 };
 } // namespace
 
@@ -239,15 +245,15 @@ TEST_F (PreDownload, AFirstDragDownloadsIntoItsOwnFolderAndFillsTheCache)
     EXPECT_EQ (file.loadFileAsString(), "first take");
     EXPECT_EQ (file.getFileName(), "take one.wav");
     EXPECT_EQ (file.getParentDirectory().getParentDirectory(), dragFolder);
-    EXPECT_EQ (cache->getEntryCount(), 1);
-    EXPECT_FALSE (cache->getCachedEtag (request ("Songs/take one.wav", "").cacheKey()).empty());
+    EXPECT_EQ (cache.getEntryCount(), 1);
+    EXPECT_FALSE (cache.getCachedEtag (request ("Songs/take one.wav", "").cacheKey()).empty());
     EXPECT_TRUE (log.contains ("Pre-download completed in "));
     EXPECT_TRUE (service.getState()->preDownloadReady.load());
     EXPECT_FALSE (service.getState()->preDownloadInProgress.load());
 
     service.end();
     EXPECT_FALSE (service.getState()->preDownloadReady.load());
-    EXPECT_EQ (service.awaitFile (16), juce::File());
+    EXPECT_EQ (service.awaitFile (16).file, juce::File());
 }
 
 TEST_F (PreDownload, ASecondDragIsServedFromTheCacheWithoutTouchingTheFirstFile)
@@ -282,7 +288,7 @@ TEST_F (PreDownload, AChangedBlobIsDownloadedAgain)
     EXPECT_TRUE (log.contains ("Pre-download completed in "));
     EXPECT_EQ (second.loadFileAsString(), "new!");
     EXPECT_EQ (first.loadFileAsString(), "old");
-    EXPECT_EQ (cache->getCachedFile (request ("loop.wav", "").cacheKey()).loadFileAsString(), "new!");
+    EXPECT_EQ (cache.getCachedFile (request ("loop.wav", "").cacheKey()).loadFileAsString(), "new!");
 }
 
 TEST_F (PreDownload, ACachedCopyWithoutACachedGrantIsCheckedWithAFreshOneOrElseUsedUnchecked)
@@ -294,7 +300,7 @@ TEST_F (PreDownload, ACachedCopyWithoutACachedGrantIsCheckedWithAFreshOneOrElseU
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.handedOut);
-        cache->clearAll();
+        cache.clearAll();
         grantsCached = true;
         grantRequests = 0;
         a.upload ("loop.wav", "v1");
@@ -349,7 +355,7 @@ TEST_F (PreDownload, ADropNeverWaitsForAGrantOnlyTheMessageThreadCouldDeliver)
             ASSERT_TRUE (pumpUntil ([&] { return grantRequests == 1; }));
         }
 
-        const auto file = service.awaitFile (row.sizeBytes);
+        const auto file = service.awaitFile (row.sizeBytes).file;
         const auto ticksBefore = ticks.count();
         pumpUntil ([&] { return ticks.count() >= ticksBefore + 3; });
 
@@ -373,7 +379,7 @@ TEST_F (PreDownload, AFetchWhoseUserEndedWritesNothingIntoTheCacheAndAsksForNoGr
     for (const bool copyCached : { true, false })
     {
         SCOPED_TRACE (copyCached ? "copy cached" : "nothing cached");
-        cache->clearAll();
+        cache.clearAll();
         a.user = std::make_shared<backend::SignedInUser> ("microsoft", a.id, "a@quillmere.test", a.token);
         a.upload ("mine.wav", "mine");
         grantsCached = true;
@@ -393,7 +399,7 @@ TEST_F (PreDownload, AFetchWhoseUserEndedWritesNothingIntoTheCacheAndAsksForNoGr
         DragOutService service (fetchContext);
         ASSERT_TRUE (service.begin (request ("mine.wav", "mine.wav")));
         ASSERT_TRUE (lookupStarted.wait (10000));
-        const auto cacheBefore = listing (cache->getFolder());
+        const auto cacheBefore = listing (cache.getFolder());
         const auto dragFolderBefore = listing (dragFolder);
 
         a.user->end();
@@ -402,14 +408,14 @@ TEST_F (PreDownload, AFetchWhoseUserEndedWritesNothingIntoTheCacheAndAsksForNoGr
         // The message loop runs meanwhile: a grant request posted would be asked.
         ASSERT_TRUE (pumpUntil ([] { return backend::ModuleThreads::getInstance().getRunningCount() == 0; }));
         EXPECT_EQ (grantRequests, 0);
-        EXPECT_EQ (listing (cache->getFolder()), cacheBefore);
-        EXPECT_EQ (cache->getEntryCount(), copyCached ? 1 : 0);
+        EXPECT_EQ (listing (cache.getFolder()), cacheBefore);
+        EXPECT_EQ (cache.getEntryCount(), copyCached ? 1 : 0);
         EXPECT_EQ (listing (dragFolder), dragFolderBefore);
         EXPECT_FALSE (service.getState()->preDownloadReady.load());
 
         // A drop of that drag gets nothing, and at once: nothing will come.
         const auto start = std::chrono::steady_clock::now();
-        EXPECT_EQ (service.awaitFile (16), juce::File());
+        EXPECT_EQ (service.awaitFile (16).file, juce::File());
         EXPECT_LT (std::chrono::steady_clock::now() - start, std::chrono::seconds (1));
     }
 }
@@ -421,7 +427,7 @@ TEST_F (PreDownload, ACopyWithAnEmptyRecordedEtagIsDownloadedAgain)
     ASSERT_TRUE (drag (service, request ("loop.wav", "loop.wav")).existsAsFile());
 
     const auto key = request ("loop.wav", "").cacheKey();
-    cache->store (key, cache->getCachedFile (key), "", 2);
+    cache.store (key, cache.getCachedFile (key), "", 2);
     LogReader log;
     EXPECT_EQ (drag (service, request ("loop.wav", "loop.wav")).loadFileAsString(), "v1");
     EXPECT_TRUE (log.contains ("ETag mismatch (cached=, remote="));
@@ -431,19 +437,129 @@ TEST_F (PreDownload, AFileHandedOverFromTheCacheAgesFromTheDrag)
 {
     // The drag folder's clean-up deletes files by their modification time.
     a.upload ("old take.wav", "take");
-    DragOutService service (context());
-    ASSERT_TRUE (dragWhilePumping (service, request ("old take.wav", "old take.wav")).existsAsFile());
-    service.end();
+    {
+        DragOutService filler (context());
+        ASSERT_TRUE (dragWhilePumping (filler, request ("old take.wav", "old take.wav")).existsAsFile());
+    }
 
+    // A copy stored a month ago, in a manifest of a version that recorded no
+    // copy times: the cache takes the copy as it finds it.
     const auto monthAgo = juce::Time::getCurrentTime() - juce::RelativeTime::days (30);
-    ASSERT_TRUE (cache->getCachedFile (request ("old take.wav", "").cacheKey()).setLastModificationTime (monthAgo));
-    const auto dragStart = juce::Time::getCurrentTime() - juce::RelativeTime::seconds (2);   // file times may be coarse
+    ASSERT_TRUE (cache.getCachedFile (request ("old take.wav", "").cacheKey()).setLastModificationTime (monthAgo));
+    const auto manifest = cache.getFolder().getChildFile ("manifest.json");
+    auto parsed = juce::JSON::parse (manifest.loadFileAsString());
+    for (const auto& entry : parsed["entries"].getDynamicObject()->getProperties())
+        for (const auto* field : { "copyBytes", "copyModifiedUs" })
+        {
+            ASSERT_TRUE (entry.value.hasProperty (field));
+            entry.value.getDynamicObject()->removeProperty (field);
+        }
+    ASSERT_TRUE (manifest.replaceWithText (juce::JSON::toString (parsed)));
+    DragCache reopened (cache.getFolder());
 
+    DragOutService service (contextOver (reopened));
+    const auto dragStart = juce::Time::getCurrentTime() - juce::RelativeTime::seconds (2);   // file times may be coarse
     LogReader log;
     const auto handedOut = drag (service, request ("old take.wav", "old take.wav"));
     ASSERT_TRUE (log.contains ("dragOperationStarted: cache hit in "));
     EXPECT_GE (handedOut.getLastModificationTime(), dragStart);
     EXPECT_EQ (handedOut.loadFileAsString(), "take");
+
+    // The time the hit gave the copy is the cache's own: the next drag is a hit too.
+    EXPECT_EQ (drag (service, request ("old take.wav", "old take.wav")).loadFileAsString(), "take");
+    EXPECT_EQ (log.count ("dragOperationStarted: cache hit in "), 2);
+}
+
+TEST_F (PreDownload, AHostsEditOfAHandedOverFileNeverReachesTheNextDrag)
+{
+    // A hit hands the host a hard link to the cache's copy. A host that
+    // trims or normalises the dropped file in place writes into that copy.
+    a.upload ("vocal.wav", "the stored take");
+    DragOutService service (context());
+    ASSERT_TRUE (dragWhilePumping (service, request ("vocal.wav", "vocal.wav")).existsAsFile());
+
+    struct Case { const char* edit; juce::String content; };
+    for (const auto& c : { Case { "normalised, same size", "THE STORED TAKE" }, Case { "trimmed", "stored" } })
+    {
+        SCOPED_TRACE (c.edit);
+        LogReader log;
+        const auto handedOver = drag (service, request ("vocal.wav", "vocal.wav"));
+        ASSERT_TRUE (log.contains ("dragOperationStarted: cache hit in "));
+        {
+            juce::FileOutputStream out (handedOver);   // in place: the same file, written from its start
+            ASSERT_TRUE (out.openedOk());
+            out.setPosition (0);
+            ASSERT_TRUE (out.truncate().wasOk() && out.writeText (c.content, false, false, nullptr));
+        }
+        // Some time after the download (file times may be coarser than the test is quick).
+        ASSERT_TRUE (handedOver.setLastModificationTime (juce::Time::getCurrentTime() + juce::RelativeTime::seconds (2)));
+        ASSERT_EQ (handedOver.loadFileAsString(), c.content);
+
+        const auto next = drag (service, request ("vocal.wav", "vocal.wav"));
+        EXPECT_EQ (next.loadFileAsString(), "the stored take");
+        EXPECT_TRUE (log.contains ("Pre-download completed in ")) << "fetched again";
+        EXPECT_EQ (handedOver.loadFileAsString(), c.content) << "the host's file stays as the host made it";
+    }
+}
+
+TEST_F (PreDownload, AFetchThatEndsWithoutAFileSaysWhyAndTheNextDragFetchesAnew)
+{
+    a.upload ("kick.wav", "kick");
+    struct Case
+    {
+        const char* what;
+        std::function<void (FetchContext&)> breakIt;
+        juce::String failure;
+    };
+    const Case cases[] = {
+        { "no read grant", [this] (FetchContext&) { grantsCached = false; }, "no access to its storage" },
+        { "the drag folder refuses the write", [this] (FetchContext&) { ASSERT_TRUE (dragFolder.replaceWithText ("a file")); },
+          "the temporary drag folder cannot be written" },
+        { "the download fails", [] (FetchContext& c)
+          {
+              c.findReadGrant = [] (const ScopeKey&, std::string& sasUrl, std::string& prefix)
+              {
+                  sasUrl = "http://127.0.0.1:" + std::to_string (LoopbackHttpServer::findClosedPort()) + "/box?sig=c2ln";
+                  prefix = "user/";
+                  return true;
+              };
+          }, "the download failed" },
+        { "the fetch throws", [] (FetchContext& c)
+          {
+              c.findReadGrant = [] (const ScopeKey&, std::string&, std::string&) -> bool { throw std::runtime_error ("disk on fire"); };
+          }, "an unexpected error" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        cache.clearAll();
+        grantsCached = true;
+        dragFolder.deleteRecursively();
+        auto broken = context();
+        c.breakIt (broken);
+        LogReader log;
+
+        {
+            DragOutService service (broken);
+            ASSERT_TRUE (service.begin (request ("kick.wav", "kick.wav")));
+            const auto start = std::chrono::steady_clock::now();
+            const auto awaited = service.awaitFile (16);
+            EXPECT_EQ (awaited.file, juce::File());
+            EXPECT_EQ (awaited.failure, c.failure);
+            EXPECT_LT (std::chrono::steady_clock::now() - start, std::chrono::seconds (2)) << "the drop waited for nothing";
+        }
+        if (juce::String (c.what) == "the fetch throws")
+        {
+            EXPECT_TRUE (log.contains ("Pre-download failed: disk on fire"));
+        }
+
+        // The cause gone, the next drag fetches anew.
+        grantsCached = true;
+        dragFolder.deleteFile();
+        DragOutService service (context());
+        EXPECT_EQ (drag (service, request ("kick.wav", "kick.wav")).loadFileAsString(), "kick");
+    }
 }
 
 TEST_F (PreDownload, ASecondUserNeverGetsTheFirstUsersCopy)
@@ -461,7 +577,7 @@ TEST_F (PreDownload, ASecondUserNeverGetsTheFirstUsersCopy)
 
     grantsCached = true;
     EXPECT_EQ (dragWhilePumping (service, request ("Mix/final.wav", "final.wav")).loadFileAsString(), "user b");
-    EXPECT_EQ (cache->getEntryCount(), 2);
+    EXPECT_EQ (cache.getEntryCount(), 2);
 }
 
 TEST_F (PreDownload, HostileItemNamesStayInsideTheDragFolder)
@@ -548,18 +664,18 @@ TEST_F (PreDownload, ACancelledFetchWritesNothingIntoAClearedCacheOrTheDragFolde
         ASSERT_TRUE (lookupStarted.wait (10000));
 
         service.cancelFetches();
-        cache->clearAll();
-        ASSERT_TRUE (cache->getFolder().deleteRecursively());
+        cache.clearAll();
+        ASSERT_TRUE (cache.getFolder().deleteRecursively());
         ASSERT_TRUE (dragFolder.deleteRecursively());
         release.signal();
 
         ASSERT_TRUE (fetchesEnded());
-        EXPECT_FALSE (cache->getFolder().exists());
+        EXPECT_FALSE (cache.getFolder().exists());
         EXPECT_FALSE (dragFolder.exists());
-        EXPECT_EQ (cache->getEntryCount(), 0);
+        EXPECT_EQ (cache.getEntryCount(), 0);
         EXPECT_FALSE (service.getState()->preDownloadReady.load());
         EXPECT_FALSE (service.getState()->preDownloadInProgress.load());
-        EXPECT_EQ (service.awaitFile (16), juce::File());
+        EXPECT_EQ (service.awaitFile (16).file, juce::File());
 
         // The service fetches again for the next drag.
         EXPECT_EQ (drag (service, request ("mine.wav", "mine.wav")).loadFileAsString(), "mine");
@@ -592,7 +708,7 @@ TEST_F (PreDownload, ADownloadUnderWayStopsInsideItsRequestWhenCancelledOrDraine
         EXPECT_LT (std::chrono::steady_clock::now() - start, std::chrono::seconds (2));
 
         EXPECT_FALSE (service.getState()->preDownloadReady.load());
-        EXPECT_EQ (cache->getEntryCount(), 0);
+        EXPECT_EQ (cache.getEntryCount(), 0);
         EXPECT_EQ (dragFolder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
     }
 }
