@@ -4,9 +4,11 @@
 // provider, which rotates refresh tokens and refuses a spent one. One
 // refresh reaches the provider; the other process takes the record it left.
 
+#include "RefreshedTokens.h"
 #include "StandInControl.h"
 #include "TempFolder.h"
 #include "TokenStorage.h"
+#include "UnixClock.h"
 
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
@@ -50,14 +52,11 @@ TEST (CredentialAcrossProcesses, TwoProcessesRestoringFromOneExpiredRecordRefres
     TokenStorage store;
     store.deleteAllTokens();
 
-    OAuthResult expired;
-    expired.success = true;
-    expired.accessToken = issued.accessToken;
-    expired.refreshToken = issued.refreshToken;
-    expired.userId = issued.userId;
-    expired.email = issued.email;
-    expired.expiresIn = 0;
-    ASSERT_TRUE (store.saveToken (expired, OAuthProvider::microsoft));
+    // Expired as it is saved.
+    const auto now = auth::currentUnixSeconds();
+    const StoredToken expired { issued.userId, issued.email, issued.accessToken, issued.refreshToken, {}, now,
+                                OAuthProvider::microsoft };
+    ASSERT_TRUE (store.saveToken (auth::tokensOfRecord (expired, now), OAuthProvider::microsoft));
 
     // Each refresh waits at the provider, so that the second process reads
     // the record while the first one's refresh is still under way.
