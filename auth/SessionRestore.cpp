@@ -32,14 +32,15 @@ std::int64_t processSessionExpiry (OAuthProvider provider, std::int64_t expiresA
     return provider == OAuthProvider::github ? 0 : expiresAt;
 }
 
-RestoredSession restoreSession (const ProcessSession& processSession, TokenStore& store, const UnixClock& now)
+RestoredSession restoreSession (const ProcessSession& processSession, TokenStore& store, const UnixClock& now,
+                                const std::function<bool (OAuthProvider, const std::function<void()>&)>& ifUnlocked)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
     auto& log = Logger::getInstance();
 
     if (! processSession.isUsable())
-        return restoreFromStore (store, now(), std::nullopt);
+        return restoreFromStore (store, now(), std::nullopt, ifUnlocked);
 
     // An adopted token is judged like a stored one: one that runs out within
     // the margin is left to the stored credential, which can be refreshed,
@@ -50,7 +51,8 @@ RestoredSession restoreSession (const ProcessSession& processSession, TokenStore
     {
         log.info ("Process session token expired, checking the stored credential of its user");
         return restoreFromStore (store, currentTime,
-                                 ExpectedUser { TokenStorage::stringToProvider (processSession.provider), processSession.userId });
+                                 ExpectedUser { TokenStorage::stringToProvider (processSession.provider), processSession.userId },
+                                 ifUnlocked);
     }
 
     log.info ("Restoring session from process memory: " + capForLog (processSession.email));
@@ -63,12 +65,41 @@ RestoredSession restoreSession (const ProcessSession& processSession, TokenStore
     return session;
 }
 
-RestoredSession restoreFromStore (TokenStore& store, std::int64_t now, const std::optional<ExpectedUser>& expected)
+RestoredSession restoreFromStore (TokenStore& store, std::int64_t now, const std::optional<ExpectedUser>& expected,
+                                  const std::function<bool (OAuthProvider, const std::function<void()>&)>& ifUnlocked)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
     auto& log = Logger::getInstance();
     RestoredSession session;
+
+    // Deletes the record read as dead, unless another editor or process is
+    // working on it now or it changed since: then it is left as it is.
+    const auto deleteDead = [&store, &ifUnlocked, &log] (OAuthProvider provider, const StoredToken& dead,
+                                                         const std::string& deletedLine, const std::string& failedLine)
+    {
+        const auto remove = [&]
+        {
+            const auto again = store.readToken (provider);
+            if (again.found() && (again.record.userId != dead.userId || again.record.accessToken != dead.accessToken
+                                  || again.record.refreshToken != dead.refreshToken))
+            {
+                log.info ("Keychain token for provider: " + TokenStorage::providerToString (provider)
+                          + " changed meanwhile, left as it is");
+                return;
+            }
+            if (store.deleteToken (provider))
+                log.info (deletedLine);
+            else
+                log.error (failedLine);
+        };
+
+        if (! ifUnlocked)
+            remove();
+        else if (! ifUnlocked (provider, remove))
+            log.info ("Keychain token for provider: " + TokenStorage::providerToString (provider)
+                      + " is in use by another editor or process, left as it is");
+    };
 
     const std::vector<OAuthProvider> inOrder { OAuthProvider::google, OAuthProvider::github,
                                                OAuthProvider::discord, OAuthProvider::microsoft };
@@ -104,10 +135,8 @@ RestoredSession restoreFromStore (TokenStore& store, std::int64_t now, const std
         if (record.userId.empty())
         {
             // Deleted now, as a dead record is: nothing could tell whose it is.
-            if (store.deleteToken (provider))
-                log.info ("Keychain token without a user id, deleted");
-            else
-                log.error ("Keychain token without a user id could not be deleted");
+            deleteDead (provider, record, "Keychain token without a user id, deleted",
+                        "Keychain token without a user id could not be deleted");
             return session;
         }
 
@@ -138,10 +167,8 @@ RestoredSession restoreFromStore (TokenStore& store, std::int64_t now, const std
         else
         {
             // Deleted now, so the next editor does not find it again.
-            if (store.deleteToken (provider))
-                log.info ("Keychain token expired with no refresh token, deleted");
-            else
-                log.error ("Keychain token expired with no refresh token, and could not be deleted");
+            deleteDead (provider, record, "Keychain token expired with no refresh token, deleted",
+                        "Keychain token expired with no refresh token, and could not be deleted");
         }
 
         return session;

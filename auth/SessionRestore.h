@@ -5,6 +5,7 @@
 #include "TokenStore.h"
 #include "UnixClock.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -62,7 +63,8 @@ struct ExpectedUser
     Without a usable process session the stored records of Google, GitHub,
     Discord and Microsoft are tried in that order (restoreFromStore). Message
     thread only. */
-RestoredSession restoreSession (const ProcessSession& processSession, TokenStore& store, const UnixClock& now);
+RestoredSession restoreSession (const ProcessSession& processSession, TokenStore& store, const UnixClock& now,
+                                const std::function<bool (OAuthProvider, const std::function<void()>&)>& ifUnlocked = {});
 
 /** The restore's step over the store: the records are read in turn (only the
     expected user's provider's when there is one) and the first one found
@@ -74,6 +76,13 @@ RestoredSession restoreSession (const ProcessSession& processSession, TokenStore
     the expected one is left as it is. A store that does not answer ends the
     restore signed out with nothing deleted: the record that would decide is
     not known. Every read and deletion of the restore happens in this one
-    call. Message thread only. */
-RestoredSession restoreFromStore (TokenStore& store, std::int64_t now, const std::optional<ExpectedUser>& expected);
+    call. Message thread only.
+
+    ifUnlocked(provider, fn) runs fn at once under the provider's
+    credential lock when nobody holds it, and answers whether it ran; it
+    never waits. A record is deleted only that way, read again first: a
+    record another editor or process is working on (a refresh under way) is
+    left to it. Empty: nobody else works on the store. */
+RestoredSession restoreFromStore (TokenStore& store, std::int64_t now, const std::optional<ExpectedUser>& expected,
+                                  const std::function<bool (OAuthProvider, const std::function<void()>&)>& ifUnlocked = {});
 } // namespace auth

@@ -27,7 +27,8 @@
     is failed; a header whose parts are missing or do not belong to it is an
     unreadable record, none.
 
-    Message thread only. Nothing throws for a refused write, a store that
+    Any thread: the object keeps nothing, and the session's steps over a
+    credential run one at a time on their own threads. Nothing throws for a refused write, a store that
     does not answer, a missing or unreadable record, or a stored number that
     does not read as one. */
 class TokenStorage : public auth::TokenStore

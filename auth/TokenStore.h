@@ -43,7 +43,9 @@ struct TokenRead
 };
 
 /** Where the session code keeps one StoredToken per provider. TokenStorage is
-    the real one; tests use an in-memory store. Message thread only. */
+    the real one; tests use an in-memory store. The session's steps over a
+    record run on threads of their own, one at a time per provider
+    (CredentialLocking), so a store is used from any thread. */
 class TokenStore
 {
 public:

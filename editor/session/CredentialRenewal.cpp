@@ -4,6 +4,54 @@
 #include "RefreshedTokens.h"
 #include "SessionRestore.h"
 
+namespace
+{
+/** What a renewal found in the store: the landing, or the refresh token to
+    spend. */
+struct Read
+{
+    std::optional<RefreshLanding> landing;
+    std::string refreshToken;
+    CredentialLocking::Held held;   // kept for the refresh
+};
+
+RefreshLanding landed (RefreshLanding::Outcome outcome, std::string error = {})
+{
+    RefreshLanding landing;
+    landing.outcome = outcome;
+    landing.error = std::move (error);
+    return landing;
+}
+
+/** The record read again; under the credential's lock, on its thread. */
+Read readForRefresh (auth::TokenStore& store, const CredentialOwner& owner, const std::string& tokenInHand,
+                     std::int64_t nowSeconds)
+{
+    Read read;
+    auto& flights = RefreshFlights::forProcess();
+    const auto own = readOwnCredential (store, owner, flights.unsavedFor (owner.provider), nowSeconds);
+    flights.keepUnsaved (owner.provider, own.unsaved);
+
+    // Nothing is known about the record: it may well still be theirs.
+    if (own.ownership == CredentialOwner::Ownership::unknown)
+        read.landing = landed (RefreshLanding::Outcome::failedForNow, "The credential store could not be read");
+    else if (own.ownership != CredentialOwner::Ownership::own)
+        read.landing = landed (RefreshLanding::Outcome::notTheirs, "The stored credential is no longer this user's");
+    else if (own.record.accessToken != tokenInHand && auth::isUsableWithoutRefresh (own.record, nowSeconds))
+    {
+        Logger::getInstance().info ("Access token already renewed for provider: " + owner.providerName);
+        read.landing = landed (RefreshLanding::Outcome::renewed);
+        read.landing->tokens = auth::tokensOfRecord (own.record, nowSeconds);
+    }
+    else if (own.record.refreshToken.empty())
+        read.landing = landed (RefreshLanding::Outcome::failedForNow, "No refresh token is stored for this sign-in");
+    else
+        read.refreshToken = own.record.refreshToken;
+
+    return read;
+}
+} // namespace
+
 CredentialRenewal::CredentialRenewal (StoredCredential& c, ProcessSession& session, std::shared_ptr<SessionClock> k, Hooks h)
     : credential (c), processSession (session), clock (std::move (k)), hooks (std::move (h))
 {
@@ -36,55 +84,43 @@ void CredentialRenewal::refresh (const CredentialOwner& owner, const std::string
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    auto& log = Logger::getInstance();
     auto wrapped = ifAlive (aliveFlag, std::move (onLanded));
     const auto nowSeconds = clock->nowMs() / 1000;
 
-    auto& flights = RefreshFlights::forProcess();
-    const auto own = readOwnCredential (*credential.getStore(), owner, flights.unsavedFor (owner.provider), nowSeconds);
-    flights.keepUnsaved (owner.provider, own.unsaved);
+    // The record is read under the credential's lock, off the message
+    // thread; when it must be refreshed, the lock stays taken until the
+    // provider's answer is settled, so no other editor or process spends
+    // the same refresh token meanwhile.
+    Read notRun;
+    notRun.landing = landed (RefreshLanding::Outcome::failedForNow, "The stored credential could not be read");
 
-    if (own.ownership == CredentialOwner::Ownership::unknown)
-    {
-        // Nothing is known about the record: it may well still be theirs.
-        RefreshLanding unread;
-        unread.error = "The credential store could not be read";
-        return land (std::move (unread), std::move (wrapped));
-    }
+    credential.getLocking()->runFor (owner.provider, nullptr,
+        [store = credential.getStore(), owner, tokenInHand, nowSeconds] (const CredentialLocking::Held& held)
+        {
+            Read read;
+            if (held == nullptr)
+            {
+                read.landing = landed (RefreshLanding::Outcome::failedForNow, "The stored credential is locked by another step");
+                return read;
+            }
 
-    if (own.ownership != CredentialOwner::Ownership::own)
-    {
-        RefreshLanding gone;
-        gone.outcome = RefreshLanding::Outcome::notTheirs;
-        gone.error = "The stored credential is no longer this user's";
-        return land (std::move (gone), std::move (wrapped));
-    }
+            read = readForRefresh (*store, owner, tokenInHand, nowSeconds);
+            if (! read.landing.has_value())
+                read.held = held;
+            return read;
+        },
+        std::move (notRun), clock,
+        ifAlive (aliveFlag, [this, owner, wrapped] (Read read) mutable
+        {
+            if (read.landing.has_value())
+                return wrapped (*read.landing);
 
-    const auto& record = own.record;
-    if (record.accessToken != tokenInHand && auth::isUsableWithoutRefresh (record, nowSeconds))
-    {
-        log.info ("Access token already renewed for provider: " + owner.providerName);
-        RefreshLanding taken;
-        taken.outcome = RefreshLanding::Outcome::renewed;
-        taken.tokens = auth::tokensOfRecord (record, nowSeconds);
-        return land (std::move (taken), std::move (wrapped));
-    }
-
-    if (record.refreshToken.empty())
-    {
-        RefreshLanding none;
-        none.error = "No refresh token is stored for this sign-in";
-        return land (std::move (none), std::move (wrapped));
-    }
-
-    flights.refresh (credential.providerFor (owner.provider), credential.getStore(), owner,
-                     record.refreshToken, clock, std::move (wrapped));
+            RefreshFlights::forProcess().refresh (credential.providerFor (owner.provider), credential.getStore(), owner,
+                                                  read.refreshToken, std::move (read.held), credential.getLocking(),
+                                                  clock, std::move (wrapped));
+        }));
 }
 
-void CredentialRenewal::land (RefreshLanding landing, RefreshFlights::Landed onLanded)
-{
-    clock->post ([landing = std::move (landing), onLanded = std::move (onLanded)] { onLanded (landing); });
-}
 
 //==============================================================================
 void CredentialRenewal::renew (const backend::UserRef& user, Done done)

@@ -20,6 +20,9 @@
 
     The rules every renewal keeps, because one credential per provider is
     shared by every editor and host process:
+    - each renewal reads the record, refreshes it and settles the answer
+      under the credential's lock (CredentialLocking), off the message
+      thread: one refresh of a credential at a time on the machine;
     - the stored record is read again before each refresh (readOwnCredential,
       which also saves tokens a refresh of this process could not save):
       when it is gone or names another user, the renewal fails without
@@ -70,7 +73,6 @@ private:
 
     void renew (const backend::UserRef& user, Done done);
     void renewed (const backend::UserRef& user, const RefreshLanding& landing, const Done& done);
-    void land (RefreshLanding landing, RefreshFlights::Landed onLanded);
 
     StoredCredential& credential;
     ProcessSession& processSession;

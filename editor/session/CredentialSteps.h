@@ -17,7 +17,8 @@
     forgetting a user's record (StoredCredential::forgetOwn) and the restore's
     step over the store (auth::restoreFromStore), in one place.
 
-    Message thread only, as every caller of the store. */
+    Each runs under the credential's lock (CredentialLocking), on that
+    step's thread. */
 
 /** Tokens a refresh gave a user whose save failed, kept in the process for
     that user: the store still holds the record they replace, whose refresh

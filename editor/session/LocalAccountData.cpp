@@ -36,13 +36,33 @@ struct CredentialRemoval
 };
 
 /** Deletes the account's stored records, whichever provider holds them;
-    adds the ids of the users they named to userIds. */
-CredentialRemoval removeCredentialsOf (auth::TokenStore& store, const AccountIdentity& account,
+    adds the ids of the users they named to userIds. Each record is read and
+    deleted under its credential's lock when nobody holds it; one that
+    another editor or process is working on (a refresh under way) is deleted
+    all the same, and read again under the lock, off the message thread, once
+    that work is done, so that what it wrote back of the account goes too. */
+CredentialRemoval removeCredentialsOf (const SessionEnvironment& environment, const AccountIdentity& account,
                                        std::set<std::string>& userIds)
 {
+    auto& store = *environment.credentialStore;
+    const auto locking = environment.credentialLocking != nullptr ? environment.credentialLocking
+                                                                  : CredentialLocking::acrossProcesses();
     CredentialRemoval removal;
     for (const auto provider : everyProvider)
     {
+        const auto held = locking->tryNow (provider);
+        if (held == nullptr)
+        {
+            locking->run (provider, nullptr,
+                          [store = environment.credentialStore, account, provider] (const CredentialLocking::Held&)
+                          {
+                              const auto read = store->readToken (provider);
+                              if (read.found() && account.includes (provider, read.record) && store->deleteToken (provider))
+                                  Logger::getInstance().info ("Account deletion: removed a stored credential of the account saved meanwhile");
+                          },
+                          environment.clock != nullptr ? environment.clock : SessionClock::messageLoop(), [] {});
+        }
+
         const auto read = store.readToken (provider);
         if (read.failed())
         {
@@ -149,7 +169,7 @@ bool removeLocalAccountData (const SessionEnvironment& environment, const backen
             session = {};
 
         const auto removal = environment.credentialStore != nullptr
-                               ? removeCredentialsOf (*environment.credentialStore, account, userIds)
+                               ? removeCredentialsOf (environment, account, userIds)
                                : CredentialRemoval {};
 
         userIds.erase (std::string());
@@ -172,7 +192,7 @@ bool removeLocalAccountData (const SessionEnvironment& environment, const backen
     log.info ("DragCache: force-cleared on account deletion");
 
     if (environment.credentialStore != nullptr)
-        log.info ("Account deletion: " + removeCredentialsOf (*environment.credentialStore, account, userIds).describe());
+        log.info ("Account deletion: " + removeCredentialsOf (environment, account, userIds).describe());
 
     removeAppDataFolder (environment.appDataFolder);
     removeLogFile (environment.logFile);

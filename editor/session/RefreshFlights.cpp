@@ -32,22 +32,30 @@ struct RefreshFlights::Flight
     std::string refreshToken;
     std::shared_ptr<auth::TokenStore> store;
     CredentialOwner owner;
+    CredentialLocking::Held held;
+    std::shared_ptr<CredentialLocking> locking;
     std::vector<Waiter> waiting;
 };
 
 struct RefreshFlights::State
 {
     std::vector<std::shared_ptr<Flight>> underWay;
+
+    // Read and written by the steps under the credential's lock, on their
+    // threads.
+    mutable std::mutex unsavedMutex;
     std::map<OAuthProvider, UnsavedTokens> unsaved;
 
     std::optional<UnsavedTokens> unsavedFor (OAuthProvider provider) const
     {
+        const std::scoped_lock lock (unsavedMutex);
         const auto found = unsaved.find (provider);
         return found != unsaved.end() ? std::optional<UnsavedTokens> (found->second) : std::nullopt;
     }
 
     void keep (OAuthProvider provider, std::optional<UnsavedTokens> tokens)
     {
+        const std::scoped_lock lock (unsavedMutex);
         if (tokens.has_value())
             unsaved[provider] = std::move (*tokens);
         else
@@ -77,11 +85,12 @@ void RefreshFlights::keepUnsaved (OAuthProvider provider, std::optional<UnsavedT
 
 void RefreshFlights::refresh (const std::shared_ptr<OAuthManager>& manager, std::shared_ptr<auth::TokenStore> store,
                               const CredentialOwner& owner, const std::string& refreshToken,
+                              CredentialLocking::Held held, std::shared_ptr<CredentialLocking> locking,
                               std::shared_ptr<SessionClock> clock, Landed onLanded)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    if (manager == nullptr || store == nullptr)
+    if (manager == nullptr || store == nullptr || locking == nullptr)
     {
         clock->post ([onLanded = std::move (onLanded)] { onLanded (landed (RefreshLanding::Outcome::failedForNow, "No provider")); });
         return;
@@ -109,6 +118,8 @@ void RefreshFlights::refresh (const std::shared_ptr<OAuthManager>& manager, std:
     flight->refreshToken = refreshToken;
     flight->store = std::move (store);
     flight->owner = owner;
+    flight->held = std::move (held);
+    flight->locking = std::move (locking);
     flight->waiting.push_back ({ std::move (clock), std::move (onLanded) });
     underWay.push_back (flight);
 
@@ -128,13 +139,32 @@ void RefreshFlights::land (const std::weak_ptr<State>& weakState, const std::sha
         underWay.erase (std::remove (underWay.begin(), underWay.end(), flight), underWay.end());
     }
 
+    // Settled under the lock the read took, off the message thread; the
+    // lock goes with the step.
     const auto provider = flight->owner.provider;
-    const auto settled = settleRefresh (*flight->store, flight->owner, flight->refreshToken, answer,
-                                        current != nullptr ? current->unsavedFor (provider) : std::nullopt,
-                                        auth::currentUnixSeconds());
-    if (current != nullptr)
-        current->keep (provider, settled.unsaved);
+    auto clock = flight->waiting.empty() ? nullptr : flight->waiting.front().clock;
+    if (clock == nullptr)
+        return;
 
+    flight->locking->runFor (provider, std::exchange (flight->held, nullptr),
+                             [weakState, flight, answer] (const CredentialLocking::Held&)
+                             {
+                                 const auto current = weakState.lock();
+                                 const auto provider = flight->owner.provider;
+                                 const auto settled = settleRefresh (*flight->store, flight->owner, flight->refreshToken, answer,
+                                                                     current != nullptr ? current->unsavedFor (provider) : std::nullopt,
+                                                                     auth::currentUnixSeconds());
+                                 if (current != nullptr)
+                                     current->keep (provider, settled.unsaved);
+                                 return settled.landing;
+                             },
+                             landed (RefreshLanding::Outcome::failedForNow, "The refresh could not be settled"),
+                             std::move (clock),
+                             [flight] (const RefreshLanding& landing) { post (flight, landing); });
+}
+
+void RefreshFlights::post (const std::shared_ptr<Flight>& flight, const RefreshLanding& landing)
+{
     for (auto& waiter : std::exchange (flight->waiting, {}))
-        waiter.clock->post ([onLanded = std::move (waiter.onLanded), landing = settled.landing] { onLanded (landing); });
+        waiter.clock->post ([onLanded = std::move (waiter.onLanded), landing] { onLanded (landing); });
 }

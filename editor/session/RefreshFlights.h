@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CredentialLocking.h"
 #include "CredentialOwner.h"
 #include "CredentialSteps.h"
 #include "OAuthManager.h"
@@ -11,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -30,7 +32,13 @@
     (UnsavedTokens), for their user only, until a later step over that user's
     record saves them or finds that the record moved on.
 
-    Message thread only. */
+    Across processes the refresh runs under the credential's lock
+    (CredentialLocking): the renewal took it to read the record, the flight
+    keeps it while the provider answers, and the settling runs under it,
+    off the message thread, before it goes.
+
+    Message thread only, but for unsavedFor and keepUnsaved, which the steps
+    under the lock call on their thread. */
 class RefreshFlights
 {
 public:
@@ -43,11 +51,14 @@ public:
     ~RefreshFlights();
 
     /** Refreshes owner's record, which holds refreshToken, through manager,
-        or joins the refresh of the same token under way. onLanded runs once,
+        or joins the refresh of the same token under way. held is the
+        credential's lock, taken by the read that found refreshToken, kept
+        until the answer is settled under locking. onLanded runs once,
         through clock, on a later turn of the message loop and never inside
         this call; it does not run if manager is destroyed before it answers. */
     void refresh (const std::shared_ptr<OAuthManager>& manager, std::shared_ptr<auth::TokenStore> store,
                   const CredentialOwner& owner, const std::string& refreshToken,
+                  CredentialLocking::Held held, std::shared_ptr<CredentialLocking> locking,
                   std::shared_ptr<SessionClock> clock, Landed onLanded);
 
     /** The tokens kept unsaved for the provider's credential, whichever user
@@ -63,6 +74,7 @@ private:
     struct State;
 
     static void land (const std::weak_ptr<State>& state, const std::shared_ptr<Flight>& flight, const OAuthResult& answer);
+    static void post (const std::shared_ptr<Flight>& flight, const RefreshLanding& landing);
 
     std::shared_ptr<State> state;
 

@@ -51,7 +51,10 @@ SessionController::SessionController (SessionEnvironment env, SharedOAuthManager
       clock (environment.clock != nullptr ? environment.clock : SessionClock::messageLoop()),
       backend (std::move (backendPort)),
       view (sessionView),
-      tokenStorage (std::make_unique<StoredCredential> (environment.credentialStore, std::move (providers))),
+      tokenStorage (std::make_unique<StoredCredential> (environment.credentialStore, std::move (providers),
+                                                        environment.credentialLocking != nullptr
+                                                            ? environment.credentialLocking
+                                                            : CredentialLocking::acrossProcesses())),
       gates (std::make_unique<SessionGates> (environment.dialogs, backend, clock))
 {
     JUCE_ASSERT_MESSAGE_THREAD
@@ -101,10 +104,12 @@ SessionController::~SessionController()
 auth::RestoredSession SessionController::restoreSession (const SessionEnvironment& env)
 {
     const auto sessionClock = env.clock;
+    const auto locking = env.credentialLocking != nullptr ? env.credentialLocking : CredentialLocking::acrossProcesses();
     const auto restored = auth::restoreSession (env.processSession(), *env.credentialStore, [sessionClock]
     {
         return sessionClock != nullptr ? sessionClock->nowMs() / 1000 : auth::currentUnixSeconds();
-    });
+    },
+    [&locking] (OAuthProvider provider, const std::function<void()>& fn) { return locking->ifUnlocked (provider, fn); });
 
     auto& log = Logger::getInstance();
     if (restored.restored)
@@ -185,7 +190,7 @@ void SessionController::handleOAuthResult (const OAuthResult& result, OAuthProvi
         log.info ("User: " + result.email + " (ID: " + result.userId + ")");
         log.info ("Access token received, expires in " + std::to_string (result.expiresIn) + " seconds");
 
-        tokenStorage->saveTokenToStore (result, provider);
+        tokenStorage->saveTokenToStore (result, provider, clock);
         onSessionReady (std::make_shared<backend::SignedInUser> (providerNameOf (provider), result.userId, result.email,
                                                                  result.accessToken));
         return;
@@ -593,28 +598,36 @@ void SessionController::endSession (bool accountDeleted)
     if (! accountDeleted)
         clearDragCacheAtSignOut (environment, user.get());
 
-    // Only the session's provider: other providers' records stay.
-    juce::String notRemoved;
+    // Only the session's provider: other providers' records stay. The
+    // removal runs under the credential's lock, off the message thread; a
+    // failure reaches the sign-in screen when it is known.
+    endingSession = true;
     if (owner.has_value() && ! user->getProvider().empty())
     {
-        const auto& name = user->getProvider();
-        switch (tokenStorage->forgetOwn (*owner))
+        tokenStorage->forgetOwnLocked (*owner, clock, ifAlive (aliveFlag, [this, name = user->getProvider()] (StoredCredential::Forgetting forgetting)
         {
-            case StoredCredential::Forgetting::deleted:
-                log.info ("Cleared Keychain token for provider: " + name);
-                break;
-            case StoredCredential::Forgetting::nothingStored:
-                log.info ("No Keychain token left to clear for provider: " + name);
-                break;
-            case StoredCredential::Forgetting::anotherUsers:
-                log.info ("Kept Keychain token for provider: " + name + " (not this user's)");
-                break;
-            case StoredCredential::Forgetting::failed:
-                // The next editor would sign in as this user: they must know.
-                log.error ("Could not remove the Keychain token for provider: " + name + "; the sign-in stays on this computer");
-                notRemoved = sessiontexts::signInNotRemovedText();
-                break;
-        }
+            auto& log = Logger::getInstance();
+            switch (forgetting)
+            {
+                case StoredCredential::Forgetting::deleted:
+                    log.info ("Cleared Keychain token for provider: " + name);
+                    break;
+                case StoredCredential::Forgetting::nothingStored:
+                    log.info ("No Keychain token left to clear for provider: " + name);
+                    break;
+                case StoredCredential::Forgetting::anotherUsers:
+                    log.info ("Kept Keychain token for provider: " + name + " (not this user's)");
+                    break;
+                case StoredCredential::Forgetting::failed:
+                    // The next editor would sign in as this user: they must know.
+                    log.error ("Could not remove the Keychain token for provider: " + name + "; the sign-in stays on this computer");
+                    if (endingSession)
+                        notRemovedText = sessiontexts::signInNotRemovedText();
+                    else if (state == SessionState::signedOut)
+                        showSignedOut (sessiontexts::signInNotRemovedText());
+                    break;
+            }
+        }));
     }
 
     user = nullptr;
@@ -623,7 +636,8 @@ void SessionController::endSession (bool accountDeleted)
     screen.returnToLoginMessage.clear();
 
     view.hidePages();
-    showSignedOut (notRemoved);
+    endingSession = false;
+    showSignedOut (std::exchange (notRemovedText, {}));
 
     SessionFiles (environment.appDataFolder).deleteLoginState();
 

@@ -163,6 +163,11 @@ private:
     const std::shared_ptr<SessionBackend> backend;
     SessionView& view;
     std::unique_ptr<StoredCredential> tokenStorage;
+
+    // The text a removal at sign-out that failed leaves on the sign-in
+    // screen, when its answer comes before the sign-out has shown it.
+    bool endingSession = false;
+    juce::String notRemovedText;
     std::unique_ptr<CredentialRenewal> renewal;
     std::unique_ptr<SessionGates> gates;
 

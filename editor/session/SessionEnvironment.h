@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CredentialLocking.h"
 #include "DialogService.h"
 #include "ProcessSession.h"
 #include "SessionClock.h"
@@ -27,6 +28,10 @@ struct SessionEnvironment
 
     /** Null: the editor's own (the one its pages ask through). */
     std::shared_ptr<ui::DialogService> dialogs;
+
+    /** Null: the module threads under the cross-process lock
+        (CredentialLocking::acrossProcesses). */
+    std::shared_ptr<CredentialLocking> credentialLocking;
 
     /** Null: the message loop's (SessionClock::messageLoop). */
     std::shared_ptr<SessionClock> clock;

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "CredentialLocking.h"
 #include "CredentialOwner.h"
 #include "SharedOAuthManagers.h"
 #include "TokenStore.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,7 +20,8 @@
 class StoredCredential
 {
 public:
-    StoredCredential (std::shared_ptr<auth::TokenStore> store, SharedOAuthManagers providers);
+    StoredCredential (std::shared_ptr<auth::TokenStore> store, SharedOAuthManagers providers,
+                      std::shared_ptr<CredentialLocking> locking);
 
     /** Microsoft, GitHub, Discord, else Google. */
     std::shared_ptr<OAuthManager> providerFor (OAuthProvider provider) const;
@@ -26,9 +29,14 @@ public:
     /** The store itself, for work that must outlive this session. */
     const std::shared_ptr<auth::TokenStore>& getStore() const noexcept { return store; }
 
+    /** Where the steps that read a record and then write it run. */
+    const std::shared_ptr<CredentialLocking>& getLocking() const noexcept { return locking; }
+
     /** Saves a successful sign-in's tokens, with its log line: the user
-        signed in just now, so the record becomes theirs whoever it named. */
-    void saveTokenToStore (const OAuthResult& result, OAuthProvider provider);
+        signed in just now, so the record becomes theirs whoever it named.
+        Returns at once: the save (of a long record, several writes) runs
+        under the credential's lock. */
+    void saveTokenToStore (const OAuthResult& result, OAuthProvider provider, std::shared_ptr<SessionClock> clock);
 
     /** The provider's record, whoever it names; nothing also when the store
         does not answer. */
@@ -45,12 +53,20 @@ public:
     /** Deletes the owner's record; a record of another user stays. A read or
         deletion the store does not answer is tried once more: a sign-in left
         behind on a shared machine would be restored by the next person to
-        open the plug-in. The read and the deletion happen in this one call. */
-    Forgetting forgetOwn (const CredentialOwner& owner);
+        open the plug-in. The read and the deletion happen in this one call.
+        Any thread. */
+    static Forgetting forgetOwn (auth::TokenStore& store, const CredentialOwner& owner);
+
+    /** forgetOwn under the credential's lock, off the message thread; done
+        runs on the message thread through clock (its caller makes it check
+        that its target lives). */
+    void forgetOwnLocked (const CredentialOwner& owner, std::shared_ptr<SessionClock> clock,
+                          std::function<void (Forgetting)> done);
 
 private:
     const std::shared_ptr<auth::TokenStore> store;
     const SharedOAuthManagers providers;
+    const std::shared_ptr<CredentialLocking> locking;
 
     JUCE_DECLARE_NON_COPYABLE (StoredCredential)
 };

@@ -186,7 +186,7 @@ INSTANTIATE_TEST_SUITE_P (Auth, SessionRestore, testing::Values (
     // Nothing could tell a record without a user from another user's.
     RestoreCase { "ARecordWithoutAUserIsDeletedAndSignsOut",
                   {}, { ofUser (record (P::google, now + 3600), ""), record (P::discord, now + 3600) },
-                  false, "", "", false, "", { P::google }, { P::google },
+                  false, "", "", false, "", { P::google, P::google }, { P::google },
                   { "[INFO ] Found Keychain token for provider: google, email: g***@example.com",
                     "[INFO ] Keychain token without a user id, deleted" } },
 
@@ -208,7 +208,7 @@ INSTANTIATE_TEST_SUITE_P (Auth, SessionRestore, testing::Values (
 
     RestoreCase { "FirstRecordDecidesAndAnExpiredOneWithoutRefreshIsDeleted",
                   {}, { record (P::google, now + 60), record (P::discord, now + 3600) },
-                  false, "google", "", false, "", { P::google }, { P::google },
+                  false, "google", "", false, "", { P::google, P::google }, { P::google },
                   { "[INFO ] Found Keychain token for provider: google, email: g***@example.com",
                     "[INFO ] Keychain token expired with no refresh token, deleted" } },
 
@@ -241,7 +241,7 @@ INSTANTIATE_TEST_SUITE_P (Auth, SessionRestore, testing::Values (
 
     RestoreCase { "LifetimeZeroElsewhereWithoutRefreshIsDeletedInTheNextProcess",
                   {}, { record (P::microsoft, now) },
-                  false, "microsoft", "", false, "", { P::google, P::github, P::discord, P::microsoft }, { P::microsoft },
+                  false, "microsoft", "", false, "", { P::google, P::github, P::discord, P::microsoft, P::microsoft }, { P::microsoft },
                   { "[INFO ] Found Keychain token for provider: microsoft, email: m***@example.com",
                     "[INFO ] Keychain token expired with no refresh token, deleted" } }),
     [] (const auto& info) { return std::string (info.param.name); });

@@ -147,7 +147,13 @@ StandInControl::IssuedToken StandInControl::issueToken (const std::string& provi
                                                                      { "id", juce::String ("id-" + email) } }));
 
     const auto answer = call ("POST", "/__test/issue-token", request);
-    return { provider, answer["access_token"].toString().toStdString(),
-             answer["user"]["email"].toString().toStdString() };
+    IssuedToken issued;
+    issued.provider = provider;
+    issued.accessToken = answer["access_token"].toString().toStdString();
+    issued.email = answer["user"]["email"].toString().toStdString();
+    if (answer["refresh_token"].isString())
+        issued.refreshToken = answer["refresh_token"].toString().toStdString();
+    issued.userId = answer["user"]["id"].toString().toStdString();
+    return issued;
 }
 } // namespace backendtests

@@ -41,6 +41,8 @@ public:
         std::string provider;
         std::string accessToken;
         std::string email;
+        std::string refreshToken;   // empty for GitHub's
+        std::string userId;
     };
 
     StandInControl();

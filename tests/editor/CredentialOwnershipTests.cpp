@@ -155,14 +155,15 @@ TEST (RefreshFlights, OneRefreshOfATokenAtATimeWhoseAnswerIsSavedWhenItsAskerHas
     store->records[OAuthProvider::google] = own;
     auto clock = std::make_shared<ManualClock>();
     RefreshFlights flights;
+    const auto inPlace = std::make_shared<InPlaceCredentialLocking>();
 
     // The first asker goes before the answer, as an editor closed meanwhile.
     auto goneAsker = makeAliveFlag();
     std::vector<std::string> handed;
     const auto collect = [&handed] (const RefreshLanding& landing) { handed.push_back (landing.tokens.accessToken); };
 
-    flights.refresh (provider, store, owner, "refresh-7", clock, ifAlive (goneAsker, collect));
-    flights.refresh (provider, store, owner, "refresh-7", clock, collect);
+    flights.refresh (provider, store, owner, "refresh-7", nullptr, inPlace, clock, ifAlive (goneAsker, collect));
+    flights.refresh (provider, store, owner, "refresh-7", nullptr, inPlace, clock, collect);
     EXPECT_EQ (provider->refreshTokensSeen, std::vector<std::string> { "refresh-7" }) << "the second waits for the first";
 
     goneAsker->store (false);
@@ -175,7 +176,7 @@ TEST (RefreshFlights, OneRefreshOfATokenAtATimeWhoseAnswerIsSavedWhenItsAskerHas
     EXPECT_EQ (store->records[OAuthProvider::google].refreshToken, "refresh-8");
 
     // Landed: the next refresh spends the rotated token.
-    flights.refresh (provider, store, owner, "refresh-8", clock, collect);
+    flights.refresh (provider, store, owner, "refresh-8", nullptr, inPlace, clock, collect);
     EXPECT_EQ (provider->refreshTokensSeen, (std::vector<std::string> { "refresh-7", "refresh-8" }));
 }
 

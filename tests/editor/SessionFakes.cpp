@@ -223,15 +223,22 @@ void ManualClock::callAfter (int delayMs, std::function<void()> fn)
 
 void ManualClock::post (std::function<void()> fn)
 {
+    const std::scoped_lock lock (postedMutex);
     posted.push_back (std::move (fn));
 }
 
 void ManualClock::runPosted()
 {
-    while (! posted.empty())
+    for (;;)
     {
-        auto next = std::move (posted.front());
-        posted.pop_front();
+        std::function<void()> next;
+        {
+            const std::scoped_lock lock (postedMutex);
+            if (posted.empty())
+                return;
+            next = std::move (posted.front());
+            posted.pop_front();
+        }
         next();
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CredentialLocking.h"
 #include "DialogService.h"
 #include "OAuthManager.h"
 #include "SessionBackend.h"
@@ -10,6 +11,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <memory>
 #include <optional>
 #include <string>
@@ -141,6 +143,20 @@ public:
 OAuthResult failedWith (const std::string& text, bool refusedForGood = false);
 OAuthResult signedInAs (const std::string& token, const std::string& email = "seven@example.com");
 
+/** The steps over a stored credential run in place, at once, with no lock:
+    the session's transitions as a test drives them, one at a time. */
+class InPlaceCredentialLocking final : public CredentialLocking
+{
+public:
+    void run (OAuthProvider, Held held, Step step, std::shared_ptr<SessionClock>, After after) override
+    {
+        step (held != nullptr ? held : std::make_shared<Hold>());
+        after();
+    }
+
+    Held tryNow (OAuthProvider) override { return std::make_shared<Hold>(); }
+};
+
 /** A clock the test moves: posted work runs on runPosted, delayed work once
     advance has passed its time. */
 class ManualClock final : public SessionClock
@@ -157,7 +173,8 @@ public:
     void advance (int ms);
 
     std::int64_t now = juce::Time::currentTimeMillis();
-    std::deque<std::function<void()>> posted;
+    std::deque<std::function<void()>> posted;   // under postedMutex: steps over the store post from their threads
+    std::mutex postedMutex;
     std::multimap<std::int64_t, std::function<void()>> delayed;
 };
 

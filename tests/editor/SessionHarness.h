@@ -28,6 +28,7 @@ struct Harness
         environment.credentialStore = store;
         environment.dialogs = dialogs;
         environment.clock = clock;
+        environment.credentialLocking = std::make_shared<InPlaceCredentialLocking>();
         environment.processSessionOverride = &processSession;
         environment.signedInUsersOverride = &signedInUsers;
         environment.dragCacheOverride = &dragCache;

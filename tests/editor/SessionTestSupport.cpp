@@ -73,6 +73,9 @@ SessionEnvironment TestRoots::environment() const
     environment.appDataFolder = appData;
     environment.logFile = logFile;
     environment.credentialStore = store;
+    // The in-memory store is read by the test on the message thread: the
+    // steps over it run there too (the lock's own tests are elsewhere).
+    environment.credentialLocking = std::make_shared<sessiontest::InPlaceCredentialLocking>();
     environment.dialogs = dialogs;
     return environment;
 }
