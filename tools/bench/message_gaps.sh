@@ -6,7 +6,8 @@
 #   tools/bench/message_gaps.sh [RUNS] [BLOBS] [SIZE_MIB]
 #       (defaults 5 runs, 100000 blobs, 1024 MiB)
 #   QM_BENCH_SCENARIOS="sign-in listing upload logout"   the scenarios to run
-#   QM_BENCH_TOKEN_DELAY_MS=10000   how long the stand-in provider holds its token answer
+#   QM_BENCH_TOKEN_DELAY_MS=8000    how long the stand-in provider holds its token answer
+#                                    (below the 10 s the editor waits for it)
 #   QM_BENCH_RUNNER="perf record -g -o FILE --"   put in front of the program (one
 #                                    scenario and one run, or each run overwrites FILE)
 #
@@ -49,7 +50,7 @@ runs=${1:-5}
 blob_count=${2:-100000}
 size_mib=${3:-1024}
 scenarios=${QM_BENCH_SCENARIOS:-sign-in listing upload logout}
-token_delay_ms=${QM_BENCH_TOKEN_DELAY_MS:-10000}
+token_delay_ms=${QM_BENCH_TOKEN_DELAY_MS:-8000}
 
 #==============================================================================
 # Outside the namespace, where the package registry is reached: the program,

@@ -4,7 +4,7 @@
 // one run, one line; tools/bench/message_gaps.sh starts the stand-ins, runs
 // each scenario several times and sums the runs up.
 //
-//   message_gap_bench sign-in [TOKEN_DELAY_MS]   (default 10000)
+//   message_gap_bench sign-in [TOKEN_DELAY_MS]   (default 8000: under the provider's time-out)
 //   message_gap_bench listing USER_ID            (the seeded user's provider id)
 //   message_gap_bench upload FILE
 //   message_gap_bench logout FILE
@@ -66,7 +66,7 @@ int main (int argc, char** argv)
     {
         TickGaps ticks;
         if (scenario == "sign-in")
-            run = signIn (ticks, argument.isNotEmpty() ? argument.getIntValue() : 10000);
+            run = signIn (ticks, argument.isNotEmpty() ? argument.getIntValue() : 8000);
         else if (scenario == "listing" && argument.isNotEmpty())
             run = listing (ticks, argument.toStdString());
         else if ((scenario == "upload" || scenario == "logout") && juce::File (argument).existsAsFile())
