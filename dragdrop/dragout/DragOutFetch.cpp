@@ -156,7 +156,9 @@ juce::File makePerDragFolder (const juce::File& dragFolder)
 {
     dragFolder.createDirectory();
 
-    auto& random = juce::Random::getSystemRandom();
+    // One generator per call: fetches of several drags run on threads of
+    // their own, and the shared system generator is not safe across threads.
+    juce::Random random;
     for (int attempt = 0; attempt < 8; ++attempt)
     {
         const auto name = "drag-" + juce::String::toHexString (random.nextInt64()).paddedLeft ('0', 16);
