@@ -117,6 +117,26 @@ std::unique_ptr<platform::CrossProcessLock> DragCache::lockManifest() const
     return held;
 }
 
+std::unique_ptr<platform::CrossProcessLock> DragCache::lockManifestUnless (const std::function<bool()>& calledOff) const
+{
+    // In short turns, so that a clear or a stop (the module's end) is not
+    // kept waiting for the whole of it.
+    constexpr std::chrono::milliseconds turn { 200 };
+    const auto name = wholefile::lockNameFor (manifestFile());
+    const auto until = std::chrono::steady_clock::now() + copyLockWait;
+    while (! calledOff())
+    {
+        if (auto held = platform::CrossProcessLock::acquire (name, turn))
+            return held;
+        if (std::chrono::steady_clock::now() >= until)
+        {
+            Logger::getInstance().warn ("DragCache: manifest.json stayed locked by another process; this change waits for a later write");
+            break;
+        }
+    }
+    return nullptr;
+}
+
 //==============================================================================
 void DragCache::loadManifest()
 {
@@ -315,7 +335,7 @@ void DragCache::store (const std::string& key, const juce::File& file, const std
     }
 
     // Put in place and recorded under the manifest's lock, in one step.
-    const auto manifestLock = lockManifest();
+    const auto manifestLock = lockManifestUnless (calledOff);
     const std::scoped_lock lock (mutex);
     if (calledOff())
     {

@@ -39,7 +39,8 @@ namespace platform { class CrossProcessLock; }
     unnamed copies runs under it, so no process ever takes another's new
     copy for an unnamed one. The lock is held only across that read, a few
     renames or deletions and the write; it is waited for at most
-    manifestLockWait, also on the message thread. A change made without it,
+    manifestLockWait, also on the message thread (a fetch's new copy, on its
+    worker, up to copyLockWait). A change made without it,
     or whose write failed, stays in memory and is written by the next one
     that succeeds.
 
@@ -171,6 +172,11 @@ public:
         or settings.txt, which lasts a few small file operations. */
     static constexpr std::chrono::milliseconds manifestLockWait { 1000 };
 
+    /** How long a fetch's worker waits to put its new copy in place: a copy
+        recorded without the lock is not yet in the file, where another
+        process's load would take it for an unnamed one. */
+    static constexpr std::chrono::milliseconds copyLockWait { 10000 };
+
     /** A hit sets the time of a copy last written longer ago than this. */
     static constexpr juce::int64 touchEveryMs = 10 * 60 * 1000;
 
@@ -198,6 +204,7 @@ public:
 private:
     juce::File manifestFile() const;
     std::unique_ptr<platform::CrossProcessLock> lockManifest() const;
+    std::unique_ptr<platform::CrossProcessLock> lockManifestUnless (const std::function<bool()>& calledOff) const;
 
     void loadManifest();
     void removeUnnamedCopiesLocked();
