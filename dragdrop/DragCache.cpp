@@ -119,22 +119,10 @@ std::unique_ptr<platform::CrossProcessLock> DragCache::lockManifest() const
 
 std::unique_ptr<platform::CrossProcessLock> DragCache::lockManifestUnless (const std::function<bool()>& calledOff) const
 {
-    // In short turns, so that a clear or a stop (the module's end) is not
-    // kept waiting for the whole of it.
-    constexpr std::chrono::milliseconds turn { 200 };
-    const auto name = wholefile::lockNameFor (manifestFile());
-    const auto until = std::chrono::steady_clock::now() + copyLockWait;
-    while (! calledOff())
-    {
-        if (auto held = platform::CrossProcessLock::acquire (name, turn))
-            return held;
-        if (std::chrono::steady_clock::now() >= until)
-        {
-            Logger::getInstance().warn ("DragCache: manifest.json stayed locked by another process; this change waits for a later write");
-            break;
-        }
-    }
-    return nullptr;
+    auto held = platform::CrossProcessLock::acquireUnless (wholefile::lockNameFor (manifestFile()), copyLockWait, calledOff);
+    if (held == nullptr && ! calledOff())
+        Logger::getInstance().warn ("DragCache: manifest.json stayed locked by another process; this change waits for a later write");
+    return held;
 }
 
 //==============================================================================

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -24,6 +25,13 @@ public:
         replaced by '_'. */
     static std::unique_ptr<CrossProcessLock> acquire (const std::string& name,
                                                       std::chrono::milliseconds timeout) noexcept;
+
+    /** As acquire, waiting in turns of at most 200 ms and giving up at the
+        first turn after which stopped() answers true (a clear, a cancelled
+        job, the module's end), so that a long wait never holds those up. */
+    static std::unique_ptr<CrossProcessLock> acquireUnless (const std::string& name,
+                                                            std::chrono::milliseconds timeout,
+                                                            const std::function<bool()>& stopped);
 
     ~CrossProcessLock();
 

@@ -6,7 +6,6 @@
 #include "ProviderResults.h"
 #include "TokenStorage.h"
 
-#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <deque>
@@ -134,17 +133,9 @@ private:
         the wait. */
     static Held take (const std::string& name, const std::atomic<bool>& stopped)
     {
-        using namespace std::chrono;
-        const auto deadline = steady_clock::now() + milliseconds (lockWaitMs());
-
-        while (! stopped.load())
-        {
-            const auto left = duration_cast<milliseconds> (deadline - steady_clock::now());
-            if (auto lock = platform::CrossProcessLock::acquire (name, std::clamp (left, milliseconds (0), milliseconds (200))))
-                return std::make_shared<Hold> (Hold { std::move (lock) });
-            if (left.count() <= 0)
-                break;
-        }
+        if (auto lock = platform::CrossProcessLock::acquireUnless (name, std::chrono::milliseconds (lockWaitMs()),
+                                                                    [&stopped] { return stopped.load(); }))
+            return std::make_shared<Hold> (Hold { std::move (lock) });
 
         Logger::getInstance().warn ("The stored credential stayed locked by another step for too long");
         return nullptr;

@@ -62,6 +62,24 @@ TEST (CrossProcessLock, ASecondHolderWaitsUntilTheFirstLetsGo)
     EXPECT_TRUE (secondTook.load());
 }
 
+TEST (CrossProcessLock, AWaitInTurnsEndsWhenStoppedOrWhenTheLockComesFree)
+{
+    const auto name = uniqueName ("turns");
+    auto first = CrossProcessLock::acquire (name, 1s);
+    ASSERT_NE (first, nullptr);
+
+    std::atomic<bool> stop { false };
+    std::thread stopper ([&] { std::this_thread::sleep_for (300ms); stop = true; });
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ (CrossProcessLock::acquireUnless (name, 30s, [&] { return stop.load(); }), nullptr);
+    EXPECT_LT (std::chrono::steady_clock::now() - start, 5s) << "the stop ends a wait of 30 s";
+    stopper.join();
+
+    std::thread releaser ([&] { std::this_thread::sleep_for (300ms); first.reset(); });
+    EXPECT_NE (CrossProcessLock::acquireUnless (name, 30s, [] { return false; }), nullptr);
+    releaser.join();
+}
+
 TEST (CrossProcessLock, ALockIsReleasedOnAnotherThreadThanTheOneThatTookIt)
 {
     const auto name = uniqueName ("handover");
