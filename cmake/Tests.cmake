@@ -80,6 +80,28 @@ function(qm_add_test_executable name)
     if(pure_script)
         set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${pure_script}")
     endif()
+    if(NOT CMAKE_CROSSCOMPILING)
+        qm_give_each_case_its_own_log(${name})
+    endif()
+endfunction()
+
+# On Linux the cases of a program run side by side, each in a process of its
+# own: each logs to a TEMP folder of its own, so that no case reads, counts or
+# shows another's quillmere.log lines. A program that starts others hands
+# them its TEMP. (Under Wine a program's suites take turns in the prefix's
+# TEMP.) The folders are made afresh when ctest starts.
+function(qm_give_each_case_its_own_log name)
+    set(root "${CMAKE_CURRENT_BINARY_DIR}/case-temp/${name}")
+    set(script "${CMAKE_CURRENT_BINARY_DIR}/${name}_case_logs.cmake")
+    file(WRITE "${script}"
+         "file(REMOVE_RECURSE \"${root}\")\n"
+         "foreach(test IN LISTS ${name}_TESTS)\n"
+         "    string(MD5 folder \"\${test}\")\n"
+         "    file(MAKE_DIRECTORY \"${root}/\${folder}\")\n"
+         "    set_tests_properties(\${test} PROPERTIES ENVIRONMENT_MODIFICATION\n"
+         "                         \"TEMP=set:${root}/\${folder};TMP=set:${root}/\${folder}\")\n"
+         "endforeach()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${script}")
 endfunction()
 
 # Groups a flattened test property list by key into out_keys and
@@ -125,23 +147,17 @@ function(qm_hold_shared_fixtures_outside name pure_suites properties_var script_
     set(${properties_var} "${remaining}" PARENT_SCOPE)
 
     list(JOIN pure_suites "|" alternatives)
-    # A pure case logs to a TEMP folder of its own: beside the locked cases in
-    # their folder's quillmere.log it would show them its lines and read
-    # theirs (Linux; under Wine TEMP is the prefix's).
-    set(own_log "")
+    # (On Linux every case logs to a folder of its own: see
+    # qm_give_each_case_its_own_log.)
+    set(pure_case "")
     set(locked "${value_RESOURCE_LOCK}")
     if(CMAKE_CROSSCOMPILING)
         # Under the emulator pure suites take turns with the rest too (see
         # qm_discover_suites); they still save their processes' start-ups.
         list(APPEND locked ${QM_WINE_SUITE_LOCK})
         list(REMOVE_DUPLICATES locked)
-        string(CONCAT own_log
+        string(CONCAT pure_case
             "        set_tests_properties(\${test} PROPERTIES RESOURCE_LOCK \"${QM_WINE_SUITE_LOCK}\")\n")
-    else()
-        set(temp "${CMAKE_CURRENT_BINARY_DIR}/pure-temp/\${test}")
-        string(CONCAT own_log
-            "        file(MAKE_DIRECTORY \"${temp}\")\n"
-            "        set_tests_properties(\${test} PROPERTIES ENVIRONMENT_MODIFICATION \"TEMP=set:${temp};TMP=set:${temp}\")\n")
     endif()
     set(script "${CMAKE_CURRENT_BINARY_DIR}/${name}_pure_suites.cmake")
     # A case on Linux is [Instance/]Suite.Case[/Param]; a suite under Wine is
@@ -149,7 +165,7 @@ function(qm_hold_shared_fixtures_outside name pure_suites properties_var script_
     file(WRITE "${script}"
          "foreach(test IN LISTS ${name}_TESTS)\n"
          "    if(test MATCHES \"^([A-Za-z0-9_]+/)?(${alternatives})(\\\\..*)?\$\")\n"
-         "${own_log}"
+         "${pure_case}"
          "    else()\n"
          "        set_tests_properties(\${test} PROPERTIES RESOURCE_LOCK \"${locked}\" FIXTURES_REQUIRED \"${value_FIXTURES_REQUIRED}\")\n"
          "    endif()\n"
