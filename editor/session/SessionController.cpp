@@ -377,9 +377,12 @@ void SessionController::showConnectingState()
     const auto now = clock->nowMs();
     const SessionFiles files (environment.appDataFolder);
     // Read by nothing: a failed write is only logged (by SessionFiles).
-    if (files.writeLoginState (now))
-        Logger::getInstance().info ("Saved login state to: " + files.loginStateFile().getFullPathName().toStdString()
-                                    + " (timestamp: " + std::to_string (now) + ")");
+    environment.sessionFileWriting()->post ([files, now]
+    {
+        if (files.writeLoginState (now))
+            Logger::getInstance().info ("Saved login state to: " + files.loginStateFile().getFullPathName().toStdString()
+                                        + " (timestamp: " + std::to_string (now) + ")");
+    });
 
     screen.connectingCountdown = connectingSeconds;
     screen.showsTips = SessionFiles::showsUpgradeTips (files.readCachedTier());
@@ -467,7 +470,8 @@ void SessionController::switchToFileManagerView (const backend::InitializeRespon
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    SessionFiles (environment.appDataFolder).writeCachedTier (response.tier);
+    environment.sessionFileWriting()->post ([files = SessionFiles (environment.appDataFolder), tier = response.tier]
+                                            { files.writeCachedTier (tier); });
 
     enter (SessionState::signedIn);
     view.switchToFileManagerView (user, response, latestPluginVersion);
@@ -639,7 +643,8 @@ void SessionController::endSession (bool accountDeleted)
     endingSession = false;
     showSignedOut (std::exchange (notRemovedText, {}));
 
-    SessionFiles (environment.appDataFolder).deleteLoginState();
+    environment.sessionFileWriting()->post ([files = SessionFiles (environment.appDataFolder)]
+                                            { files.deleteLoginState(); });
 
     log.info ("Logout complete - showing login screen");
     view.setTicking (true);

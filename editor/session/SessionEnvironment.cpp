@@ -21,6 +21,11 @@ SignedInUsers& SessionEnvironment::signedInUsers() const
     return signedInUsersOverride != nullptr ? *signedInUsersOverride : SignedInUsers::ofThisProcess();
 }
 
+std::shared_ptr<SessionFileWriting> SessionEnvironment::sessionFileWriting() const
+{
+    return fileWriting != nullptr ? fileWriting : SessionFileWriting::inTurn();
+}
+
 SessionEnvironment SessionEnvironment::forThisUser()
 {
     SessionEnvironment environment;

@@ -4,6 +4,7 @@
 #include "DialogService.h"
 #include "ProcessSession.h"
 #include "SessionClock.h"
+#include "SessionFileWriting.h"
 #include "TokenStore.h"
 
 #include <juce_core/juce_core.h>
@@ -16,8 +17,8 @@ class SignedInUsers;
 /** What an editor's session keeps and removes on this machine, how it asks
     the user and what time it reads: the application-data folder, the log
     file, the credential store, the dialog service, the drag cache, the
-    process session, the users the process's editors have signed in and the
-    clock. forThisUser gives the real ones; tests hand an editor temporary
+    process session, the users the process's editors have signed in, the
+    clock and where the session's small files are written. forThisUser gives the real ones; tests hand an editor temporary
     folders, an in-memory store, dialogs they answer and a clock they move,
     so that no test touches a real user's files. */
 struct SessionEnvironment
@@ -36,6 +37,9 @@ struct SessionEnvironment
     /** Null: the message loop's (SessionClock::messageLoop). */
     std::shared_ptr<SessionClock> clock;
 
+    /** Null: the process's thread for them (SessionFileWriting::inTurn). */
+    std::shared_ptr<SessionFileWriting> fileWriting;
+
     /** Null: the process's drag cache (DragCache::getInstance). Not owned. */
     DragCache* dragCacheOverride = nullptr;
 
@@ -48,6 +52,7 @@ struct SessionEnvironment
     DragCache& dragCache() const;
     ProcessSession& processSession() const;
     SignedInUsers& signedInUsers() const;
+    std::shared_ptr<SessionFileWriting> sessionFileWriting() const;
 
     /** The product's application-data folder, the logger's file, the
         credential manager, the process's drag cache, session and signed-in

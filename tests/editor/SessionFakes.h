@@ -5,6 +5,7 @@
 #include "OAuthManager.h"
 #include "SessionBackend.h"
 #include "SessionClock.h"
+#include "SessionFileWriting.h"
 #include "SessionView.h"
 #include "TokenStore.h"
 
@@ -155,6 +156,13 @@ public:
     }
 
     Held tryNow (OAuthProvider) override { return std::make_shared<Hold>(); }
+};
+
+/** The session's files written at once on the caller's thread. */
+class InPlaceFileWriting final : public SessionFileWriting
+{
+public:
+    void post (Write write) override { write(); }
 };
 
 /** A clock the test moves: posted work runs on runPosted, delayed work once

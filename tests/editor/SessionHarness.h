@@ -29,6 +29,7 @@ struct Harness
         environment.dialogs = dialogs;
         environment.clock = clock;
         environment.credentialLocking = std::make_shared<InPlaceCredentialLocking>();
+        environment.fileWriting = std::make_shared<InPlaceFileWriting>();
         environment.processSessionOverride = &processSession;
         environment.signedInUsersOverride = &signedInUsers;
         environment.dragCacheOverride = &dragCache;

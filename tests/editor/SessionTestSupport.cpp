@@ -73,9 +73,11 @@ SessionEnvironment TestRoots::environment() const
     environment.appDataFolder = appData;
     environment.logFile = logFile;
     environment.credentialStore = store;
-    // The in-memory store is read by the test on the message thread: the
-    // steps over it run there too (the lock's own tests are elsewhere).
+    // The in-memory store and the session's files are read by the test on
+    // the message thread: the steps over them run there too (the lock's and
+    // the writing thread's own tests are elsewhere).
     environment.credentialLocking = std::make_shared<sessiontest::InPlaceCredentialLocking>();
+    environment.fileWriting = std::make_shared<sessiontest::InPlaceFileWriting>();
     environment.dialogs = dialogs;
     return environment;
 }

@@ -10,6 +10,9 @@ namespace
 SessionEnvironment adjusted (const sessiontest::TestRoots& roots, const std::function<void (SessionEnvironment&)>& adjust)
 {
     auto environment = roots.environment();
+    // The session's files are written as the product writes them: the
+    // tests' roots write them in place, on the message thread.
+    environment.fileWriting = SessionFileWriting::inTurn();
     if (adjust)
         adjust (environment);
     return environment;
