@@ -562,9 +562,11 @@ TEST_F (ProjectFolders, OpenFoldersAndClosedRootsComeBackOnTheNextPage)
                                       return e != nullptr && childNamed (e->folderItem, "Songs") != nullptr; }));
         ASSERT_TRUE (pumpUntil ([&] { return childNamed (page.getRows().sharedRootItem, "beat.wav") != nullptr; }));
         auto* personal = page.getRows().personalRootItem;
-        EXPECT_TRUE (childNamed (personal, "Mixes")->isOpen()) << "before any save every folder opens";
+        auto* mixes = childNamed (personal, "Mixes");
+        ASSERT_NE (mixes, nullptr) << testing::PrintToString (rowNames (personal));
+        EXPECT_TRUE (mixes->isOpen()) << "before any save every folder opens";
 
-        childNamed (personal, "Mixes")->setOpen (false);
+        mixes->setOpen (false);
         page.getRows().sharedRootItem->setOpen (false);
         childNamed (page.getRows().findProject (projectId)->folderItem, "Songs")->setOpen (false);
         pages.clear();   // the page saves as it goes
@@ -577,6 +579,8 @@ TEST_F (ProjectFolders, OpenFoldersAndClosedRootsComeBackOnTheNextPage)
 
     auto& page = signedInPage();
     auto* personal = page.getRows().personalRootItem;
+    ASSERT_NE (childNamed (personal, "Drums"), nullptr) << testing::PrintToString (rowNames (personal));
+    ASSERT_NE (childNamed (personal, "Mixes"), nullptr) << testing::PrintToString (rowNames (personal));
     EXPECT_TRUE (childNamed (personal, "Drums")->isOpen());
     EXPECT_FALSE (childNamed (personal, "Mixes")->isOpen());
     EXPECT_TRUE (personal->isOpen());
@@ -592,6 +596,7 @@ TEST_F (ProjectFolders, OpenFoldersAndClosedRootsComeBackOnTheNextPage)
     page.resetFolderOpenStates();
     EXPECT_FALSE (page.getFolderStates().folderStatesSaved);
     ASSERT_TRUE (waitForPersonal (page));
+    ASSERT_NE (childNamed (page.getRows().personalRootItem, "Mixes"), nullptr);
     EXPECT_TRUE (childNamed (page.getRows().personalRootItem, "Mixes")->isOpen());
     ASSERT_TRUE (pumpUntil ([&] { return childNamed (page.getRows().sharedRootItem, "beat.wav") != nullptr; }));
     EXPECT_TRUE (page.getRows().sharedRootItem->isOpen());
