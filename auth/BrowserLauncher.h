@@ -9,10 +9,13 @@ namespace auth
 using BrowserLauncher = std::function<bool (const std::string& url)>;
 
 /** The one way the sign-in opens the browser: through the launcher set for
-    tests, or else the system's default browser. Message thread. */
+    tests, or else the system's default browser. It may take a while (the
+    shell can wait for the browser to answer): the sign-in calls it on a
+    thread of its own. Any thread. */
 bool openInBrowser (const std::string& url);
 
 /** Tests and the demo only: replaces the browser. An empty function restores
-    the default browser. Message thread. */
+    the default browser. A launch already under way keeps the launcher it
+    took. Any thread. */
 void setBrowserLauncherForTesting (BrowserLauncher launcher);
 } // namespace auth

@@ -56,6 +56,7 @@ void BrowserSignInProvider::authenticate (std::function<void (const OAuthResult&
     // under way, delivers nothing any more.
     stopCallbackServer();
     requests.drop (std::exchange (exchangeUnderWay, 0));
+    requests.drop (std::exchange (browserLaunch, 0));
     {
         const std::scoped_lock lock (pendingMutex);
         hasPendingResult = false;
@@ -100,12 +101,31 @@ void BrowserSignInProvider::authenticate (std::function<void (const OAuthResult&
     log.info ("Opening browser with URL: " + redactForLog (url));
     log.info ("Timer started to poll for OAuth completion");
 
-    if (! auth::openInBrowser (url))
+    // On a thread of its own: the shell may keep its caller while the browser
+    // starts. Only a failure comes back.
+    browserLaunch = requests.run ([url]
     {
-        log.error (className + ": the web browser could not be opened");
+        OAuthResult launched;
+        try
+        {
+            launched.success = auth::openInBrowser (url);
+        }
+        catch (...)
+        {
+            launched.success = false;
+        }
+        return launched;
+    },
+    [this] (const OAuthResult& launched)
+    {
+        browserLaunch = 0;
+        if (launched.success)
+            return;
+
+        Logger::getInstance().error (className + ": the web browser could not be opened");
         stopCallbackServer();
         handOver ({}, "Could not open the web browser for the sign-in.");
-    }
+    });
 }
 
 void BrowserSignInProvider::handOver (std::string code, std::string error)

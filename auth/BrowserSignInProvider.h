@@ -24,9 +24,10 @@ class CallbackServer;
 
     Message thread only. The callback server's thread touches only
     hasPendingResult and, under pendingMutex, pendingCode and pendingError;
-    the 100 ms timer takes its result up on the message thread. The code
-    exchange and the refresh run on request threads (auth::ProviderRequests)
-    that hold copies of what they need and never this object. */
+    the 100 ms timer takes its result up on the message thread. The
+    browser's start, the code exchange and the refresh run on request threads
+    (auth::ProviderRequests) that hold copies of what they need and never
+    this object. */
 class BrowserSignInProvider : public OAuthManager,
                               public juce::Timer
 {
@@ -98,6 +99,9 @@ private:
     // own; the exchange of a replaced sign-in is dropped by its id.
     auth::ProviderRequests requests;
     auth::ProviderRequests::Id exchangeUnderWay = 0;
+
+    // The browser's start, off the message thread; a newer sign-in drops it.
+    auth::ProviderRequests::Id browserLaunch = 0;
 
     // No leak detector: the shared object outlives the detector's own static,
     // which is created after the statics that hold the providers.

@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <memory>
+#include <mutex>
 #include <ostream>
 
 namespace
@@ -64,11 +67,12 @@ class DemoBrowserSignIn : public DemoBrowser, public testing::WithParamInterface
 TEST_P (DemoBrowserSignIn, StartedAsTheBrowserItCompletesTheSignIn)
 {
     nextUserIs ("ada@example.test", "1001");
-    int launches = 0;
-    const auto launcher = auth::programAsBrowser (demoBrowser.toStdString());
-    auth::setBrowserLauncherForTesting ([&] (const std::string& url)
+    // On the sign-in's thread for the browser's start.
+    const auto launches = std::make_shared<std::atomic<int>> (0);
+    auth::setBrowserLauncherForTesting ([launches, launcher = auth::programAsBrowser (demoBrowser.toStdString())]
+                                        (const std::string& url)
     {
-        ++launches;
+        ++*launches;
         const auto started = std::chrono::steady_clock::now();
         const auto launched = launcher (url);
         EXPECT_LT (std::chrono::steady_clock::now() - started, 2s) << "the launcher waited for the program";
@@ -78,7 +82,7 @@ TEST_P (DemoBrowserSignIn, StartedAsTheBrowserItCompletesTheSignIn)
 
     const auto result = signIn (*provider);
 
-    EXPECT_EQ (launches, 1);
+    EXPECT_EQ (launches->load(), 1);
     ASSERT_TRUE (result.success) << result.errorMessage;
     EXPECT_EQ (result.email, "ada@example.test");
     EXPECT_EQ (result.userId, "1001");
@@ -93,12 +97,29 @@ INSTANTIATE_TEST_SUITE_P (Auth, DemoBrowserSignIn, testing::Values (
 
 TEST_F (DemoBrowser, PrintsTheResultPagesTitle)
 {
-    std::string address;
-    auth::setBrowserLauncherForTesting ([&] (const std::string& url) { address = url; return true; });
+    // Noted on the sign-in's thread for the browser's start.
+    struct Noted
+    {
+        std::mutex mutex;
+        std::string address;
+    };
+    const auto noted = std::make_shared<Noted>();
+    auth::setBrowserLauncherForTesting ([noted] (const std::string& url)
+    {
+        const std::scoped_lock lock (noted->mutex);
+        noted->address = url;
+        return true;
+    });
     GoogleOAuth google;
     authtests::Outcome outcome;
     google.authenticate (outcome.callback());
-    ASSERT_FALSE (address.empty());
+    std::string address;
+    ASSERT_TRUE (testsupport::pumpUntil ([&]
+    {
+        const std::scoped_lock lock (noted->mutex);
+        address = noted->address;
+        return ! address.empty();
+    }));
 
     const auto run = runDemoBrowser ({ juce::String (address) });
 

@@ -18,12 +18,16 @@ HeadlessChromium::HeadlessChromium()
 
 HeadlessChromium::~HeadlessChromium()
 {
-    end();
+    {
+        const std::scoped_lock lock (mutex);
+        end();
+    }
     profileFolder.deleteRecursively();
 }
 
 bool HeadlessChromium::open (const std::string& url)
 {
+    const std::scoped_lock lock (mutex);
     end();
     process = std::make_unique<juce::ChildProcess>();
     // Its log lines go to stderr, which stays out; stdout is the DOM alone.
@@ -38,10 +42,14 @@ bool HeadlessChromium::open (const std::string& url)
 
 std::string HeadlessChromium::waitForDumpedDom (std::chrono::milliseconds timeout)
 {
-    if (process == nullptr)
-        return {};
+    // Opened by the sign-in on a thread of its own, perhaps not yet.
+    const auto ended = testsupport::pumpUntil ([this]
+    {
+        const std::scoped_lock lock (mutex);
+        return process != nullptr && ! process->isRunning();
+    }, timeout);
 
-    const auto ended = testsupport::pumpUntil ([this] { return ! process->isRunning(); }, timeout);
+    const std::scoped_lock lock (mutex);
     if (! ended)
     {
         end();

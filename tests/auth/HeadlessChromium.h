@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <memory>
+#include <mutex>
 #include <string>
 
 namespace authtests
@@ -11,7 +12,9 @@ namespace authtests
 /** Debian's Chromium, headless, opening one address and printing the DOM of
     the page it ends on. Each run has a profile folder of its own; the
     process is ended and the folder deleted when this goes, whatever
-    happened. Message thread (it runs the message loop while it waits). */
+    happened. open() from any thread (the sign-in starts the browser on a
+    thread of its own); the rest on the message thread (it runs the message
+    loop while it waits). */
 class HeadlessChromium
 {
 public:
@@ -31,9 +34,11 @@ public:
     std::string waitForDumpedDom (std::chrono::milliseconds timeout);
 
 private:
+    /** With mutex held. */
     void end();
 
     juce::File profileFolder;
+    std::mutex mutex;
     std::unique_ptr<juce::ChildProcess> process;
 
     JUCE_DECLARE_NON_COPYABLE (HeadlessChromium)

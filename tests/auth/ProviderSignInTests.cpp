@@ -18,6 +18,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <memory>
+
 #include <ostream>
 
 namespace
@@ -57,14 +60,15 @@ protected:
         StandInSignIn::SetUp();
         fakestore::reset();
         secretFile().deleteFile();
-        auth::setBrowserLauncherForTesting ([this] (const std::string& url)
+        // On the sign-in's thread for the browser's start, which may still
+        // run once the test has ended: what it writes to is its own.
+        auth::setBrowserLauncherForTesting ([seen = seen] (const std::string& url)
         {
-            ++launches;
             const auto page = rawhttp::httpGetNoRedirect (url);
-            authorizationStatus = page.status;
+            seen->authorizationStatus = page.status;
             const auto location = page.header ("Location");
             if (! location.empty())
-                callbackStatus = rawhttp::httpGetNoRedirect (location).status;
+                seen->callbackStatus = rawhttp::httpGetNoRedirect (location).status;
             return true;
         });
     }
@@ -96,9 +100,13 @@ protected:
         ASSERT_EQ (answer.status, 200) << answer.body;
     }
 
-    int launches = 0;
-    int authorizationStatus = 0;
-    int callbackStatus = 0;
+    /** What the browser was answered. */
+    struct Seen
+    {
+        std::atomic<int> authorizationStatus { 0 };
+        std::atomic<int> callbackStatus { 0 };
+    };
+    const std::shared_ptr<Seen> seen = std::make_shared<Seen>();
 };
 
 std::string headerOf (const backendtests::StandInControl::LoggedRequest& request, const std::string& name)
@@ -118,8 +126,11 @@ TEST_P (EachProvider, SignsInWithTheProvidersTokensAndTheUsersIdentity)
 
     const auto result = signIn (*provider);
 
-    EXPECT_EQ (authorizationStatus, 302) << "the stand-in accepted the authorization request";
-    EXPECT_EQ (callbackStatus, 200);
+    // The browser notes the callback's page once it has read it, which may
+    // be after the sign-in ended.
+    EXPECT_TRUE (testsupport::pumpUntil ([this] { return seen->callbackStatus.load() != 0; }));
+    EXPECT_EQ (seen->authorizationStatus.load(), 302) << "the stand-in accepted the authorization request";
+    EXPECT_EQ (seen->callbackStatus.load(), 200);
     ASSERT_TRUE (result.success) << result.errorMessage;
     EXPECT_EQ (result.userId, "1001");
     EXPECT_EQ (result.email, "ada@example.test");

@@ -16,6 +16,8 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <atomic>
+#include <chrono>
+#include <memory>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -136,7 +138,7 @@ TEST_P (Providers, APortHeldByAnotherProgramFailsTheSignInWithoutOpeningTheBrows
     ASSERT_NE (holder, nullptr) << "the callback port must be free for this test";
 
     // The program holding the port would get the redirect, code and all.
-    int launches = 0;
+    std::atomic<int> launches { 0 };
     auth::setBrowserLauncherForTesting ([&] (const std::string&) { ++launches; return true; });
     struct RestoreBrowser { ~RestoreBrowser() { auth::setBrowserLauncherForTesting ({}); } } restoreBrowser;
 
@@ -147,7 +149,7 @@ TEST_P (Providers, APortHeldByAnotherProgramFailsTheSignInWithoutOpeningTheBrows
     provider->authenticate ([&] (const OAuthResult& r) { ++calls; result = r; });
 
     ASSERT_TRUE (pumpUntil ([&] { return calls > 0; }));
-    EXPECT_EQ (launches, 0);
+    EXPECT_EQ (launches.load(), 0);
     EXPECT_EQ (calls, 1);
     EXPECT_FALSE (result.success);
     EXPECT_EQ (result.errorMessage, auth::portInUseMessage (8080));
@@ -156,6 +158,37 @@ TEST_P (Providers, APortHeldByAnotherProgramFailsTheSignInWithoutOpeningTheBrows
 
 INSTANTIATE_TEST_SUITE_P (Auth, Providers, testing::ValuesIn (allProviders),
                           [] (const auto& info) { return std::string (info.param.name); });
+
+TEST (BrowserStart, RunsOffTheMessageThreadAndTheSignInNeverWaitsForIt)
+{
+    const juce::ScopedJuceInitialiser_GUI gui;
+
+    // A shell that keeps its caller while the browser starts. The launcher
+    // may outlive the test: what it writes to is its own.
+    struct Seen
+    {
+        std::atomic<bool> started { false };
+        std::atomic<bool> onMessageThread { true };
+    };
+    const auto seen = std::make_shared<Seen>();
+    auth::setBrowserLauncherForTesting ([seen] (const std::string&)
+    {
+        seen->onMessageThread = juce::MessageManager::getInstance()->isThisTheMessageThread();
+        std::this_thread::sleep_for (std::chrono::seconds (2));
+        seen->started = true;
+        return true;
+    });
+    struct RestoreBrowser { ~RestoreBrowser() { auth::setBrowserLauncherForTesting ({}); } } restoreBrowser;
+
+    const auto provider = createOAuthManager (OAuthProvider::google);
+    const auto began = std::chrono::steady_clock::now();
+    provider->authenticate ([] (const OAuthResult&) {});
+    EXPECT_LT (std::chrono::steady_clock::now() - began, std::chrono::milliseconds (1500)) << "the sign-in waited for the browser";
+
+    ASSERT_TRUE (pumpUntil ([&] { return seen->started.load(); }));
+    EXPECT_FALSE (seen->onMessageThread.load());
+    EXPECT_TRUE (isTimerRunning (*provider)) << "the sign-in goes on waiting for its callback";
+}
 
 TEST (ProviderFactory, RefusesProvidersWithoutAnImplementation)
 {

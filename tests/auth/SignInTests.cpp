@@ -19,6 +19,10 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <memory>
+#include <mutex>
+#include <vector>
+
 namespace
 {
 using namespace std::chrono_literals;
@@ -44,16 +48,33 @@ protected:
     }
 
     /** With follow, the browser goes on to the callback at once; without, it
-        only notes the address (follow it later with visit()). */
+        only notes the address (follow it later with visit()). It runs on
+        the sign-in's own thread for the browser's start, and may still run
+        once the test has ended: what it writes to is its own. */
     void followRedirects (bool follow)
     {
-        auth::setBrowserLauncherForTesting ([this, follow] (const std::string& url)
+        auth::setBrowserLauncherForTesting ([seen = seen, follow] (const std::string& url)
         {
-            visits.push_back ({ url, {}, {} });
+            BrowserVisit v { url, {}, {} };
             if (follow)
-                visit (visits.back());
+                visit (v);
+            const std::scoped_lock lock (seen->mutex);
+            seen->visits.push_back (std::move (v));
             return true;
         });
+    }
+
+    /** The browser's visits once there are count of them, or those there
+        are after 20 s. */
+    std::vector<BrowserVisit> visitsOnceThereAre (std::size_t count)
+    {
+        testsupport::pumpUntil ([&]
+        {
+            const std::scoped_lock lock (seen->mutex);
+            return seen->visits.size() >= count;
+        }, 20s);
+        const std::scoped_lock lock (seen->mutex);
+        return seen->visits;
     }
 
     static void visit (BrowserVisit& v)
@@ -64,7 +85,13 @@ protected:
             v.callbackPage = rawhttp::httpGetNoRedirect (location);
     }
 
-    std::vector<BrowserVisit> visits;
+private:
+    struct Seen
+    {
+        std::mutex mutex;
+        std::vector<BrowserVisit> visits;
+    };
+    const std::shared_ptr<Seen> seen = std::make_shared<Seen>();
 };
 
 TEST_F (SignIn, GoogleEndsWithTheProxysTokensAndTheUsersIdentity)
@@ -83,6 +110,7 @@ TEST_F (SignIn, GoogleEndsWithTheProxysTokensAndTheUsersIdentity)
     EXPECT_FALSE (result.idToken.empty());
     EXPECT_EQ (result.expiresIn, 3600);
 
+    const auto visits = visitsOnceThereAre (1);
     ASSERT_EQ (visits.size(), 1u);
     EXPECT_EQ (visits[0].authorizationPage.status, 302);
     EXPECT_EQ (visits[0].callbackPage.status, 200);
@@ -119,6 +147,7 @@ TEST_F (SignIn, DeniedConsentEndsAsCancelledWithTheCancelledPage)
     EXPECT_FALSE (result.success);
     EXPECT_EQ (result.errorMessage, "Authentication canceled by user.");
     EXPECT_TRUE (result.accessToken.empty());
+    const auto visits = visitsOnceThereAre (1);
     ASSERT_EQ (visits.size(), 1u);
     EXPECT_NE (visits[0].callbackPage.body.find ("Authentication canceled"), std::string::npos);
 }
@@ -130,7 +159,9 @@ TEST_F (SignIn, ASecondSignInTurnsTheFirstTabAwayAndOnlyItsOwnCallbackRuns)
 
     Outcome first, second;
     google.authenticate (first.callback());
+    ASSERT_EQ (visitsOnceThereAre (1).size(), 1u) << "the first browser started";
     google.authenticate (second.callback());
+    auto visits = visitsOnceThereAre (2);
     ASSERT_EQ (visits.size(), 2u);
 
     visit (visits[0]);
