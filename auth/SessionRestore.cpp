@@ -4,10 +4,6 @@
 #include "Logger.h"
 #include "TokenStorage.h"
 
-#include <juce_events/juce_events.h>
-
-#include <vector>
-
 namespace auth
 {
 namespace
@@ -32,51 +28,73 @@ std::int64_t processSessionExpiry (OAuthProvider provider, std::int64_t expiresA
     return provider == OAuthProvider::github ? 0 : expiresAt;
 }
 
-RestoredSession restoreSession (const ProcessSession& processSession, TokenStore& store, const UnixClock& now,
-                                const std::function<bool (OAuthProvider, const std::function<void()>&)>& ifUnlocked)
+ProcessRestore restoreFromProcess (const ProcessSession& processSession, std::int64_t now)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
-
-    auto& log = Logger::getInstance();
-
     if (! processSession.isUsable())
-        return restoreFromStore (store, now(), std::nullopt, ifUnlocked);
+        return {};
 
     // An adopted token is judged like a stored one: one that runs out within
     // the margin is left to the stored credential, which can be refreshed,
     // but only to that user's: the process session says who is signed in
     // here, and nobody else's record may stand in for them.
-    const auto currentTime = now();
-    if (processSession.expiresAt != 0 && processSession.expiresAt <= currentTime + expiryMarginSeconds)
+    if (processSession.expiresAt != 0 && processSession.expiresAt <= now + expiryMarginSeconds)
     {
-        log.info ("Process session token expired, checking the stored credential of its user");
-        return restoreFromStore (store, currentTime,
-                                 ExpectedUser { TokenStorage::stringToProvider (processSession.provider), processSession.userId },
-                                 ifUnlocked);
+        Logger::getInstance().info ("Process session token expired, checking the stored credential of its user");
+        return { std::nullopt,
+                 ExpectedUser { TokenStorage::stringToProvider (processSession.provider), processSession.userId } };
     }
 
-    log.info ("Restoring session from process memory: " + capForLog (processSession.email));
+    Logger::getInstance().info ("Restoring session from process memory: " + capForLog (processSession.email));
     RestoredSession session;
     session.email = processSession.email;
     session.provider = processSession.provider;
     session.userId = processSession.userId;
     session.accessToken = processSession.accessToken;
+    session.expiresAt = processSession.expiresAt;
     session.restored = true;
-    return session;
+    return { session, std::nullopt };
+}
+
+std::vector<OAuthProvider> providersToRead (const std::optional<ExpectedUser>& expected)
+{
+    if (expected.has_value())
+        return { expected->provider };
+
+    return { OAuthProvider::google, OAuthProvider::github, OAuthProvider::discord, OAuthProvider::microsoft };
+}
+
+RestoredSession restoreSession (const ProcessSession& processSession, TokenStore& store, const UnixClock& now,
+                                const std::function<bool (OAuthProvider, const std::function<void()>&)>& ifUnlocked)
+{
+    const auto currentTime = now();
+    auto fromProcess = restoreFromProcess (processSession, currentTime);
+    if (fromProcess.session.has_value())
+        return *fromProcess.session;
+
+    return restoreFromStore (store, currentTime, fromProcess.expected, ifUnlocked);
 }
 
 RestoredSession restoreFromStore (TokenStore& store, std::int64_t now, const std::optional<ExpectedUser>& expected,
                                   const std::function<bool (OAuthProvider, const std::function<void()>&)>& ifUnlocked)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    for (const auto provider : providersToRead (expected))
+        if (auto decided = restoreFromRecord (store, provider, now, expected, ifUnlocked))
+            return *decided;
 
+    return {};
+}
+
+std::optional<RestoredSession> restoreFromRecord (TokenStore& store, OAuthProvider provider, std::int64_t now,
+                                                  const std::optional<ExpectedUser>& expected,
+                                                  const std::function<bool (OAuthProvider, const std::function<void()>&)>& ifUnlocked)
+{
     auto& log = Logger::getInstance();
     RestoredSession session;
 
     // Deletes the record read as dead, unless another editor or process is
     // working on it now or it changed since: then it is left as it is.
-    const auto deleteDead = [&store, &ifUnlocked, &log] (OAuthProvider provider, const StoredToken& dead,
-                                                         const std::string& deletedLine, const std::string& failedLine)
+    const auto deleteDead = [&store, &ifUnlocked, &log, provider] (const StoredToken& dead, const std::string& deletedLine,
+                                                                   const std::string& failedLine)
     {
         const auto remove = [&]
         {
@@ -101,77 +119,71 @@ RestoredSession restoreFromStore (TokenStore& store, std::int64_t now, const std
                       + " is in use by another editor or process, left as it is");
     };
 
-    const std::vector<OAuthProvider> inOrder { OAuthProvider::google, OAuthProvider::github,
-                                               OAuthProvider::discord, OAuthProvider::microsoft };
-    const auto providers = expected.has_value() ? std::vector<OAuthProvider> { expected->provider } : inOrder;
+    const auto name = TokenStorage::providerToString (provider);
+    const auto read = store.readToken (provider);
 
-    for (const auto provider : providers)
+    if (read.failed())
     {
-        const auto name = TokenStorage::providerToString (provider);
-        const auto read = store.readToken (provider);
-
-        if (read.failed())
-        {
-            log.warn ("Keychain token for provider: " + name + " could not be read, showing login screen");
-            return session;
-        }
-
-        if (! read.found())
-        {
-            if (expected.has_value())
-                log.info ("Keychain token for provider: " + name + " is gone, showing login screen");
-            continue;
-        }
-
-        const auto& record = read.record;
-        if (expected.has_value() && ! record.userId.empty() && record.userId != expected->userId)
-        {
-            log.info ("Keychain token for provider: " + name + " is another user's, showing login screen");
-            return session;
-        }
-
-        log.info ("Found Keychain token for provider: " + name + ", email: " + capForLog (record.email));
-
-        if (record.userId.empty())
-        {
-            // Deleted now, as a dead record is: nothing could tell whose it is.
-            deleteDead (provider, record, "Keychain token without a user id, deleted",
-                        "Keychain token without a user id could not be deleted");
-            return session;
-        }
-
-        session.email = record.email;
-        session.provider = name;
-        session.userId = record.userId;
-
-        if (neverExpires (record))
-        {
-            session.accessToken = record.accessToken;
-            log.info ("Keychain token still valid (does not expire)");
-            session.restored = true;
-        }
-        else if (isUsableWithoutRefresh (record, now))
-        {
-            session.accessToken = record.accessToken;
-            log.info ("Keychain token still valid (expires in " + std::to_string (record.expiresAt - now) + " seconds)");
-            session.restored = true;
-        }
-        else if (! record.refreshToken.empty())
-        {
-            session.pendingRefresh = true;
-            session.pendingRefreshProvider = provider;
-            session.pendingRefreshToken = record.refreshToken;
-            log.info ("Keychain token expired, will attempt refresh");
-            session.restored = true;
-        }
-        else
-        {
-            // Deleted now, so the next editor does not find it again.
-            deleteDead (provider, record, "Keychain token expired with no refresh token, deleted",
-                        "Keychain token expired with no refresh token, and could not be deleted");
-        }
-
+        log.warn ("Keychain token for provider: " + name + " could not be read, showing login screen");
         return session;
+    }
+
+    if (! read.found())
+    {
+        if (! expected.has_value())
+            return std::nullopt;
+
+        log.info ("Keychain token for provider: " + name + " is gone, showing login screen");
+        return session;
+    }
+
+    const auto& record = read.record;
+    if (expected.has_value() && ! record.userId.empty() && record.userId != expected->userId)
+    {
+        log.info ("Keychain token for provider: " + name + " is another user's, showing login screen");
+        return session;
+    }
+
+    log.info ("Found Keychain token for provider: " + name + ", email: " + capForLog (record.email));
+
+    if (record.userId.empty())
+    {
+        // Deleted now, as a dead record is: nothing could tell whose it is.
+        deleteDead (record, "Keychain token without a user id, deleted",
+                    "Keychain token without a user id could not be deleted");
+        return session;
+    }
+
+    session.email = record.email;
+    session.provider = name;
+    session.userId = record.userId;
+    session.expiresAt = processSessionExpiry (provider, record.expiresAt);
+
+    if (neverExpires (record))
+    {
+        session.accessToken = record.accessToken;
+        log.info ("Keychain token still valid (does not expire)");
+        session.restored = true;
+    }
+    else if (isUsableWithoutRefresh (record, now))
+    {
+        session.accessToken = record.accessToken;
+        log.info ("Keychain token still valid (expires in " + std::to_string (record.expiresAt - now) + " seconds)");
+        session.restored = true;
+    }
+    else if (! record.refreshToken.empty())
+    {
+        session.pendingRefresh = true;
+        session.pendingRefreshProvider = provider;
+        session.pendingRefreshToken = record.refreshToken;
+        log.info ("Keychain token expired, will attempt refresh");
+        session.restored = true;
+    }
+    else
+    {
+        // Deleted now, so the next editor does not find it again.
+        deleteDead (record, "Keychain token expired with no refresh token, deleted",
+                    "Keychain token expired with no refresh token, and could not be deleted");
     }
 
     return session;

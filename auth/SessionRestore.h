@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace auth
 {
@@ -24,6 +25,7 @@ struct RestoredSession
     std::string provider;       // lower-case name of the credential that was read
     std::string userId;
     std::string accessToken;    // empty when a refresh is pending
+    std::int64_t expiresAt = 0; // when accessToken runs out (Unix seconds); 0: not known, or never
 
     bool pendingRefresh = false;
     OAuthProvider pendingRefreshProvider = OAuthProvider::google;
@@ -53,36 +55,54 @@ struct ExpectedUser
     std::string userId;
 };
 
-/** The restore step of a new editor. A usable process session wins and the
-    store is not read, unless its known expiry is within 60 seconds of now, as
-    for a stored record. Such a session restores its own user only: the
-    stored record of its provider, while that names its user, is adopted or
-    refreshed as below; when it is gone, or another user's, or the store does
-    not answer, the editor is signed out, and no other record is tried.
+/** The restore's first step, over the process memory only: the session it
+    restores, or the user the store must restore (none: whoever it holds).
+    A usable process session wins and the store is not read, unless its
+    known expiry is within 60 seconds of now, as for a stored record. Such
+    a session restores its own user only. Pure but for its log line. */
+struct ProcessRestore
+{
+    std::optional<RestoredSession> session;
+    std::optional<ExpectedUser> expected;
+};
 
-    Without a usable process session the stored records of Google, GitHub,
-    Discord and Microsoft are tried in that order (restoreFromStore). Message
-    thread only. */
+ProcessRestore restoreFromProcess (const ProcessSession& processSession, std::int64_t now);
+
+/** The providers whose records the store's step reads, in turn: Google,
+    GitHub, Discord and Microsoft, or only the expected user's. Pure. */
+std::vector<OAuthProvider> providersToRead (const std::optional<ExpectedUser>& expected);
+
+/** The restore of a new editor in one call: restoreFromProcess, then, when
+    that restored nothing, restoreFromStore. The stored record of an
+    expected user, while it names that user, is adopted or refreshed; when
+    it is gone, or another user's, or the store does not answer, the editor
+    is signed out, and no other record is tried. */
 RestoredSession restoreSession (const ProcessSession& processSession, TokenStore& store, const UnixClock& now,
                                 const std::function<bool (OAuthProvider, const std::function<void()>&)>& ifUnlocked = {});
 
-/** The restore's step over the store: the records are read in turn (only the
-    expected user's provider's when there is one) and the first one found
-    decides. It is adopted when it expires more than 60 seconds after now (a
-    GitHub record, whose token does not expire, always), set up for a refresh
-    when it has a refresh token, and otherwise deleted from the store, leaving
-    the editor signed out; so is a record that names no user, which no
-    session could tell from another user's. A record of a user other than
-    the expected one is left as it is. A store that does not answer ends the
-    restore signed out with nothing deleted: the record that would decide is
-    not known. Every read and deletion of the restore happens in this one
-    call. Message thread only.
+/** One provider's turn of the store's step: nothing when the provider has
+    no record (the next provider's turn follows, unless a user is expected:
+    then the editor is signed out), else the restore's outcome. The record
+    found decides. It is adopted when it expires more than 60 seconds after
+    now (a GitHub record, whose token does not expire, always), set up for
+    a refresh when it has a refresh token, and otherwise deleted from the
+    store, leaving the editor signed out; so is a record that names no user,
+    which no session could tell from another user's. A record of a user
+    other than the expected one is left as it is. A store that does not
+    answer ends the restore signed out with nothing deleted: the record
+    that would decide is not known. Any thread.
 
     ifUnlocked(provider, fn) runs fn at once under the provider's
     credential lock when nobody holds it, and answers whether it ran; it
     never waits. A record is deleted only that way, read again first: a
     record another editor or process is working on (a refresh under way) is
     left to it. Empty: nobody else works on the store. */
+std::optional<RestoredSession> restoreFromRecord (TokenStore& store, OAuthProvider provider, std::int64_t now,
+                                                  const std::optional<ExpectedUser>& expected,
+                                                  const std::function<bool (OAuthProvider, const std::function<void()>&)>& ifUnlocked = {});
+
+/** The store's step in one call: restoreFromRecord for providersToRead in
+    turn until one decides. Any thread. */
 RestoredSession restoreFromStore (TokenStore& store, std::int64_t now, const std::optional<ExpectedUser>& expected,
                                   const std::function<bool (OAuthProvider, const std::function<void()>&)>& ifUnlocked = {});
 } // namespace auth

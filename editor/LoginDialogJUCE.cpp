@@ -13,6 +13,7 @@
 #include "FileManagerView.h"
 #include "LocalAccountData.h"
 #include "LogRedaction.h"
+#include "OpeningRestore.h"
 #include "Logger.h"
 #include "OptionsView.h"
 #include "PageFrame.h"
@@ -49,7 +50,9 @@ LoginDialogJUCE::LoginDialogJUCE (const SharedOAuthManagers& sharedProviders, Se
     if (sessionEnvironment.clock == nullptr)
         sessionEnvironment.clock = SessionClock::messageLoop();
 
-    const auto restored = restoreSession();
+    // Started now: the process session answers at once, the credential
+    // store later, on a thread of the module (the session is opening until then).
+    auto restore = restoreSession();
 
     // The user's settings before anything reads one: this size, and the Files
     // page's clean-up of the drag folder, which runs as the page is built.
@@ -60,8 +63,9 @@ LoginDialogJUCE::LoginDialogJUCE (const SharedOAuthManagers& sharedProviders, Se
     useSharedOrFallbackProviders (providers);
     startBackendClient();
 
+    const auto restored = restore->getAnswer();
     session = std::make_unique<SessionController> (sessionEnvironment, providers, SessionBackend::over (backendClient),
-                                                   static_cast<SessionView&> (*this), restored);
+                                                   static_cast<SessionView&> (*this), std::move (restore));
 
     isDarkTheme = ThemeStateFile (sessionEnvironment.appDataFolder).readIsDark();
 
@@ -76,11 +80,14 @@ LoginDialogJUCE::LoginDialogJUCE (const SharedOAuthManagers& sharedProviders, Se
             [this] { if (fileManagerView() != nullptr) fileManagerView()->clearDropHighlight(); } });
 
     log.info ("LoginDialogJUCE constructor finished - size: " + std::to_string (getWidth()) + "x"
-              + std::to_string (getHeight()) + ", logged in: " + yesNo (restored.restored)
-              + ", pendingRefresh: " + yesNo (restored.pendingRefresh));
+              + std::to_string (getHeight())
+              + (restored.has_value() ? std::string (", logged in: ") + yesNo (restored->restored)
+                                            + ", pendingRefresh: " + yesNo (restored->pendingRefresh)
+                                      : std::string (", logged in: not yet known (reading the stored sign-in)")));
 
-    // The first display; with a restored session, the one posted message that
-    // refreshes the token or starts the session.
+    // The first display once the restore has answered; with a restored
+    // session, the one posted message that refreshes the token or starts
+    // the session.
     session->start();
 }
 
@@ -115,9 +122,9 @@ LoginDialogJUCE::~LoginDialogJUCE()
 }
 
 //==============================================================================
-auth::RestoredSession LoginDialogJUCE::restoreSession()
+std::unique_ptr<OpeningRestore> LoginDialogJUCE::restoreSession()
 {
-    return SessionController::restoreSession (sessionEnvironment);
+    return SessionController::beginRestore (sessionEnvironment);
 }
 
 void LoginDialogJUCE::useSharedOrFallbackProviders (SharedOAuthManagers& providers)

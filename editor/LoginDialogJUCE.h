@@ -173,7 +173,7 @@ protected:
 
 private:
     // Construction steps, in the order the constructor runs them.
-    auth::RestoredSession restoreSession();
+    std::unique_ptr<OpeningRestore> restoreSession();
     void useSharedOrFallbackProviders (SharedOAuthManagers& providers);
     void startBackendClient();
     void buildThemeToggle();

@@ -25,8 +25,32 @@ public:
         queued behind it may be waiting for that very lock. */
     void run (OAuthProvider provider, Held held, Step step, std::shared_ptr<SessionClock> clock, After after) override
     {
+        start (provider, std::move (held), Job { std::move (step), std::move (clock), std::move (after), true });
+    }
+
+    void runUnlocked (OAuthProvider provider, Step step, std::shared_ptr<SessionClock> clock, After after) override
+    {
+        start (provider, nullptr, Job { std::move (step), std::move (clock), std::move (after), false });
+    }
+
+    Held tryNow (OAuthProvider provider) override
+    {
+        auto lock = platform::CrossProcessLock::acquire (lockName (provider), std::chrono::milliseconds (0));
+        return lock != nullptr ? std::make_shared<Hold> (Hold { std::move (lock) }) : nullptr;
+    }
+
+private:
+    struct Job
+    {
+        Step step;
+        std::shared_ptr<SessionClock> clock;
+        After after;
+        bool takesLock = true;
+    };
+
+    void start (OAuthProvider provider, Held held, Job job)
+    {
         const auto name = lockName (provider);
-        Job job { std::move (step), std::move (clock), std::move (after) };
         const auto stopped = std::make_shared<std::atomic<bool>> (false);
         auto& threads = backend::ModuleThreads::getInstance();
         const auto stop = [stopped] { stopped->store (true); };
@@ -78,20 +102,6 @@ public:
         }
     }
 
-    Held tryNow (OAuthProvider provider) override
-    {
-        auto lock = platform::CrossProcessLock::acquire (lockName (provider), std::chrono::milliseconds (0));
-        return lock != nullptr ? std::make_shared<Hold> (Hold { std::move (lock) }) : nullptr;
-    }
-
-private:
-    struct Job
-    {
-        Step step;
-        std::shared_ptr<SessionClock> clock;
-        After after;
-    };
-
     /** The steps waiting for each credential's lock, by lock name, and the
         names a thread is taking steps of. */
     struct Queues
@@ -103,7 +113,7 @@ private:
 
     static void runJob (const std::string& name, Held held, Job& job, const std::atomic<bool>& stopped)
     {
-        auto hold = held != nullptr ? std::move (held) : take (name, stopped);
+        auto hold = held != nullptr || ! job.takesLock ? std::move (held) : take (name, stopped);
         if (stopped.load())
             return;
 

@@ -53,6 +53,14 @@ public:
 
     virtual void run (OAuthProvider provider, Held held, Step step, std::shared_ptr<SessionClock> clock, After after) = 0;
 
+    /** As run, in the same turn with the credential's other steps of this
+        process, but without the lock: step gets null. For a read that
+        must come after what this process asked for before (a logout's
+        removal) and must not wait for another process (the restore of an
+        editor that opens: a refresh under way elsewhere is taken as it
+        stands, and the refresh that follows reads the record again). */
+    virtual void runUnlocked (OAuthProvider provider, Step step, std::shared_ptr<SessionClock> clock, After after) = 0;
+
     /** The lock when nobody holds it now, else null: never waits (for the
         few small store operations a message-thread step makes, such as the
         restore's removal of a dead record). */

@@ -3,6 +3,7 @@
 #include "CredentialRenewal.h"
 #include "LocalAccountData.h"
 #include "LogRedaction.h"
+#include "OpeningRestore.h"
 #include "Logger.h"
 #include "PluginVersion.h"
 #include "RestoreRefresh.h"
@@ -41,12 +42,27 @@ std::string providerNameOf (OAuthProvider provider)
 {
     return TokenStorage::providerToString (provider);
 }
+
+/** When the access token of a provider's answer runs out, as its stored
+    record says. */
+std::int64_t tokenExpiryOf (const OAuthResult& tokens, OAuthProvider provider, SessionClock& clock)
+{
+    return auth::storedTokenOf (tokens, provider, clock.nowMs() / 1000).expiresAt;
+}
 } // namespace
 
 //==============================================================================
 SessionController::SessionController (SessionEnvironment env, SharedOAuthManagers providers,
                                       std::shared_ptr<SessionBackend> backendPort, SessionView& sessionView,
                                       const auth::RestoredSession& restored)
+    : SessionController (std::move (env), std::move (providers), std::move (backendPort), sessionView,
+                         OpeningRestore::answered (restored))
+{
+}
+
+SessionController::SessionController (SessionEnvironment env, SharedOAuthManagers providers,
+                                      std::shared_ptr<SessionBackend> backendPort, SessionView& sessionView,
+                                      std::unique_ptr<OpeningRestore> restore)
     : environment (std::move (env)),
       clock (environment.clock != nullptr ? environment.clock : SessionClock::messageLoop()),
       backend (std::move (backendPort)),
@@ -67,6 +83,20 @@ SessionController::SessionController (SessionEnvironment env, SharedOAuthManager
     };
     renewal = std::make_unique<CredentialRenewal> (*tokenStorage, environment.processSession(), clock, std::move (renewalHooks));
 
+    // An answer already there is taken now, as the editor is built; a later
+    // one when it comes.
+    openingRestore = std::move (restore);
+    state = SessionState::opening;
+    display = screen.displayFor (state);
+    if (const auto& answer = openingRestore->getAnswer())
+    {
+        adoptRestored (*answer);
+        openingRestore.reset();
+    }
+}
+
+void SessionController::adoptRestored (const auth::RestoredSession& restored)
+{
     pendingRefresh = restored.pendingRefresh;
     pendingRefreshProvider = restored.pendingRefreshProvider;
     pendingRefreshUserId = restored.userId;
@@ -77,6 +107,7 @@ SessionController::SessionController (SessionEnvironment env, SharedOAuthManager
     if (restored.restored && ! restored.pendingRefresh)
         user = std::make_shared<backend::SignedInUser> (restored.provider, restored.userId, restored.email,
                                                         restored.accessToken);
+    restoredTokenExpiresAt = restored.expiresAt;
 
     state = restored.restored ? SessionState::restoring : SessionState::signedOut;
     display = screen.displayFor (state);
@@ -96,9 +127,18 @@ SessionController::~SessionController()
     // The steps under way go first: their callbacks reach into this.
     // A renewal under way answers the requests waiting for it with no token.
     initialisation.reset();
+    openingRestore.reset();
     restoreRefresh.reset();
     gates.reset();
     renewal.reset();
+}
+
+std::unique_ptr<OpeningRestore> SessionController::beginRestore (const SessionEnvironment& env)
+{
+    return std::make_unique<OpeningRestore> (env.processSession(), env.credentialStore,
+                                             env.credentialLocking != nullptr ? env.credentialLocking
+                                                                              : CredentialLocking::acrossProcesses(),
+                                             env.clock != nullptr ? env.clock : SessionClock::messageLoop());
 }
 
 auth::RestoredSession SessionController::restoreSession (const SessionEnvironment& env)
@@ -124,6 +164,25 @@ void SessionController::start()
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
+    if (openingRestore == nullptr)
+    {
+        showFirstDisplay();
+        return;
+    }
+
+    refreshDisplay();
+    openingRestore->whenAnswered ([this] (const auth::RestoredSession& restored)
+    {
+        if (state != SessionState::opening)
+            return;
+
+        adoptRestored (restored);
+        showFirstDisplay();
+    });
+}
+
+void SessionController::showFirstDisplay()
+{
     refreshDisplay();
 
     if (state == SessionState::restoring)
@@ -140,7 +199,7 @@ void SessionController::onSignInClicked (OAuthProvider provider)
     Logger::getInstance().info (std::string ("Sign in with ") + displayNameOf (provider) + " button clicked");
 
     // Only the sign-in screen has the buttons.
-    if (isLoggedIn())
+    if (isLoggedIn() || state == SessionState::opening)
         return;
 
     screen.errorText.clear();
@@ -192,7 +251,8 @@ void SessionController::handleOAuthResult (const OAuthResult& result, OAuthProvi
 
         tokenStorage->saveTokenToStore (result, provider, clock);
         onSessionReady (std::make_shared<backend::SignedInUser> (providerNameOf (provider), result.userId, result.email,
-                                                                 result.accessToken));
+                                                                 result.accessToken),
+                        tokenExpiryOf (result, provider, *clock));
         return;
     }
 
@@ -251,6 +311,7 @@ void SessionController::timerCallback()
             resetLoginUi();
             return;
 
+        case SessionState::opening:
         case SessionState::signedOut:
         case SessionState::restoring:
         case SessionState::gated:
@@ -274,7 +335,7 @@ void SessionController::postFirstMessage()
         if (refreshFirst)
             attemptTokenRefresh();
         else
-            onSessionReady (user);
+            onSessionReady (user, restoredTokenExpiresAt);
     }));
 }
 
@@ -309,7 +370,8 @@ void SessionController::onTokenRefreshed (const OAuthResult& tokens)
     // address the answer names is the newer one.
     onSessionReady (std::make_shared<backend::SignedInUser> (providerNameOf (pendingRefreshProvider), pendingRefreshUserId,
                                                              tokens.email.empty() ? pendingRefreshEmail : tokens.email,
-                                                             tokens.accessToken));
+                                                             tokens.accessToken),
+                    tokenExpiryOf (tokens, pendingRefreshProvider, *clock));
 }
 
 void SessionController::giveUpTokenRefresh (RefreshLanding::Outcome why, const std::string& error)
@@ -324,7 +386,7 @@ void SessionController::giveUpTokenRefresh (RefreshLanding::Outcome why, const s
 }
 
 //==============================================================================
-void SessionController::onSessionReady (backend::UserRef newUser)
+void SessionController::onSessionReady (backend::UserRef newUser, std::int64_t tokenExpiresAt)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
@@ -339,7 +401,7 @@ void SessionController::onSessionReady (backend::UserRef newUser)
     renewal->install (user);
     joinSignedInUsers (ProviderUser::of (*user));
 
-    saveProcessSession();
+    saveProcessSession (tokenExpiresAt);
     showConnectingState();
     view.wireViewsAfterLogin (user);
 
@@ -352,7 +414,7 @@ void SessionController::onSessionReady (backend::UserRef newUser)
     initialisation->initializeBackendUser();
 }
 
-void SessionController::saveProcessSession()
+void SessionController::saveProcessSession (std::int64_t tokenExpiresAt)
 {
     auto& session = environment.processSession();
     session.provider = user->getProvider();
@@ -361,13 +423,11 @@ void SessionController::saveProcessSession()
     session.email = user->getEmail();
     session.valid = true;
 
-    // The stored record knows when this token runs out, so that a later
-    // editor can judge it as it would judge the record; a token that never
-    // runs out (GitHub's) gives the session no expiry.
-    const auto provider = providerIndexFromName (session.provider);
-    const auto stored = tokenStorage->load (provider);
-    session.expiresAt = stored.has_value() && stored->accessToken == session.accessToken
-                          ? auth::processSessionExpiry (provider, stored->expiresAt) : 0;
+    // When this token runs out, so that a later editor can judge it as it
+    // would judge a stored record; a token that never runs out (GitHub's)
+    // gives the session no expiry. Known from where the token came: the
+    // store is not read here, on the message thread.
+    session.expiresAt = auth::processSessionExpiry (providerIndexFromName (session.provider), tokenExpiresAt);
 
     Logger::getInstance().info ("Process session saved for: " + session.email);
 }

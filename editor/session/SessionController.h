@@ -19,6 +19,7 @@
 #include <string>
 
 class CredentialRenewal;
+class OpeningRestore;
 class RestoreRefresh;
 class SessionGates;
 class StoredCredential;
@@ -59,20 +60,30 @@ class UserInitialisation;
 class SessionController
 {
 public:
-    /** restored comes from restoreSession, run earlier in the editor's
-        constructor; the providers are all set. Shows nothing yet. */
+    /** restore was started earlier in the editor's constructor (beginRestore);
+        the providers are all set. Shows nothing yet. Until the restore has
+        answered the session is opening. */
+    SessionController (SessionEnvironment environment, SharedOAuthManagers providers,
+                       std::shared_ptr<SessionBackend> backend, SessionView& view,
+                       std::unique_ptr<OpeningRestore> restore);
+
+    /** With the restore's answer already there (restoreSession). */
     SessionController (SessionEnvironment environment, SharedOAuthManagers providers,
                        std::shared_ptr<SessionBackend> backend, SessionView& view,
                        const auth::RestoredSession& restored);
     ~SessionController();
 
-    /** The restore step: the process session or the first stored credential,
-        with its log lines. */
+    /** The restore step as an editor opens: the process session at once, the
+        stored credentials off the message thread (OpeningRestore). */
+    static std::unique_ptr<OpeningRestore> beginRestore (const SessionEnvironment& environment);
+
+    /** The restore step in one call on this thread, with its log lines. */
     static auth::RestoredSession restoreSession (const SessionEnvironment& environment);
 
-    /** Shows the first display. Signed out: the buttons, with the timer
-        running. Restored: nothing, and one posted message that refreshes the
-        token or starts the session. */
+    /** Shows the first display once the restore has answered (at once when
+        it has). Signed out: the buttons, with the timer running. Restored:
+        nothing, and one posted message that refreshes the token or starts
+        the session. While the restore reads the store: nothing. */
     void start();
 
     //==============================================================================
@@ -127,14 +138,16 @@ private:
     void handleOAuthResult (const OAuthResult& result, OAuthProvider provider);
 
     // Restore
+    void adoptRestored (const auth::RestoredSession& restored);
+    void showFirstDisplay();
     void postFirstMessage();
     void attemptTokenRefresh();
     void onTokenRefreshed (const OAuthResult& tokens);
     void giveUpTokenRefresh (RefreshLanding::Outcome why, const std::string& error);
 
     // Session start
-    void onSessionReady (backend::UserRef newUser);
-    void saveProcessSession();
+    void onSessionReady (backend::UserRef newUser, std::int64_t tokenExpiresAt);
+    void saveProcessSession (std::int64_t tokenExpiresAt);
     void showConnectingState();
     void onBackendInitSuccess (const backend::InitializeResponse& response);
     void onBackendInitFailure (const backend::ErrorResponse& error);
@@ -179,9 +192,16 @@ private:
     backend::UserRef user;
     std::string latestPluginVersion;
 
+    // When the restored user's token runs out (0: never, or not known); the
+    // process session keeps it.
+    std::int64_t restoredTokenExpiresAt = 0;
+
     // Data of the state: what the current state shows and counts.
     SessionScreen screen;
     int returnToLoginCountdown = 0;
+
+    // The restore as the editor opens, until it has answered.
+    std::unique_ptr<OpeningRestore> openingRestore;
 
     // The restore's refresh, set up by the restore; runs from the first
     // message. The user id and address are the stored record's: the refresh

@@ -48,6 +48,7 @@ SignInDisplay SessionScreen::displayFor (SessionState current) const
                 shown.tip = sessiontexts::upsellTips()[tipIndex];
             break;
 
+        case SessionState::opening:
         case SessionState::gated:
         case SessionState::signedIn:
             break;

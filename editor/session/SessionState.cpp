@@ -4,6 +4,7 @@ const char* toString (SessionState state) noexcept
 {
     switch (state)
     {
+        case SessionState::opening:          return "opening";
         case SessionState::signedOut:        return "signedOut";
         case SessionState::signingIn:        return "signingIn";
         case SessionState::failureCountdown: return "failureCountdown";
@@ -24,6 +25,7 @@ bool isUnderWay (SessionState state) noexcept
         case SessionState::gated:
         case SessionState::signedIn:
             return true;
+        case SessionState::opening:
         case SessionState::signedOut:
         case SessionState::signingIn:
         case SessionState::failureCountdown:

@@ -4,6 +4,8 @@
 
 /** Where an editor's sign-in and session are: one value at a time.
 
+    opening           the editor opened and its restore reads the stored
+                      credentials: nothing shows but the theme toggle
     signedOut         the sign-in buttons, idle (perhaps with an error line)
     signingIn         a provider's sign-in was started from its button
     failureCountdown  a sign-in failed: its text counts down to the buttons
@@ -14,6 +16,7 @@
     signedIn          the pages show the user's data */
 enum class SessionState
 {
+    opening,
     signedOut,
     signingIn,
     failureCountdown,

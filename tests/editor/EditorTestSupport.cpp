@@ -90,7 +90,11 @@ private:
 //==============================================================================
 LoginDialogJUCE* makeEditor()
 {
-    return LoginDialogJUCE::getOrCreate (getSharedOAuthManagers());
+    auto* editor = LoginDialogJUCE::getOrCreate (getSharedOAuthManagers());
+    const bool answered = testsupport::pumpUntil ([editor] { return editor->getSessionState() != SessionState::opening; },
+                                                  std::chrono::seconds (10));
+    EXPECT_TRUE (answered) << "the editor's restore never answered";
+    return editor;
 }
 
 juce::Component& signInScreenOf (juce::Component& editor)

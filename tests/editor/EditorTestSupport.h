@@ -38,7 +38,9 @@ private:
     LoginDialogJUCE* view;
 };
 
-/** A new editor with the process's shared providers, as the controller makes it. */
+/** A new editor with the process's shared providers, as the controller
+    makes it, once its restore has read the credential store (on a thread of
+    the module) and its first display shows. */
 LoginDialogJUCE* makeEditor();
 
 template <typename ComponentType>

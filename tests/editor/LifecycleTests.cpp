@@ -18,14 +18,14 @@ const std::vector<std::string> signedOutConstruction {
     "getOrCreate: creating new LoginDialogJUCE (multi-instance mode)",
     "TokenStorage initialized",
     "LoginDialogJUCE constructor called (version 0.7.6.1)",
-    "Login expired or not found, showing login screen",
     "Using shared Google OAuth manager from controller",
     "Using shared GitHub OAuth manager from controller",
     "Using shared Discord OAuth manager from controller",
     "Using shared Microsoft OAuth manager from controller",
     "Backend API client initialized (warm-up ping sent)",
     "FileManagerView constructor called",
-    "LoginDialogJUCE constructor finished - size: 500x700, logged in: no, pendingRefresh: no" };
+    "LoginDialogJUCE constructor finished - size: 500x700, logged in: not yet known (reading the stored sign-in)",
+    "Login expired or not found, showing login screen" };
 
 TEST (EditorLifecycle, ConstructorAndDestructorLogTheirStepsInOrder)
 {
@@ -36,7 +36,7 @@ TEST (EditorLifecycle, ConstructorAndDestructorLogTheirStepsInOrder)
         EXPECT_EQ (log.count ("LoginDialogJUCE destructor called"), 0);
     }
 
-    EXPECT_TRUE (log.containsInOrder ({ "LoginDialogJUCE constructor finished - size: 500x700, logged in: no, pendingRefresh: no",
+    EXPECT_TRUE (log.containsInOrder ({ "Login expired or not found, showing login screen",
                                         "LoginDialogJUCE::release called (refCount before: 1)",
                                         "LoginDialogJUCE destructor called" }));
 }

@@ -155,6 +155,12 @@ public:
         after();
     }
 
+    void runUnlocked (OAuthProvider, Step step, std::shared_ptr<SessionClock>, After after) override
+    {
+        step (nullptr);
+        after();
+    }
+
     Held tryNow (OAuthProvider) override { return std::make_shared<Hold>(); }
 };
 
