@@ -170,6 +170,23 @@ void checkNotBlank (const Screenshot& shot, const Theme& theme, const std::strin
            what + ": the sign-in screen draws on its background");
 }
 
+/** The window's capture once the signed-out editor has drawn its sign-in
+    screen (up to 10 s): the editor paints its background first and the
+    screen once it has read the stored sign-ins, which it does off the
+    message thread. The last capture when the screen never came. */
+Screenshot waitForSignInScreen (HostWindow& window)
+{
+    const auto deadline = Clock::now() + std::chrono::seconds (10);
+    for (;;)
+    {
+        auto shot = window.capture (0, 0, defaultWidth, defaultHeight);
+        const std::set<std::uint32_t> colours (shot.pixels.begin(), shot.pixels.end());
+        if (colours.size() >= 50 || Clock::now() >= deadline)
+            return shot;
+        window.runEventsFor (20);
+    }
+}
+
 /** Closes a view that a failed check left open: out of the window and
     released while the frame and the window it was given still exist, as a
     host does whatever happened. A view closed the normal way is null here. */
@@ -261,7 +278,7 @@ void checkedRound (Round& round, const Theme& theme, int attempt)
                && frame.requests.back().getHeight() == defaultHeight,
            "the view asked the host for 500 x 700");
 
-    const auto shot = round.window.capture (0, 0, defaultWidth, defaultHeight);
+    const auto shot = waitForSignInScreen (round.window);
     checkNotBlank (shot, theme, std::string ("signed-out editor, ") + theme.word);
     if (! round.options.screenshotDir.empty() && attempt == 1)
     {
