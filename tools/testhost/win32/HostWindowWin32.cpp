@@ -104,6 +104,12 @@ public:
         POINT origin { x, y };
         ClientToScreen (window, &origin);
 
+        // Painted now, as a host's own redraw would have it: the framework
+        // hands its later repaints to the window at the display's vertical
+        // blank, which Wine never reports, so under Wine only the first
+        // paint would otherwise reach the screen.
+        RedrawWindow (window, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+
         auto* screen = GetDC (nullptr);
         auto* memory = CreateCompatibleDC (screen);
 
