@@ -9,27 +9,8 @@
 #include <chrono>
 #include <thread>
 
-namespace
-{
 using namespace sessiontest;
 using namespace std::chrono_literals;
-
-/** Runs what the clock was posted, as the message loop would, until
-    condition holds or 10 s have passed. */
-bool runPostedUntil (ManualClock& clock, const std::function<bool()>& condition)
-{
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    for (;;)
-    {
-        clock.runPosted();
-        if (condition())
-            return true;
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for (1ms);
-    }
-}
-} // namespace
 
 TEST (CredentialLockWait, TheMessageThreadGoesOnWhileAnotherHolderHasTheCredentialsLock)
 {
@@ -51,8 +32,8 @@ TEST (CredentialLockWait, TheMessageThreadGoesOnWhileAnotherHolderHasTheCredenti
     EXPECT_EQ (h.session->getState(), SessionState::restoring);
 
     elsewhere.reset();
-    ASSERT_TRUE (runPostedUntil (*h.clock, [&h] { return ! h.google->refreshTokensSeen.empty(); }));
-    ASSERT_TRUE (runPostedUntil (*h.clock, [&h] { return h.session->getState() != SessionState::restoring; }));
+    ASSERT_TRUE (h.clock->runPostedUntil ([&h] { return ! h.google->refreshTokensSeen.empty(); }));
+    ASSERT_TRUE (h.clock->runPostedUntil ([&h] { return h.session->getState() != SessionState::restoring; }));
     EXPECT_EQ (h.google->refreshTokensSeen.size(), 1u);
     ASSERT_TRUE (h.store->records.count (OAuthProvider::google) != 0);
     EXPECT_EQ (h.store->records[OAuthProvider::google].accessToken, "renewed-token");

@@ -54,22 +54,6 @@ private:
     std::vector<std::thread::id> readThreads;
 };
 
-/** Runs what the clock was posted, as the message loop would, until
-    condition holds or 10 s have passed. */
-bool runPostedUntil (ManualClock& clock, const std::function<bool()>& condition)
-{
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    for (;;)
-    {
-        clock.runPosted();
-        if (condition())
-            return true;
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for (1ms);
-    }
-}
-
 /** A harness whose session restores as an editor's does: the store read on
     the credential's thread of the module, through a gate. */
 struct OpeningHarness : Harness
@@ -109,7 +93,7 @@ TEST (OpeningRestore, TheStoreIsReadOffTheMessageThreadWhileTheSessionShowsNothi
     EXPECT_FALSE (h.signedInUsers.anyone()) << "nobody is signed in before the store has answered";
 
     h.gated->open();
-    ASSERT_TRUE (runPostedUntil (*h.clock, [&h] { return h.backend->waiting.size() == 1; }));
+    ASSERT_TRUE (h.clock->runPostedUntil ([&h] { return h.backend->waiting.size() == 1; }));
     EXPECT_EQ (h.session->getState(), SessionState::connecting);
     EXPECT_EQ (h.backend->waiting.front().token, "stored-token");
     EXPECT_TRUE (h.signedInUsers.anyone());
@@ -127,7 +111,7 @@ TEST (OpeningRestore, NothingStoredShowsTheButtonsOnceTheStoreHasAnswered)
     EXPECT_EQ (h.session->getState(), SessionState::opening);
 
     h.gated->open();
-    ASSERT_TRUE (runPostedUntil (*h.clock, [&h] { return h.session->getState() != SessionState::opening; }));
+    ASSERT_TRUE (h.clock->runPostedUntil ([&h] { return h.session->getState() != SessionState::opening; }));
     EXPECT_EQ (h.session->getState(), SessionState::signedOut);
     EXPECT_TRUE (h.view.shown.providerColumn);
     EXPECT_TRUE (h.view.ticking);
@@ -143,7 +127,7 @@ TEST (OpeningRestore, AnAnswerAfterTheSessionWentDoesNothing)
     h.session.reset();
 
     h.gated->open();
-    ASSERT_TRUE (runPostedUntil (*h.clock, [&h] { return h.gated->threadsOfReads().size() == 1; }));
+    ASSERT_TRUE (h.clock->runPostedUntil ([&h] { return h.gated->threadsOfReads().size() == 1; }));
     std::this_thread::sleep_for (100ms);
     h.clock->runPosted();
 
@@ -176,7 +160,7 @@ TEST (OpeningRestore, ReadsACredentialAfterTheStepsThisProcessAskedForOnItBefore
     EXPECT_EQ (h.session->getState(), SessionState::opening) << "the store was read before the removal ran";
 
     removalMayRun.set_value();
-    ASSERT_TRUE (runPostedUntil (*h.clock, [&h] { return h.session->getState() != SessionState::opening; }));
+    ASSERT_TRUE (h.clock->runPostedUntil ([&h] { return h.session->getState() != SessionState::opening; }));
     EXPECT_EQ (h.session->getState(), SessionState::signedOut);
     EXPECT_TRUE (h.backend->waiting.empty()) << "the removed credential was restored";
 }

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 namespace sessiontest
 {
 bool MemoryTokenStore::failsNow (int& remaining)
@@ -240,6 +243,20 @@ void ManualClock::runPosted()
             posted.pop_front();
         }
         next();
+    }
+}
+
+bool ManualClock::runPostedUntil (const std::function<bool()>& condition)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (10);
+    for (;;)
+    {
+        runPosted();
+        if (condition())
+            return true;
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
     }
 }
 

@@ -183,6 +183,11 @@ public:
     /** Runs posted work, and what that posts, until none is left. */
     void runPosted();
 
+    /** Runs posted work as the message loop would, while steps on other
+        threads post more, until condition holds or 10 s have passed;
+        whether it held. */
+    bool runPostedUntil (const std::function<bool()>& condition);
+
     /** Moves time on and runs what fell due, then what that posted. */
     void advance (int ms);
 
