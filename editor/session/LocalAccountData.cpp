@@ -5,6 +5,9 @@
 #include "Logger.h"
 #include "SignedInUsers.h"
 
+#include <functional>
+#include <iterator>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -14,12 +17,14 @@ namespace
 constexpr OAuthProvider everyProvider[] { OAuthProvider::google, OAuthProvider::github,
                                           OAuthProvider::discord, OAuthProvider::microsoft };
 
-/** What became of the account's stored records. */
+/** What became of the account's stored records, and the ids of the users
+    they named. */
 struct CredentialRemoval
 {
     int removed = 0;
     int unreadable = 0;      // the store did not answer: whose the record is, is not known
     int notRemoved = 0;      // the account's, but the store kept it
+    std::set<std::string> userIds;
 
     std::string describe() const
     {
@@ -35,50 +40,70 @@ struct CredentialRemoval
     }
 };
 
-/** Deletes the account's stored records, whichever provider holds them;
-    adds the ids of the users they named to userIds. Each record is read and
-    deleted under its credential's lock when nobody holds it; one that
-    another editor or process is working on (a refresh under way) is deleted
-    all the same, and read again under the lock, off the message thread, once
-    that work is done, so that what it wrote back of the account goes too. */
-CredentialRemoval removeCredentialsOf (const SessionEnvironment& environment, const AccountIdentity& account,
-                                       std::set<std::string>& userIds)
+/** Deletes the account's stored records, whichever provider holds them.
+    Each record is read and deleted under its credential's lock, on that
+    credential's thread of the module, never on the message thread (the
+    store is another process): after the steps this process asked for on it
+    before, so that what a refresh under way writes back of the account goes
+    too, and before the restore of an editor that opens later reads it. A
+    record whose lock could not be had in time is deleted all the same: its
+    account is gone. done gets what became of them on the message thread
+    once every provider has answered (at once when the steps run in
+    place). */
+void removeCredentialsOf (const SessionEnvironment& environment, const AccountIdentity& account,
+                          std::function<void (const CredentialRemoval&)> done)
 {
-    auto& store = *environment.credentialStore;
     const auto locking = environment.credentialLocking != nullptr ? environment.credentialLocking
                                                                   : CredentialLocking::acrossProcesses();
-    CredentialRemoval removal;
+    const auto clock = environment.clock != nullptr ? environment.clock : SessionClock::messageLoop();
+
+    struct Gathered
+    {
+        CredentialRemoval removal;
+        std::size_t answered = 0;
+        std::function<void (const CredentialRemoval&)> done;
+    };
+    const auto gathered = std::make_shared<Gathered>();
+    gathered->done = std::move (done);
+
+    enum class Outcome { nothingOfTheAccount, removed, unreadable, notRemoved };
+    struct Answer
+    {
+        Outcome outcome = Outcome::unreadable;
+        std::string userId;
+    };
+
     for (const auto provider : everyProvider)
     {
-        const auto held = locking->tryNow (provider);
-        if (held == nullptr)
-        {
-            locking->run (provider, nullptr,
-                          [store = environment.credentialStore, account, provider] (const CredentialLocking::Held&)
-                          {
-                              const auto read = store->readToken (provider);
-                              if (read.found() && account.includes (provider, read.record) && store->deleteToken (provider))
-                                  Logger::getInstance().info ("Account deletion: removed a stored credential of the account saved meanwhile");
-                          },
-                          environment.clock != nullptr ? environment.clock : SessionClock::messageLoop(), [] {});
-        }
+        locking->runFor (provider, nullptr,
+                         [store = environment.credentialStore, account, provider] (const CredentialLocking::Held&)
+                         {
+                             const auto read = store->readToken (provider);
+                             if (read.failed())
+                                 return Answer { Outcome::unreadable, {} };
+                             if (! read.found() || ! account.includes (provider, read.record))
+                                 return Answer { Outcome::nothingOfTheAccount, {} };
+                             return Answer { store->deleteToken (provider) ? Outcome::removed : Outcome::notRemoved,
+                                             read.record.userId };
+                         },
+                         Answer {}, clock,
+                         [gathered] (Answer answer)
+                         {
+                             auto& removal = gathered->removal;
+                             switch (answer.outcome)
+                             {
+                                 case Outcome::removed:             ++removal.removed; break;
+                                 case Outcome::notRemoved:          ++removal.notRemoved; break;
+                                 case Outcome::unreadable:          ++removal.unreadable; break;
+                                 case Outcome::nothingOfTheAccount: break;
+                             }
+                             if (! answer.userId.empty())
+                                 removal.userIds.insert (answer.userId);
 
-        const auto read = store.readToken (provider);
-        if (read.failed())
-        {
-            ++removal.unreadable;
-            continue;
-        }
-        if (! read.found() || ! account.includes (provider, read.record))
-            continue;
-
-        if (store.deleteToken (provider))
-            ++removal.removed;
-        else
-            ++removal.notRemoved;
-        userIds.insert (read.record.userId);
+                             if (++gathered->answered == std::size (everyProvider))
+                                 gathered->done (removal);
+                         });
     }
-    return removal;
 }
 
 void removeAppDataFolder (const juce::File& folder)
@@ -168,10 +193,6 @@ bool removeLocalAccountData (const SessionEnvironment& environment, const backen
         if (account.includes (session))
             session = {};
 
-        const auto removal = environment.credentialStore != nullptr
-                               ? removeCredentialsOf (environment, account, userIds)
-                               : CredentialRemoval {};
-
         userIds.erase (std::string());
         for (const auto& userId : userIds)
             environment.dragCache().clearUser (userId);
@@ -179,7 +200,21 @@ bool removeLocalAccountData (const SessionEnvironment& environment, const backen
         const std::string why = anotherUserSignedIn ? "another user is signed in in this process"
                               : signedInHere        ? "the process session is another user's"
                                                     : "its user is no longer signed in";
-        log.info ("Account deleted while " + why + ": " + removal.describe() + ", and its drag-cache copies");
+        const auto removed = [environment, why, userIds] (const CredentialRemoval& removal)
+        {
+            // The users the account's records named, too.
+            for (const auto& userId : removal.userIds)
+                if (userIds.count (userId) == 0)
+                    environment.dragCache().clearUser (userId);
+
+            Logger::getInstance().info ("Account deleted while " + why + ": " + removal.describe()
+                                        + ", and its drag-cache copies");
+        };
+
+        if (environment.credentialStore != nullptr)
+            removeCredentialsOf (environment, account, removed);
+        else
+            removed ({});
         return false;
     }
 
@@ -192,7 +227,8 @@ bool removeLocalAccountData (const SessionEnvironment& environment, const backen
     log.info ("DragCache: force-cleared on account deletion");
 
     if (environment.credentialStore != nullptr)
-        log.info ("Account deletion: " + removeCredentialsOf (environment, account, userIds).describe());
+        removeCredentialsOf (environment, account, [] (const CredentialRemoval& removal)
+                             { Logger::getInstance().info ("Account deletion: " + removal.describe()); });
 
     removeAppDataFolder (environment.appDataFolder);
     removeLogFile (environment.logFile);

@@ -31,7 +31,10 @@ void clearDragCacheAtSignOut (const SessionEnvironment& environment, const backe
     every drag-cache copy whatever its setting for surviving logout, the
     account's stored credentials, the application-data folder with
     everything in it (symbolic links are removed, never followed) and the
-    log file. Each step goes on whatever the one before it reported.
+    log file. Each step goes on whatever the one before it reported. The
+    stored credentials are removed off the message thread, each under its
+    credential's lock and after the steps this process asked for on it
+    before; what became of them is logged once all have answered.
 
     Otherwise the answer is late, or the process is shared: the folder, the
     log and the process session may be another user's, so only the account's

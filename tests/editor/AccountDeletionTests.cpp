@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
+#include <thread>
 
 #if ! JUCE_WINDOWS
  #include <fcntl.h>
@@ -218,6 +220,30 @@ TEST (AccountDeletionWindows, EndsAWindowStillRestoringTheAccount)
     EXPECT_EQ (second.getState(), SessionState::signedOut);
     EXPECT_TRUE (h.backend->waiting.empty()) << "the deleted account's session started";
     EXPECT_FALSE (h.processSession.valid);
+}
+
+TEST (AccountDeletionCredentials, AreRemovedOnTheirCredentialsThreadsNeverOnTheMessageThread)
+{
+    testsupport::LogReader log;
+    Harness h;
+    h.storeGoogle (false);
+    const auto gated = std::make_shared<GatedStore> (h.store);
+    h.environment.credentialStore = gated;
+    h.environment.credentialLocking = CredentialLocking::acrossProcesses();
+    const backend::SignedInUser deleted ("google", "user-7", "seven@example.com", "stored-token");
+
+    const auto startedAt = std::chrono::steady_clock::now();
+    removeLocalAccountData (h.environment, deleted, false);
+    EXPECT_LT (std::chrono::steady_clock::now() - startedAt, std::chrono::milliseconds (500))
+        << "the deletion waited for the credential store";
+    EXPECT_TRUE (h.credentialKept());
+
+    gated->open();
+    ASSERT_TRUE (h.clock->runPostedUntil ([&log] { return log.contains ("Account deleted while"); }));
+    EXPECT_FALSE (h.credentialKept());
+    EXPECT_TRUE (log.contains ("removed 1 of its stored credentials")) << log.text();
+    for (const auto& thread : gated->threadsOfReads())
+        EXPECT_NE (thread, std::this_thread::get_id()) << "the store was read on the message thread";
 }
 
 //==============================================================================

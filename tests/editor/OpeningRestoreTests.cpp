@@ -9,50 +9,12 @@
 #include "SessionHarness.h"
 
 #include <chrono>
-#include <future>
 #include <thread>
 
 namespace
 {
 using namespace sessiontest;
 using namespace std::chrono_literals;
-
-/** The test's store, whose reads wait until the test opens the gate (at
-    most 2 s: a read on the test's own thread then fails the test instead of
-    hanging it), and which says on which thread each read ran. */
-class GatedStore final : public auth::TokenStore
-{
-public:
-    explicit GatedStore (std::shared_ptr<MemoryTokenStore> storeBehind) : behind (std::move (storeBehind)) {}
-
-    bool saveToken (const OAuthResult& result, OAuthProvider provider) override { return behind->saveToken (result, provider); }
-    bool deleteToken (OAuthProvider provider) override { return behind->deleteToken (provider); }
-
-    auth::TokenRead readToken (OAuthProvider provider) override
-    {
-        {
-            const std::scoped_lock lock (mutex);
-            readThreads.push_back (std::this_thread::get_id());
-        }
-        gate.wait_for (std::chrono::seconds (2));
-        return behind->readToken (provider);
-    }
-
-    void open() { opener.set_value(); }
-
-    std::vector<std::thread::id> threadsOfReads()
-    {
-        const std::scoped_lock lock (mutex);
-        return readThreads;
-    }
-
-private:
-    std::shared_ptr<MemoryTokenStore> behind;
-    std::promise<void> opener;
-    std::shared_future<void> gate { opener.get_future().share() };
-    std::mutex mutex;
-    std::vector<std::thread::id> readThreads;
-};
 
 /** A harness whose session restores as an editor's does: the store read on
     the credential's thread of the module, through a gate. */

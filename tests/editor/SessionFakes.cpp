@@ -246,6 +246,22 @@ void ManualClock::runPosted()
     }
 }
 
+auth::TokenRead GatedStore::readToken (OAuthProvider provider)
+{
+    {
+        const std::scoped_lock lock (mutex);
+        readThreads.push_back (std::this_thread::get_id());
+    }
+    gate.wait_for (std::chrono::seconds (2));
+    return behind->readToken (provider);
+}
+
+std::vector<std::thread::id> GatedStore::threadsOfReads()
+{
+    const std::scoped_lock lock (mutex);
+    return readThreads;
+}
+
 bool ManualClock::runPostedUntil (const std::function<bool()>& condition)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (10);

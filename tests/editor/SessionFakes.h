@@ -11,11 +11,13 @@
 
 #include <deque>
 #include <functional>
+#include <future>
 #include <map>
-#include <mutex>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 /** Stand-ins for what a session talks to, kept in memory and answered by the
@@ -162,6 +164,29 @@ public:
     }
 
     Held tryNow (OAuthProvider) override { return std::make_shared<Hold>(); }
+};
+
+/** A store whose reads wait until the test opens its gate (at most 2 s: a
+    read on the test's own thread then fails the test instead of hanging
+    it), and which says on which thread each read ran. */
+class GatedStore final : public auth::TokenStore
+{
+public:
+    explicit GatedStore (std::shared_ptr<MemoryTokenStore> storeBehind) : behind (std::move (storeBehind)) {}
+
+    bool saveToken (const OAuthResult& result, OAuthProvider provider) override { return behind->saveToken (result, provider); }
+    bool deleteToken (OAuthProvider provider) override { return behind->deleteToken (provider); }
+    auth::TokenRead readToken (OAuthProvider provider) override;
+
+    void open() { opener.set_value(); }
+    std::vector<std::thread::id> threadsOfReads();
+
+private:
+    std::shared_ptr<MemoryTokenStore> behind;
+    std::promise<void> opener;
+    std::shared_future<void> gate { opener.get_future().share() };
+    std::mutex mutex;
+    std::vector<std::thread::id> readThreads;
 };
 
 /** The session's files written at once on the caller's thread. */
