@@ -61,9 +61,9 @@ public:
         stands, and the refresh that follows reads the record again). */
     virtual void runUnlocked (OAuthProvider provider, Step step, std::shared_ptr<SessionClock> clock, After after) = 0;
 
-    /** The lock when nobody holds it now, else null: never waits (for the
-        few small store operations a message-thread step makes, such as the
-        restore's removal of a dead record). */
+    /** The lock when nobody holds it now, else null: never waits (for a
+        step that must not wait for another holder, such as the restore's
+        removal of a dead record, which leaves a record in use to it). */
     virtual Held tryNow (OAuthProvider provider) = 0;
 
     /** fn run at once under provider's lock when tryNow has it; whether it

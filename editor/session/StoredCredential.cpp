@@ -39,11 +39,6 @@ void StoredCredential::saveTokenToStore (const OAuthResult& result, OAuthProvide
                   std::move (clock), [] {});
 }
 
-std::optional<StoredToken> StoredCredential::load (OAuthProvider provider)
-{
-    return store->loadToken (provider);
-}
-
 void StoredCredential::forgetOwnLocked (const CredentialOwner& owner, std::shared_ptr<SessionClock> clock,
                                         std::function<void (Forgetting)> done)
 {

@@ -38,10 +38,6 @@ public:
         under the credential's lock. */
     void saveTokenToStore (const OAuthResult& result, OAuthProvider provider, std::shared_ptr<SessionClock> clock);
 
-    /** The provider's record, whoever it names; nothing also when the store
-        does not answer. */
-    std::optional<StoredToken> load (OAuthProvider provider);
-
     enum class Forgetting
     {
         deleted,        ///< the owner's record was deleted
