@@ -30,7 +30,7 @@ std::string loadDiscordClientSecret (const juce::File& folder)
     // other then finds no file and reads the store, and never takes a file
     // deleted under it for a blank one, which would delete what was just
     // stored. The lock is held across a read, a store and a deletion only.
-    const auto lock = platform::CrossProcessLock::acquire (wholefile::lockNameFor (file), std::chrono::seconds (2));
+    const auto lock = platform::CrossProcessLock::acquire (wholefile::lockNameFor (file), discordClientSecretLockWait);
 
     if (lock == nullptr || file.isDirectory())
     {

@@ -2,12 +2,16 @@
 
 #include <juce_core/juce_core.h>
 
+#include <chrono>
 #include <string>
 
 namespace auth
 {
 /** The credential that holds Discord's optional client secret. */
 inline constexpr const char* discordClientSecretCredential = "com.quillmere.oauth/discord_client_secret";
+
+/** How long loadDiscordClientSecret waits for the file's lock. */
+inline constexpr std::chrono::seconds discordClientSecretLockWait { 2 };
 
 /** Discord's client secret: never kept in a plain file. A user supplies it as
     discord_client_secret.txt in folder; its content, white space removed at
@@ -23,7 +27,8 @@ inline constexpr const char* discordClientSecretCredential = "com.quillmere.oaut
     cannot delete the secret the other has just stored.
 
     When the store refuses the secret the file stays, so it is not lost, and
-    its value is used for this process. Message thread, when the provider is
-    built. Never throws. */
+    its value is used for this process. Blocks for the lock and the store: a
+    thread of the module (DiscordSecretLoad), never the message thread. Never
+    throws. */
 std::string loadDiscordClientSecret (const juce::File& folder);
 } // namespace auth

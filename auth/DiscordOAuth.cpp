@@ -1,7 +1,7 @@
 #include "DiscordOAuth.h"
 
 #include "AppDataDirectory.h"
-#include "DiscordClientSecret.h"
+#include "DiscordSecretLoad.h"
 #include "LogRedaction.h"
 #include "Logger.h"
 #include "ProviderAnswers.h"
@@ -19,35 +19,44 @@ constexpr auth::answers::FormTokenRules tokenRules { false, true };
 } // namespace
 
 DiscordOAuth::DiscordOAuth()
-    : BrowserSignInProvider ("DiscordOAuth", false)
+    : BrowserSignInProvider ("DiscordOAuth", false),
+      secretLoad (auth::DiscordSecretLoad::start (getAppDataDirectory()))
 {
-    if (! loadClientSecret())
-        Logger::getInstance().warn ("Discord client secret not found");
+}
+
+bool DiscordOAuth::waitForClientSecret (int timeoutMs) const
+{
+    return secretLoad->waitFor (std::chrono::milliseconds (timeoutMs)).has_value();
 }
 
 void DiscordOAuth::authenticate (std::function<void (const OAuthResult&)> callback)
 {
-    if (clientSecret.empty())
+    // Said only once the load has told: until then the secret may yet come.
+    if (const auto secret = secretLoad->waitFor (std::chrono::milliseconds (0)); secret.has_value() && secret->empty())
         Logger::getInstance().info ("Discord client secret not found; using PKCE-only flow");
     BrowserSignInProvider::authenticate (std::move (callback));
 }
 
 auth::ProviderRequests::Work DiscordOAuth::tokensThenUser (std::string form, TokenRequest request) const
 {
-    if (! clientSecret.empty())
-        form += "&" + auth::formRequestBody ({ { "client_secret", clientSecret } });
-
     const bool exchange = request == TokenRequest::codeExchange;
     const auto* stepName = exchange ? "token exchange" : "token refresh";
     const auto* failurePrefix = exchange ? "Token exchange failed: " : "Token refresh failed: ";
     const auto siteBase = auth::providerBaseUrl (auth::ProviderSite::discordWeb);
 
-    return [form = std::move (form), siteBase, exchange, stepName, failurePrefix]
+    return [form = std::move (form), secretLoad = secretLoad, siteBase, exchange, stepName, failurePrefix]
     {
         const auto postForTokens = [&]
         {
             auto& log = Logger::getInstance();
-            const auto answer = auth::httpPostFormAnswer (siteBase + "/api/oauth2/token", form,
+            auto body = form;
+            const auto secret = secretLoad->waitFor (auth::DiscordSecretLoad::waitBound);
+            if (! secret.has_value())
+                log.warn ("Discord client secret still loading; the " + std::string (stepName) + " goes without it");
+            else if (! secret->empty())
+                body += "&" + auth::formRequestBody ({ { "client_secret", *secret } });
+
+            const auto answer = auth::httpPostFormAnswer (siteBase + "/api/oauth2/token", body,
                                                           auth::providerRequestTimeoutMs, apiHeaders);
             log.info (std::string ("Discord ") + stepName + " response length: " + std::to_string (answer.body.size()));
 
@@ -120,12 +129,6 @@ OAuthResult DiscordOAuth::fetchUserInfo (const std::string& siteBase, const std:
 bool DiscordOAuth::isTokenValid (const std::string& accessToken, std::int64_t expiresAt) const
 {
     return ! accessToken.empty() && expiresAt > auth::currentUnixSeconds();
-}
-
-bool DiscordOAuth::loadClientSecret()
-{
-    clientSecret = auth::loadDiscordClientSecret (getAppDataDirectory());
-    return ! clientSecret.empty();
 }
 
 std::string DiscordOAuth::getClientId() const

@@ -2,16 +2,30 @@
 
 #include "BrowserSignInProvider.h"
 
+#include <memory>
+
+namespace auth
+{
+class DiscordSecretLoad;
+}
+
 /** Discord sign-in. Discord's token endpoint is called directly, with PKCE
     and, when the user supplied one, a client secret (DiscordClientSecret.h:
-    it lives in the credential store, never in a plain file).
+    it lives in the credential store, never in a plain file). The secret is
+    loaded on a thread of the module, started by the constructor; the token
+    requests wait for it on their own threads.
 
     The requests run on request threads (BrowserSignInProvider); each
     follows no redirect and gives up after 10 s. */
 class DiscordOAuth : public BrowserSignInProvider
 {
 public:
+    /** Starts the client secret's load and returns at once. */
     DiscordOAuth();
+
+    /** Waits up to timeoutMs for the client secret's load to finish; true
+        once it has. Blocks: not on the message thread. */
+    bool waitForClientSecret (int timeoutMs) const;
 
     void authenticate (std::function<void (const OAuthResult&)> callback) override;
 
@@ -38,14 +52,12 @@ protected:
     std::string getClientId() const override;
 
 private:
-    /** Reads the client secret into clientSecret. False when there is none. */
-    bool loadClientSecret();
-
     enum class TokenRequest { codeExchange, refresh };
 
-    /** The work of a token request with form: posted with the client secret
+    /** The work of a token request with form: the secret's load waited for
+        (DiscordSecretLoad::waitBound at most), posted with the client secret
         when there is one, its answer read, and completed with the user. */
     auth::ProviderRequests::Work tokensThenUser (std::string form, TokenRequest request) const;
 
-    std::string clientSecret;   // never logged
+    const std::shared_ptr<auth::DiscordSecretLoad> secretLoad;
 };

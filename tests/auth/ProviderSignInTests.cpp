@@ -6,6 +6,7 @@
 
 #include "AppDataDirectory.h"
 #include "BrowserLauncher.h"
+#include "CrossProcessLock.h"
 #include "DiscordClientSecret.h"
 #include "DiscordOAuth.h"
 #include "FakeCredentialStore.h"
@@ -15,6 +16,7 @@
 #include "RefreshedTokens.h"
 #include "StandInSignIn.h"
 #include "TickGaps.h"
+#include "WholeFile.h"
 
 #include <gtest/gtest.h>
 
@@ -325,6 +327,7 @@ TEST_F (ProviderSignIn, DiscordSecretMovesFromItsFileIntoTheStoreAndGoesWithBoth
     std::string refreshToken;
     {
         DiscordOAuth discordProvider;
+        ASSERT_TRUE (discordProvider.waitForClientSecret (10000));
         EXPECT_FALSE (secretFile().exists()) << "the plain file is gone";
         EXPECT_EQ (fakestore::credentials()[auth::discordClientSecretCredential], secret);
 
@@ -360,12 +363,39 @@ TEST_F (ProviderSignIn, ABlankDiscordSecretFileMeansNoSecret)
     const testsupport::LogReader log;
 
     DiscordOAuth discordProvider;
+    ASSERT_TRUE (discordProvider.waitForClientSecret (10000));
     EXPECT_TRUE (log.contains ("Discord client secret not found"));
     EXPECT_EQ (fakestore::credentials().count (auth::discordClientSecretCredential), 0u) << "the blank file cleared it";
 
     const auto result = signIn (discordProvider);
     ASSERT_TRUE (result.success) << result.errorMessage;
     EXPECT_EQ (standIn.requestsTo (discord.tokenPath)[0].body.find ("client_secret"), std::string::npos);
+}
+
+TEST_F (ProviderSignIn, DiscordStartsWhileAnotherHolderHasTheSecretFilesLockAndItsTokenRequestWaitsForTheSecret)
+{
+    ASSERT_TRUE (getAppDataDirectory().createDirectory());
+    ASSERT_TRUE (secretFile().replaceWithText ("s3cr3t-late"));
+
+    // Another holder: the test's thread, which the lock excludes the same
+    // way as another process.
+    auto elsewhere = platform::CrossProcessLock::acquire (wholefile::lockNameFor (secretFile()), 1s);
+    ASSERT_NE (elsewhere, nullptr);
+
+    const auto startedAt = std::chrono::steady_clock::now();
+    DiscordOAuth discordProvider;
+    EXPECT_LT (std::chrono::steady_clock::now() - startedAt, 500ms) << "the constructor waited for the lock";
+
+    // The refresh's request is made while the lock is still held.
+    authtests::Outcome outcome;
+    discordProvider.refreshAccessToken ("any-refresh-token", outcome.callback());
+    elsewhere.reset();
+    ASSERT_TRUE (testsupport::pumpUntil ([&] { return outcome.calls > 0; }, 20s));
+
+    const auto requests = standIn.requestsTo (discord.tokenPath);
+    ASSERT_EQ (requests.size(), 1u);
+    EXPECT_NE (requests[0].body.find ("client_secret=s3cr3t-late"), std::string::npos) << "the request went without the secret";
+    EXPECT_FALSE (secretFile().exists()) << "the secret stayed in its plain file";
 }
 
 struct StallCase

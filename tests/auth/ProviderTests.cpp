@@ -2,6 +2,7 @@
 #include "BrowserLauncher.h"
 #include "CallbackServer.h"
 #include "DiscordClientSecret.h"
+#include "DiscordOAuth.h"
 #include "FakeCredentialStore.h"
 #include "LogReader.h"
 #include "MessagePump.h"
@@ -318,7 +319,7 @@ TEST_P (DiscordSecret, MovesFromTheFileIntoTheStoreAndIsNeverLogged)
         fakestore::refuseWrite (1);
 
     const LogReader log;
-    createOAuthManager (OAuthProvider::discord).reset();
+    ASSERT_TRUE (DiscordOAuth().waitForClientSecret (10000));
 
     EXPECT_EQ (log.linesContaining ("[WARN ] Discord client secret not found").size(), c.warns ? 1u : 0u);
     EXPECT_FALSE (log.contains ("s3cr3t"));

@@ -1,8 +1,12 @@
 // Takes the process's shared providers twice, the way two editors do, and
 // leaves them to be destroyed when the process ends, so a test can read the
-// whole log the process leaves behind.
+// whole log the process leaves behind. Its threads are drained first, as
+// the module's exit entry point drains them before the module goes.
 
+#include "ModuleThreads.h"
 #include "SharedOAuthManagers.h"
+
+#include <chrono>
 
 int main()
 {
@@ -18,5 +22,7 @@ int main()
                              && first.discordOAuth->getProviderType() == OAuthProvider::discord
                              && first.microsoftOAuth->getProviderType() == OAuthProvider::microsoft;
 
+    if (backend::ModuleThreads::getInstance().drain (std::chrono::seconds (20)) != 0)
+        return 2;
     return allThere && shared && rightProviders ? 0 : 1;
 }
