@@ -20,7 +20,7 @@ std::string storedSecret()
 }
 } // namespace
 
-std::string loadDiscordClientSecret (const juce::File& folder)
+std::string loadDiscordClientSecret (const juce::File& folder, const std::function<bool()>& stopped)
 {
     auto& log = Logger::getInstance();
     const auto file = folder.getChildFile ("discord_client_secret.txt");
@@ -30,7 +30,10 @@ std::string loadDiscordClientSecret (const juce::File& folder)
     // other then finds no file and reads the store, and never takes a file
     // deleted under it for a blank one, which would delete what was just
     // stored. The lock is held across a read, a store and a deletion only.
-    const auto lock = platform::CrossProcessLock::acquire (wholefile::lockNameFor (file), discordClientSecretLockWait);
+    const auto lock = platform::CrossProcessLock::acquireUnless (wholefile::lockNameFor (file), discordClientSecretLockWait,
+                                                                 [&stopped] { return stopped && stopped(); });
+    if (lock == nullptr && stopped && stopped())
+        return {};
 
     if (lock == nullptr || file.isDirectory())
     {

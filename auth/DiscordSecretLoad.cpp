@@ -3,30 +3,33 @@
 #include "Logger.h"
 #include "ModuleThreads.h"
 
+#include <atomic>
+
 namespace auth
 {
 std::shared_ptr<DiscordSecretLoad> DiscordSecretLoad::start (const juce::File& folder)
 {
     auto load = std::make_shared<DiscordSecretLoad>();
 
-    // The load ends by itself once the lock's wait and the store have
-    // answered; nothing can cut either short.
-    const bool started = backend::ModuleThreads::getInstance().start ([load, folder]
+    // The module's end cuts the wait for the lock short; the store's own
+    // answer is not waited for long.
+    const auto stopped = std::make_shared<std::atomic<bool>> (false);
+    const bool started = backend::ModuleThreads::getInstance().start ([load, folder, stopped]
     {
         std::string secret;
         try
         {
-            secret = loadDiscordClientSecret (folder);
+            secret = loadDiscordClientSecret (folder, [&stopped] { return stopped->load(); });
         }
         catch (...)
         {
             Logger::getInstance().error ("Discord client secret: its load failed unexpectedly");
         }
 
-        if (secret.empty())
+        if (secret.empty() && ! stopped->load())
             Logger::getInstance().warn ("Discord client secret not found");
         load->finish (std::move (secret));
-    }, {});
+    }, [stopped] { stopped->store (true); });
 
     if (! started)
     {

@@ -12,6 +12,7 @@
 #include "FakeCredentialStore.h"
 #include "LogReader.h"
 #include "MessagePump.h"
+#include "ModuleThreads.h"
 #include "RawHttp.h"
 #include "RefreshedTokens.h"
 #include "StandInSignIn.h"
@@ -396,6 +397,20 @@ TEST_F (ProviderSignIn, DiscordStartsWhileAnotherHolderHasTheSecretFilesLockAndI
     ASSERT_EQ (requests.size(), 1u);
     EXPECT_NE (requests[0].body.find ("client_secret=s3cr3t-late"), std::string::npos) << "the request went without the secret";
     EXPECT_FALSE (secretFile().exists()) << "the secret stayed in its plain file";
+}
+
+TEST_F (ProviderSignIn, TheModulesEndCutsTheDiscordSecretsWaitForItsLockShort)
+{
+    ASSERT_TRUE (getAppDataDirectory().createDirectory());
+    ASSERT_TRUE (secretFile().replaceWithText ("s3cr3t-late"));
+    auto elsewhere = platform::CrossProcessLock::acquire (wholefile::lockNameFor (secretFile()), 1s);
+    ASSERT_NE (elsewhere, nullptr);
+
+    DiscordOAuth discordProvider;
+    const auto startedAt = std::chrono::steady_clock::now();
+    EXPECT_EQ (backend::ModuleThreads::getInstance().drain (5s), 0) << "a thread was left running at the module's end";
+    EXPECT_LT (std::chrono::steady_clock::now() - startedAt, 1s) << "the module's end waited for the secret file's lock";
+    EXPECT_TRUE (secretFile().exists()) << "the file was taken while another holder had its lock";
 }
 
 struct StallCase
