@@ -66,7 +66,13 @@ TEST_P (Providers, ConstructionAndDestructionLogTheirFirstAndLastLines)
     const std::string className = GetParam().className;
     const LogReader log;
 
-    createOAuthManager (GetParam().provider).reset();
+    auto provider = createOAuthManager (GetParam().provider);
+
+    // Discord's secret is loaded on a thread of its own, which logs when it
+    // finds none: that line comes before the destructor's once it is awaited.
+    if (auto* discord = dynamic_cast<DiscordOAuth*> (provider.get()))
+        ASSERT_TRUE (discord->waitForClientSecret (10000));
+    provider.reset();
 
     const auto lines = log.lines();
     ASSERT_GE (lines.size(), 3u);
