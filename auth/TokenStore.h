@@ -38,9 +38,20 @@ struct TokenRead
     Answer answer = Answer::none;
     StoredToken record;     // found only
 
+    /** With none only: the credential holds a header whose parts do not
+        agree with it, as while another process saves a record in parts.
+        Whoever decides by the read reads again under the credential's lock
+        before taking it for none. */
+    bool torn = false;
+
     bool found() const noexcept { return answer == Answer::found; }
     bool failed() const noexcept { return answer == Answer::failed; }
 };
+
+/** The longest one call of the credential store may take: a call that has
+    not answered by then is failed (a keyring waiting for an unlock prompt,
+    a store that never answers). */
+constexpr int credentialStoreCallBoundMs = 5000;
 
 /** Where the session code keeps one StoredToken per provider. TokenStorage is
     the real one; tests use an in-memory store. The session's steps over a
