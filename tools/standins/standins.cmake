@@ -49,10 +49,30 @@ set_tests_properties(standins_stop PROPERTIES
     ENVIRONMENT "${QM_STANDINS_ENV}"
     TIMEOUT 30)
 
+# The tests that hold the stand-ins' lock run one at a time, and together they
+# take longer than everything else on two cores: ctest starts them first (the
+# highest COST), so that one of them is always running from the start while
+# the rest fill the other cores, instead of a tail of them running alone at
+# the end. (ctest's own timings of an earlier run, where it has them, take
+# the place of COST.)
+set(QM_STANDINS_LOCK quillmere_standins)
+set(QM_STANDINS_TEST_COST 1000)
+
+# Sets out_var to the COST property (key and value) for a test that holds the
+# locks given, or to nothing.
+function(qm_standins_cost out_var)
+    set(cost "")
+    if(QM_STANDINS_LOCK IN_LIST ARGN)
+        set(cost COST ${QM_STANDINS_TEST_COST})
+    endif()
+    set(${out_var} "${cost}" PARENT_SCOPE)
+endfunction()
+
 function(qm_use_standins)
     set_tests_properties(${ARGN} PROPERTIES
         FIXTURES_REQUIRED standins
-        RESOURCE_LOCK quillmere_standins
+        RESOURCE_LOCK ${QM_STANDINS_LOCK}
+        COST ${QM_STANDINS_TEST_COST}
         ENVIRONMENT "${QM_STANDINS_ENV}")
 endfunction()
 
