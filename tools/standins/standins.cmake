@@ -49,12 +49,11 @@ set_tests_properties(standins_stop PROPERTIES
     ENVIRONMENT "${QM_STANDINS_ENV}"
     TIMEOUT 30)
 
-# The tests that hold the stand-ins' lock run one at a time, and together they
-# take longer than everything else on two cores: ctest starts them first (the
-# highest COST), so that one of them is always running from the start while
-# the rest fill the other cores, instead of a tail of them running alone at
-# the end. (ctest's own timings of an earlier run, where it has them, take
-# the place of COST.)
+# The tests that hold the stand-ins' lock run one at a time, a chain as long
+# as a third of the Linux lane's tests: ctest starts them first (the highest
+# COST), so that one of them runs from the start while the rest fill the
+# other cores, instead of a tail of them running alone at the end. (ctest's
+# own timings of an earlier run, where it has them, take the place of COST.)
 set(QM_STANDINS_LOCK quillmere_standins)
 set(QM_STANDINS_TEST_COST 1000)
 
