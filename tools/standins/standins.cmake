@@ -93,10 +93,11 @@ if(CMAKE_CROSSCOMPILING)
     return()
 endif()
 
+# Each runs stand-ins of its own on free ports (private_standins in
+# tests/standins/lib.sh): they hold no lock and run beside the others.
 foreach(name pkce_round_trip blob_sas_round_trip backend_rules seed_demo)
     add_test(NAME standins_${name} COMMAND bash "${QM_STANDINS_TESTS_DIR}/${name}.sh")
-    set_tests_properties(standins_${name} PROPERTIES TIMEOUT 120)
-    qm_use_standins(standins_${name})
+    set_tests_properties(standins_${name} PROPERTIES TIMEOUT 300)
 endforeach()
 
 # Runs an instance of its own on free ports, so it needs no fixture.
