@@ -13,7 +13,8 @@
     leaves run().
 
     Tests make a kind of job throw through ScopedThrowForTests; every job
-    body calls atStart where its work begins. Any thread. */
+    body calls atStart where its work begins, and a job that stores what it
+    writes calls afterStore once it has. Any thread. */
 namespace jobguard
 {
 enum class Kind
@@ -63,17 +64,28 @@ void run (Body&& body, Failed&& failed) noexcept
     }
 }
 
+/** Where in its work a job may be made to throw. */
+enum class Point
+{
+    start,        ///< where its work begins
+    afterStore    ///< once what it writes is stored (an upload's blob)
+};
+
 /** Where a job of kind begins its work: throws what a test asked for, and
     nothing otherwise. */
 void atStart (Kind kind);
 
-/** For tests: while one lives, every job of kind throws at its start by
-    calling thrower (which throws whatever the test wants). One per kind at a
-    time. */
+/** Where a job of kind has stored what it writes: throws what a test asked
+    for, and nothing otherwise. */
+void afterStore (Kind kind);
+
+/** For tests: while one lives, every job of kind throws at point by
+    calling thrower (which throws whatever the test wants). One per kind and
+    point at a time. */
 class ScopedThrowForTests
 {
 public:
-    ScopedThrowForTests (Kind kind, std::function<void()> thrower);
+    ScopedThrowForTests (Kind kind, std::function<void()> thrower, Point point = Point::start);
     ~ScopedThrowForTests();
 
     ScopedThrowForTests (const ScopedThrowForTests&) = delete;
@@ -81,5 +93,6 @@ public:
 
 private:
     const Kind kind;
+    const Point point;
 };
 } // namespace jobguard
