@@ -23,6 +23,7 @@ enum class Kind
     existenceCheck,   ///< whether a dropped file's name is taken (the check lane)
     freeNameSearch,   ///< Keep Both's search for a free name (the check lane)
     folderCreation,   ///< a folder marker's check and write (the check lane)
+    moveTargetCheck,  ///< whether a move's or a rename's target is taken (the check lane)
     download,         ///< a stored file to a local one (a module thread)
     listing           ///< a scope's listing (the listing lane)
 };
