@@ -286,9 +286,7 @@ TEST_F (OptionsPage, ASaveThatFailsSaysItWasNotSaved)
         { "file cannot be read", [] (const juce::File& folder) { return testsupport::makeUnreadableFile (folder.getChildFile ("plugin_settings.txt")); },
           "Failed to save plugin settings: could not read " },
     };
-   #if JUCE_LINUX
     cases.push_back ({ "disk full", [] (const juce::File&) { return true; }, "Failed to save plugin settings: could not write " });
-   #endif
 
     for (const auto& c : cases)
     {
@@ -299,9 +297,9 @@ TEST_F (OptionsPage, ASaveThatFailsSaysItWasNotSaved)
             std::cout << "[ SKIPPED  ] " << c.name << ": cannot be made here\n";
             continue;
         }
-        std::optional<wholefile::ScopedWriteSinkForTests> full;
+        std::optional<wholefile::ScopedDiskFaultForTests> full;
         if (juce::String (c.name) == "disk full")
-            full.emplace (juce::File ("/dev/full"));
+            full.emplace (wholefile::ScopedDiskFaultForTests::Fault::noSpace);
 
         openPage();
         page->setHostWindowSize (640, 480);
