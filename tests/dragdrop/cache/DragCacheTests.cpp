@@ -844,8 +844,8 @@ TEST (DragCache, AWriteThatFailsLeavesTheOldFilesAndTheCacheGoesOn)
     ASSERT_TRUE (manifestBefore.contains ("kept"));
 
     {
-        // A full disk: every write fails at its last flush.
-        const wholefile::ScopedWriteSinkForTests full (juce::File ("/dev/full"));
+        // A full disk: every write fails.
+        const wholefile::ScopedDiskFaultForTests full (wholefile::ScopedDiskFaultForTests::Fault::noSpace);
         LogReader log;
 
         disk.cache.setPersistOnLogout (false);
