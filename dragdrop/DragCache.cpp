@@ -207,9 +207,6 @@ void DragCache::store (const std::string& key, const juce::File& file, const std
         return;
     }
 
-    // The limit the eviction below keeps to, as settings.txt holds it now.
-    loadSettings();
-
     // Put in place and recorded under the manifest's lock, in one step.
     const auto manifestLock = manifest.lockUnless (calledOff);
     const std::scoped_lock lock (mutex);

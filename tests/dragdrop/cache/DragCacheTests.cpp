@@ -1034,11 +1034,11 @@ TEST (DragCache, EveryUseOfASettingTakesItAsTheFileHoldsItNow)
             case After::unreadable: makeUnreadable (settings); break;
         }
 
-        // B's next editor: its Options page, its Files page, then a logout.
-        EXPECT_EQ (b.getMaxCacheBytes(), c.limit);
-        EXPECT_EQ (b.getPersistOnLogout(), c.persist);
+        // B's next editor: its Files page, its Options page, then a logout.
         b.evictIfNeeded();
         EXPECT_EQ (b.getEntryCount(), c.leftAfterEviction);
+        EXPECT_EQ (b.getMaxCacheBytes(), c.limit);
+        EXPECT_EQ (b.getPersistOnLogout(), c.persist);
         b.onLogout();
         EXPECT_EQ (b.getEntryCount(), c.persist ? c.leftAfterEviction : 0);
     }
@@ -1062,13 +1062,13 @@ TEST (DragCache, TheFiguresAndTheClearAreThoseOfTheManifestAsItIsNow)
         SCOPED_TRACE (c.what);
         EmptyCache a;
         a.storeAt (1, "old", 1);
-        DragCache b (a.folder);
+        DragCache b (a.folder), alsoB (a.folder);   // each figure read by a cache of its own: neither reads for the other
         ASSERT_EQ (b.getEntryCount(), 1);
 
         c.meanwhile (a, b);
 
         EXPECT_EQ (b.getEntryCount(), c.count);
-        EXPECT_EQ (b.getTotalBytes(), c.total);
+        EXPECT_EQ (alsoB.getTotalBytes(), c.total);
 
         b.clearAll();
         EXPECT_EQ (copiesIn (a.folder), 0) << "every process's copies are cleared";
