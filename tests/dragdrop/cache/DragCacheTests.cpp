@@ -1021,6 +1021,7 @@ TEST (DragCache, EveryUseOfASettingTakesItAsTheFileHoldsItNow)
         }
         juce::int64 now = 1;
         DragCache b (folder, [&now] { return now++; });
+        DragCache logoutB (folder);   // asked nothing after the change until its logout
         const auto downloaded = temp.root.getChildFile ("take.wav");
         ASSERT_TRUE (downloaded.replaceWithText ("take"));
         b.store ("older", downloaded, "e", 600 * 1024);
@@ -1039,7 +1040,7 @@ TEST (DragCache, EveryUseOfASettingTakesItAsTheFileHoldsItNow)
         EXPECT_EQ (b.getEntryCount(), c.leftAfterEviction);
         EXPECT_EQ (b.getMaxCacheBytes(), c.limit);
         EXPECT_EQ (b.getPersistOnLogout(), c.persist);
-        b.onLogout();
+        logoutB.onLogout();
         EXPECT_EQ (b.getEntryCount(), c.persist ? c.leftAfterEviction : 0);
     }
 }
