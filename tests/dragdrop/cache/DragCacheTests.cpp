@@ -1021,7 +1021,9 @@ TEST (DragCache, EveryUseOfASettingTakesItAsTheFileHoldsItNow)
         }
         juce::int64 now = 1;
         DragCache b (folder, [&now] { return now++; });
-        DragCache logoutB (folder);   // asked nothing after the change until its logout
+        // Each use below asks a cache of its own, asked nothing since the
+        // change: none reads the file for another.
+        DragCache limitB (folder), persistB (folder), logoutB (folder);
         const auto downloaded = temp.root.getChildFile ("take.wav");
         ASSERT_TRUE (downloaded.replaceWithText ("take"));
         b.store ("older", downloaded, "e", 600 * 1024);
@@ -1038,8 +1040,8 @@ TEST (DragCache, EveryUseOfASettingTakesItAsTheFileHoldsItNow)
         // B's next editor: its Files page, its Options page, then a logout.
         b.evictIfNeeded();
         EXPECT_EQ (b.getEntryCount(), c.leftAfterEviction);
-        EXPECT_EQ (b.getMaxCacheBytes(), c.limit);
-        EXPECT_EQ (b.getPersistOnLogout(), c.persist);
+        EXPECT_EQ (limitB.getMaxCacheBytes(), c.limit);
+        EXPECT_EQ (persistB.getPersistOnLogout(), c.persist);
         logoutB.onLogout();
         EXPECT_EQ (b.getEntryCount(), c.persist ? c.leftAfterEviction : 0);
     }
