@@ -13,7 +13,7 @@
 
 namespace
 {
-const std::string googleTarget = "com.quillmere.oauth/oauth_token_google";
+using fakestore::googleTarget;
 
 OAuthResult signedIn (const std::string& userId, char filler)
 {

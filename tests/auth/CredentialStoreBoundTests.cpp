@@ -21,14 +21,14 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 using Op = fakestore::Operation;
 
-const std::string googleTarget = "com.quillmere.oauth/oauth_token_google";
+using fakestore::googleTarget;
 constexpr auto bound = 300ms;
 
 // Slow machines and sanitizers stretch the wait for the call's thread, never
 // by this much.
 constexpr auto slack = 3s;
 
-OAuthResult signedIn (const std::string& userId, std::size_t tokenBytes)
+OAuthResult signedInWithTokenOf (const std::string& userId, std::size_t tokenBytes)
 {
     OAuthResult result;
     result.success = true;
@@ -84,7 +84,7 @@ class EveryCall : public StoreThatNeverAnswers,
 TEST_P (EveryCall, AnswersFailedWithinItsBoundWhenTheStoreNeverAnswers)
 {
     const auto& c = GetParam();
-    ASSERT_TRUE (storage.saveToken (signedIn ("before", c.storedInParts ? 6000 : 10), OAuthProvider::google));
+    ASSERT_TRUE (storage.saveToken (signedInWithTokenOf ("before", c.storedInParts ? 6000 : 10), OAuthProvider::google));
     fakestore::holdEvery (c.held, c.heldTarget);
 
     const testsupport::LogReader log;
@@ -100,8 +100,8 @@ TEST_P (EveryCall, AnswersFailedWithinItsBoundWhenTheStoreNeverAnswers)
                 EXPECT_FALSE (read.torn);
                 break;
             }
-            case NeverAnsweringCase::save:         answered = storage.saveToken (signedIn ("after", 10), OAuthProvider::google); break;
-            case NeverAnsweringCase::saveInParts:  answered = storage.saveToken (signedIn ("after", 6000), OAuthProvider::google); break;
+            case NeverAnsweringCase::save:         answered = storage.saveToken (signedInWithTokenOf ("after", 10), OAuthProvider::google); break;
+            case NeverAnsweringCase::saveInParts:  answered = storage.saveToken (signedInWithTokenOf ("after", 6000), OAuthProvider::google); break;
             case NeverAnsweringCase::remove:       answered = storage.deleteToken (OAuthProvider::google); break;
         }
     });
@@ -125,11 +125,11 @@ INSTANTIATE_TEST_SUITE_P (Auth, EveryCall, testing::Values (
 //==============================================================================
 TEST_F (StoreThatNeverAnswers, ALaterCallOfTheCredentialNeverOvertakesOneStuckInTheStore)
 {
-    ASSERT_TRUE (storage.saveToken (signedIn ("before", 10), OAuthProvider::google));
+    ASSERT_TRUE (storage.saveToken (signedInWithTokenOf ("before", 10), OAuthProvider::google));
 
     // A save stuck in the store, then the user signs out.
     fakestore::holdEvery (Op::write, googleTarget);
-    EXPECT_FALSE (storage.saveToken (signedIn ("renewed", 10), OAuthProvider::google));
+    EXPECT_FALSE (storage.saveToken (signedInWithTokenOf ("renewed", 10), OAuthProvider::google));
     EXPECT_FALSE (storage.deleteToken (OAuthProvider::google))
         << "the removal ran beside the stuck save, which may still land after it";
 
@@ -151,7 +151,7 @@ TEST_F (StoreThatNeverAnswers, ALaterCallOfTheCredentialNeverOvertakesOneStuckIn
 
 TEST_F (StoreThatNeverAnswers, ARemovalAskedWhileTheModuleEndsStillRuns)
 {
-    ASSERT_TRUE (storage.saveToken (signedIn ("signed-out", 10), OAuthProvider::google));
+    ASSERT_TRUE (storage.saveToken (signedInWithTokenOf ("signed-out", 10), OAuthProvider::google));
 
     // The module's end is under way, waiting for one of its threads: no new
     // thread starts until it is over.

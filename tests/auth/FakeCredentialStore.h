@@ -17,6 +17,9 @@
     map the test reads and changes only while no call of the store runs. */
 namespace fakestore
 {
+/** Where the store keeps Google's record (its parts are this, "/", the part's number). */
+inline const std::string googleTarget = "com.quillmere.oauth/oauth_token_google";
+
 /** Target name to blob, as stored now. */
 std::map<std::string, std::string>& credentials();
 

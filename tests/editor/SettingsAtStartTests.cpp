@@ -81,7 +81,7 @@ void startProcess()
     PluginSettings::autoCleanupDays = 7;
 }
 
-OptionsView* optionsPageOf (LoginDialogJUCE& editor)
+OptionsView* optionsPageIn (LoginDialogJUCE& editor)
 {
     auto* tabs = tabsOf (editor);
     return tabs == nullptr ? nullptr
@@ -91,7 +91,7 @@ OptionsView* optionsPageOf (LoginDialogJUCE& editor)
 /** What an editor's Options page shows of the clean-up: "on, <days item>" or "off". */
 std::string cleanupShownBy (LoginDialogJUCE& editor)
 {
-    auto* page = optionsPageOf (editor);
+    auto* page = optionsPageIn (editor);
     if (page == nullptr)
         return "no Options page";
     const auto* toggle = dynamic_cast<juce::ToggleButton*> (page->findChildWithID ("autoDelete"));
@@ -176,7 +176,7 @@ TEST_P (SettingsOfEachEditor, AnEditorOpenedAfterAnotherHostSavedActsOnWhatItSav
     EXPECT_EQ (cleanupShownBy (*second), c.shownAfter) << "the second editor's Options page";
 
     // The first editor's Options page, shown now, reads the file again.
-    auto* firstOptions = optionsPageOf (*first);
+    auto* firstOptions = optionsPageIn (*first);
     ASSERT_NE (firstOptions, nullptr);
     firstOptions->setVisible (false);
     firstOptions->setVisible (true);

@@ -2,6 +2,7 @@
 // holder's process ended without letting go.
 
 #include "CrossProcessLock.h"
+#include "PollUntil.h"
 
 #include <juce_core/juce_core.h>
 
@@ -14,6 +15,8 @@
 using platform::CrossProcessLock;
 using namespace std::chrono_literals;
 
+using testsupport::pollUntil;
+
 namespace
 {
 std::string uniqueName (const char* what)
@@ -24,18 +27,6 @@ std::string uniqueName (const char* what)
 juce::File holderProgram()
 {
     return juce::File (CROSS_PROCESS_LOCK_HOLDER_PATH);
-}
-
-bool waitFor (const std::function<bool()>& condition, std::chrono::milliseconds limit)
-{
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (! condition())
-    {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for (10ms);
-    }
-    return true;
 }
 } // namespace
 
@@ -102,7 +93,7 @@ TEST (CrossProcessLock, AnotherProcessHoldsItUntilItEndsWithoutLettingGo)
                                                    marker.getFile().getFullPathName(), "1500" },
                                0));
 
-    ASSERT_TRUE (waitFor ([&] { return marker.getFile().existsAsFile(); }, 20s)) << "the holder never took the lock";
+    ASSERT_TRUE (pollUntil ([&] { return marker.getFile().existsAsFile(); }, 20s)) << "the holder never took the lock";
     EXPECT_EQ (CrossProcessLock::acquire (name, 100ms), nullptr) << "taken while the other process holds it";
 
     const auto asked = std::chrono::steady_clock::now();

@@ -2,6 +2,7 @@
 // shell in between; it runs on its own, and its end is seen and collected.
 
 #include "ProgramStart.h"
+#include "PollUntil.h"
 
 #include <juce_core/juce_core.h>
 
@@ -19,21 +20,11 @@
 using platform::StartedProgram;
 using namespace std::chrono_literals;
 
+using testsupport::pollUntil;
+
 namespace
 {
 const std::string probe = STARTED_PROGRAM_PROBE_PATH;
-
-bool waitFor (const std::function<bool()>& condition, std::chrono::milliseconds limit)
-{
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (! condition())
-    {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for (5ms);
-    }
-    return true;
-}
 
 /** The probe's output: the arguments it was given, each ended by a zero byte. */
 std::vector<std::string> argumentsWritten (const juce::File& output)
@@ -80,7 +71,7 @@ TEST (StartedProgram, HandsOverEveryArgumentAsItStandsAndSeesTheProgramEnd)
     // Held by the release file, the probe cannot have ended yet.
     EXPECT_FALSE (started->hasEnded());
     ASSERT_TRUE (release.getFile().create());
-    ASSERT_TRUE (waitFor ([&] { return started->hasEnded(); }, 30s));
+    ASSERT_TRUE (pollUntil ([&] { return started->hasEnded(); }, 30s));
     EXPECT_TRUE (started->hasEnded()) << "an ended program stays ended";
 
     EXPECT_EQ (argumentsWritten (output.getFile()), arguments);
