@@ -100,7 +100,12 @@ TEST (WholeFile, AWriteRemovesOnlyTheStaleTemporariesOfItsOwnFile)
     ASSERT_TRUE (file.replaceWithText ("rowHeight:21\r\n"));
     juce::StringArray staying { "plugin_settings.txt", ".plugin_settings_temp99.txt" };
     const auto folderOfTheForm = folder.dir.getChildFile (".plugin_settings_temp99.txt");
-    ASSERT_TRUE (folderOfTheForm.createDirectory() && folderOfTheForm.setLastModificationTime (stale)) << "a folder is never removed";
+    ASSERT_TRUE (folderOfTheForm.createDirectory()) << "a folder is never removed";
+   #if ! JUCE_WINDOWS
+    // The framework sets a folder's time only here: on Windows it opens the
+    // folder as a file, which fails, so the folder there is a fresh one.
+    ASSERT_TRUE (folderOfTheForm.setLastModificationTime (stale));
+   #endif
     for (const auto& c : cases)
     {
         const auto placed = folder.dir.getChildFile (c.name);
