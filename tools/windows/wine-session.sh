@@ -7,6 +7,9 @@
 # started them again: with one process per suite, that was most of a suite's
 # start. wine-run.sh, run by ctest for every test program, then skips the
 # checks this script made once.
+# On two cores under load it took the whole lane from 1060 s to 692-870 s:
+# the listing of the programs at ctest's start from about 70 s to 13 s, and
+# the suites that run under three seconds from 339 s to 182-253 s.
 #   wine-session.sh BUILD_DIR COMMAND [ARGS...]
 # Run it on the display the tests use (under xvfb-run): the desktop opens there.
 set -euo pipefail
