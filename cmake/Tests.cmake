@@ -14,6 +14,9 @@ if(CMAKE_CROSSCOMPILING)
     # build step: the build then never needs Wine, and a listing that fails
     # shows up in the test run.
     set(QM_GTEST_DISCOVERY_MODE PRE_TEST)
+    # The program that keeps the prefix's desktop up through a test run
+    # (tools/windows/wine-session.sh).
+    add_subdirectory("${PROJECT_SOURCE_DIR}/tools/windows/keeper" "${CMAKE_BINARY_DIR}/tools/windows/keeper")
 else()
     find_package(GTest REQUIRED)
     set(QM_GTEST_DISCOVERY_MODE POST_BUILD)

@@ -56,10 +56,11 @@ build_step()
 
 tests_step()
 {
-    "$here/wine-prefix.sh" "$WINEPREFIX"   # a no-op once the build step made it
-
-    # JUCE makes windows (its message window at the least), so Wine needs a display.
+    # JUCE makes windows (its message window at the least), so Wine needs a
+    # display. The session keeps the prefix's server and desktop up for the
+    # whole run (and makes the prefix, if the build step has not).
     xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" \
+        "$here/wine-session.sh" "$build" \
         ctest --test-dir "$build" --output-on-failure --timeout 300 -j "$(nproc)"
 }
 

@@ -2,37 +2,46 @@
 # Runs a Windows executable under Wine in the build tree's prefix. CMake uses it
 # as the cross-compiling emulator, so gtest discovery and ctest go through it.
 #   wine-run.sh PREFIX_DIR PROGRAM.exe [ARGS...]
+# Inside wine-session.sh (the Windows lane's test run) the prefix is made and
+# its server and desktop kept up once for the whole run; outside one, each
+# run makes sure of the prefix and the server itself. Under a session this
+# script starts nothing but the program and one filter of its output: it runs
+# once for every suite.
 set -euo pipefail
 
 here=$(dirname "$(realpath "$0")")
 prefix=$(realpath -m "${1:?usage: wine-run.sh PREFIX_DIR PROGRAM [ARGS...]}")
 shift
 
-"$here/wine-prefix.sh" "$prefix"
+. "$here/wine-env.sh"
 
-export WINEPREFIX="$prefix" WINEARCH=win64 WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml="
+in_session=no
+if [[ "${QM_WINE_SESSION:-}" == "$prefix" ]]; then
+    in_session=yes
+else
+    "$here/wine-prefix.sh" "$prefix"
 
-# The prefix's wineserver, as "pid N" or "none". A server runs in a folder
-# named after its prefix's device and inode number.
+    # Start the server ourselves, detached from our output. A server that the
+    # first wine process starts inherits that process's stdout and stderr, and
+    # ctest or ninja then wait for those pipes to close until the server exits.
+    # It stays a minute after its last client so the next test skips its start-up.
+    wineserver -p 60 < /dev/null > /dev/null 2>&1 || true
+fi
+
+# server_state VAR: the prefix's wineserver, as "pid N" or "none", into VAR.
+# A session knows its server: no look through every process on the machine.
 server_state()
 {
-    local folder pid
-    folder=$(printf 'server-%x-%x' "$(stat -c %d "$prefix")" "$(stat -c %i "$prefix")")
-    for pid in $(pgrep -x 'wineserver|wineserver64' || true); do
-        if [[ "$(readlink "/proc/$pid/cwd" 2> /dev/null || true)" == */"$folder" ]]; then
-            echo "pid $pid"
-            return
+    if [[ $in_session == yes && -n "${QM_WINE_SESSION_SERVER:-}" ]]; then
+        if [[ -d "/proc/$QM_WINE_SESSION_SERVER" ]]; then
+            printf -v "$1" 'pid %s' "$QM_WINE_SESSION_SERVER"
+        else
+            printf -v "$1" 'none (the session'\''s pid %s has ended)' "$QM_WINE_SESSION_SERVER"
         fi
-    done
-    echo "none"
+    else
+        find_wineserver "$1"
+    fi
 }
-
-# Start the server ourselves, detached from our output. A server that the
-# first wine process starts inherits that process's stdout and stderr, and
-# ctest or ninja then wait for those pipes to close until the server exits.
-# It stays a minute after its last client so the next test skips its start-up.
-wineserver -p 60 < /dev/null > /dev/null 2>&1 || true
 
 # Wine's helper processes (services, the desktop window's explorer) start from
 # whichever test needs them first and live as long as the server. They inherit
@@ -40,19 +49,23 @@ wineserver -p 60 < /dev/null > /dev/null 2>&1 || true
 # (ctest, ninja) would wait out its timeout: stderr goes through a file and is
 # replayed once the program ends. stdout streams line by line, so a test that
 # hangs shows the last line it flushed (the test programs' stdout is
-# unbuffered). The C runtime writes CRLF to both; tests read Unix text.
-errors=$(mktemp)
-printed=$(mktemp)
-trap 'rm -f "$errors" "$printed"' EXIT
+# unbuffered); one sed drops the carriage returns (the C runtime writes CRLF,
+# tests read Unix text) and keeps a copy.
+scratch=$(mktemp -d)
+errors="$scratch/stderr"
+printed="$scratch/stdout"
+trap 'rm -rf "$scratch"' EXIT
 
 # run: runs the program once; sets status, and server_before and server_after.
 run()
 {
     status=0
-    server_before=$(server_state)
-    wine "$@" 2> "$errors" | stdbuf -oL tr -d '\r' | tee "$printed" || status=${PIPESTATUS[0]}
-    server_after=$(server_state)
-    tr -d '\r' < "$errors" >&2
+    server_state server_before
+    wine "$@" 2> "$errors" | sed -u -e 's/\r//g' -e "w $printed" || status=${PIPESTATUS[0]}
+    server_state server_after
+    if [[ -s "$errors" ]]; then
+        tr -d '\r' < "$errors" >&2
+    fi
 }
 
 run "$@"
