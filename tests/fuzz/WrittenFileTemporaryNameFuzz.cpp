@@ -11,10 +11,21 @@ namespace temporaries = wholefile::temporaries;
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {
     fuzz::InputReader input (data, size);
-    const auto targetText = juce::String::fromUTF8 (input.until ('\n').c_str());
-    const auto name = juce::String::fromUTF8 (input.rest().c_str());
+    const auto targetBytes = input.until ('\n');
+    const auto nameBytes = input.rest();
+    // The framework hands over a folder's names as whole characters (and
+    // reads past the end of text that is not), so each name here is one.
+    const auto wholeCharacters = [] (const std::string& bytes)
+    {
+        return juce::CharPointer_UTF8::isValidString (bytes.c_str(), static_cast<int> (bytes.size()));
+    };
+    if (! wholeCharacters (nameBytes))
+        return 0;
+    const auto targetText = wholeCharacters (targetBytes) ? juce::String::fromUTF8 (targetBytes.c_str()) : juce::String();
+    const auto name = juce::String::fromUTF8 (nameBytes.c_str());
 
-    // A name a folder can hold; any other stands for the settings file.
+    // The file written is one the product names itself: a name a folder can
+    // hold; any other stands for the settings file.
     const auto targetName = targetText.isEmpty() || targetText == "." || targetText == ".." || targetText.containsAnyOf ("/\\")
                                 ? juce::String ("plugin_settings.txt") : targetText;
     const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("quillmere-fuzz-temporaries");
