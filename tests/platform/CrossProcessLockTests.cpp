@@ -118,7 +118,7 @@ TEST (CrossProcessLock, ALockIsReleasedOnAnotherThreadThanTheOneThatTookIt)
 TEST (CrossProcessLock, ALockThatCannotBeMadeIsToldFromOneHeldByAnotherAndIsNotWaitedFor)
 {
     // A name far longer than any the system takes for a mutex or a file.
-    const std::string unmakeable (5000, 'x');
+    const std::string unmakeable (40000, 'x');
 
     const auto busy = uniqueName ("busy");
     auto holder = CrossProcessLock::acquire (busy, 1s);
