@@ -1,7 +1,5 @@
 #include "CredentialParts.h"
 
-#include "CredentialStore.h"
-
 #include <algorithm>
 #include <charconv>
 #include <chrono>
@@ -183,5 +181,56 @@ std::uint64_t newPartsGeneration (std::optional<std::uint64_t> replaced)
         ++generation;
 
     return generation;
+}
+StoredRecordText assembleStoredRecord (const platform::CredentialRead& credential,
+                                       const std::function<platform::CredentialRead (std::size_t partNumber)>& readPart)
+{
+    StoredRecordText record;
+    if (credential.failed())
+    {
+        record.outcome = StoredRecordText::Outcome::failed;
+        return record;
+    }
+    if (! credential.found())
+        return record;
+
+    const auto header = readPartsHeader (credential.blob);
+    if (! header.has_value())
+    {
+        record.outcome = StoredRecordText::Outcome::found;
+        record.text = credential.blob;
+        return record;
+    }
+
+    // A header whose parts are missing or do not belong to it is read while
+    // another save is under way, or after one was cut off; a part the store
+    // does not answer for leaves the record unknown.
+    std::vector<std::string> parts;
+    for (std::size_t index = 0; index < header->count; ++index)
+    {
+        auto part = readPart (header->firstPart + index);
+        if (part.failed())
+        {
+            record.outcome = StoredRecordText::Outcome::failed;
+            return record;
+        }
+        if (! part.found())
+        {
+            record.outcome = StoredRecordText::Outcome::torn;
+            return record;
+        }
+        parts.push_back (std::move (part.blob));
+    }
+
+    if (auto joined = joinParts (*header, parts))
+    {
+        record.outcome = StoredRecordText::Outcome::found;
+        record.text = std::move (*joined);
+    }
+    else
+    {
+        record.outcome = StoredRecordText::Outcome::torn;
+    }
+    return record;
 }
 } // namespace auth

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "CredentialStore.h"
+
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -78,4 +81,28 @@ std::optional<std::string> joinParts (const PartsHeader& header, const std::vect
 
 /** A generation for the next save, never equal to the one it replaces. */
 std::uint64_t newPartsGeneration (std::optional<std::uint64_t> replaced);
+
+/** What a credential holds as a record, put together from the store's answers
+    for the credential and for each of its parts. */
+struct StoredRecordText
+{
+    enum class Outcome
+    {
+        found,      ///< text is the record's whole text
+        none,       ///< the credential holds nothing
+        torn,       ///< a header whose parts are missing or do not belong to it,
+                    ///< as while another process saves a record in parts
+        failed      ///< the store did not answer for the credential or a part
+    };
+
+    Outcome outcome = Outcome::none;
+    std::string text;
+};
+
+/** The record the credential's answer gives: its text itself, or, for a
+    header, its parts as readPart (asked for each part's number in turn, from
+    the header's first, and for nothing else) answers for them. Stops at the
+    first part that is missing or gets no answer. */
+StoredRecordText assembleStoredRecord (const platform::CredentialRead& credential,
+                                       const std::function<platform::CredentialRead (std::size_t partNumber)>& readPart);
 } // namespace auth

@@ -18,6 +18,30 @@ std::string storedSecret()
 {
     return trimmed (platform::readCredential (discordClientSecretCredential).blob);
 }
+
+/** A blank file: the user wants no secret. The file goes only once the store
+    holds none, so a removal that failed is tried again at the next start
+    instead of the old secret coming back into use then. None is used now
+    either way. */
+std::string removeStoredSecret (const juce::File& file)
+{
+    auto& log = Logger::getInstance();
+    const auto removal = platform::deleteCredential (discordClientSecretCredential);
+    if (removal == platform::CredentialDeletion::failed)
+    {
+        log.error ("The stored Discord client secret could not be removed; blank discord_client_secret.txt is kept "
+                   "and no secret is used");
+        return {};
+    }
+
+    const auto removed = removal == platform::CredentialDeletion::deleted ? std::string ("the stored Discord client secret removed")
+                                                                           : std::string ("no Discord client secret was stored");
+    if (file.deleteFile())
+        log.info ("Blank discord_client_secret.txt deleted; " + removed);
+    else
+        log.warn ("Blank discord_client_secret.txt could not be deleted; " + removed);
+    return {};
+}
 } // namespace
 
 std::string loadDiscordClientSecret (const juce::File& folder, const std::function<bool()>& stopped)
@@ -57,21 +81,18 @@ std::string loadDiscordClientSecret (const juce::File& folder, const std::functi
     juce::MemoryInputStream text (contents.bytes.data(), contents.bytes.size(), false);
     const auto secret = text.readEntireStreamAsString().trim().toStdString();
     if (secret.empty())
-    {
-        platform::deleteCredential (discordClientSecretCredential);
-    }
-    else if (! platform::writeCredential (discordClientSecretCredential, secret))
+        return removeStoredSecret (file);
+
+    if (! platform::writeCredential (discordClientSecretCredential, secret))
     {
         log.warn ("Discord client secret could not be moved to the credential store; discord_client_secret.txt is kept");
         return secret;
     }
 
-    if (! file.deleteFile())
-        log.warn ("discord_client_secret.txt could not be deleted");
-    else if (secret.empty())
-        log.info ("Blank discord_client_secret.txt deleted; no Discord client secret is stored");
-    else
+    if (file.deleteFile())
         log.info ("Discord client secret moved from discord_client_secret.txt to the credential store");
+    else
+        log.warn ("discord_client_secret.txt could not be deleted");
     return secret;
 }
 } // namespace auth

@@ -16,8 +16,10 @@ inline constexpr std::chrono::seconds discordClientSecretLockWait { 2 };
 
 /** Discord's client secret: never kept in a plain file. A user supplies it as
     discord_client_secret.txt in folder; its content, white space removed at
-    both ends, moves into the credential store and the file is deleted (a
-    blank file removes the stored secret). Without a file the stored secret is
+    both ends, moves into the credential store and the file is deleted. A
+    blank file removes the stored secret and then goes; when the store does
+    not remove it the file stays, so the next start tries again, and no
+    secret is used meanwhile. Without a file the stored secret is
     used, and so it is when the file is there but cannot be read: a read
     failure is no blank file. Empty when there is none. The value is never
     logged.

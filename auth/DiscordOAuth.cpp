@@ -20,19 +20,24 @@ constexpr auth::answers::FormTokenRules tokenRules { false, true };
 
 DiscordOAuth::DiscordOAuth()
     : BrowserSignInProvider ("DiscordOAuth", false),
-      secretLoad (auth::DiscordSecretLoad::start (getAppDataDirectory()))
+      clientSecret (loadClientSecret())
 {
+}
+
+std::shared_ptr<auth::DiscordSecretLoad> DiscordOAuth::loadClientSecret()
+{
+    return auth::DiscordSecretLoad::start (getAppDataDirectory());
 }
 
 bool DiscordOAuth::waitForClientSecret (int timeoutMs) const
 {
-    return secretLoad->waitFor (std::chrono::milliseconds (timeoutMs)).has_value();
+    return clientSecret->waitFor (std::chrono::milliseconds (timeoutMs)).has_value();
 }
 
 void DiscordOAuth::authenticate (std::function<void (const OAuthResult&)> callback)
 {
     // Said only once the load has told: until then the secret may yet come.
-    if (const auto secret = secretLoad->waitFor (std::chrono::milliseconds (0)); secret.has_value() && secret->empty())
+    if (const auto secret = clientSecret->waitFor (std::chrono::milliseconds (0)); secret.has_value() && secret->empty())
         Logger::getInstance().info ("Discord client secret not found; using PKCE-only flow");
     BrowserSignInProvider::authenticate (std::move (callback));
 }
@@ -44,13 +49,13 @@ auth::ProviderRequests::Work DiscordOAuth::tokensThenUser (std::string form, Tok
     const auto* failurePrefix = exchange ? "Token exchange failed: " : "Token refresh failed: ";
     const auto siteBase = auth::providerBaseUrl (auth::ProviderSite::discordWeb);
 
-    return [form = std::move (form), secretLoad = secretLoad, siteBase, exchange, stepName, failurePrefix]
+    return [form = std::move (form), clientSecret = clientSecret, siteBase, exchange, stepName, failurePrefix]
     {
         const auto postForTokens = [&]
         {
             auto& log = Logger::getInstance();
             auto body = form;
-            const auto secret = secretLoad->waitFor (auth::DiscordSecretLoad::waitBound);
+            const auto secret = clientSecret->waitFor (auth::DiscordSecretLoad::waitBound);
             if (! secret.has_value())
                 log.warn ("Discord client secret still loading; the " + std::string (stepName) + " goes without it");
             else if (! secret->empty())

@@ -20,7 +20,7 @@ class DiscordSecretLoad;
 class DiscordOAuth : public BrowserSignInProvider
 {
 public:
-    /** Starts the client secret's load and returns at once. */
+    /** Starts the client secret's load (loadClientSecret) and returns at once. */
     DiscordOAuth();
 
     /** Waits up to timeoutMs for the client secret's load to finish; true
@@ -52,6 +52,11 @@ protected:
     std::string getClientId() const override;
 
 private:
+    /** Starts the load of the client secret from the application-data folder
+        on a thread of the module; the constructor's one call. The secret
+        store and the file's lock are never waited for on the message thread. */
+    static std::shared_ptr<auth::DiscordSecretLoad> loadClientSecret();
+
     enum class TokenRequest { codeExchange, refresh };
 
     /** The work of a token request with form: the secret's load waited for
@@ -59,5 +64,8 @@ private:
         when there is one, its answer read, and completed with the user. */
     auth::ProviderRequests::Work tokensThenUser (std::string form, TokenRequest request) const;
 
-    const std::shared_ptr<auth::DiscordSecretLoad> secretLoad;
+    /** The client secret: set once, by loadClientSecret, and only read
+        afterwards. It is known once its load has finished (empty: there is
+        none); never logged. */
+    const std::shared_ptr<auth::DiscordSecretLoad> clientSecret;
 };

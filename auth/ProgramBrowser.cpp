@@ -1,4 +1,5 @@
 #include "ProgramBrowser.h"
+#include "ProgramStart.h"
 
 #include <juce_core/juce_core.h>
 
@@ -12,7 +13,8 @@ namespace auth
 namespace
 {
 /** The programs started and not yet seen to end. Asking a finished one
-    whether it runs collects its exit, so none is left behind as a zombie. */
+    whether it has ended collects its exit, so none is left behind as a
+    zombie. */
 class StartedPrograms
 {
 public:
@@ -21,23 +23,23 @@ public:
         if (! juce::File::isAbsolutePath (program) || ! juce::File (program).existsAsFile())
             return false;
 
-        auto child = std::make_unique<juce::ChildProcess>();
-        // No stream wanted: its output goes to nowhere rather than to a pipe
-        // nobody reads.
-        if (! child->start (juce::StringArray { juce::String (program), juce::String (url) }, 0))
+        // Started without copying the host's process: a copy holds the
+        // message thread's page faults for as long as it takes.
+        auto started = platform::StartedProgram::start (program, { url });
+        if (started == nullptr)
             return false;
 
         const std::lock_guard<std::mutex> lock (mutex);
         running.erase (std::remove_if (running.begin(), running.end(),
-                                       [] (const auto& p) { return ! p->isRunning(); }),
+                                       [] (const auto& p) { return p->hasEnded(); }),
                        running.end());
-        running.push_back (std::move (child));
+        running.push_back (std::move (started));
         return true;
     }
 
 private:
     std::mutex mutex;
-    std::vector<std::unique_ptr<juce::ChildProcess>> running;
+    std::vector<std::unique_ptr<platform::StartedProgram>> running;
 };
 
 StartedPrograms& startedPrograms()

@@ -1,16 +1,13 @@
 #include "TokenStorage.h"
 
+#include "BoundedStoreCalls.h"
 #include "CredentialParts.h"
 #include "CredentialStore.h"
 #include "Logger.h"
 #include "TokenRecord.h"
 #include "UnixClock.h"
 
-#include <juce_events/juce_events.h>
-
-#include <charconv>
 #include <limits>
-#include <vector>
 
 namespace
 {
@@ -33,57 +30,46 @@ std::string partTarget (const std::string& target, std::size_t number)
     return target + "/" + std::to_string (number);
 }
 
-// The bank's parts from the one numbered first on, left over from a longer
-// record, a record that was replaced, or a save that failed on the way. A
-// bank's parts are numbered without gaps, so the first one missing ends it.
-void removeBankFrom (const std::string& target, std::size_t bank, std::size_t first)
+enum class PartGaps
 {
+    endTheBank,     // a save's parts are numbered without gaps: the first one missing ends them
+    lookPast        // every number, whatever is missing on the way
+};
+
+// The bank's parts from the one numbered first on. A save removes those of
+// the record it replaced, which its own save numbered without gaps. A
+// deletion looks past every gap: what is left of a record whose removal was
+// cut off, or that another process wrote while this one removed it, can have
+// them, and a part left over may hold a refresh token. False when the store
+// did not answer for one of them.
+bool removeBankFrom (const std::string& target, std::size_t bank, std::size_t first, PartGaps gaps)
+{
+    bool answered = true;
     for (auto number = first; number < bank + auth::maxRecordParts; ++number)
-        if (platform::deleteCredential (partTarget (target, number)) == platform::CredentialDeletion::notFound)
+    {
+        const auto outcome = platform::deleteCredential (partTarget (target, number));
+        answered = answered && outcome != platform::CredentialDeletion::failed;
+        if (outcome == platform::CredentialDeletion::notFound && gaps == PartGaps::endTheBank)
             break;
+    }
+    return answered;
 }
 
-void removeAllParts (const std::string& target)
+bool removeAllParts (const std::string& target, PartGaps gaps)
 {
-    removeBankFrom (target, auth::firstBank, auth::firstBank);
-    removeBankFrom (target, auth::secondBank, auth::secondBank);
+    const auto first = removeBankFrom (target, auth::firstBank, auth::firstBank, gaps);
+    const auto second = removeBankFrom (target, auth::secondBank, auth::secondBank, gaps);
+    return first && second;
 }
 
 // The record text stored for the account, put together from its parts.
-platform::CredentialRead readCredential (const std::string& account)
+auth::StoredRecordText readCredential (const std::string& account)
 {
     const auto target = credentialPrefix + account;
-    auto stored = platform::readCredential (target);
-    if (! stored.found())
-        return stored;
-
-    const auto header = auth::readPartsHeader (stored.blob);
-    if (! header.has_value())
-        return stored;
-
-    // A header whose parts are missing or do not belong to it is no record;
-    // a part the store does not answer for leaves the record unknown.
-    platform::CredentialRead read;
-    std::vector<std::string> parts;
-    for (std::size_t index = 0; index < header->count; ++index)
+    return auth::assembleStoredRecord (platform::readCredential (target), [&target] (std::size_t number)
     {
-        auto part = platform::readCredential (partTarget (target, header->firstPart + index));
-        if (part.failed())
-        {
-            read.outcome = platform::CredentialRead::Outcome::failed;
-            return read;
-        }
-        if (! part.found())
-            return read;
-        parts.push_back (std::move (part.blob));
-    }
-
-    if (auto joined = auth::joinParts (*header, parts))
-    {
-        read.outcome = platform::CredentialRead::Outcome::found;
-        read.blob = std::move (*joined);
-    }
-    return read;
+        return platform::readCredential (partTarget (target, number));
+    });
 }
 
 void logSaveFailure (const std::string& target)
@@ -92,7 +78,7 @@ void logSaveFailure (const std::string& target)
 }
 } // namespace
 
-TokenStorage::TokenStorage()
+TokenStorage::TokenStorage (std::chrono::milliseconds bound) : callBound (bound)
 {
     Logger::getInstance().info ("TokenStorage initialized");
 }
@@ -112,8 +98,6 @@ StoredToken auth::storedTokenOf (const OAuthResult& result, OAuthProvider provid
 
 bool TokenStorage::saveToken (const OAuthResult& result, OAuthProvider provider)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
-
     // A record without an access token would replace a working one with
     // nothing the backend accepts.
     if (! result.success || result.accessToken.empty())
@@ -122,35 +106,48 @@ bool TokenStorage::saveToken (const OAuthResult& result, OAuthProvider provider)
     const auto token = auth::storedTokenOf (result, provider, auth::currentUnixSeconds());
 
     const auto account = getAccountName (provider);
-    const auto saved = writeCredential (account, serializeToken (token));
+    const auto saved = auth::BoundedStoreCalls::forProcess()
+                           .run<bool> (account, [account, text = serializeToken (token)] { return writeCredential (account, text); },
+                                       callBound)
+                           .value_or (false);
     Logger::getInstance().info ("Token saved to Keychain: " + account + " (success: " + (saved ? "1" : "0") + ")");
     return saved;
 }
 
 auth::TokenRead TokenStorage::readToken (OAuthProvider provider)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    using Outcome = auth::StoredRecordText::Outcome;
 
     auto& log = Logger::getInstance();
     const auto account = getAccountName (provider);
-    const auto data = readCredential (account);
+    const auto data = auth::BoundedStoreCalls::forProcess()
+                          .run<auth::StoredRecordText> (account, [account] { return readCredential (account); }, callBound)
+                          .value_or (auth::StoredRecordText { Outcome::failed, {} });
     auth::TokenRead read;
 
-    if (data.failed())
+    switch (data.outcome)
     {
-        log.error ("Keychain could not be read for account: " + account);
-        read.answer = auth::TokenRead::Answer::failed;
-        return read;
-    }
+        case Outcome::failed:
+            log.error ("Keychain could not be read for account: " + account);
+            read.answer = auth::TokenRead::Answer::failed;
+            return read;
 
-    if (! data.found())
-    {
-        log.info ("No token found in Keychain for account: " + account);
-        return read;
+        case Outcome::none:
+            log.info ("No token found in Keychain for account: " + account);
+            return read;
+
+        case Outcome::torn:
+            log.warn ("Keychain token for account: " + account + " is in parts that do not agree with it "
+                      "(being saved by another process?)");
+            read.torn = true;
+            return read;
+
+        case Outcome::found:
+            break;
     }
 
     log.info ("Token loaded from Keychain: " + account);
-    if (auto token = deserializeToken (data.blob))
+    if (auto token = deserializeToken (data.text))
     {
         read.answer = auth::TokenRead::Answer::found;
         read.record = std::move (*token);
@@ -160,18 +157,16 @@ auth::TokenRead TokenStorage::readToken (OAuthProvider provider)
 
 bool TokenStorage::deleteToken (OAuthProvider provider)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
-
     const auto account = getAccountName (provider);
-    const auto deleted = deleteCredential (account);
+    const auto deleted = auth::BoundedStoreCalls::forProcess()
+                             .run<bool> (account, [account] { return deleteCredential (account); }, callBound)
+                             .value_or (false);
     Logger::getInstance().info ("Token deleted from Keychain: " + account + " (success: " + (deleted ? "1" : "0") + ")");
     return deleted;
 }
 
 void TokenStorage::deleteAllTokens()
 {
-    JUCE_ASSERT_MESSAGE_THREAD
-
     for (const auto provider : { OAuthProvider::google, OAuthProvider::github,
                                  OAuthProvider::discord, OAuthProvider::microsoft })
         deleteToken (provider);
@@ -225,7 +220,9 @@ bool TokenStorage::writeCredential (const std::string& account, const std::strin
             return false;
         }
 
-        removeAllParts (target);
+        // The save stands whatever the removal of the replaced record's
+        // parts answers: what is left is removed with the record.
+        removeAllParts (target, PartGaps::endTheBank);
         return true;
     }
 
@@ -267,9 +264,9 @@ bool TokenStorage::writeCredential (const std::string& account, const std::strin
         return false;
     }
 
-    removeBankFrom (target, bank, bank + parts.size());
+    removeBankFrom (target, bank, bank + parts.size(), PartGaps::endTheBank);
     const auto otherBank = bank == auth::firstBank ? auth::secondBank : auth::firstBank;
-    removeBankFrom (target, otherBank, otherBank);
+    removeBankFrom (target, otherBank, otherBank, PartGaps::endTheBank);
     return true;
 }
 
@@ -278,7 +275,9 @@ bool TokenStorage::deleteCredential (const std::string& account)
     const auto target = credentialPrefix + account;
 
     // The credential goes first: without it the parts are never read again.
+    // What is left of the parts when the store did not answer for one of
+    // them is removed by the next deletion, which the caller tries again.
     const auto outcome = platform::deleteCredential (target);
-    removeAllParts (target);
-    return outcome != platform::CredentialDeletion::failed;
+    const auto partsRemoved = removeAllParts (target, PartGaps::lookPast);
+    return outcome != platform::CredentialDeletion::failed && partsRemoved;
 }

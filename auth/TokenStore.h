@@ -50,13 +50,17 @@ struct TokenRead
 
 /** The longest one call of the credential store may take: a call that has
     not answered by then is failed (a keyring waiting for an unlock prompt,
-    a store that never answers). */
+    a store that never answers). The bound is per call of a TokenStore, not
+    per call of the platform's store beneath it: TokenStorage makes several of
+    those for a record in parts, and its call as a whole answers within it. */
 constexpr int credentialStoreCallBoundMs = 5000;
 
 /** Where the session code keeps one StoredToken per provider. TokenStorage is
     the real one; tests use an in-memory store. The session's steps over a
     record run on threads of their own, one at a time per provider
-    (CredentialLocking), so a store is used from any thread. */
+    (CredentialLocking), and steps of different providers at once, so a store
+    is used from several threads at a time and must be safe there. Each call
+    answers within credentialStoreCallBoundMs. */
 class TokenStore
 {
 public:

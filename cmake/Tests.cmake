@@ -33,6 +33,16 @@ set(QM_CREDENTIAL_STORE_LOCK quillmere_credential_store)
 # GoogleTest, made once by qm_test_pch (tests/support/pch/), whose flags they
 # all share.
 set(QM_TEST_COMPILE_OPTIONS -O0)
+# A test program's files are compiled together, as one translation unit
+# (CMake's unity build): a test file alone costs about a third of what eight
+# of them cost together, since most of the work is loading the precompiled
+# header and emitting the framework's and GoogleTest's inline functions that
+# it uses, which one unit does once. One unit per program, not batches of a
+# few files: a file added to a program then never moves two others into one
+# unit. The files of a program therefore keep their helpers apart (names of
+# their own, or a shared header); QM_UNITY_TESTS=OFF compiles them one by one.
+option(QM_UNITY_TESTS "Compile each test program's files as one unit (unity build)" ON)
+set(QM_TEST_UNITY_BATCH 0)
 if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
     # -Winvalid-pch: a program whose flags stop matching the header's says so
     # instead of quietly compiling every header again.
@@ -45,6 +55,9 @@ endif()
 function(qm_use_test_build_settings name)
     target_compile_options(${name} PRIVATE ${QM_TEST_COMPILE_OPTIONS})
     target_precompile_headers(${name} REUSE_FROM qm_test_pch)
+    if(QM_UNITY_TESTS)
+        set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${QM_TEST_UNITY_BATCH})
+    endif()
 endfunction()
 
 # One test executable per subsystem, discovered case by case. GUI: the GUI
@@ -69,6 +82,10 @@ function(qm_add_test_executable name)
     set(pure_script "")
     if(arg_PURE_SUITES)
         qm_hold_shared_fixtures_outside(${name} "${arg_PURE_SUITES}" properties pure_script)
+    else()
+        qm_group_test_properties(keys value ${properties})
+        qm_standins_cost(cost ${value_RESOURCE_LOCK})
+        list(APPEND properties ${cost})
     endif()
     if(CMAKE_CROSSCOMPILING)
         qm_discover_suites(${name} PROPERTIES ${properties})
@@ -151,6 +168,7 @@ function(qm_hold_shared_fixtures_outside name pure_suites properties_var script_
     # qm_give_each_case_its_own_log.)
     set(pure_case "")
     set(locked "${value_RESOURCE_LOCK}")
+    qm_standins_cost(cost ${locked})
     if(CMAKE_CROSSCOMPILING)
         # Under the emulator pure suites take turns with the rest too (see
         # qm_discover_suites); they still save their processes' start-ups.
@@ -167,7 +185,7 @@ function(qm_hold_shared_fixtures_outside name pure_suites properties_var script_
          "    if(test MATCHES \"^([A-Za-z0-9_]+/)?(${alternatives})(\\\\..*)?\$\")\n"
          "${pure_case}"
          "    else()\n"
-         "        set_tests_properties(\${test} PROPERTIES RESOURCE_LOCK \"${locked}\" FIXTURES_REQUIRED \"${value_FIXTURES_REQUIRED}\")\n"
+         "        set_tests_properties(\${test} PROPERTIES RESOURCE_LOCK \"${locked}\" FIXTURES_REQUIRED \"${value_FIXTURES_REQUIRED}\" ${cost})\n"
          "    endif()\n"
          "endforeach()\n")
     set(${script_var} "${script}" PARENT_SCOPE)
@@ -183,10 +201,11 @@ function(qm_lock_discovered_tests name)
         list(APPEND locks ${QM_WINE_SUITE_LOCK})
         list(REMOVE_DUPLICATES locks)
     endif()
+    qm_standins_cost(cost ${locks})
     set(script "${CMAKE_CURRENT_BINARY_DIR}/${name}_locks.cmake")
     file(WRITE "${script}"
          "if(${name}_TESTS)\n"
-         "    set_tests_properties(\${${name}_TESTS} PROPERTIES RESOURCE_LOCK \"${locks}\")\n"
+         "    set_tests_properties(\${${name}_TESTS} PROPERTIES RESOURCE_LOCK \"${locks}\" ${cost})\n"
          "endif()\n")
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${script}")
 endfunction()

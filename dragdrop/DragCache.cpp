@@ -3,14 +3,9 @@
 #include "AppDataDirectory.h"
 #include "CrossProcessLock.h"
 #include "DragCacheNames.h"
-#include "FileStamp.h"
+#include "DragCacheSweeps.h"
 #include "Logger.h"
 #include "StoppableCopy.h"
-#include "WholeFile.h"
-
-#include <algorithm>
-#include <set>
-#include <vector>
 
 namespace cachenames = dragdrop::cachenames;
 namespace cachefiles = dragdrop::cachefiles;
@@ -29,12 +24,18 @@ bool isStopped (const DragCache::StopCheck& stopped)
     folder (so that putting it in place is a rename on one volume), and named
     for this copy alone, since two workers may store one key at once. No
     entry ever names it, so a load never takes it for a cached copy; a load
-    removes it (DragCache::isPartialCopyName knows its form). */
+    removes it once it is stale (DragCacheSweeps). */
 juce::File partialCopyOf (const juce::File& destination)
 {
     const auto name = cachenames::partialCopyName (destination.getFileName().toStdString(),
                                                    juce::Uuid().toString().toStdString());
     return destination.getSiblingFile (juce::String::fromUTF8 (name.c_str()));
+}
+
+/** The wall clock the copies' file times are compared with. */
+juce::int64 wallClockMs()
+{
+    return juce::Time::currentTimeMillis();
 }
 } // namespace
 
@@ -47,26 +48,19 @@ DragCache& DragCache::getInstance()
 DragCache::DragCache (const juce::File& cacheFolder, Clock c)
     : folder (cacheFolder),
       clock (c ? std::move (c) : Clock ([] { return juce::Time::currentTimeMillis(); })),
-      settings (cacheFolder.getChildFile (settingsFileName), manifestLockWait)
+      settings (cacheFolder.getChildFile (settingsFileName), manifestLockWait),
+      stamps (cacheFolder),
+      manifest (cacheFolder.getChildFile (manifestFileName))
 {
     loadManifest();
-    removePartialCopies();
 }
 
 DragCache::~DragCache() = default;
 
-std::string DragCache::userKeyPrefix (const std::string& userId)
-{
-    return "user:" + cachenames::percentEscape (userId) + "/scope:";
-}
-
 std::string DragCache::makeKey (const std::string& userId, const std::string& scope,
                                 const std::string& projectId, const std::string& blobPath)
 {
-    // The three escaped parts hold no '/', so the blob path that follows them
-    // can never be mistaken for one of them.
-    return userKeyPrefix (userId) + cachenames::percentEscape (scope)
-         + "/project:" + cachenames::percentEscape (projectId) + "/" + blobPath;
+    return cachenames::makeKey (userId, scope, projectId, blobPath);
 }
 
 std::string DragCache::makeCacheFileName (const std::string& key, const std::string& extension)
@@ -94,171 +88,78 @@ DragCacheEntries DragCache::parseManifest (const juce::String& text)
     return cachefiles::parseManifest (text).value_or (DragCacheEntries {});
 }
 
-juce::File DragCache::manifestFile() const { return folder.getChildFile (manifestFileName); }
-
-juce::File DragCache::getCachedCopy (const std::string& localFile) const
-{
-    return folder.getChildFile (juce::String::fromUTF8 (localFile.c_str()));
-}
-
-std::optional<DragCacheCopyStamp> DragCache::stampOf (const juce::File& copy) const
-{
-    const auto stamp = platform::readFileStamp (copy.getFullPathName().toStdString());
-    if (! stamp)
-        return std::nullopt;
-    return DragCacheCopyStamp { stamp->sizeBytes, stamp->modifiedNs / 1000 };
-}
-
-std::unique_ptr<platform::CrossProcessLock> DragCache::lockManifest() const
-{
-    auto held = platform::CrossProcessLock::acquire (wholefile::lockNameFor (manifestFile()), manifestLockWait);
-    if (held == nullptr)
-        Logger::getInstance().warn ("DragCache: manifest.json stayed locked by another process; this change waits for a later write");
-    return held;
-}
-
-std::unique_ptr<platform::CrossProcessLock> DragCache::lockManifestUnless (const std::function<bool()>& calledOff) const
-{
-    auto held = platform::CrossProcessLock::acquireUnless (wholefile::lockNameFor (manifestFile()), copyLockWait, calledOff);
-    if (held == nullptr && ! calledOff())
-        Logger::getInstance().warn ("DragCache: manifest.json stayed locked by another process; this change waits for a later write");
-    return held;
-}
-
 //==============================================================================
+void DragCache::loadSettings()
+{
+    settings.load();
+}
+
+void DragCache::saveSettings()
+{
+    settings.save();
+}
+
 void DragCache::loadManifest()
 {
-    const auto manifestLock = lockManifest();
+    const auto manifestLock = manifest.lock();
     const std::scoped_lock lock (mutex);
 
-    const auto read = wholefile::read (manifestFile());
-    if (read.state == wholefile::Contents::State::unreadable)
+    DragCacheEntries read;
+    switch (manifest.load (read))
     {
-        Logger::getInstance().warn ("DragCache: manifest.json could not be read, starting empty");
-    }
-    else if (read.wasRead())
-    {
-        for (auto& [key, entry] : parseManifest (cachefiles::textOf (read.bytes)))
-            if (getCachedCopy (entry.localFile).existsAsFile())
-                entries.emplace (key, std::move (entry));
+        case DragCacheManifest::Loaded::unreadable:
+            // It names copies this process cannot know: it decides nothing.
+            // The next change reads it again.
+            Logger::getInstance().warn ("DragCache: manifest.json could not be read, starting empty; "
+                                        "its copies stay and the next change reads it again");
+            return;
 
-        Logger::getInstance().info ("DragCache: loaded " + std::to_string (entries.size()) + " cached entries");
+        case DragCacheManifest::Loaded::read:
+        {
+            for (auto& [key, entry] : read)
+                if (stamps.copyOf (entry.localFile).existsAsFile())
+                    entries.emplace (key, std::move (entry));
 
-        // A manifest of an older version: the copies' stamps are recorded at
-        // once, so that an edit from here on is known for one.
-        if (fillStampsLocked (entries) > 0 && manifestLock != nullptr)
-            if (const auto written = wholefile::replace (manifestFile(), cachefiles::manifestText (entries)); written.failed())
-                Logger::getInstance().warn ("DragCache: " + written.getErrorMessage().toStdString() + " manifest.json");
+            Logger::getInstance().info ("DragCache: loaded " + std::to_string (entries.size()) + " cached entries");
+
+            // Entries whose copies are gone leave the file too, so that every
+            // later read of it (the Options page's figures) counts only what
+            // is there; and for a manifest of an older version the copies'
+            // stamps are recorded at once, so that an edit from here on is
+            // known for one.
+            const bool dropped = entries.size() < read.size();
+            if ((stamps.fillMissing (entries) > 0 || dropped) && manifestLock != nullptr)
+                manifest.rewrite (entries);
+            break;
+        }
+
+        case DragCacheManifest::Loaded::missing:
+            break;
     }
 
     // Only under the manifest's lock: a copy another process has put in
     // place is recorded before that process lets the lock go.
     if (manifestLock != nullptr)
-        removeUnnamedCopiesLocked();
-}
-
-int DragCache::fillStampsLocked (DragCacheEntries& read) const
-{
-    // Entries of older versions carry no stamp: the copy is taken as it is
-    // now, as those versions took it.
-    int filled = 0;
-    for (auto& [key, entry] : read)
     {
-        if (! entry.stamp)
-        {
-            entry.stamp = stampOf (getCachedCopy (entry.localFile));
-            ++filled;
-        }
+        const DragCacheSweeps sweeps (folder);
+        sweeps.removeUnnamedCopies (entries);
+        sweeps.removeStalePartialCopies (wallClockMs());
     }
-    return filled;
 }
 
-void DragCache::removeUnnamedCopiesLocked()
-{
-    // A copy no entry names can never be handed out (its key and ETag were
-    // only in the entry), nor would it ever be counted, evicted or cleared:
-    // it goes. A hand-over is a link or a copy of its own, so the host keeps
-    // its file. Only files right in the folder named as copies are named.
-    std::set<std::string> named;
-    for (const auto& [key, entry] : entries)
-        named.insert (entry.localFile);
-
-    int removed = 0, kept = 0;
-    for (const auto& found : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFiles))
-    {
-        const auto name = found.getFile().getFileName().toStdString();
-        if (! cachenames::isCopyName (name) || named.count (name) != 0)
-            continue;
-
-        if (found.getFile().deleteFile())
-            ++removed;
-        else
-            ++kept;
-    }
-
-    if (removed + kept > 0)
-        Logger::getInstance().info ("DragCache: removed " + std::to_string (removed) + " copies no entry named"
-                                    + (kept > 0 ? " (" + std::to_string (kept) + " could not be deleted)" : std::string()));
-}
-
-void DragCache::removePartialCopies()
-{
-    // A copy that the process's end cut short leaves its partial file, which
-    // no entry names and nothing else would ever remove. Only files right in
-    // the folder whose names have that form go, nothing below it.
-    int removed = 0;
-    for (const auto& found : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFiles))
-        if (isPartialCopyName (found.getFile().getFileName().toStdString()) && found.getFile().deleteFile())
-            ++removed;
-
-    if (removed > 0)
-        Logger::getInstance().info ("DragCache: removed " + std::to_string (removed) + " partial copies of interrupted copies");
-}
-
-//==============================================================================
 bool DragCache::refreshLocked()
 {
-    const auto read = wholefile::read (manifestFile());
-    if (read.state == wholefile::Contents::State::unreadable)
-    {
-        Logger::getInstance().warn ("DragCache: manifest.json could not be read; this change waits for a later write");
-        return false;
-    }
-
-    // No manifest there (deleted, or never written), or none in the file (a
-    // hand edit): no other process's entries to keep, and this process's
-    // view stands; the write puts it back.
-    auto now = read.wasRead() ? cachefiles::parseManifest (cachefiles::textOf (read.bytes)) : std::nullopt;
-    if (! now)
-        return true;
-
-    fillStampsLocked (*now);
-    cachefiles::applyChanges (*now, unsaved);
-    entries = std::move (*now);
-    return true;
+    return manifest.refresh (entries, stamps);
 }
 
-void DragCache::saveManifestLocked()
+void DragCache::saveManifest()
 {
-    if (unsaved.empty())
-        return;
-
-    const auto written = wholefile::replace (manifestFile(), cachefiles::manifestText (entries));
-    if (written.wasOk())
-    {
-        unsaved.clear();
-        return;
-    }
-
-    // The old file stays; this process goes on with its changes, which the
-    // next write that succeeds applies.
-    Logger::getInstance().warn ("DragCache: " + written.getErrorMessage().toStdString() + " manifest.json; "
-                                + std::to_string (unsaved.size()) + " changes wait for a later write");
+    manifest.save (entries);
 }
 
 bool DragCache::changeManifest (const StopCheck& stopped, const std::function<void()>& change)
 {
-    const auto manifestLock = lockManifest();
+    const auto manifestLock = manifest.lock();
     const std::scoped_lock lock (mutex);
     if (isStopped (stopped))
         return false;
@@ -266,24 +167,8 @@ bool DragCache::changeManifest (const StopCheck& stopped, const std::function<vo
     const bool fresh = manifestLock != nullptr && refreshLocked();
     change();
     if (fresh)
-        saveManifestLocked();
+        saveManifest();
     return true;
-}
-
-void DragCache::setEntryLocked (const std::string& key, std::optional<DragCacheEntry> after)
-{
-    const auto found = entries.find (key);
-    std::optional<DragCacheEntry> before;
-    if (found != entries.end())
-        before = found->second;
-
-    // The first change since the last write keeps what the key was before it.
-    unsaved.try_emplace (key, DragCacheChange { std::move (before), {} }).first->second.after = after;
-
-    if (after)
-        entries[key] = std::move (*after);
-    else if (found != entries.end())
-        entries.erase (found);
 }
 
 //==============================================================================
@@ -323,7 +208,7 @@ void DragCache::store (const std::string& key, const juce::File& file, const std
     }
 
     // Put in place and recorded under the manifest's lock, in one step.
-    const auto manifestLock = lockManifestUnless (calledOff);
+    const auto manifestLock = manifest.lockUnless (calledOff);
     const std::scoped_lock lock (mutex);
     if (calledOff())
     {
@@ -334,7 +219,7 @@ void DragCache::store (const std::string& key, const juce::File& file, const std
     const bool fresh = manifestLock != nullptr && refreshLocked();
     recordLocked (key, partial, destination, etag, sizeBytes);
     if (fresh)
-        saveManifestLocked();
+        saveManifest();
 }
 
 void DragCache::recordLocked (const std::string& key, const juce::File& copied, const juce::File& destination,
@@ -343,8 +228,8 @@ void DragCache::recordLocked (const std::string& key, const juce::File& copied, 
     // Stored again with another extension: the older copy goes. Should it
     // stay (held open), no entry names it any more and the next load removes it.
     const auto old = entries.find (key);
-    if (old != entries.end() && getCachedCopy (old->second.localFile) != destination)
-        getCachedCopy (old->second.localFile).deleteFile();
+    if (old != entries.end() && stamps.copyOf (old->second.localFile) != destination)
+        stamps.copyOf (old->second.localFile).deleteFile();
 
     // One rename on the volume: whoever opens the destination gets the old
     // copy or the new one, never part of one. A hand-over linked to the old
@@ -356,33 +241,22 @@ void DragCache::recordLocked (const std::string& key, const juce::File& copied, 
         return;
     }
 
-    setEntryLocked (key, DragCacheEntry { destination.getFileName().toStdString(), etag, sizeBytes, clock(),
-                                          stampOf (destination), false });
+    manifest.set (entries, key, DragCacheEntry { destination.getFileName().toStdString(), etag, sizeBytes, clock(),
+                                                 DragCacheStamps::stampOf (destination), false });
     Logger::getInstance().info ("DragCache: stored " + key + " (" + std::to_string (sizeBytes) + " bytes, etag=" + etag + ")");
-    evictLocked();
+    removals.evict (settings.getMaxBytes());
 }
 
 DragCache::CopyState DragCache::copyStateLocked (const std::string& key) const
 {
     const auto found = entries.find (key);
-    if (found == entries.end() || found->second.obsolete)
-        return CopyState::none;
-
-    const auto copy = getCachedCopy (found->second.localFile);
-    if (! copy.existsAsFile())
-        return CopyState::gone;
-
-    if (! found->second.stamp || stampOf (copy) != found->second.stamp)
-        return CopyState::changed;
-
-    const auto touchedBefore = juce::Time::currentTimeMillis() - touchEveryMs;
-    return found->second.stamp->modifiedUs / 1000 < touchedBefore ? CopyState::asStoredLongAgo : CopyState::asStored;
+    return found == entries.end() ? CopyState::none : stamps.stateOf (found->second, wallClockMs());
 }
 
 juce::File DragCache::useLocked (const std::string& key, bool touch)
 {
     auto used = entries.at (key);
-    const auto copy = getCachedCopy (used.localFile);
+    const auto copy = stamps.copyOf (used.localFile);
     used.lastAccessTimeMs = clock();
 
     // A hand-over linked to the copy shares its time, which the drag
@@ -391,13 +265,10 @@ juce::File DragCache::useLocked (const std::string& key, bool touch)
     // edit. The write follows at once (the caller's), before any other
     // process could look.
     if (touch)
-    {
-        copy.setLastModificationTime (juce::Time::getCurrentTime());
-        if (const auto stamp = stampOf (copy))
+        if (const auto stamp = DragCacheStamps::touch (copy))
             used.stamp = stamp;
-    }
 
-    setEntryLocked (key, std::move (used));
+    manifest.set (entries, key, std::move (used));
     return copy;
 }
 
@@ -415,7 +286,7 @@ juce::File DragCache::getCachedFile (const std::string& key, const StopCheck& st
 
     // Not such a hit as this process knows the key: manifest.json may know
     // better (another process stored it, or set the copy's time).
-    const auto manifestLock = lockManifest();
+    const auto manifestLock = manifest.lock();
     const std::scoped_lock lock (mutex);
     if (isStopped (stopped))
         return {};
@@ -435,18 +306,18 @@ juce::File DragCache::getCachedFile (const std::string& key, const StopCheck& st
             break;
 
         case CopyState::gone:
-            setEntryLocked (key, std::nullopt);   // deleted from outside
+            manifest.set (entries, key, std::nullopt);   // deleted from outside
             break;
 
         case CopyState::changed:
             // Someone wrote into the copy: a host editing a hand-over in place.
             Logger::getInstance().info ("DragCache: the copy of " + key + " changed since it was stored, dropping it");
-            removeCopyLocked (key);
+            removals.remove (key);
             break;
     }
 
     if (fresh)
-        saveManifestLocked();
+        saveManifest();
     return hit;
 }
 
@@ -454,7 +325,7 @@ void DragCache::flushManifest (const StopCheck& stopped)
 {
     {
         const std::scoped_lock lock (mutex);
-        if (unsaved.empty() || isStopped (stopped))
+        if (! manifest.hasUnsavedChanges() || isStopped (stopped))
             return;
     }
     changeManifest (stopped, [] {});
@@ -467,28 +338,6 @@ std::string DragCache::getCachedEtag (const std::string& key)
     return it == entries.end() ? std::string() : it->second.etag;
 }
 
-bool DragCache::removeCopyLocked (const std::string& key)
-{
-    const auto found = entries.find (key);
-    if (found == entries.end())
-        return true;
-
-    // deleteFile() also answers true when there was no such file.
-    if (getCachedCopy (found->second.localFile).deleteFile())
-    {
-        setEntryLocked (key, std::nullopt);
-        return true;
-    }
-
-    if (! found->second.obsolete)
-    {
-        auto kept = found->second;
-        kept.obsolete = true;
-        setEntryLocked (key, std::move (kept));
-    }
-    return false;
-}
-
 void DragCache::invalidate (const std::string& key, const StopCheck& stopped)
 {
     changeManifest (stopped, [this, &key]
@@ -496,89 +345,38 @@ void DragCache::invalidate (const std::string& key, const StopCheck& stopped)
         if (entries.count (key) == 0)
             return;
 
-        removeCopyLocked (key);
+        removals.remove (key);
         Logger::getInstance().info ("DragCache: invalidated " + key);
     });
 }
 
 void DragCache::evictIfNeeded()
 {
-    changeManifest ({}, [this] { evictLocked(); });
-}
-
-void DragCache::evictLocked()
-{
-    juce::int64 total = 0;
-    for (const auto& [key, entry] : entries)
-        total += entry.sizeBytes;
-
-    const auto maxBytes = settings.getMaxBytes();
-    if (total <= maxBytes)
-        return;
-
-    std::vector<std::pair<std::string, DragCacheEntry>> oldestFirst (entries.begin(), entries.end());
-    std::sort (oldestFirst.begin(), oldestFirst.end(), [] (const auto& a, const auto& b)
-    {
-        return a.second.lastAccessTimeMs < b.second.lastAccessTimeMs;
-    });
-
-    for (const auto& [key, entry] : oldestFirst)
-    {
-        if (total <= maxBytes)
-            break;
-
-        // A copy that cannot be deleted keeps its entry, and its bytes count on.
-        if (! getCachedCopy (entry.localFile).deleteFile())
-            continue;
-
-        total -= entry.sizeBytes;
-        setEntryLocked (key, std::nullopt);
-        Logger::getInstance().info ("DragCache: evicted " + key + " (" + std::to_string (entry.sizeBytes) + " bytes)");
-    }
-}
-
-int DragCache::clearLocked (const std::function<bool (const std::string& key)>& covers)
-{
-    ++clears;   // copies under way stop at their next block and record nothing
-
-    std::vector<std::string> keys;
-    for (const auto& [key, entry] : entries)
-        if (covers (key))
-            keys.push_back (key);
-
-    int kept = 0;
-    for (const auto& key : keys)
-        if (! removeCopyLocked (key))
-            ++kept;
-    return kept;
+    loadSettings();
+    changeManifest ({}, [this] { removals.evict (settings.getMaxBytes()); });
 }
 
 void DragCache::clearAll()
 {
     changeManifest ({}, [this]
     {
-        const auto kept = clearLocked ([] (const std::string&) { return true; });
-        Logger::getInstance().info ("DragCache: cleared all entries");
-        if (kept > 0)
-            Logger::getInstance().warn ("DragCache: " + std::to_string (kept) + " copies could not be deleted; the next clear deletes them");
+        ++clears;   // copies under way stop at their next block and record nothing
+        removals.clearAll();
     });
 }
 
 void DragCache::clearUser (const std::string& userId)
 {
-    const auto prefix = userKeyPrefix (userId);
-    changeManifest ({}, [this, &prefix]
+    changeManifest ({}, [this, &userId]
     {
-        const auto kept = clearLocked ([&prefix] (const std::string& key) { return key.rfind (prefix, 0) == 0; });
-        Logger::getInstance().info ("DragCache: cleared the entries of one user");
-        if (kept > 0)
-            Logger::getInstance().warn ("DragCache: " + std::to_string (kept) + " copies could not be deleted; the next clear deletes them");
+        ++clears;   // copies under way, of any user, stop as they do for clearAll
+        removals.clearUser (userId);
     });
 }
 
 void DragCache::onLogout()
 {
-    if (settings.getPersistOnLogout())
+    if (getPersistOnLogout())
     {
         Logger::getInstance().info ("DragCache: kept on logout (persistAcrossLogout=true)");
         return;
@@ -591,36 +389,43 @@ void DragCache::onLogout()
 //==============================================================================
 int DragCache::getEntryCount()
 {
+    const auto manifestLock = manifest.lock();
     const std::scoped_lock lock (mutex);
+    if (manifestLock != nullptr)
+        refreshLocked();
     return static_cast<int> (entries.size());
 }
 
 juce::int64 DragCache::getTotalBytes()
 {
+    const auto manifestLock = manifest.lock();
     const std::scoped_lock lock (mutex);
-    juce::int64 total = 0;
-    for (const auto& [key, entry] : entries)
-        total += entry.sizeBytes;
-    return total;
+    if (manifestLock != nullptr)
+        refreshLocked();
+    return DragCacheRemovals::totalOf (entries);
 }
 
 juce::int64 DragCache::getMaxCacheBytes()
 {
+    loadSettings();
     return settings.getMaxBytes();
 }
 
 bool DragCache::getPersistOnLogout()
 {
+    loadSettings();
     return settings.getPersistOnLogout();
 }
 
 void DragCache::setMaxCacheBytes (juce::int64 bytes)
 {
     settings.setMaxBytes (bytes);
+    saveSettings();
     evictIfNeeded();
 }
 
 void DragCache::setPersistOnLogout (bool persist)
 {
     settings.setPersistOnLogout (persist);
+    saveSettings();
 }

@@ -1,7 +1,10 @@
 #pragma once
 
 #include "DragCacheFiles.h"
+#include "DragCacheManifest.h"
+#include "DragCacheRemovals.h"
 #include "DragCacheSettings.h"
+#include "DragCacheStamps.h"
 
 #include <juce_core/juce_core.h>
 
@@ -15,34 +18,38 @@
 #include <optional>
 #include <string>
 
-namespace platform { class CrossProcessLock; }
-
 /** The store of files already fetched for drags out of the editor, in the
     folder "cache" of the application-data folder with its settings.txt and
     manifest.json. Held under a byte limit by evicting the least recently
     used copies. One per process; every host process of the user shares the
     folder.
 
+    The composition of a few small parts, each with its own header: the
+    names of the copies and the keys (DragCacheNames), the two files' text
+    (DragCacheFiles), settings.txt (DragCacheSettings), manifest.json and
+    this process's changes not yet in it (DragCacheManifest), the copies'
+    stamps (DragCacheStamps), the deletions (DragCacheRemovals) and the
+    load's sweeps (DragCacheSweeps). The cache keeps the entries and the lock
+    that guards them.
+
     A cached copy is always named by makeCacheFileName from its key; entries
     of the manifest naming anything else are dropped at load. The load also
-    removes what no entry can ever hand out: copies no entry names (their
-    entry never written, the disk being full, or lost from a hand-edited or
-    unreadable manifest) and the partial files of copies that never
-    completed. Only files right in the folder whose names
-    have one of those two forms go; nothing else a user put there.
+    removes what no entry can ever hand out: copies no entry names and the
+    partial files of copies that never completed; it does so only when
+    manifest.json was read (or is missing): one that could not be read
+    removes nothing, and the next change reads it again.
 
-    Two processes. manifest.json is changed only under a lock every process
-    of the user takes for it (wholefile::lockNameFor): each change reads the
-    file again, applies this process's changes onto what it holds now
-    (keeping the entries another process added) and writes it whole. A copy
-    is put in place and recorded under that lock, and the load's removal of
-    unnamed copies runs under it, so no process ever takes another's new
-    copy for an unnamed one. The lock is held only across that read, a few
-    renames or deletions and the write; it is waited for at most
-    manifestLockWait, also on the message thread (a fetch's new copy, on its
-    worker, up to copyLockWait). A change made without it,
-    or whose write failed, stays in memory and is written by the next one
-    that succeeds.
+    Two processes. Each change reads manifest.json again under its lock,
+    applies this process's changes onto what it holds now and writes it
+    whole; a copy is put in place and recorded under that lock, and the
+    load's sweeps run under it, so no process ever takes another's new copy
+    for an unnamed one. The lock is held only across that read, a few renames
+    or deletions and the write; it is waited for at most manifestLockWait,
+    also on the message thread (a fetch's new copy, on its worker, up to
+    copyLockWait). The figures the Options page shows are read from the file
+    as it is then, and the settings are read again whenever they decide
+    something (the limit, the logout) or are shown: another process may have
+    changed either.
 
     A hit hands out a copy only while it is still what the cache left: its
     size and modification time are recorded in its entry (the cache's own
@@ -52,7 +59,7 @@ namespace platform { class CrossProcessLock; }
     later clear deletes it.
 
     Used from the message thread and from drag workers. One non-recursive lock
-    guards the state; log lines are written under it, so the Logger's lock
+    guards the entries; log lines are written under it, so the Logger's lock
     (and the whole-file writer's own small one) are taken inside it, and
     nothing else ever is: the manifest's cross-process lock is always taken
     before it. The lock is never held while a whole file is copied: store
@@ -152,17 +159,23 @@ public:
     void onLogout();
 
     //==============================================================================
-    /** What this process knows, obsolete entries included: manifest.json as
-        the last change read it, with this process's changes since. */
+    /** The entries and their total as manifest.json holds them now, with
+        this process's changes not yet in it (obsolete entries included: their
+        copies are still on the disk). Read under the manifest's lock; when
+        the file cannot be had, what this process knows. Message thread (the
+        Options page). */
     int getEntryCount();
     juce::int64 getTotalBytes();
 
+    /** The settings as settings.txt holds them now (loadSettings), with this
+        process's changes a failed save left unwritten on top. */
     juce::int64 getMaxCacheBytes();
-    /** Saves the limit in settings.txt (DragCacheSettings: onto what the
-        file holds now; a failed save is logged and the limit holds in this
+    bool getPersistOnLogout();
+
+    /** Saves the limit in settings.txt (saveSettings: onto what the file
+        holds now; a failed save is logged and the limit holds in this
         process), then evicts down to the new limit. Message thread. */
     void setMaxCacheBytes (juce::int64 bytes);
-    bool getPersistOnLogout();
     /** Saves the flag as setMaxCacheBytes saves the limit. */
     void setPersistOnLogout (bool persist);
 
@@ -170,15 +183,13 @@ public:
 
     /** How long a change waits for another process's hold of manifest.json
         or settings.txt, which lasts a few small file operations. */
-    static constexpr std::chrono::milliseconds manifestLockWait { 1000 };
+    static constexpr std::chrono::milliseconds manifestLockWait = DragCacheManifest::lockWait;
 
-    /** How long a fetch's worker waits to put its new copy in place: a copy
-        recorded without the lock is not yet in the file, where another
-        process's load would take it for an unnamed one. */
-    static constexpr std::chrono::milliseconds copyLockWait { 10000 };
+    /** How long a fetch's worker waits to put its new copy in place. */
+    static constexpr std::chrono::milliseconds copyLockWait = DragCacheManifest::copyLockWait;
 
     /** A hit sets the time of a copy last written longer ago than this. */
-    static constexpr juce::int64 touchEveryMs = 10 * 60 * 1000;
+    static constexpr juce::int64 touchEveryMs = DragCacheStamps::touchEveryMs;
 
     //==============================================================================
     /** Sixteen lower-case hex digits of two FNV-1a hashes of key, then the
@@ -202,40 +213,36 @@ public:
     static DragCacheEntries parseManifest (const juce::String& text);
 
 private:
-    juce::File manifestFile() const;
-    std::unique_ptr<platform::CrossProcessLock> lockManifest() const;
-    std::unique_ptr<platform::CrossProcessLock> lockManifestUnless (const std::function<bool()>& calledOff) const;
+    using CopyState = DragCacheStamps::CopyState;
 
+    /** Reads settings.txt again: another process may have changed it. */
+    void loadSettings();
+    /** Writes this process's changed settings onto what settings.txt holds now. */
+    void saveSettings();
+    /** The first read of manifest.json, then the sweeps it allows. */
     void loadManifest();
-    void removeUnnamedCopiesLocked();
-    void removePartialCopies();
-    bool changeManifest (const StopCheck& stopped, const std::function<void()>& change);
-    static std::string userKeyPrefix (const std::string& userId);
+    /** Writes manifest.json when changes wait for it. The caller holds both
+        locks and has refreshed the entries (refreshLocked answered true). */
+    void saveManifest();
 
-    // The caller holds the lock, and for the first two the manifest's too.
+    bool changeManifest (const StopCheck& stopped, const std::function<void()>& change);
+
+    // The caller holds the lock, and for refreshLocked the manifest's too.
     bool refreshLocked();
-    void saveManifestLocked();
-    void setEntryLocked (const std::string& key, std::optional<DragCacheEntry> after);
-    int fillStampsLocked (DragCacheEntries& read) const;
-    enum class CopyState { none, gone, changed, asStored, asStoredLongAgo };
     CopyState copyStateLocked (const std::string& key) const;
     juce::File useLocked (const std::string& key, bool touch);
-    bool removeCopyLocked (const std::string& key);
-    void evictLocked();
-    int clearLocked (const std::function<bool (const std::string& key)>& covers);
     void recordLocked (const std::string& key, const juce::File& copied, const juce::File& destination,
                        const std::string& etag, juce::int64 sizeBytes);
 
-    /** The cached copy an entry names; its name was checked when the entry was made. */
-    juce::File getCachedCopy (const std::string& localFile) const;
-    std::optional<DragCacheCopyStamp> stampOf (const juce::File& copy) const;
-
     const juce::File folder;
     const Clock clock;
-    std::mutex mutex;
-    DragCacheEntries entries;
-    std::map<std::string, DragCacheChange> unsaved;   // this process's changes manifest.json may not hold yet
     DragCacheSettings settings;
+    DragCacheStamps stamps;
+    DragCacheManifest manifest;
+
+    std::mutex mutex;
+    DragCacheEntries entries;                            // guarded by mutex, as is manifest
+    DragCacheRemovals removals { entries, manifest, stamps };
 
     // Moves on with every clear; read without the lock by the copies under
     // way, which end when it moved since they began.

@@ -102,4 +102,25 @@ std::string percentEscape (const std::string& text)
     }
     return out;
 }
+
+namespace
+{
+std::string userKeyPrefix (const std::string& userId)
+{
+    return "user:" + percentEscape (userId) + "/scope:";
+}
+} // namespace
+
+std::string makeKey (const std::string& userId, const std::string& scope,
+                     const std::string& projectId, const std::string& blobPath)
+{
+    // The three escaped parts hold no '/', so the blob path that follows them
+    // can never be mistaken for one of them.
+    return userKeyPrefix (userId) + percentEscape (scope) + "/project:" + percentEscape (projectId) + "/" + blobPath;
+}
+
+bool isKeyOfUser (const std::string& key, const std::string& userId)
+{
+    return key.rfind (userKeyPrefix (userId), 0) == 0;
+}
 } // namespace dragdrop::cachenames

@@ -36,4 +36,13 @@ std::string partialCopyName (const std::string& copyName, const std::string& cop
 /** Letters, digits and - . _ ~ stay; every other byte becomes %XX: the
     parts of a key hold no '/'. */
 std::string percentEscape (const std::string& text);
+
+/** The key of one blob as one user sees it: the user, the scope and the
+    project are part of it, so that one user's or one scope's copy is never
+    handed out for another's blob of the same path. */
+std::string makeKey (const std::string& userId, const std::string& scope,
+                     const std::string& projectId, const std::string& blobPath);
+
+/** True when key was made by makeKey for userId. */
+bool isKeyOfUser (const std::string& key, const std::string& userId);
 } // namespace dragdrop::cachenames

@@ -9,40 +9,56 @@ namespace cachefiles = dragdrop::cachefiles;
 DragCacheSettings::DragCacheSettings (juce::File settingsFile, std::chrono::milliseconds wait)
     : file (std::move (settingsFile)), lockWait (wait)
 {
+    load();
+}
+
+void DragCacheSettings::load()
+{
+    std::uint64_t changesBefore = 0;
+    {
+        const std::scoped_lock lock (mutex);
+        changesBefore = changes;
+    }
+
     const auto read = wholefile::read (file);
     if (read.state == wholefile::Contents::State::unreadable)
     {
-        Logger::getInstance().warn ("DragCache: settings.txt could not be read, using the defaults");
+        Logger::getInstance().warn ("DragCache: settings.txt could not be read, keeping the settings as they were");
         return;
     }
-    if (! read.wasRead())
-        return;
 
-    auto limit = maxBytes.load();
-    auto keep = persistOnLogout.load();
-    cachefiles::parseSettings (cachefiles::textOf (read.bytes), limit, keep);
-    maxBytes = limit;
-    persistOnLogout = keep;
+    auto limit = defaultMaxBytes;
+    auto keep = false;
+    if (read.wasRead())
+        cachefiles::parseSettings (cachefiles::textOf (read.bytes), limit, keep);
+
+    // A change or save made while the file was read is newer than what was
+    // read. A file that holds what these values write was not changed since:
+    // they stand as they are (the file keeps whole megabytes only).
+    const std::scoped_lock lock (mutex);
+    if (changes != changesBefore
+        || (read.wasRead() && read.bytes == cachefiles::settingsText (maxBytes.load(), persistOnLogout.load())))
+        return;
+    if (! limitUnsaved)
+        maxBytes = limit;
+    if (! persistUnsaved)
+        persistOnLogout = keep;
 }
 
 void DragCacheSettings::setMaxBytes (juce::int64 bytes)
 {
-    {
-        const std::scoped_lock lock (mutex);
-        maxBytes = bytes;
-        limitUnsaved = true;
-    }
-    save();
+    const std::scoped_lock lock (mutex);
+    maxBytes = bytes;
+    limitUnsaved = true;
+    ++changes;
 }
 
 void DragCacheSettings::setPersistOnLogout (bool persist)
 {
-    {
-        const std::scoped_lock lock (mutex);
-        persistOnLogout = persist;
-        persistUnsaved = true;
-    }
-    save();
+    const std::scoped_lock lock (mutex);
+    persistOnLogout = persist;
+    persistUnsaved = true;
+    ++changes;
 }
 
 void DragCacheSettings::save()
@@ -74,6 +90,7 @@ void DragCacheSettings::save()
         maxBytes = limit;
         persistOnLogout = keep;
         limitUnsaved = persistUnsaved = false;
+        ++changes;
         return;
     }
 

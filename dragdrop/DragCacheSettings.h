@@ -4,34 +4,48 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <mutex>
 
 /** The drag cache's settings.txt: its byte limit and whether it survives
-    logout. Read when made. Each change is saved onto what the file holds
-    now, under a lock every process of the user takes for it, so another
-    host process's change of the other setting stays (and is taken up). A
-    save that fails leaves the file as it was and is logged; the value holds
-    in this process, and the next save that succeeds writes it.
+    logout. Every host process of the user shares the file, and any of them
+    may change it while the others run: the values here are what the file
+    held at the last load, with this process's changes that no save has
+    written yet on top.
 
-    Reads: any thread, without a lock (the drag cache reads the limit under
-    its own). Changes: one thread at a time, the message thread (the Options
-    page); a change waits at most lockWait for another process's save. */
+    A save writes onto what the file holds now, under a lock every process
+    takes for it, so another process's change of the other setting stays
+    (and is taken up). A save that fails leaves the file as it was and is
+    logged; the value holds in this process, and the next save that
+    succeeds writes it.
+
+    Reads and load: any thread (load reads a file of two lines). Changes and
+    save: one thread at a time, the message thread (the Options page); a save
+    waits at most lockWait for another process's. */
 class DragCacheSettings
 {
 public:
     static constexpr juce::int64 defaultMaxBytes = 500LL * 1024 * 1024;
 
+    /** Loads the file. */
     DragCacheSettings (juce::File settingsFile, std::chrono::milliseconds lockWait);
+
+    /** Reads the file again: its values (the defaults for a missing file or
+        line), except those this process changed and has not saved. A file
+        that cannot be read leaves every value as it was. */
+    void load();
 
     juce::int64 getMaxBytes() const noexcept        { return maxBytes.load(); }
     bool getPersistOnLogout() const noexcept        { return persistOnLogout.load(); }
 
+    /** Changes a value in this process; save writes it. */
     void setMaxBytes (juce::int64 bytes);
     void setPersistOnLogout (bool persist);
 
-private:
+    /** Writes the values this process changed onto what the file holds now. */
     void save();
 
+private:
     const juce::File file;
     const std::chrono::milliseconds lockWait;
     std::atomic<juce::int64> maxBytes { defaultMaxBytes };
@@ -39,6 +53,7 @@ private:
 
     std::mutex mutex;
     bool limitUnsaved = false, persistUnsaved = false;   // guarded by mutex: set here, not yet in the file
+    std::uint64_t changes = 0;                           // guarded by mutex: moves on with every change and save
 
     JUCE_DECLARE_NON_COPYABLE (DragCacheSettings)
 };

@@ -54,9 +54,9 @@ LoginDialogJUCE::LoginDialogJUCE (const SharedOAuthManagers& sharedProviders, Se
     // store later, on a thread of the module (the session is opening until then).
     auto restore = restoreSession();
 
-    // The user's settings before anything reads one: this size, and the Files
-    // page's clean-up of the drag folder, which runs as the page is built.
-    loadPluginSettingsOnce (sessionEnvironment.appDataFolder);
+    // The saved size as the file holds it now: another host process may
+    // have saved one since this process last read it.
+    loadPluginSettings (sessionEnvironment.appDataFolder);
     setSize (PluginSettings::windowWidth, PluginSettings::windowHeight);
 
     auto providers = sharedProviders;

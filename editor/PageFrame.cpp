@@ -4,6 +4,7 @@
 #include "AccountView.h"
 #include "DragCache.h"
 #include "FileManagerView.h"
+#include "Logger.h"
 #include "OptionsView.h"
 #include "PageEnvironment.h"
 #include "PageServices.h"
@@ -17,10 +18,12 @@ namespace
 constexpr int tabBarDepth = 30;
 
 /** The Files page's surroundings: the process's defaults with the plug-in's
-    settings (row height, read on every layout, and the drag folder's clean-up),
-    the session's sign-in record, which the page's Logout button deletes, and
-    the session's signed-in user, whose drops alone the page takes. */
-filemanager::PageEnvironment filesPageEnvironment (const juce::File& appDataFolder,
+    settings (row height, read on every layout, and the drag folder's clean-up,
+    which runs only when the file was read or is not there: a file that could
+    not be read may say "off"), the session's sign-in
+    record, which the page's Logout button deletes, and the session's
+    signed-in user, whose drops alone the page takes. */
+filemanager::PageEnvironment filesPageEnvironment (const juce::File& appDataFolder, PluginSettingsRead settingsRead,
                                                    std::function<backend::UserRef()> sessionUser)
 {
     auto environment = filemanager::PageEnvironment::standard();
@@ -28,8 +31,11 @@ filemanager::PageEnvironment filesPageEnvironment (const juce::File& appDataFold
     environment.appDataRoot = appDataFolder;
     environment.loginStateFile = SessionFiles (appDataFolder).loginStateFile();
     environment.rowHeight = [] { return PluginSettings::rowHeight; };
-    environment.autoCleanupEnabled = PluginSettings::autoCleanupEnabled;
+    environment.autoCleanupEnabled = PluginSettings::autoCleanupEnabled && settingsRead != PluginSettingsRead::unreadable;
     environment.autoCleanupDays = PluginSettings::autoCleanupDays;
+
+    if (PluginSettings::autoCleanupEnabled && ! environment.autoCleanupEnabled)
+        Logger::getInstance().warn ("Drag temp files are not cleaned up at this start: plugin_settings.txt could not be read");
     return environment;
 }
 } // namespace
@@ -39,14 +45,16 @@ PageFrame::PageFrame (const PageServices& services, bool dark, const juce::File&
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    // The Files page reads the clean-up settings as it is built, before the
-    // Options page: the file must be read first.
-    loadPluginSettingsOnce (appDataFolder);
+    // The settings as the file holds them now, which another host process
+    // may have changed since this one last read it: the Files page's
+    // clean-up acts on them as the page is built, and the Options page shows
+    // them.
+    const auto settingsRead = loadPluginSettings (appDataFolder);
 
     tabs = std::make_unique<juce::TabbedComponent> (juce::TabbedButtonBar::TabsAtTop);
     tabs->setTabBarDepth (tabBarDepth);
 
-    auto files = std::make_unique<FileManagerView> (services, filesPageEnvironment (appDataFolder, std::move (sessionUser)));
+    auto files = std::make_unique<FileManagerView> (services, filesPageEnvironment (appDataFolder, settingsRead, std::move (sessionUser)));
     files->setDarkMode (dark);
 
     auto projects = std::make_unique<ProjectListView> (services, appDataFolder);

@@ -16,8 +16,9 @@ class OptionsView;
 class ProjectListView;
 
 /** The signed-in editor's tab component with its five pages, "Files",
-    "Projects", "Account", "Options" and "About", built themed. The editor
-    wires their callbacks.
+    "Projects", "Account", "Options" and "About", built themed, on the
+    plug-in settings as plugin_settings.txt holds them when the frame is
+    built. The editor wires their callbacks.
 
     The tab component owns the pages; the page pointers are only for calling
     them and stay valid while this frame lives. Message thread only. */

@@ -60,7 +60,8 @@
     messages behind alive flags: closing the page waits for none of them. */
 class FileManagerView : public juce::Component,
                         public juce::FileDragAndDropTarget,
-                        public filemanager::FileRowOwner
+                        public filemanager::FileRowOwner,
+                        private juce::Timer
 {
 public:
     explicit FileManagerView (PageServices services,
@@ -245,8 +246,10 @@ public:
     /** The grant cache of the page's services (the editor hands its drag-out the same one). */
     std::shared_ptr<SasTokenManager> getSasTokenManager() const { return services.grants; }
 
-    /** One tick of the page's schedule (PageSchedule) at once, as its own timer runs it. */
-    void runScheduleTick() { schedule.tick(); }
+    /** The page's timer: one tick of its schedule (PageSchedule, which sets
+        the period: every second, every 50 ms while the progress bar shows).
+        Tests call it to run a tick at once. */
+    void timerCallback() override { schedule.tick(); }
 
     void paint (juce::Graphics&) override;
     void resized() override;
@@ -274,7 +277,7 @@ private:
     filemanager::StorageQuota quota { services.usage };
     bool darkMode = false;
 
-    filemanager::PageSchedule schedule { environment.clock };
+    filemanager::PageSchedule schedule { environment.clock, *this };
     filemanager::StatusLine statusLine;
     filemanager::FileTreeArea treeArea;
     filemanager::ChangedRows changedItems;

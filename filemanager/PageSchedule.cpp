@@ -2,13 +2,14 @@
 
 namespace filemanager
 {
-PageSchedule::PageSchedule (std::function<juce::int64()> clockFn) : clock (std::move (clockFn))
+PageSchedule::PageSchedule (std::function<juce::int64()> clockFn, juce::Timer& driven)
+    : clock (std::move (clockFn)), timer (driven)
 {
 }
 
 PageSchedule::~PageSchedule()
 {
-    stopTimer();
+    timer.stopTimer();
 }
 
 void PageSchedule::add (std::string name, Step step)
@@ -26,12 +27,12 @@ std::vector<std::string> PageSchedule::getStepNames() const
 
 void PageSchedule::start()
 {
-    startTimer (fast ? fastPeriodMs : idlePeriodMs);
+    timer.startTimer (fast ? fastPeriodMs : idlePeriodMs);
 }
 
 void PageSchedule::stop()
 {
-    stopTimer();
+    timer.stopTimer();
 }
 
 void PageSchedule::setFast (bool shouldBeFast)
@@ -39,7 +40,7 @@ void PageSchedule::setFast (bool shouldBeFast)
     if (fast == shouldBeFast)
         return;
     fast = shouldBeFast;
-    if (isTimerRunning())
+    if (timer.isTimerRunning())
         start();
 }
 

@@ -16,14 +16,17 @@ namespace filemanager
     (ChangedRows). A tick comes every second, every 50 ms while fast (the
     progress bar shows).
 
+    The schedule sets the period of the timer it is given, whose callback
+    runs tick(): the page's own timer. It stops that timer when it goes.
+
     Owned by the page, which stops it first in its destructor. Message thread. */
-class PageSchedule : private juce::Timer
+class PageSchedule
 {
 public:
     using Step = std::function<void (juce::int64 nowMs)>;
 
-    explicit PageSchedule (std::function<juce::int64()> clock);
-    ~PageSchedule() override;
+    PageSchedule (std::function<juce::int64()> clock, juce::Timer& timer);
+    ~PageSchedule();
 
     /** Runs step on every tick, after the steps added before it. */
     void add (std::string name, Step step);
@@ -44,8 +47,6 @@ public:
     static constexpr int idlePeriodMs = 1000, fastPeriodMs = 50;
 
 private:
-    void timerCallback() override { tick(); }
-
     struct NamedStep
     {
         std::string name;
@@ -53,6 +54,7 @@ private:
     };
 
     std::function<juce::int64()> clock;
+    juce::Timer& timer;
     std::vector<NamedStep> steps;
     bool fast = false;
 

@@ -30,11 +30,6 @@ void setUpLabel (juce::Label& label, const juce::String& text, float height)
     label.setFont (juce::Font (height));
 }
 
-void fillBox (juce::ComboBox& box, const juce::StringArray& items, int selectedId)
-{
-    box.addItemList (items, 1);
-    box.setSelectedId (selectedId, juce::dontSendNotification);
-}
 } // namespace
 
 OptionsView::OptionsView (const PageServices& services)
@@ -47,8 +42,6 @@ OptionsView::OptionsView (const PageServices& services, DragCache& dragCache, co
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    loadPluginSettingsOnce (settingsFolder);
-
     setUpLabel (titleLabel, "Options", 20.0f);
     titleLabel.setFont (juce::Font (20.0f, juce::Font::bold));
     titleLabel.setJustificationType (juce::Justification::centred);
@@ -56,24 +49,20 @@ OptionsView::OptionsView (const PageServices& services, DragCache& dragCache, co
     subtitleLabel.setJustificationType (juce::Justification::centred);
 
     setUpLabel (rowHeightLabel, "File list row height:", 13.0f);
-    fillBox (rowHeightBox, { "Small", "Medium (default)", "Large", "Extra Large" },
-             OptionsChoices::rowHeightItemFor (PluginSettings::rowHeight));
+    rowHeightBox.addItemList ({ "Small", "Medium (default)", "Large", "Extra Large" }, 1);
 
     setUpLabel (windowSizeLabel, "Window size:", 13.0f);
     setUpLabel (windowSizeStatus, {}, 12.0f);
 
     setUpLabel (cacheInfoLabel, {}, 13.0f);
     setUpLabel (cacheSizeLabel, "Maximum cache size:", 13.0f);
-    fillBox (cacheSizeBox, { "100 MB", "250 MB", "500 MB", "1 GB", "2 GB" },
-             OptionsChoices::cacheSizeItemFor (cache.getMaxCacheBytes()));
-    keepCacheToggle.setToggleState (cache.getPersistOnLogout(), juce::dontSendNotification);
+    cacheSizeBox.addItemList ({ "100 MB", "250 MB", "500 MB", "1 GB", "2 GB" }, 1);
 
-    autoDeleteToggle.setToggleState (PluginSettings::autoCleanupEnabled, juce::dontSendNotification);
     setUpLabel (cleanupDaysLabel, "Delete files older than:", 13.0f);
-    fillBox (cleanupDaysBox, { "1 day", "3 days", "7 days (default)", "14 days", "30 days" },
-             OptionsChoices::cleanupDaysItemFor (PluginSettings::autoCleanupDays));
-    cleanupDaysLabel.setEnabled (PluginSettings::autoCleanupEnabled);
-    cleanupDaysBox.setEnabled (PluginSettings::autoCleanupEnabled);
+    cleanupDaysBox.addItemList ({ "1 day", "3 days", "7 days (default)", "14 days", "30 days" }, 1);
+
+    // The settings as the editor read them when it opened, just before.
+    showSettings();
 
     // Handlers only after every state above is set, so none runs now.
     rowHeightBox.onChange = [this] { changeRowHeight(); };
@@ -112,8 +101,8 @@ OptionsView::~OptionsView()
 //==============================================================================
 bool OptionsView::save (pluginsettings::Setting changed)
 {
-    // A failed write is logged where it happens; the new value still holds
-    // for this process.
+    // A failed write is logged where it happens; the new value holds in
+    // this process until the file is read again.
     return savePluginSettings (settingsFolder, { changed });
 }
 
@@ -121,7 +110,7 @@ void OptionsView::saveOrSayNot (pluginsettings::Setting changed)
 {
     if (! save (changed))
         dialogs->showMessage (Icon::warning, "Settings Not Saved",
-                              "plugin_settings.txt could not be written: the change holds only until the host is closed.");
+                              "plugin_settings.txt could not be written: the change is not kept. This page and the next plug-in window show the settings the file holds.");
 }
 
 void OptionsView::changeRowHeight()
@@ -229,6 +218,17 @@ void OptionsView::changeCleanupDays()
     log ("Auto-cleanup days changed to " + juce::String (PluginSettings::autoCleanupDays));
 }
 
+void OptionsView::showSettings()
+{
+    rowHeightBox.setSelectedId (OptionsChoices::rowHeightItemFor (PluginSettings::rowHeight), juce::dontSendNotification);
+    cacheSizeBox.setSelectedId (OptionsChoices::cacheSizeItemFor (cache.getMaxCacheBytes()), juce::dontSendNotification);
+    keepCacheToggle.setToggleState (cache.getPersistOnLogout(), juce::dontSendNotification);
+    autoDeleteToggle.setToggleState (PluginSettings::autoCleanupEnabled, juce::dontSendNotification);
+    cleanupDaysBox.setSelectedId (OptionsChoices::cleanupDaysItemFor (PluginSettings::autoCleanupDays), juce::dontSendNotification);
+    cleanupDaysLabel.setEnabled (PluginSettings::autoCleanupEnabled);
+    cleanupDaysBox.setEnabled (PluginSettings::autoCleanupEnabled);
+}
+
 void OptionsView::refreshCacheInfo()
 {
     JUCE_ASSERT_MESSAGE_THREAD
@@ -277,8 +277,14 @@ void OptionsView::setTheme (bool dark)
 
 void OptionsView::visibilityChanged()
 {
-    if (isVisible())
-        refreshCacheInfo();
+    if (! isVisible())
+        return;
+
+    // Another host process may have changed a setting since this page was
+    // built: what it shows is what the file holds now.
+    loadPluginSettings (settingsFolder);
+    showSettings();
+    refreshCacheInfo();
 }
 
 void OptionsView::paint (juce::Graphics& g)

@@ -16,12 +16,13 @@ struct PageServices;
 
 /** The "Options" tab: file-list row height, the saved window size, the drag
     cache's limit, whether it survives logout and emptying it, and the
-    clean-up of the temporary drag folder. It reads plugin_settings.txt into
-    PluginSettings when nothing in the process has yet; each change writes
-    only its own setting onto the file (the user is told when that failed:
-    "Not saved" beside the window size, a box for the others). The page
-    stores values and calls the editor back, and never resizes anything
-    itself.
+    clean-up of the temporary drag folder. Built on the settings the editor
+    read as it opened; whenever the page is shown it reads
+    plugin_settings.txt again and shows what the file holds, since another
+    host process may have changed it. Each change writes only its own
+    setting onto the file (the user is told when that failed: "Not saved"
+    beside the window size, a box for the others). The page stores values
+    and calls the editor back, and never resizes anything itself.
 
     Controls carry component ids ("rowHeight", "saveSize", "resetSize",
     "cacheSize", "keepCache", "clearCache", "autoDelete", "cleanupDays",
@@ -68,6 +69,10 @@ private:
         juce::String title;
         int y = 0;
     };
+
+    /** Sets every control from the settings in memory and the drag cache's,
+        without notification, so no handler runs. */
+    void showSettings();
 
     void changeRowHeight();
     void saveWindowSize();

@@ -27,30 +27,17 @@ pluginsettings::Values PluginSettings::current()
     return { rowHeight, windowWidth, windowHeight, autoCleanupEnabled, autoCleanupDays };
 }
 
-void loadPluginSettingsOnce (const juce::File& folder)
+PluginSettingsRead loadPluginSettings (const juce::File& folder)
 {
-    if (! pluginSettingsLoaded)
-        loadPluginSettings (folder);
-}
-
-void loadPluginSettings()
-{
-    loadPluginSettings (getAppDataDirectory());
-}
-
-void loadPluginSettings (const juce::File& folder)
-{
-    pluginSettingsLoaded = true;
-
     const auto file = folder.getChildFile (PluginSettings::fileName);
     const auto contents = wholefile::read (file);
     if (contents.state == wholefile::Contents::State::missing)
-        return;
+        return PluginSettingsRead::missing;
 
     if (contents.state == wholefile::Contents::State::unreadable)
     {
-        Logger::getInstance().warn ("Plugin settings could not be read; the built-in settings hold: " + pathForLog (file));
-        return;
+        Logger::getInstance().warn ("Plugin settings could not be read; the settings this process had hold: " + pathForLog (file));
+        return PluginSettingsRead::unreadable;
     }
 
     auto values = PluginSettings::current();
@@ -62,6 +49,7 @@ void loadPluginSettings (const juce::File& folder)
                                 + "x" + std::to_string (PluginSettings::windowHeight)
                                 + ", autoCleanup=" + (PluginSettings::autoCleanupEnabled ? "on" : "off")
                                 + "/" + std::to_string (PluginSettings::autoCleanupDays) + "d");
+    return PluginSettingsRead::read;
 }
 
 bool savePluginSettings (const juce::File& folder, const std::vector<pluginsettings::Setting>& changed)

@@ -6,10 +6,12 @@
 
 #include <vector>
 
-/** The plug-in's process-wide settings, with their built-in defaults until
-    plugin_settings.txt has been read. Read by the file rows, the editor's
-    sizing and the clean-up of the temporary drag folder; changed only by the
-    options page. Plain variables: message thread only. */
+/** The plug-in's settings as this process last read or changed them: the
+    built-in defaults until plugin_settings.txt has been read. Another host
+    process may change the file at any time, so it is read again whenever
+    an editor opens and whenever the Options page is shown. Read by the file
+    rows, the editor's sizing and the clean-up of the temporary drag folder;
+    changed only by the options page. Plain variables: message thread only. */
 namespace PluginSettings
 {
 inline int rowHeight = 21;
@@ -26,24 +28,23 @@ inline constexpr const char* fileName = "plugin_settings.txt";
 pluginsettings::Values current();
 } // namespace PluginSettings
 
-/** Set by the first load, whatever its outcome, so the file is read once per
-    process; later editors use the values in memory. */
-inline bool pluginSettingsLoaded = false;
+/** What a read of plugin_settings.txt found. */
+enum class PluginSettingsRead
+{
+    missing,     ///< no file: the values stay as they were
+    read,        ///< the values are the file's
+    unreadable   ///< a file is there but could not be read: the values stay as they were
+};
 
-/** Reads plugin_settings.txt from folder into PluginSettings, unless a load
-    already ran in this process. Every reader of a setting calls it first
-    (the editor before it sizes itself and builds its pages, the Options
-    page), so whichever comes first, nothing acts on the built-in defaults
-    while the user's settings are on disk. */
-void loadPluginSettingsOnce (const juce::File& folder);
-
-/** Reads plugin_settings.txt from the application-data folder into
-    PluginSettings. A missing file keeps the values; lines that are not
+/** Reads plugin_settings.txt from folder, as it is now, into PluginSettings.
+    The file's lines apply onto the values in memory: lines that are not
     exactly key, colon and value, unknown keys and values out of range are
-    skipped one by one. A file that is there but cannot be read keeps the
-    values too, with a warning in the log. */
-void loadPluginSettings();
-void loadPluginSettings (const juce::File& folder);
+    skipped one by one. A missing file keeps the values; so does a file that
+    is there but cannot be read, with a warning in the log. Says which it
+    was, so that what deletes on a setting's word (the drag folder's
+    clean-up) can hold back when the file could not be read. A small read;
+    message thread. */
+PluginSettingsRead loadPluginSettings (const juce::File& folder);
 
 /** Writes the settings in changed onto plugin_settings.txt as it is now:
     under the file's cross-process lock it is read again, the changed values

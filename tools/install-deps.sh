@@ -1,7 +1,18 @@
 #!/usr/bin/env bash
 # Installs everything the build and the tests need on a fresh Debian 12 machine.
 # Run as root. Safe to run again: apt skips what is already there.
+#   tools/install-deps.sh [--system-only]
+# --system-only leaves out the stand-ins' npm packages, which only the tests
+# need: tools/run-tests.sh installs them beside the build
+# (tools/standins/install.sh, which the stand-ins' start runs too).
 set -euo pipefail
+
+system_only=no
+case "${1:-}" in
+    --system-only) system_only=yes ;;
+    "") ;;
+    *) echo "usage: $0 [--system-only]" >&2; exit 2 ;;
+esac
 
 export DEBIAN_FRONTEND=noninteractive
 
@@ -22,12 +33,19 @@ CORE_PACKAGES=(
 )
 
 # Runs apt-get update once, and only when something is actually missing.
+# One look into dpkg's database for the whole list: each look reads all of
+# it, which for one package at a time took most of a run with nothing to do.
 apt_updated=0
 apt_install_missing()
 {
-    local missing=()
+    local missing=() package
+    local -A installed=()
+    while read -r package; do
+        installed[$package]=1
+    done < <(dpkg-query -W -f='${Package} ${Status}\n' "$@" 2> /dev/null \
+             | awk '$2 " " $3 " " $4 == "install ok installed" { print $1 }' || true)
     for package in "$@"; do
-        dpkg-query -W -f='${Status}' "$package" 2> /dev/null | grep -q "install ok installed" || missing+=("$package")
+        [[ -n "${installed[$package]:-}" ]] || missing+=("$package")
     done
     [[ ${#missing[@]} -eq 0 ]] && return 0
 
@@ -113,7 +131,7 @@ install_standins_deps()
     if ! command -v node > /dev/null || ! command -v npm > /dev/null; then
         apt_install_missing nodejs npm
     fi
-    "$(dirname "$0")/standins/install.sh"
+    [[ "$system_only" == yes ]] || "$(dirname "$0")/standins/install.sh"
 }
 # ---------------------------- end of stand-ins -----------------------------
 

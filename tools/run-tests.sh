@@ -20,7 +20,7 @@ case "${1:-}" in
 esac
 
 if [[ $(id -u) -eq 0 ]]; then
-    tools/install-deps.sh
+    tools/install-deps.sh --system-only
 else
     echo "not root: skipping the package install (run tools/install-deps.sh as root once)"
 fi
@@ -35,7 +35,15 @@ export CCACHE_BASEDIR="$root"
 # write under $QM_ARTIFACTS_DIR/<kind>/ (CI keeps the folder).
 export QM_ARTIFACTS_DIR="$root/artifacts"
 rm -rf "$QM_ARTIFACTS_DIR"
-mkdir -p "$QM_ARTIFACTS_DIR"
+mkdir -p "$QM_ARTIFACTS_DIR/logs"
+
+# The stand-ins' npm packages (a fresh clone has none) download while the
+# builds run: only the tests need them. The stand-ins' start installs them
+# itself, after this install if it is still running (they take turns on a
+# lock), so a failure here shows up there.
+stand_ins_log="$QM_ARTIFACTS_DIR/logs/standins-install.log"
+setsid tools/standins/install.sh > "$stand_ins_log" 2>&1 < /dev/null &
+stand_ins_install=$!
 summary=()
 passed=0
 failed=0
@@ -140,7 +148,13 @@ join_background()
 # A run that ends early (a failure, ^C, a kill) leaves nothing running behind
 # it. The background work leads a session and process group of its own (which
 # a ^C does not reach): the group goes as a whole.
-trap '[[ -z "$background_pid" ]] || kill -- "-$background_pid" 2> /dev/null || true' EXIT
+# The stand-ins' install leads a session of its own too (npm under it).
+stop_background_work()
+{
+    [[ -z "$background_pid" ]] || kill -- "-$background_pid" 2> /dev/null || true
+    [[ -z "$stand_ins_install" ]] || kill -- "-$stand_ins_install" 2> /dev/null || true
+}
+trap stop_background_work EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
 export -f fuzz_lane
@@ -166,6 +180,10 @@ case "$lanes" in
         run_lane windows tools/windows/build-and-test.sh
         ;;
 esac
+
+# Done long before (the stand-ins' start waited for it): reaped here.
+wait "$stand_ins_install" 2> /dev/null || true
+stand_ins_install=""
 
 echo
 printf '%s\n' "${summary[@]}"

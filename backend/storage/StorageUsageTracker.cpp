@@ -70,6 +70,7 @@ void StorageUsageTracker::updateUsage (const backend::UserRef& user, double delt
         bool known = false;
         {
             const std::scoped_lock lock (state->quotaMutex);
+            // Not ifAlive: the flag lives in the shared figures, read under their lock, and a late answer is logged.
             if (! state->alive)
             {
                 log().warn ("StorageUsageTracker destroyed before usage response arrived, ignoring");

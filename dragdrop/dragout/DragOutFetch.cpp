@@ -61,46 +61,87 @@ DragCache::StopCheck stopCheckOf (const FetchControl& control)
     return [&control] { return control.isStopped(); };
 }
 
+/** How a download ended. */
+enum class Downloaded { done, refused, failed };
+
+/** True for the answers the storage service gives a grant it does not take
+    (expired, revoked, or signed with a key it no longer has). */
+bool isRefusal (const storage::BlobError& error)
+{
+    return error.status == 401 || error.status == 403;
+}
+
 /** Downloads the blob into target; the ETag comes back in etag. */
-bool download (const storage::BlockBlobClient& blob, const juce::File& target, std::string& etag,
-               const FetchControl& control)
+Downloaded download (const storage::BlockBlobClient& blob, const juce::File& target, std::string& etag,
+                     const FetchControl& control)
 {
     if (control.isStopped())
-        return false;
+        return Downloaded::failed;
 
     const auto result = blob.downloadToFile (target, [&control] { return control.isStopped(); });
     if (! result)
     {
-        if (! control.isStopped())
-            Logger::getInstance().error ("downloadToTempForDrag failed: " + result.getError().describe());
-        return false;
+        if (control.isStopped())
+            return Downloaded::failed;
+        Logger::getInstance().error ("downloadToTempForDrag failed: " + result.getError().describe());
+        return isRefusal (result.getError()) ? Downloaded::refused : Downloaded::failed;
     }
 
     etag = result.get().etag;
-    return true;
+    return Downloaded::done;
 }
 
-/** Asks for a read grant of the request's scope, for its user, on the
-    message thread and waits for the answer (FetchControl::askMessageThread).
-    True when a grant is cached by then. */
-bool askForReadGrant (const DragOutRequest& request, const FetchContext& context, FetchControl& control)
+/** The read grant one fetch works with: the cached one, and one request
+    for it at most, when none is cached or the service refused the cached
+    one. Fetch thread. */
+class ReadAccess
 {
-    if (! context.requestReadGrant)
-        return false;
+public:
+    ReadAccess (const DragOutRequest& r, const FetchContext& c, FetchControl& f)
+        : request (r), context (c), control (f) {}
 
-    return control.askMessageThread ([ask = context.requestReadGrant, user = request.user,
-                                      scope = request.scope] (FetchControl::Answer done)
+    /** The blob's client from the cached grant, or nothing. */
+    std::optional<storage::BlockBlobClient> cached() const
     {
-        ask (user, scope, std::move (done));
-    }, std::chrono::milliseconds (context.grantWaitMs));
-}
+        return control.isStopped() ? std::nullopt : blobClientFor (request, context);
+    }
+
+    /** Asks for a grant of the request's scope, for its user, on the message
+        thread (FetchControl::askMessageThread), the first time only; with
+        refused, the cached one is dropped first. The blob's client from the
+        grant cached by then, or nothing. */
+    std::optional<storage::BlockBlobClient> askOnce (bool refused)
+    {
+        if (asked || ! context.requestReadGrant || control.isStopped())
+            return std::nullopt;
+        asked = true;
+
+        if (refused)
+            Logger::getInstance().info ("Pre-download: the storage refused the read grant, asking for a new one");
+
+        const bool granted = control.askMessageThread ([ask = context.requestReadGrant, user = request.user,
+                                                        scope = request.scope, refused] (FetchControl::Answer done)
+        {
+            ask (user, scope, refused, std::move (done));
+        }, std::chrono::milliseconds (context.grantWaitMs));
+
+        return granted ? cached() : std::nullopt;
+    }
+
+private:
+    const DragOutRequest& request;
+    const FetchContext& context;
+    FetchControl& control;
+    bool asked = false;
+};
 
 /** The cached copy when its recorded ETag matches the blob's current one, or
     when no read grant can be had to check it: none is cached and none came
     in time, or the drop already waits on the message thread, through which
     alone one could come. A check that fails, and an empty ETag, count as no
     match. */
-juce::File validCachedCopy (const DragOutRequest& request, const FetchContext& context, FetchControl& control)
+juce::File validCachedCopy (const DragOutRequest& request, const FetchContext& context, FetchControl& control,
+                            ReadAccess& access)
 {
     const auto key = request.cacheKey();
     const auto cached = context.cache.getCachedFile (key, stopCheckOf (control));
@@ -108,9 +149,9 @@ juce::File validCachedCopy (const DragOutRequest& request, const FetchContext& c
         return {};
 
     const auto cachedEtag = context.cache.getCachedEtag (key);
-    auto blob = blobClientFor (request, context);
-    if (! blob && askForReadGrant (request, context, control))
-        blob = blobClientFor (request, context);
+    auto blob = access.cached();
+    if (! blob)
+        blob = access.askOnce (false);
 
     if (control.isStopped())
         return {};
@@ -182,7 +223,8 @@ void fetchForDrag (const DragOutRequest& request, const FetchContext& context, F
 {
     const auto start = juce::Time::getMillisecondCounter();
 
-    if (const auto cached = validCachedCopy (request, context, control); cached != juce::File() && ! control.isStopped())
+    ReadAccess access (request, context, control);
+    if (const auto cached = validCachedCopy (request, context, control, access); cached != juce::File() && ! control.isStopped())
     {
         // The host gets a name of its own: the cache may evict or replace its
         // copy later. A link shares the copy's modification time, which the
@@ -209,7 +251,10 @@ void fetchForDrag (const DragOutRequest& request, const FetchContext& context, F
     juce::File target;
     std::string etag;
     juce::String failure;
-    const auto blob = control.isStopped() ? std::optional<storage::BlockBlobClient>() : blobClientFor (request, context);
+    auto blob = access.cached();
+    if (! blob)
+        blob = access.askOnce (false);   // none cached, or it expired
+
     if (! blob)
     {
         failure = noGrantFailure;
@@ -217,15 +262,22 @@ void fetchForDrag (const DragOutRequest& request, const FetchContext& context, F
     else if (! control.isStopped())
     {
         target = handOverFileFor (request, context);
+        auto downloaded = target == juce::File() ? Downloaded::failed : download (*blob, target, etag, control);
+        if (downloaded == Downloaded::refused)
+            if (const auto renewed = access.askOnce (true))
+                downloaded = download (*renewed, target, etag, control);
+
         if (target == juce::File())
         {
             failure = dragFolderFailure;
         }
-        else if (! download (*blob, target, etag, control))
+        else if (downloaded != Downloaded::done)
         {
             removePerDragFolder (target);
             target = juce::File();
-            failure = context.dragFolder.getBytesFreeOnVolume() < request.sizeBytes ? diskFullFailure : downloadFailure;
+            failure = downloaded == Downloaded::refused ? noGrantFailure
+                    : context.dragFolder.getBytesFreeOnVolume() < request.sizeBytes ? diskFullFailure
+                                                                                     : downloadFailure;
         }
     }
 

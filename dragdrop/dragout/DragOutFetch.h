@@ -18,10 +18,12 @@ namespace dragout
 using ReadGrantLookup = std::function<bool (const ScopeKey& scope, std::string& sasUrl, std::string& prefix)>;
 
 /** Asks the grant cache for a read grant of a scope for user, fetching one
-    when none is cached; a user who is no longer signed in gets none and
-    nothing is sent. Called on the message thread; calls done once (on the
-    message thread, or inside the call), true when a grant is cached by then. */
-using ReadGrantRequest = std::function<void (const backend::UserRef& user, const ScopeKey& scope,
+    when none is cached; with dropCached, the cached one is dropped first
+    (the storage service refused it), so that a new one is fetched. A user
+    who is no longer signed in gets none and nothing is sent. Called on the
+    message thread; calls done once (on the message thread, or inside the
+    call), true when a grant is cached by then. */
+using ReadGrantRequest = std::function<void (const backend::UserRef& user, const ScopeKey& scope, bool dropCached,
                                              std::function<void (bool granted)> done)>;
 
 /** How a fetch ended. */
@@ -46,12 +48,15 @@ struct FetchContext
     juce::File dragFolder;                 ///< the temporary drag folder, "quelby_drag"
     ReadGrantLookup findReadGrant;
 
-    /** Asked only to check a cached copy when no read grant is cached; may be
-        empty. Without a grant in grantWaitMs the copy is used unchecked. */
+    /** Asked at most once per fetch, as the page's other users of grants
+        ask: when no read grant is cached (none was, or it expired), to check
+        a cached copy or to download, and when the storage service refused
+        the cached one. May be empty. Without a grant in grantWaitMs a cached
+        copy is used unchecked, and a download fails. */
     ReadGrantRequest requestReadGrant;
 
     /** How long a fetch waits for that answer while the drag is still inside
-        the window: a slow backend must not cost the check more than this.
+        the window: a slow backend must not cost the fetch more than this.
         Once the drop waits (FetchControl::messageThreadWaits) the fetch stops
         waiting at once: the answer could only come through the message
         thread the drop holds. */
@@ -62,7 +67,9 @@ struct FetchContext
     under the drag folder and named after the item (made safe): the drag
     cache's copy when its ETag is the blob's current one (or when no read
     grant can be had to check it, also when the drop waits before one came),
-    else a fresh download. Calls onReady exactly once, with that file, or
+    else a fresh download. A read grant that is not cached, or that the
+    storage service refuses, is asked for once (requestReadGrant) before the
+    fetch gives up for want of one. Calls onReady exactly once, with that file, or
     without one and the reason (no grant, the drag folder could not be
     written, the download failed), or without either when the fetch was
     stopped; a download goes into the cache after onReady, so the host never

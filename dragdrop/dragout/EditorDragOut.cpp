@@ -47,9 +47,10 @@ private:
     std::shared_ptr<SasTokenManager> grants;
 };
 
-/** A fetch downloads only with a read grant the editor's grant cache already
-    holds; it asks for one only to check a cached copy, and only for the
-    drag's own user while that user is signed in. */
+/** A fetch works with the read grants the editor's grant cache holds; it
+    asks for one once when none is cached or the storage service refused the
+    cached one (dropped first then), and only for the drag's own user while
+    that user is signed in. */
 FetchContext EditorDragOut::makeFetchContext (DragCache& cache, const std::shared_ptr<Grants>& grants)
 {
     FetchContext context (cache);
@@ -58,11 +59,15 @@ FetchContext EditorDragOut::makeFetchContext (DragCache& cache, const std::share
     {
         return grants->findRead (scope, sasUrl, prefix);
     };
-    context.requestReadGrant = [grants] (const backend::UserRef& user, const ScopeKey& scope, std::function<void (bool)> done)
+    context.requestReadGrant = [grants] (const backend::UserRef& user, const ScopeKey& scope, bool dropCached,
+                                         std::function<void (bool)> done)
     {
         const auto manager = grants->get();
         if (manager == nullptr || ! backend::isSignedIn (user))
             return done (false);
+
+        if (dropCached)
+            manager->invalidate (scope, GrantPermission::read);
 
         manager->getSasToken (user, scope, GrantPermission::read,
                               [done] (const std::string&, const std::string&) { done (true); },

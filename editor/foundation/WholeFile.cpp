@@ -1,6 +1,9 @@
 #include "WholeFile.h"
 
 #include "CrossProcessLock.h"
+#include "LogRedaction.h"
+#include "Logger.h"
+#include "WholeFileTemporaries.h"
 
 #include <mutex>
 
@@ -8,26 +11,77 @@ namespace wholefile
 {
 namespace
 {
-std::mutex sinkMutex;
-std::optional<juce::File> sinkForTests;
+using Fault = ScopedDiskFaultForTests::Fault;
 
-std::optional<juce::File> currentSink()
+std::mutex faultMutex;
+std::optional<Fault> faultForTests;
+
+std::optional<Fault> currentFault()
 {
-    const std::scoped_lock lock (sinkMutex);
-    return sinkForTests;
+    const std::scoped_lock lock (faultMutex);
+    return faultForTests;
 }
 
-bool writeAndFlush (const juce::File& destination, const std::string& bytes)
+/** One file's bytes on their way to the disk, each write counted. */
+class CountedWrites
 {
-    juce::FileOutputStream out (destination);
-    if (! out.openedOk())
-        return false;
-    if (! bytes.empty() && ! out.write (bytes.data(), bytes.size()))
-        return false;
-    // A full disk often fails only here, when the buffer is written out and
-    // the file is flushed to the disk.
-    out.flush();
-    return out.getStatus().wasOk();
+public:
+    CountedWrites (const juce::File& destination, std::optional<Fault> faultToMeet)
+        : fault (faultToMeet), out (destination, 0)   // no buffer: every write goes straight to the file
+    {
+    }
+
+    /** True once every byte is in the file and flushed to the disk. */
+    bool writeWhole (const std::string& bytes)
+    {
+        if (! out.openedOk())
+            return false;
+
+        // A write may store fewer bytes than it was given without an error
+        // (a disk that fills up part-way): the rest is written again, and a
+        // write that stores nothing ends it.
+        std::size_t done = 0;
+        while (done < bytes.size())
+        {
+            const auto stored = writeSome (bytes.data() + done, bytes.size() - done);
+            if (stored <= 0)
+                return false;
+            done += static_cast<std::size_t> (stored);
+        }
+
+        out.flush();
+        return out.getStatus().wasOk() && fault != Fault::flushFails;
+    }
+
+private:
+    /** How many of size bytes the file took: 0 for none, -1 on an error. */
+    juce::int64 writeSome (const char* data, std::size_t size)
+    {
+        ++writes;
+        if (fault == Fault::noSpace)
+            return -1;
+        if (fault == Fault::shortWrite)
+        {
+            if (writes > 1)
+                return 0;
+            size /= 2;
+        }
+
+        const auto before = out.getPosition();
+        out.write (data, size);
+        if (out.getStatus().failed())
+            return -1;
+        return out.getPosition() - before;
+    }
+
+    const std::optional<Fault> fault;
+    juce::FileOutputStream out;
+    int writes = 0;
+};
+
+std::string pathForLog (const juce::File& file)
+{
+    return capForLog (file.getFullPathName().toStdString());
 }
 } // namespace
 
@@ -55,16 +109,12 @@ juce::Result replace (const juce::File& file, const std::string& bytes)
     if (! folder.isDirectory() && ! folder.createDirectory().wasOk())
         return juce::Result::fail ("could not create the folder of");
 
-    if (const auto sink = currentSink())
-    {
-        if (! writeAndFlush (*sink, bytes))
-            return juce::Result::fail ("could not write");
-        return sink->moveFileTo (file) ? juce::Result::ok() : juce::Result::fail ("could not replace");
-    }
+    if (const auto removed = temporaries::removeStale (file, juce::Time::currentTimeMillis()); removed > 0)
+        Logger::getInstance().info ("Removed " + std::to_string (removed) + " stale temporary file(s) of " + pathForLog (file));
 
     // The temporary goes with this object whatever happens below.
-    juce::TemporaryFile temporary (file, juce::TemporaryFile::useHiddenFile);
-    if (! writeAndFlush (temporary.getFile(), bytes))
+    const juce::TemporaryFile temporary (file, temporaries::makeFor (file));
+    if (! CountedWrites (temporary.getFile(), currentFault()).writeWhole (bytes))
         return juce::Result::fail ("could not write");
 
     if (! temporary.overwriteTargetFileWithTemporary())
@@ -99,15 +149,15 @@ juce::Result update (const juce::File& file, const Change& change, std::chrono::
     return replace (file, *next);
 }
 
-ScopedWriteSinkForTests::ScopedWriteSinkForTests (const juce::File& sink)
+ScopedDiskFaultForTests::ScopedDiskFaultForTests (Fault fault)
 {
-    const std::scoped_lock lock (sinkMutex);
-    sinkForTests = sink;
+    const std::scoped_lock lock (faultMutex);
+    faultForTests = fault;
 }
 
-ScopedWriteSinkForTests::~ScopedWriteSinkForTests()
+ScopedDiskFaultForTests::~ScopedDiskFaultForTests()
 {
-    const std::scoped_lock lock (sinkMutex);
-    sinkForTests.reset();
+    const std::scoped_lock lock (faultMutex);
+    faultForTests.reset();
 }
 } // namespace wholefile

@@ -30,11 +30,14 @@ struct Contents
 
 Contents read (const juce::File& file);
 
-/** Writes bytes to a temporary file beside file, checks every write and the
-    final flush (which reaches the disk), then renames it over file; creates
-    the folder when missing. On failure file is as it was, the temporary is
-    gone, and the result says which step failed ("could not create the folder
-    of", "could not write", "could not replace"). */
+/** Writes bytes to a hidden temporary file beside file, unbuffered, every
+    write's count checked until all of them are in (a write that comes back
+    short without an error is no whole file), flushes it to the disk, then
+    renames it over file; creates the folder when missing. First it removes
+    stale temporaries of file that a crash left (wholefile::temporaries). On
+    failure file is as it was, the temporary is gone, and the result says
+    which step failed ("could not create the folder of", "could not write",
+    "could not replace"). */
 [[nodiscard]] juce::Result replace (const juce::File& file, const std::string& bytes);
 
 /** What update hands change: the file's bytes now, or nothing when there is
@@ -55,17 +58,24 @@ using Change = std::function<std::optional<std::string> (const std::optional<std
     that must hold it across more than one update. */
 std::string lockNameFor (const juce::File& file);
 
-/** For tests: while one lives, replace writes its bytes to sink instead of
-    the temporary beside the target (appending, so give a new file or a
-    device), and moves sink over the target when the write succeeded. With
-    /dev/full the write really fails at its flush. */
-class ScopedWriteSinkForTests
+/** For tests: while one lives, every write of replace, on any thread, meets
+    a disk that fails as named. The temporary beside the target is made and
+    written as always, so what a failed write leaves behind is the writer's
+    own doing. */
+class ScopedDiskFaultForTests
 {
 public:
-    explicit ScopedWriteSinkForTests (const juce::File& sink);
-    ~ScopedWriteSinkForTests();
+    enum class Fault
+    {
+        noSpace,      ///< every write stores nothing and reports an error
+        shortWrite,   ///< a replace's first write stores half its bytes and says so without an error; its later ones store none
+        flushFails    ///< every byte is written; the flush to the disk reports an error
+    };
 
-    ScopedWriteSinkForTests (const ScopedWriteSinkForTests&) = delete;
-    ScopedWriteSinkForTests& operator= (const ScopedWriteSinkForTests&) = delete;
+    explicit ScopedDiskFaultForTests (Fault);
+    ~ScopedDiskFaultForTests();
+
+    ScopedDiskFaultForTests (const ScopedDiskFaultForTests&) = delete;
+    ScopedDiskFaultForTests& operator= (const ScopedDiskFaultForTests&) = delete;
 };
 } // namespace wholefile

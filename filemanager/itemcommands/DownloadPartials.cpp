@@ -71,7 +71,9 @@ int removeStale (const juce::File& folder, juce::int64 nowMs, const juce::File& 
         const auto& file = found.getFile();
         if (file == keep || ! isPartialName (file.getFileName().toStdString()))
             continue;
-        if (nowMs - file.getLastModificationTime().toMilliseconds() >= staleAfterMs && file.deleteFile())
+        // A time that cannot be read (0) may be a download under way.
+        const auto modified = file.getLastModificationTime().toMilliseconds();
+        if (modified > 0 && nowMs - modified >= staleAfterMs && file.deleteFile())
             ++removed;
     }
     return removed;

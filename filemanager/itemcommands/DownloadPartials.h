@@ -43,6 +43,7 @@ juce::File fileFor (const juce::File& target);
 
 /** Removes every file right in folder whose name is a partial name and
     which was last modified staleAfterMs or more before nowMs, keep excepted
-    (the target of the download that sweeps). Returns how many were removed. */
+    (the target of the download that sweeps). A modification time that cannot
+    be read (0) counts as fresh. Returns how many were removed. */
 int removeStale (const juce::File& folder, juce::int64 nowMs, const juce::File& keep);
 } // namespace itemcommands::partials

@@ -12,18 +12,39 @@ namespace jobguard
 namespace
 {
 constexpr std::size_t kinds = static_cast<std::size_t> (Kind::listing) + 1;
+constexpr std::size_t points = static_cast<std::size_t> (Point::afterStore) + 1;
 
 struct Throwers
 {
     std::mutex mutex;
-    std::array<std::function<void()>, kinds> byKind;
+    std::array<std::array<std::function<void()>, points>, kinds> byKind;
     std::atomic<int> active { 0 };   // the jobs' fast way past an empty seam
+
+    std::function<void()>& at (Kind kind, Point point)
+    {
+        return byKind[static_cast<std::size_t> (kind)][static_cast<std::size_t> (point)];
+    }
 };
 
 Throwers& throwers()
 {
     static Throwers instance;
     return instance;
+}
+
+void throwIfAsked (Kind kind, Point point)
+{
+    auto& seam = throwers();
+    if (seam.active.load() == 0)
+        return;
+
+    std::function<void()> thrower;
+    {
+        const std::scoped_lock lock (seam.mutex);
+        thrower = seam.at (kind, point);
+    }
+    if (thrower)
+        thrower();
 }
 } // namespace
 
@@ -49,25 +70,20 @@ void failureUnreported (const std::string& what) noexcept
 
 void atStart (Kind kind)
 {
-    auto& seam = throwers();
-    if (seam.active.load() == 0)
-        return;
-
-    std::function<void()> thrower;
-    {
-        const std::scoped_lock lock (seam.mutex);
-        thrower = seam.byKind[static_cast<std::size_t> (kind)];
-    }
-    if (thrower)
-        thrower();
+    throwIfAsked (kind, Point::start);
 }
 
-ScopedThrowForTests::ScopedThrowForTests (Kind k, std::function<void()> thrower)
-    : kind (k)
+void afterStore (Kind kind)
+{
+    throwIfAsked (kind, Point::afterStore);
+}
+
+ScopedThrowForTests::ScopedThrowForTests (Kind k, std::function<void()> thrower, Point p)
+    : kind (k), point (p)
 {
     auto& seam = throwers();
     const std::scoped_lock lock (seam.mutex);
-    seam.byKind[static_cast<std::size_t> (kind)] = std::move (thrower);
+    seam.at (kind, point) = std::move (thrower);
     ++seam.active;
 }
 
@@ -75,7 +91,7 @@ ScopedThrowForTests::~ScopedThrowForTests()
 {
     auto& seam = throwers();
     const std::scoped_lock lock (seam.mutex);
-    seam.byKind[static_cast<std::size_t> (kind)] = nullptr;
+    seam.at (kind, point) = nullptr;
     --seam.active;
 }
 } // namespace jobguard

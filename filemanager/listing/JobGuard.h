@@ -13,7 +13,8 @@
     leaves run().
 
     Tests make a kind of job throw through ScopedThrowForTests; every job
-    body calls atStart where its work begins. Any thread. */
+    body calls atStart where its work begins, and a job that stores what it
+    writes calls afterStore once it has. Any thread. */
 namespace jobguard
 {
 enum class Kind
@@ -22,6 +23,7 @@ enum class Kind
     existenceCheck,   ///< whether a dropped file's name is taken (the check lane)
     freeNameSearch,   ///< Keep Both's search for a free name (the check lane)
     folderCreation,   ///< a folder marker's check and write (the check lane)
+    moveTargetCheck,  ///< whether a move's or a rename's target is taken (the check lane)
     download,         ///< a stored file to a local one (a module thread)
     listing           ///< a scope's listing (the listing lane)
 };
@@ -63,17 +65,28 @@ void run (Body&& body, Failed&& failed) noexcept
     }
 }
 
+/** Where in its work a job may be made to throw. */
+enum class Point
+{
+    start,        ///< where its work begins
+    afterStore    ///< once what it writes is stored (an upload's blob)
+};
+
 /** Where a job of kind begins its work: throws what a test asked for, and
     nothing otherwise. */
 void atStart (Kind kind);
 
-/** For tests: while one lives, every job of kind throws at its start by
-    calling thrower (which throws whatever the test wants). One per kind at a
-    time. */
+/** Where a job of kind has stored what it writes: throws what a test asked
+    for, and nothing otherwise. */
+void afterStore (Kind kind);
+
+/** For tests: while one lives, every job of kind throws at point by
+    calling thrower (which throws whatever the test wants). One per kind and
+    point at a time. */
 class ScopedThrowForTests
 {
 public:
-    ScopedThrowForTests (Kind kind, std::function<void()> thrower);
+    ScopedThrowForTests (Kind kind, std::function<void()> thrower, Point point = Point::start);
     ~ScopedThrowForTests();
 
     ScopedThrowForTests (const ScopedThrowForTests&) = delete;
@@ -81,5 +94,6 @@ public:
 
 private:
     const Kind kind;
+    const Point point;
 };
 } // namespace jobguard

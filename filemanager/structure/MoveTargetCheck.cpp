@@ -1,6 +1,7 @@
 #include "MoveTargetCheck.h"
 
 #include "BlobContainerClient.h"
+#include "JobGuard.h"
 #include "LogRedaction.h"
 #include "Logger.h"
 #include "SasTokenManager.h"
@@ -70,8 +71,15 @@ MoveTargetCheck moveTargetCheckThrough (std::shared_ptr<SasTokenManager> grants)
             {
                 const bool queued = TransferQueue::forChecks().add ([user, sasUrl, name = prefix + targetPath, answer]
                 {
-                    if (user->isSignedIn())
-                        answer (lookAt (sasUrl, name));
+                    // A look that throws is a look not made: the move or
+                    // rename waiting for it ends, and nothing is sent.
+                    jobguard::run ([&]
+                    {
+                        jobguard::atStart (jobguard::Kind::moveTargetCheck);
+                        if (user->isSignedIn())
+                            answer (lookAt (sasUrl, name));
+                    },
+                    [&] (const std::string& what) { answer (failedLook (what)); });
                 });
                 if (! queued)
                     answer (failedLook ("the check could not start"));

@@ -23,7 +23,8 @@ enum class TargetState
 /** Whether a target path (where a move puts an item, or what a rename
     calls it) is taken in storage, asked for user. done runs once on the
     message thread with the answer; when the look failed (no grant, a
-    request that failed, the module unloading) error says why. */
+    request that failed, a look that threw, the module unloading) error
+    says why. */
 using MoveTargetCheck = std::function<void (const backend::UserRef& user, const ScopeKey& scope, const std::string& targetPath,
                                             std::function<void (TargetState state, const std::string& error)> done)>;
 

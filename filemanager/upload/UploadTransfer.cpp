@@ -236,6 +236,7 @@ void UploadTransfer::startUpload (const Item& item, const std::string& sasUrl)
             }
 
             stored = true;
+            jobguard::afterStore (jobguard::Kind::upload);
             log().info ("Upload successful, tracking usage...");
             if (item->isReplace)
                 log().info ("Usage change of the replace: " + std::to_string (item->usageDeltaBytes()) + " bytes");

@@ -1,12 +1,15 @@
 // Records stored in parts, against an in-memory store that refuses a chosen
 // write (FakeCredentialStore.cpp stands in for the system's store here).
 
+#include "CredentialParts.h"
 #include "CredentialStore.h"
 #include "FakeCredentialStore.h"
 #include "LogReader.h"
 #include "TokenStorage.h"
 
 #include <gtest/gtest.h>
+
+#include <future>
 
 namespace
 {
@@ -188,15 +191,87 @@ using Op = fakestore::Operation;
 INSTANTIATE_TEST_SUITE_P (Auth, StoreFailures, testing::Values (
     StoreFailureCase { "ReadOfTheCredential", false, Op::read, googleTarget, Answer::failed, false, true },
     StoreFailureCase { "ReadOfAPart", true, Op::read, googleTarget + "/2", Answer::failed, true, true },
-    StoreFailureCase { "Deletion", true, Op::remove, googleTarget, Answer::found, true, false }),
+    StoreFailureCase { "Deletion", true, Op::remove, googleTarget, Answer::found, true, false },
+    StoreFailureCase { "DeletionOfAPart", true, Op::remove, googleTarget + "/2", Answer::found, true, false }),
     [] (const auto& info) { return std::string (info.param.name); });
 
-TEST_F (CredentialParts, AHeaderWhosePartIsMissingIsNoRecord)
+TEST_F (CredentialParts, AReadThatAnotherProcesssSaveOvertakesIsTornNotNone)
 {
     ASSERT_TRUE (storage.saveToken (signedIn ("user-old", 'o'), OAuthProvider::google));
+
+    // This process has read the header and the first part when another
+    // process saves a record in parts into the other bank and removes the
+    // replaced record's parts.
+    fakestore::holdEvery (fakestore::Operation::read, googleTarget + "/2");
+    auto read = std::async (std::launch::async, [this] { return storage.readToken (OAuthProvider::google); });
+    ASSERT_TRUE (fakestore::waitUntilHeld (1));
+
+    const auto newer = "v2|user-new|e|" + std::string (3000, 'n') + "||i|7|google";
+    const auto generation = auth::newPartsGeneration (std::nullopt);
+    const auto parts = auth::splitIntoParts (newer, generation);
+    for (std::size_t i = 0; i < parts.size(); ++i)
+        ASSERT_TRUE (platform::writeCredential (googleTarget + "/" + std::to_string (auth::secondBank + i), parts[i]));
+    ASSERT_TRUE (platform::writeCredential (googleTarget, auth::writePartsHeader (auth::partsHeaderFor (newer, generation, auth::secondBank))));
+    for (int number = 1; number <= 3; ++number)
+        platform::deleteCredential (googleTarget + "/" + std::to_string (number));
+    fakestore::release();
+
+    const auto answer = read.get();
+    EXPECT_EQ (answer.answer, auth::TokenRead::Answer::none);
+    EXPECT_TRUE (answer.torn);
+
+    const auto again = storage.readToken (OAuthProvider::google);
+    ASSERT_TRUE (again.found()) << "read again, the other process's record is whole";
+    EXPECT_EQ (again.record.userId, "user-new");
+    EXPECT_FALSE (again.torn);
+}
+
+// What is left of a record whose earlier removal was cut off, or that another
+// process wrote while one removed it: a deletion leaves no part of it, as a
+// left-over part may hold its refresh token.
+struct LeftOverCase
+{
+    const char* name;
+    bool header;
+    std::vector<int> partsLeft;
+};
+
+void PrintTo (const LeftOverCase& c, std::ostream* os) { *os << c.name; }
+
+class LeftOverParts : public CredentialParts,
+                      public testing::WithParamInterface<LeftOverCase> {};
+
+TEST_P (LeftOverParts, AreAllRemovedWithTheRecord)
+{
+    const auto& c = GetParam();
+    if (c.header)
+        fakestore::credentials()[googleTarget] = "parts:3:21:00000000000000a1";
+    for (const auto number : c.partsLeft)
+        fakestore::credentials()[googleTarget + "/" + std::to_string (number)] = "00000000000000a1:refresh-token";
+
+    EXPECT_TRUE (storage.deleteToken (OAuthProvider::google));
+    EXPECT_TRUE (fakestore::credentials().empty()) << fakestore::credentials().begin()->first << " is left";
+}
+
+INSTANTIATE_TEST_SUITE_P (Auth, LeftOverParts, testing::Values (
+    LeftOverCase { "MiddlePartMissing", true, { 1, 3 } },
+    LeftOverCase { "MiddlePartMissingInTheSecondBank", true, { 17, 19 } },
+    LeftOverCase { "FirstPartMissing", true, { 2, 3 } },
+    LeftOverCase { "OnlyTheLastPartOfEachBankWithoutHeader", false, { 16, 32 } }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+TEST_F (CredentialParts, ASavedRecordWhoseMiddlePartWentIsRemovedWhole)
+{
+    ASSERT_TRUE (storage.saveToken (signedIn ("user-old", 'o'), OAuthProvider::google));
+    ASSERT_EQ (fakestore::credentials().count (googleTarget + "/3"), 1u);
     fakestore::credentials().erase (googleTarget + "/2");
 
-    EXPECT_EQ (storage.readToken (OAuthProvider::google).answer, auth::TokenRead::Answer::none);
+    const auto read = storage.readToken (OAuthProvider::google);
+    EXPECT_EQ (read.answer, auth::TokenRead::Answer::none);
+    EXPECT_TRUE (read.torn);
+
+    EXPECT_TRUE (storage.deleteToken (OAuthProvider::google));
+    EXPECT_TRUE (fakestore::credentials().empty()) << "the third part holds the refresh token";
 }
 
 TEST_F (CredentialParts, SavesOfPartsTakeTurnsBetweenTheTwoBanks)
@@ -232,12 +307,14 @@ TEST_F (CredentialParts, PartsOfAnEarlierVersionStillLoad)
 }
 
 // What a store may hold after saves that overtook each other or were cut off.
+enum class Reads { record, torn, nothing };
+
 struct StoredPartsCase
 {
     const char* name;
     std::string header;
     std::vector<std::string> parts;
-    bool loads;
+    Reads reads;
     std::size_t firstPart = 1;      // where the parts are stored
 };
 
@@ -246,6 +323,9 @@ void PrintTo (const StoredPartsCase& c, std::ostream* os) { *os << c.name; }
 class StoredParts : public CredentialParts,
                     public testing::WithParamInterface<StoredPartsCase> {};
 
+// A header whose parts do not belong to it is torn: another process may be
+// saving the record, and whoever decides by the read reads it again. A text
+// that is no header at all is an unreadable record, nothing more.
 TEST_P (StoredParts, LoadOnlyWhenEveryPartBelongsToTheHeader)
 {
     const auto& c = GetParam();
@@ -253,11 +333,13 @@ TEST_P (StoredParts, LoadOnlyWhenEveryPartBelongsToTheHeader)
     for (std::size_t i = 0; i < c.parts.size(); ++i)
         fakestore::credentials()[googleTarget + "/" + std::to_string (i + c.firstPart)] = c.parts[i];
 
-    const auto loaded = storage.loadToken (OAuthProvider::google);
-    ASSERT_EQ (loaded.has_value(), c.loads);
-    if (c.loads)
+    const auto read = storage.readToken (OAuthProvider::google);
+    EXPECT_EQ (read.found(), c.reads == Reads::record);
+    EXPECT_EQ (read.torn, c.reads == Reads::torn);
+    EXPECT_FALSE (read.failed());
+    if (read.found())
     {
-        EXPECT_EQ (loaded->userId, "u");
+        EXPECT_EQ (read.record.userId, "u");
     }
 }
 
@@ -266,24 +348,24 @@ const std::string generationB = "00000000000000b2";
 
 INSTANTIATE_TEST_SUITE_P (Auth, StoredParts, testing::Values (
     StoredPartsCase { "OneGeneration",          "parts:2:21:" + generationA,
-                      { generationA + ":v2|u|e|a", generationA + ":|r|i|7|google" }, true },
-    StoredPartsCase { "EarlierVersion",         "parts:2:21", { "v2|u|e|a", "|r|i|7|google" }, true },
+                      { generationA + ":v2|u|e|a", generationA + ":|r|i|7|google" }, Reads::record },
+    StoredPartsCase { "EarlierVersion",         "parts:2:21", { "v2|u|e|a", "|r|i|7|google" }, Reads::record },
     StoredPartsCase { "PartOfAnotherSave",      "parts:2:21:" + generationA,
-                      { generationA + ":v2|u|e|a", generationB + ":|r|i|7|google" }, false },
+                      { generationA + ":v2|u|e|a", generationB + ":|r|i|7|google" }, Reads::torn },
     StoredPartsCase { "PartWithoutGeneration",  "parts:2:21:" + generationA,
-                      { generationA + ":v2|u|e|a", "|r|i|7|google" }, false },
-    StoredPartsCase { "PartMissing",            "parts:2:21:" + generationA, { generationA + ":v2|u|e|a" }, false },
+                      { generationA + ":v2|u|e|a", "|r|i|7|google" }, Reads::torn },
+    StoredPartsCase { "PartMissing",            "parts:2:21:" + generationA, { generationA + ":v2|u|e|a" }, Reads::torn },
     StoredPartsCase { "LengthDiffers",          "parts:2:20:" + generationA,
-                      { generationA + ":v2|u|e|a", generationA + ":|r|i|7|google" }, false },
+                      { generationA + ":v2|u|e|a", generationA + ":|r|i|7|google" }, Reads::torn },
     StoredPartsCase { "CapitalHexDigits",       "parts:2:21:00000000000000A1",
-                      { "00000000000000A1:v2|u|e|a", "00000000000000A1:|r|i|7|google" }, false },
-    StoredPartsCase { "ShortGeneration",        "parts:2:21:a1", { "a1:v2|u|e|a", "a1:|r|i|7|google" }, false },
-    StoredPartsCase { "TooLongForItsParts",     "parts:1:2544:" + generationA, { generationA + ":" + std::string (2544, 'x') }, false },
+                      { "00000000000000A1:v2|u|e|a", "00000000000000A1:|r|i|7|google" }, Reads::nothing },
+    StoredPartsCase { "ShortGeneration",        "parts:2:21:a1", { "a1:v2|u|e|a", "a1:|r|i|7|google" }, Reads::nothing },
+    StoredPartsCase { "TooLongForItsParts",     "parts:1:2544:" + generationA, { generationA + ":" + std::string (2544, 'x') }, Reads::nothing },
     StoredPartsCase { "PartsInTheSecondBank",   "parts:2:21:" + generationA + ":17",
-                      { generationA + ":v2|u|e|a", generationA + ":|r|i|7|google" }, true, 17 },
+                      { generationA + ":v2|u|e|a", generationA + ":|r|i|7|google" }, Reads::record, 17 },
     StoredPartsCase { "PartsInTheBankTheHeaderDoesNotName", "parts:2:21:" + generationA + ":17",
-                      { generationA + ":v2|u|e|a", generationA + ":|r|i|7|google" }, false },
+                      { generationA + ":v2|u|e|a", generationA + ":|r|i|7|google" }, Reads::torn },
     StoredPartsCase { "FirstPartThatStartsNoBank", "parts:2:21:" + generationA + ":2",
-                      { generationA + ":v2|u|e|a", generationA + ":|r|i|7|google" }, false, 2 }),
+                      { generationA + ":v2|u|e|a", generationA + ":|r|i|7|google" }, Reads::nothing, 2 }),
     [] (const auto& info) { return std::string (info.param.name); });
 } // namespace

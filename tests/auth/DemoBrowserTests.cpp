@@ -14,6 +14,8 @@
 #include <mutex>
 #include <ostream>
 
+#include <pthread.h>
+
 namespace
 {
 using namespace std::chrono_literals;
@@ -167,5 +169,23 @@ TEST (ProgramAsBrowser, AMissingProgramIsAFailedLaunch)
 {
     const auto launcher = auth::programAsBrowser ("/nonexistent/quillmere-demo-browser");
     EXPECT_FALSE (launcher ("http://127.0.0.1:1/"));
+}
+
+// A copy of the host's process (fork) holds every other thread's page faults,
+// the message thread's among them, while the page tables are copied, and
+// makes each page they write afterwards a copy until the program has started.
+std::atomic<int> processCopies { 0 };
+
+TEST (ProgramAsBrowser, StartsTheProgramWithoutCopyingTheHostsProcess)
+{
+    static std::once_flag counting;
+    std::call_once (counting, [] { pthread_atfork ([] { ++processCopies; }, nullptr, nullptr); });
+    const auto copiesBefore = processCopies.load();
+
+    // Nothing listens there: the demo browser ends at once with a failure.
+    const auto launcher = auth::programAsBrowser (demoBrowser.toStdString());
+    EXPECT_TRUE (launcher ("http://127.0.0.1:1/"));
+
+    EXPECT_EQ (processCopies.load(), copiesBefore);
 }
 } // namespace

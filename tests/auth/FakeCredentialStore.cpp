@@ -2,6 +2,7 @@
 
 #include "CredentialStore.h"
 
+#include <condition_variable>
 #include <mutex>
 #include <vector>
 
@@ -9,45 +10,105 @@ namespace fakestore
 {
 namespace
 {
+using Rules = std::vector<std::pair<Operation, std::string>>;
+
 std::map<std::string, std::string> stored;
 int writes = 0;
 int refusedWrite = 0;
-std::vector<std::pair<Operation, std::string>> failing;
+Rules failing;
+Rules holding;
+int held = 0;
+int resets = 0;
 
-bool fails (Operation operation, const std::string& target)
+// The platform functions below may be called from several threads at once,
+// as the system's store may.
+std::mutex storeMutex;
+std::condition_variable holdChanged;
+
+bool matches (const Rules& rules, Operation operation, const std::string& target)
 {
-    for (const auto& [failingOperation, prefix] : failing)
-        if (failingOperation == operation && target.compare (0, prefix.size(), prefix) == 0)
+    for (const auto& [ruleOperation, prefix] : rules)
+        if (ruleOperation == operation && target.compare (0, prefix.size(), prefix) == 0)
             return true;
     return false;
 }
 
-// The platform functions below may be called from several threads at once,
-// as the system's store may; the test's own calls come from one.
-std::mutex storeMutex;
+/** Waits while the operation is held; false when a reset let it go, which
+    leaves it without an answer. With storeMutex held. */
+bool answersAfterHold (std::unique_lock<std::mutex>& lock, Operation operation, const std::string& target)
+{
+    if (! matches (holding, operation, target))
+        return true;
+
+    const auto resetsBefore = resets;
+    ++held;
+    holdChanged.notify_all();
+    holdChanged.wait (lock, [&] { return resets != resetsBefore || ! matches (holding, operation, target); });
+    --held;
+    return resets == resetsBefore;
+}
 } // namespace
 
 std::map<std::string, std::string>& credentials() { return stored; }
 
 void reset()
 {
-    stored.clear();
-    writes = 0;
-    refusedWrite = 0;
-    failing.clear();
+    {
+        const std::scoped_lock lock (storeMutex);
+        stored.clear();
+        writes = 0;
+        refusedWrite = 0;
+        failing.clear();
+        holding.clear();
+        ++resets;
+    }
+    holdChanged.notify_all();
 }
 
 void refuseWrite (int n)
 {
+    const std::scoped_lock lock (storeMutex);
     refusedWrite = n == 0 ? 0 : writes + n;
 }
 
 void failEvery (Operation operation, const std::string& targetPrefix)
 {
+    const std::scoped_lock lock (storeMutex);
     failing.emplace_back (operation, targetPrefix);
 }
 
-int writeCount() { return writes; }
+void holdEvery (Operation operation, const std::string& targetPrefix)
+{
+    const std::scoped_lock lock (storeMutex);
+    holding.emplace_back (operation, targetPrefix);
+}
+
+void release()
+{
+    {
+        const std::scoped_lock lock (storeMutex);
+        holding.clear();
+    }
+    holdChanged.notify_all();
+}
+
+int heldCount()
+{
+    const std::scoped_lock lock (storeMutex);
+    return held;
+}
+
+bool waitUntilHeld (int count, std::chrono::milliseconds limit)
+{
+    std::unique_lock lock (storeMutex);
+    return holdChanged.wait_for (lock, limit, [count] { return held == count; });
+}
+
+int writeCount()
+{
+    const std::scoped_lock lock (storeMutex);
+    return writes;
+}
 } // namespace fakestore
 
 namespace platform
@@ -57,8 +118,11 @@ using fakestore::Operation;
 bool writeCredential (const std::string& target, const std::string& blob) noexcept
 {
     using namespace fakestore;
-    const std::scoped_lock lock (storeMutex);
-    if (++writes == refusedWrite || fails (Operation::write, target) || blob.size() > maxCredentialBlobBytes)
+    std::unique_lock lock (storeMutex);
+    if (! answersAfterHold (lock, Operation::write, target))
+        return false;
+
+    if (++writes == refusedWrite || matches (failing, Operation::write, target) || blob.size() > maxCredentialBlobBytes)
         return false;
 
     stored[target] = blob;
@@ -67,16 +131,17 @@ bool writeCredential (const std::string& target, const std::string& blob) noexce
 
 CredentialRead readCredential (const std::string& target) noexcept
 {
-    const std::scoped_lock lock (fakestore::storeMutex);
+    using namespace fakestore;
+    std::unique_lock lock (storeMutex);
     CredentialRead read;
-    if (fakestore::fails (Operation::read, target))
+    if (! answersAfterHold (lock, Operation::read, target) || matches (failing, Operation::read, target))
     {
         read.outcome = CredentialRead::Outcome::failed;
         return read;
     }
 
-    const auto it = fakestore::stored.find (target);
-    if (it != fakestore::stored.end())
+    const auto it = stored.find (target);
+    if (it != stored.end())
     {
         read.outcome = CredentialRead::Outcome::found;
         read.blob = it->second;
@@ -86,9 +151,10 @@ CredentialRead readCredential (const std::string& target) noexcept
 
 CredentialDeletion deleteCredential (const std::string& target) noexcept
 {
-    const std::scoped_lock lock (fakestore::storeMutex);
-    if (fakestore::fails (Operation::remove, target))
+    using namespace fakestore;
+    std::unique_lock lock (storeMutex);
+    if (! answersAfterHold (lock, Operation::remove, target) || matches (failing, Operation::remove, target))
         return CredentialDeletion::failed;
-    return fakestore::stored.erase (target) > 0 ? CredentialDeletion::deleted : CredentialDeletion::notFound;
+    return stored.erase (target) > 0 ? CredentialDeletion::deleted : CredentialDeletion::notFound;
 }
 } // namespace platform

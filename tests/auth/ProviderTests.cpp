@@ -273,15 +273,18 @@ INSTANTIATE_TEST_SUITE_P (Auth, TokenValidity, testing::Values (
     ValidityCase { OAuthProvider::github,    "t", true,  5,    true },
     ValidityCase { OAuthProvider::github,    "t", true,  -5,   false }));
 
+enum class SecretStore { answers, refusesTheWrite, refusesTheRemoval };
+
 struct SecretFileCase
 {
     const char* name;
     const char* fileContent;    // null: no file
     const char* storedBefore;   // null: nothing stored
-    bool storeRefuses;
+    SecretStore store;
     bool warns;
     const char* storedAfter;    // null: nothing stored
     bool fileKept;
+    const char* logged;         // the line saying what happened; null: none asked for
 };
 
 void PrintTo (const SecretFileCase& c, std::ostream* os) { *os << c.name; }
@@ -321,8 +324,10 @@ TEST_P (DiscordSecret, MovesFromTheFileIntoTheStoreAndIsNeverLogged)
         ASSERT_TRUE (file.getParentDirectory().createDirectory());
         ASSERT_TRUE (file.replaceWithText (c.fileContent));
     }
-    if (c.storeRefuses)
+    if (c.store == SecretStore::refusesTheWrite)
         fakestore::refuseWrite (1);
+    if (c.store == SecretStore::refusesTheRemoval)
+        fakestore::failEvery (fakestore::Operation::remove, auth::discordClientSecretCredential);
 
     const LogReader log;
     ASSERT_TRUE (DiscordOAuth().waitForClientSecret (10000));
@@ -330,6 +335,10 @@ TEST_P (DiscordSecret, MovesFromTheFileIntoTheStoreAndIsNeverLogged)
     EXPECT_EQ (log.linesContaining ("[WARN ] Discord client secret not found").size(), c.warns ? 1u : 0u);
     EXPECT_FALSE (log.contains ("s3cr3t"));
     EXPECT_EQ (file.existsAsFile(), c.fileKept) << "the file goes once its content is in the store, and only then";
+    if (c.logged != nullptr)
+    {
+        EXPECT_EQ (log.linesContaining (c.logged).size(), 1u) << log.text();
+    }
 
     const auto& stored = fakestore::credentials();
     if (c.storedAfter == nullptr)
@@ -339,11 +348,20 @@ TEST_P (DiscordSecret, MovesFromTheFileIntoTheStoreAndIsNeverLogged)
 }
 
 INSTANTIATE_TEST_SUITE_P (Auth, DiscordSecret, testing::Values (
-    SecretFileCase { "NothingAnywhere",       nullptr,            nullptr,      false, true,  nullptr,        false },
-    SecretFileCase { "StoredOnly",            nullptr,            "s3cr3t old", false, false, "s3cr3t old",   false },
-    SecretFileCase { "BlankFileRemovesIt",    " \r\n\t",         "s3cr3t old", false, true,  nullptr,        false },
-    SecretFileCase { "FileReplacesStored",    "  s3cr3t value\n", "s3cr3t old", false, false, "s3cr3t value", false },
-    SecretFileCase { "RefusedWriteKeepsFile", "s3cr3t value",     "s3cr3t old", true,  false, "s3cr3t old",   true }),
+    SecretFileCase { "NothingAnywhere",       nullptr,            nullptr,      SecretStore::answers,         true,  nullptr,        false, nullptr },
+    SecretFileCase { "StoredOnly",            nullptr,            "s3cr3t old", SecretStore::answers,         false, "s3cr3t old",   false, nullptr },
+    SecretFileCase { "BlankFileRemovesIt",    " \r\n\t",         "s3cr3t old", SecretStore::answers,         true,  nullptr,        false,
+                     "[INFO ] Blank discord_client_secret.txt deleted; the stored Discord client secret removed" },
+    SecretFileCase { "BlankFileNothingStored", "\n",              nullptr,      SecretStore::answers,         true,  nullptr,        false,
+                     "[INFO ] Blank discord_client_secret.txt deleted; no Discord client secret was stored" },
+    // The old secret stays in the store: the file stays too, so the next
+    // start tries again instead of taking the old secret up.
+    SecretFileCase { "BlankFileKeptWhenTheStoreKeepsTheSecret", " ", "s3cr3t old", SecretStore::refusesTheRemoval, true, "s3cr3t old", true,
+                     "[ERROR] The stored Discord client secret could not be removed; blank discord_client_secret.txt is kept" },
+    SecretFileCase { "FileReplacesStored",    "  s3cr3t value\n", "s3cr3t old", SecretStore::answers,         false, "s3cr3t value", false,
+                     "[INFO ] Discord client secret moved from discord_client_secret.txt to the credential store" },
+    SecretFileCase { "RefusedWriteKeepsFile", "s3cr3t value",     "s3cr3t old", SecretStore::refusesTheWrite, false, "s3cr3t old",   true,
+                     "[WARN ] Discord client secret could not be moved to the credential store" }),
     [] (const auto& info) { return std::string (info.param.name); });
 
 TEST_F (DiscordSecretFile, AFileThatCannotBeReadKeepsTheStoredSecretAndTheFile)

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <mutex>
 #include <set>
 
 namespace
@@ -13,6 +14,9 @@ using testsupport::LogReader;
 
 constexpr std::int64_t now = 1'000'000;     // long past, so the wall clock would call everything expired
 
+/** The restore's store, kept in memory. Its calls take a lock, as any store
+    the session calls from its steps' threads must be safe there; the test
+    sets and reads its members while no restore runs. */
 class MemoryTokenStore : public auth::TokenStore
 {
 public:
@@ -29,6 +33,7 @@ public:
 
     auth::TokenRead readToken (OAuthProvider provider) override
     {
+        const std::scoped_lock lock (mutex);
         loads.push_back (provider);
         auth::TokenRead read;
         if (unreadable.count (provider) != 0)
@@ -45,10 +50,14 @@ public:
 
     bool deleteToken (OAuthProvider provider) override
     {
+        const std::scoped_lock lock (mutex);
         deletes.push_back (provider);
         records.erase (provider);
         return true;
     }
+
+private:
+    std::mutex mutex;
 };
 
 StoredToken record (OAuthProvider provider, std::int64_t expiresAt, std::string refreshToken = {})

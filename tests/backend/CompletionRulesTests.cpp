@@ -4,6 +4,7 @@
 
 #include "AnswerRules.h"
 #include "BackendClient.h"
+#include "NetworkErrorText.h"
 #include "Outcome.h"
 
 #include <gtest/gtest.h>
@@ -100,7 +101,7 @@ TEST_P (CompletionRules, CallExactlyOneCallbackWithTheRightValue)
     }
 }
 
-const std::string networkError = "Network error \xE2\x80\x94 could not connect to server";
+using backendtests::networkError;
 
 INSTANTIATE_TEST_SUITE_P (Backend, CompletionRules, testing::Values (
     // Record rule

@@ -5,6 +5,7 @@
 #include "KeyOrder.h"
 #include "MessagePump.h"
 #include "ModuleThreads.h"
+#include "NetworkErrorText.h"
 #include "Outcome.h"
 #include "StandInFixture.h"
 
@@ -264,7 +265,7 @@ const Call createQuickShare = [] (auto& c, auto& u, auto& o)
 const Call listQuickShares = [] (auto& c, auto& u, auto& o)
 { c.listQuickShares (u.provider, u.accessToken, success<std::vector<backend::QuickShareSummary>> (o), error (o)); };
 
-const std::string networkError = "Network error \xE2\x80\x94 could not connect to server";
+using backendtests::networkError;
 
 INSTANTIATE_TEST_SUITE_P (StandIn, Faults, testing::Values (
     FaultCase { "MoveConflictGoesToOnConflict", "/api/storage/move", moveWithConflict, 409,

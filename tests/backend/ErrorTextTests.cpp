@@ -2,12 +2,13 @@
 
 #include "BackendClient.h"
 #include "ErrorText.h"
+#include "NetworkErrorText.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-const std::string networkError = "Network error \xE2\x80\x94 could not connect to server";
+using backendtests::networkError;
 
 struct ErrorCase
 {

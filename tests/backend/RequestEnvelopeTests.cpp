@@ -7,7 +7,7 @@
 
 namespace
 {
-using Keys = std::vector<std::string>;
+using KeyNames = std::vector<std::string>;
 
 TEST (RequestEnvelope, ListsTheCredentialsFirstThenKeysInTheOrderAdded)
 {
@@ -21,7 +21,7 @@ TEST (RequestEnvelope, ListsTheCredentialsFirstThenKeysInTheOrderAdded)
 
     const auto text = envelope.toJson();
     EXPECT_EQ (backendtests::keysInOrder (text),
-               (Keys { "oauthProvider", "oauthToken", "scope", "projectId", "sourcePath", "isFolder", "deltaMB" }));
+               (KeyNames { "oauthProvider", "oauthToken", "scope", "projectId", "sourcePath", "isFolder", "deltaMB" }));
 
     const auto parsed = backend::json::parse (juce::String::fromUTF8 (text.c_str()));
     EXPECT_EQ (parsed["oauthProvider"].toString(), "google");

@@ -10,6 +10,7 @@
 #include "LoopbackHttpServer.h"
 #include "MessagePump.h"
 #include "ModuleThreads.h"
+#include "NetworkErrorText.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -28,7 +29,7 @@ using testsupport::pumpFor;
 using testsupport::pumpUntil;
 using Clock = std::chrono::steady_clock;
 
-const std::string networkError = "Network error \xE2\x80\x94 could not connect to server";
+using backendtests::networkError;
 
 struct Delivery
 {

@@ -25,16 +25,18 @@ bool MemoryTokenStore::saveToken (const OAuthResult& result, OAuthProvider provi
         return false;
 
     ++saves;
+    const std::scoped_lock lock (mutex);
     if (failsNow (failing.saves))
         return false;
 
-    records[provider] = auth::storedTokenOf (result, provider, auth::currentUnixSeconds());
+    records.byProvider[provider] = auth::storedTokenOf (result, provider, auth::currentUnixSeconds());
     return true;
 }
 
 auth::TokenRead MemoryTokenStore::readToken (OAuthProvider provider)
 {
     ++reads;
+    const std::scoped_lock lock (mutex);
     auth::TokenRead read;
     if (failsNow (failing.reads))
     {
@@ -42,7 +44,13 @@ auth::TokenRead MemoryTokenStore::readToken (OAuthProvider provider)
         return read;
     }
 
-    if (const auto found = records.find (provider); found != records.end())
+    if (failsNow (tornReads))
+    {
+        read.torn = true;
+        return read;
+    }
+
+    if (const auto found = records.byProvider.find (provider); found != records.byProvider.end())
     {
         read.answer = auth::TokenRead::Answer::found;
         read.record = found->second;
@@ -53,11 +61,42 @@ auth::TokenRead MemoryTokenStore::readToken (OAuthProvider provider)
 bool MemoryTokenStore::deleteToken (OAuthProvider provider)
 {
     ++deletes;
+    const std::scoped_lock lock (mutex);
     if (failsNow (failing.deletes))
         return false;
 
-    records.erase (provider);
+    records.byProvider.erase (provider);
     return true;
+}
+
+StoredToken& MemoryTokenStore::Records::operator[] (OAuthProvider provider)
+{
+    const std::scoped_lock lock (mutex);
+    return byProvider[provider];
+}
+
+std::size_t MemoryTokenStore::Records::count (OAuthProvider provider) const
+{
+    const std::scoped_lock lock (mutex);
+    return byProvider.count (provider);
+}
+
+bool MemoryTokenStore::Records::empty() const
+{
+    const std::scoped_lock lock (mutex);
+    return byProvider.empty();
+}
+
+std::size_t MemoryTokenStore::Records::erase (OAuthProvider provider)
+{
+    const std::scoped_lock lock (mutex);
+    return byProvider.erase (provider);
+}
+
+void MemoryTokenStore::Records::clear()
+{
+    const std::scoped_lock lock (mutex);
+    byProvider.clear();
 }
 
 OAuthResult rotatedTo (const std::string& accessToken, const std::string& refreshToken)

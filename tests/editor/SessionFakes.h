@@ -9,6 +9,7 @@
 #include "SessionView.h"
 #include "TokenStore.h"
 
+#include <atomic>
 #include <deque>
 #include <functional>
 #include <future>
@@ -26,7 +27,14 @@
 namespace sessiontest
 {
 /** Credentials kept in memory, per provider, in a store that can fail as a
-    real one does: a read that gets no answer, a save or a deletion refused. */
+    real one does: a read that gets no answer, a save or a deletion refused,
+    a record read while another process saves it in parts (torn).
+
+    Safe from the steps' threads as the real store is: the session calls it
+    from several credentials' threads at once. Its calls and every member of
+    records take one lock, and the counters are atomic. The test itself sets
+    failing and tornReads, and reads or changes a record reached through
+    records[...], only while no step runs. */
 class MemoryTokenStore final : public auth::TokenStore
 {
 public:
@@ -34,7 +42,30 @@ public:
     auth::TokenRead readToken (OAuthProvider provider) override;
     bool deleteToken (OAuthProvider provider) override;
 
-    std::map<OAuthProvider, StoredToken> records;
+    /** The stored records, by provider, with the few members of a map the
+        tests use. */
+    class Records
+    {
+    public:
+        explicit Records (std::mutex& storeMutex) : mutex (storeMutex) {}
+
+        StoredToken& operator[] (OAuthProvider provider);
+        std::size_t count (OAuthProvider provider) const;
+        bool empty() const;
+        std::size_t erase (OAuthProvider provider);
+        void clear();
+
+    private:
+        friend class MemoryTokenStore;
+        std::mutex& mutex;
+        std::map<OAuthProvider, StoredToken> byProvider;     // under mutex
+    };
+
+private:
+    mutable std::mutex mutex;
+
+public:
+    Records records { mutex };
 
     /** How many of the next calls of each kind fail; a negative number:
         every one from now on. */
@@ -46,8 +77,12 @@ public:
     };
     Failing failing;
 
+    /** How many of the next reads answer none with torn set, whatever is
+        stored; a negative number: every one from now on. */
+    int tornReads = 0;
+
     /** The calls made of each kind, failed ones included. */
-    int reads = 0, saves = 0, deletes = 0;
+    std::atomic<int> reads { 0 }, saves { 0 }, deletes { 0 };
 
 private:
     static bool failsNow (int& remaining);

@@ -1,8 +1,9 @@
 // The drag cache's manifest.json as anything may have left it: only entries
 // named the way the cache names its own copies survive, with a stamp only
-// when both its numbers are there; after the load no copy in the folder is
-// left uncounted, and clearing the cache never deletes a file that is not
-// such a copy.
+// when both its numbers are there; a cache that was already open (another
+// host process) counts what the file holds now; after the load no copy in
+// the folder is left uncounted, and clearing the cache never deletes a file
+// that is not such a copy.
 
 #include "DragCache.h"
 #include "DragCacheNames.h"
@@ -46,7 +47,9 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     const auto outside = root().getChildFile ("keep.me");
     folder.createDirectory();
     fuzz::require (inside.replaceWithText ("x") && outside.replaceWithText ("x"), "the bystanders can be written");
+    DragCache running (folder);   // opened over what the last input left: a cleared cache
     fuzz::require (folder.getChildFile ("manifest.json").replaceWithData (data, size), "the manifest can be written");
+    fuzz::require (running.getEntryCount() == static_cast<int> (entries.size()), "an open cache counts what the file holds now");
 
     // Copies of keys the seeds name, and one no text can name by its key.
     for (const auto* name : { "0541574baa4fe3c7.wav", "84222325000001b3", "0123456789abcdef.wav" })

@@ -1,6 +1,7 @@
 // The drag cache's settings.txt as anything may have left it: the limit read
-// is a positive whole number of megabytes within 32 bits, and what the cache
-// writes back reads back the same.
+// is a positive whole number of megabytes within 32 bits, a cache that was
+// already open (another host process) takes the file as it holds it now, and
+// what the cache writes back reads back the same.
 
 #include "DragCache.h"
 #include "FuzzCheck.h"
@@ -20,6 +21,7 @@ const juce::File& folder()
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {
     folder().createDirectory();
+    DragCache running (folder());   // opened over what the last input left
     const auto file = folder().getChildFile ("settings.txt");
     fuzz::require (file.replaceWithData (data, size), "the settings file can be written");
 
@@ -28,6 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     DragCache::parseSettings (file.loadFileAsString(), maxBytes, persist);
     fuzz::require (maxBytes > 0 && maxBytes % 1048576 == 0, "the limit is whole megabytes");
     fuzz::require (maxBytes <= (juce::int64) std::numeric_limits<int>::max() << 20, "the limit fits the file's 32 bits");
+    fuzz::require (running.getMaxCacheBytes() == maxBytes && running.getPersistOnLogout() == persist,
+                   "an open cache takes the file as it holds it now");
 
     {
         DragCache cache (folder());

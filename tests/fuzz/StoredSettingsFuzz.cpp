@@ -1,6 +1,7 @@
 // plugin_settings.txt and theme_state.txt as anything may have left them:
-// every value read stays inside its range, a change written onto the file
-// changes that setting alone, and the theme is dark only for the word itself.
+// the file is read, every value read stays inside its range, a change
+// written onto the file changes that setting alone, and the theme is dark
+// only for the word itself.
 
 #include "FuzzCheck.h"
 #include "PluginSettings.h"
@@ -22,7 +23,9 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     const auto settingsFile = folder().getChildFile (PluginSettings::fileName);
     fuzz::require (settingsFile.replaceWithData (data, size), "the settings file can be written");
 
-    loadPluginSettings (folder());
+    // The framework writes no file for no bytes.
+    fuzz::require (loadPluginSettings (folder()) == (size > 0 ? PluginSettingsRead::read : PluginSettingsRead::missing),
+                   "a file that is there is read");
     fuzz::require (PluginSettings::rowHeight >= 14 && PluginSettings::rowHeight <= 48, "rowHeight in range");
     fuzz::require (PluginSettings::windowWidth >= 300 && PluginSettings::windowWidth <= 3000, "windowWidth in range");
     fuzz::require (PluginSettings::windowHeight >= 300 && PluginSettings::windowHeight <= 3000, "windowHeight in range");
@@ -34,8 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     const auto height = PluginSettings::windowHeight;
     const auto cleanup = PluginSettings::autoCleanupEnabled;
     const auto days = PluginSettings::autoCleanupDays;
-    savePluginSettings (folder());
-    loadPluginSettings (folder());
+    fuzz::require (savePluginSettings (folder()), "the settings can be saved");
+    fuzz::require (loadPluginSettings (folder()) == PluginSettingsRead::read, "the saved file is read");
     fuzz::require (PluginSettings::rowHeight == rowHeight && PluginSettings::windowWidth == width
                        && PluginSettings::windowHeight == height && PluginSettings::autoCleanupEnabled == cleanup
                        && PluginSettings::autoCleanupDays == days,

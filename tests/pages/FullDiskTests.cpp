@@ -1,6 +1,7 @@
-// Every small file the product keeps, written when the disk is full: the
-// write fails only at its last flush, the file keeps what it held, and the
-// writer says it failed (false and an error naming the file's purpose).
+// Every small file the product keeps, written when the disk fills up: the
+// write stores nothing, or comes back short without an error; the file
+// keeps what it held, no temporary stays beside it, and the writer says it
+// failed (false and an error naming the file's purpose).
 
 #include "FolderPrefsFile.h"
 #include "LogReader.h"
@@ -15,7 +16,6 @@
 
 #include <functional>
 
-#if JUCE_LINUX
 namespace
 {
 struct WriterCase
@@ -25,7 +25,7 @@ struct WriterCase
     std::string logged;   // followed by the file's path
 };
 
-TEST (StoredFiles, AWriteThatFailsAtItsLastFlushKeepsEveryFileAndSaysSo)
+TEST (StoredFiles, AWriteTheDiskCutsShortKeepsEveryFileAndSaysSo)
 {
     const SettingsGuard settings;
     const std::vector<WriterCase> cases {
@@ -45,27 +45,29 @@ TEST (StoredFiles, AWriteThatFailsAtItsLastFlushKeepsEveryFileAndSaysSo)
           "[ERROR] Failed to save the project list order: could not write " },
     };
 
-    for (const auto& c : cases)
-    {
-        TempFolder temp;
-        ASSERT_TRUE (temp.root.createDirectory());
-        const auto file = temp.root.getChildFile (c.file);
-        const std::string before = "what the file held\r\n";
-        ASSERT_TRUE (file.replaceWithData (before.data(), before.size()));
-        const testsupport::LogReader log;
-
-        bool written = true;
+    using Fault = wholefile::ScopedDiskFaultForTests::Fault;
+    for (const auto fault : { Fault::noSpace, Fault::shortWrite })
+        for (const auto& c : cases)
         {
-            const wholefile::ScopedWriteSinkForTests full (juce::File ("/dev/full"));
-            written = c.write (temp.root);
-        }
+            TempFolder temp;
+            ASSERT_TRUE (temp.root.createDirectory());
+            const auto file = temp.root.getChildFile (c.file);
+            const std::string before = "what the file held\r\n";
+            ASSERT_TRUE (file.replaceWithData (before.data(), before.size()));
+            const testsupport::LogReader log;
 
-        EXPECT_FALSE (written) << c.file;
-        EXPECT_EQ (wholefile::read (file).bytes, before) << c.file;
-        // Other test processes log to the same file: their lines name their own folders.
-        EXPECT_EQ (log.linesContaining (c.logged + file.getFullPathName().toStdString()).size(), 1u) << c.file << "\n" << log.text();
-        EXPECT_EQ (temp.root.getNumberOfChildFiles (juce::File::findFiles), 1) << c.file << ": a temporary was left";
-    }
+            bool written = true;
+            {
+                const wholefile::ScopedDiskFaultForTests disk (fault);
+                written = c.write (temp.root);
+            }
+
+            const auto name = std::string (c.file) + (fault == Fault::noSpace ? ", no space" : ", a short write");
+            EXPECT_FALSE (written) << name;
+            EXPECT_EQ (wholefile::read (file).bytes, before) << name;
+            // Other test processes log to the same file: their lines name their own folders.
+            EXPECT_EQ (log.linesContaining (c.logged + file.getFullPathName().toStdString()).size(), 1u) << name << "\n" << log.text();
+            EXPECT_EQ (temp.root.getNumberOfChildFiles (juce::File::findFiles), 1) << name << ": a temporary was left";
+        }
 }
 } // namespace
-#endif

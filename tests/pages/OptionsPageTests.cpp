@@ -18,11 +18,6 @@ constexpr juce::int64 mebibyte = 1048576;
 class OptionsPage : public testing::Test
 {
 public:
-    OptionsPage()
-    {
-        pluginSettingsLoaded = true;   // the file is read only where a test says so
-    }
-
     OptionsView& openPage()
     {
         page = std::make_unique<OptionsView> (servicesWith (dialogs), cache, settingsFolder());
@@ -213,20 +208,49 @@ TEST_F (OptionsPage, ClearCacheAnsweredAfterThePageWentDoesNothing)
     EXPECT_EQ (cache.getEntryCount(), 1);
 }
 
-TEST_F (OptionsPage, OnlyTheFirstPageOfAProcessReadsTheSettingsFile)
+TEST_F (OptionsPage, ShowingThePageShowsWhatTheSettingsFileHoldsNow)
 {
-    testsupport::TempFolder first, second;
-    ASSERT_TRUE (first.root.createDirectory() && second.root.createDirectory());
-    ASSERT_TRUE (first.root.getChildFile ("plugin_settings.txt").replaceWithText ("rowHeight:40\n"));
-    ASSERT_TRUE (second.root.getChildFile ("plugin_settings.txt").replaceWithText ("rowHeight:30\n"));
+    // What another host process saved after this page was built; the page
+    // shows it whenever it is shown again.
+    struct Case
+    {
+        const char* name;
+        const char* file;           // null: no file; "" a file that cannot be read
+        int rowItem, daysItem;
+        bool autoDelete;
+    };
 
-    pluginSettingsLoaded = false;
-    { OptionsView firstPage (servicesWith (dialogs), cache, first.root); }
-    EXPECT_EQ (PluginSettings::rowHeight, 40);
+    std::vector<Case> cases {
+        { "saved elsewhere", "rowHeight:40\r\nautoCleanupEnabled:0\r\nautoCleanupDays:30\r\n", 4, 5, false },
+        { "changed again", "rowHeight:18\r\nautoCleanupEnabled:1\r\nautoCleanupDays:3\r\n", 1, 2, true },
+        { "gone: what was read stays", nullptr, 1, 2, true },
+    };
+    if (testsupport::makeUnreadableFile (temp.root.getChildFile ("probe")))
+        cases.push_back ({ "cannot be read: what was read stays", "", 1, 2, true });
 
-    OptionsView secondPage (servicesWith (dialogs), cache, second.root);
-    EXPECT_EQ (PluginSettings::rowHeight, 40);
-    EXPECT_EQ (dynamic_cast<juce::ComboBox*> (secondPage.findChildWithID ("rowHeight"))->getSelectedId(), 4);
+    openPage();
+    ASSERT_TRUE (settingsFolder().createDirectory());
+    const auto file = settingsFolder().getChildFile ("plugin_settings.txt");
+    for (const auto& c : cases)
+    {
+        file.deleteFile();
+        if (c.file != nullptr && *c.file == 0)
+        {
+            ASSERT_TRUE (testsupport::makeUnreadableFile (file));
+        }
+        else if (c.file != nullptr)
+        {
+            ASSERT_TRUE (file.replaceWithText (c.file));
+        }
+
+        page->setVisible (true);
+        EXPECT_EQ (control<juce::ComboBox> ("rowHeight").getSelectedId(), c.rowItem) << c.name;
+        EXPECT_EQ (control<juce::ComboBox> ("cleanupDays").getSelectedId(), c.daysItem) << c.name;
+        EXPECT_EQ (control<juce::ToggleButton> ("autoDelete").getToggleState(), c.autoDelete) << c.name;
+        EXPECT_EQ (control<juce::ComboBox> ("cleanupDays").isEnabled(), c.autoDelete) << c.name;
+        page->setVisible (false);
+    }
+    EXPECT_TRUE (dialogs->requests.empty()) << "showing saves nothing";
 }
 
 TEST_F (OptionsPage, EachChangeKeepsWhatAnotherHostSavedSince)
@@ -286,9 +310,7 @@ TEST_F (OptionsPage, ASaveThatFailsSaysItWasNotSaved)
         { "file cannot be read", [] (const juce::File& folder) { return testsupport::makeUnreadableFile (folder.getChildFile ("plugin_settings.txt")); },
           "Failed to save plugin settings: could not read " },
     };
-   #if JUCE_LINUX
     cases.push_back ({ "disk full", [] (const juce::File&) { return true; }, "Failed to save plugin settings: could not write " });
-   #endif
 
     for (const auto& c : cases)
     {
@@ -299,9 +321,9 @@ TEST_F (OptionsPage, ASaveThatFailsSaysItWasNotSaved)
             std::cout << "[ SKIPPED  ] " << c.name << ": cannot be made here\n";
             continue;
         }
-        std::optional<wholefile::ScopedWriteSinkForTests> full;
+        std::optional<wholefile::ScopedDiskFaultForTests> full;
         if (juce::String (c.name) == "disk full")
-            full.emplace (juce::File ("/dev/full"));
+            full.emplace (wholefile::ScopedDiskFaultForTests::Fault::noSpace);
 
         openPage();
         page->setHostWindowSize (640, 480);

@@ -79,7 +79,6 @@ TEST (PageScreenshots, AccountPage)
 TEST (PageScreenshots, OptionsPage)
 {
     SettingsGuard settings;
-    pluginSettingsLoaded = true;
     testsupport::TempFolder temp;
     DragCache cache (temp.root.getChildFile ("cache"));
     OptionsView page (servicesWith (std::make_shared<HeldDialogs>()), cache, temp.root);

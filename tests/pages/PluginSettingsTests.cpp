@@ -53,10 +53,9 @@ class PluginSettingsFile : public testing::TestWithParam<FileCase>
 {
 protected:
     void SetUp() override    { Values{}.apply(); }
-    void TearDown() override { saved.apply(); pluginSettingsLoaded = savedLoaded; }
+    void TearDown() override { saved.apply(); }
 
     Values saved = Values::current();
-    bool savedLoaded = pluginSettingsLoaded;
     TempFolder temp;
 };
 
@@ -73,9 +72,7 @@ TEST_P (PluginSettingsFile, ReadsKnownKeysWithinTheirRanges)
     ASSERT_TRUE (temp.root.createDirectory());
     ASSERT_TRUE (temp.root.getChildFile ("plugin_settings.txt").replaceWithText (GetParam().content, false, false, nullptr));
 
-    loadPluginSettings (temp.root);
-
-    EXPECT_TRUE (pluginSettingsLoaded);
+    EXPECT_EQ (loadPluginSettings (temp.root), PluginSettingsRead::read);
     EXPECT_EQ (Values::current(), GetParam().expected) << GetParam().content;
 }
 
@@ -104,18 +101,25 @@ INSTANTIATE_TEST_SUITE_P (Pages, PluginSettingsFile, testing::Values (
                with ([] (Values& v) { v.windowWidth = 900; }) }),
     [] (const auto& info) { return std::string (info.param.name); });
 
-TEST (PluginSettings, MissingFileKeepsTheValuesButCountsAsLoaded)
+TEST (PluginSettings, AFileThatIsMissingOrCannotBeReadKeepsTheValuesAndSaysWhichItWas)
 {
     const auto saved = Values::current();
     TempFolder temp;
-    PluginSettings::windowWidth = 640;
-    pluginSettingsLoaded = false;
+    const auto file = temp.root.getChildFile ("plugin_settings.txt");
+    Values { 26, 640, 480, false, 3 }.apply();
 
-    loadPluginSettings (temp.root);
-
-    EXPECT_TRUE (pluginSettingsLoaded);
-    EXPECT_EQ (PluginSettings::windowWidth, 640);
+    EXPECT_EQ (loadPluginSettings (temp.root), PluginSettingsRead::missing);
+    EXPECT_EQ (Values::current(), (Values { 26, 640, 480, false, 3 }));
     EXPECT_FALSE (temp.root.exists());
+
+    ASSERT_TRUE (temp.root.createDirectory());
+    if (testsupport::makeUnreadableFile (file))
+    {
+        const testsupport::LogReader log;
+        EXPECT_EQ (loadPluginSettings (temp.root), PluginSettingsRead::unreadable);
+        EXPECT_EQ (Values::current(), (Values { 26, 640, 480, false, 3 }));
+        EXPECT_EQ (log.count ("[WARN ] Plugin settings could not be read"), 1) << log.text();
+    }
     saved.apply();
 }
 

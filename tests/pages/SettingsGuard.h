@@ -12,7 +12,6 @@ struct SettingsGuard
         PluginSettings::windowHeight = windowHeight;
         PluginSettings::autoCleanupEnabled = autoCleanupEnabled;
         PluginSettings::autoCleanupDays = autoCleanupDays;
-        pluginSettingsLoaded = loaded;
     }
 
     const int rowHeight = PluginSettings::rowHeight;
@@ -20,5 +19,4 @@ struct SettingsGuard
     const int windowHeight = PluginSettings::windowHeight;
     const bool autoCleanupEnabled = PluginSettings::autoCleanupEnabled;
     const int autoCleanupDays = PluginSettings::autoCleanupDays;
-    const bool loaded = pluginSettingsLoaded;
 };

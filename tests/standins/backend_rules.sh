@@ -4,6 +4,7 @@
 # request's conflict resolution is honoured, the quota is enforced; and the
 # test controls (faults, request log) do what tests rely on.
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+private_standins
 
 control reset
 owner="$(issue_token google)"

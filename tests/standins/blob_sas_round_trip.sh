@@ -4,6 +4,7 @@
 # under the scope's prefix, a blob read grant downloads; a grant only allows
 # what it says, and an expired grant is refused.
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+private_standins
 
 control reset
 token="$(issue_token microsoft)"

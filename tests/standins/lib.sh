@@ -16,6 +16,26 @@ fail() {
     exit 1
 }
 
+# A free loopback port (free when asked: the stand-ins take it right after).
+free_port() {
+    node -e 'const s=require("net").createServer().listen(0,"127.0.0.1",()=>{process.stdout.write(String(s.address().port));s.close();})'
+}
+
+# private_standins: starts stand-ins of this test's own, on free ports and in
+# a run directory under $WORK, and points B and the settings at them; they
+# stop when the test ends. The test then needs neither the shared stand-ins
+# nor their lock, and runs beside the tests that take turns on those.
+private_standins() {
+    export QM_STANDINS_RUN_DIR="$WORK/run"
+    QM_BACKEND_PORT="$(free_port)"
+    QM_AZURITE_PORT="$(free_port)"
+    export QM_BACKEND_PORT QM_AZURITE_PORT
+    source "$QM_STANDINS_HOME/settings.sh"   # the URLs for these ports
+    B="$QM_BACKEND_URL"
+    trap '"$QM_STANDINS_HOME/stop.sh" > /dev/null 2>&1 || true; rm -rf "$WORK"' EXIT
+    "$QM_STANDINS_HOME/start.sh" > "$WORK/start.log" 2>&1 || { cat "$WORK/start.log" >&2; fail "the stand-ins of this test did not start"; }
+}
+
 expect_eq() {  # actual expected description
     [[ "$1" == "$2" ]] || fail "$3: expected '$2', got '$1'"
     echo "ok - $3"

@@ -5,6 +5,7 @@
 # or wrong verifier is refused, a code works once, refresh tokens rotate, and
 # a user who denies comes back with access_denied.
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+private_standins
 
 control reset
 

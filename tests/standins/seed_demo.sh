@@ -2,6 +2,7 @@
 # The demo's seeding runs through the backend's API as it stands: the demo
 # account then holds what the demo's pages are meant to show.
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+private_standins
 
 control reset
 node "$TESTS_DIR/../../tools/standins/seed-demo.js" > /dev/null || fail "the seeding script failed"

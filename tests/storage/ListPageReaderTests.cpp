@@ -17,24 +17,9 @@ using namespace storage;
 
 namespace
 {
-std::string listingOf (const std::string& blobsXml)
-{
-    return "<?xml version=\"1.0\" encoding=\"utf-8\"?><EnumerationResults ContainerName=\"c\"><Blobs>" + blobsXml
-         + "</Blobs><NextMarker /></EnumerationResults>";
-}
-
-std::string blobNamed (const std::string& nameXml)
-{
-    return "<Blob>" + nameXml + "<Properties><Content-Length>5</Content-Length></Properties></Blob>";
-}
-
-std::string repeat (const std::string& text, int times)
-{
-    std::string out;
-    for (int i = 0; i < times; ++i)
-        out += text;
-    return out;
-}
+using samples::blobNamed;
+using samples::listingOf;
+using samples::repeat;
 
 void expectSamePages (const BlobListPage& a, const BlobListPage& b)
 {

@@ -1,9 +1,33 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace storage::samples
 {
+/** The text, the given number of times over. */
+inline std::string repeat (const std::string& text, int times)
+{
+    std::string out;
+    out.reserve (text.size() * (std::size_t) times);
+    for (int i = 0; i < times; ++i)
+        out += text;
+    return out;
+}
+
+/** A listing page around the given blob elements. */
+inline std::string listingOf (const std::string& blobsXml, const std::string& nextMarker = {})
+{
+    return "<?xml version=\"1.0\" encoding=\"utf-8\"?><EnumerationResults ContainerName=\"c\"><Blobs>" + blobsXml
+         + "</Blobs><NextMarker>" + nextMarker + "</NextMarker></EnumerationResults>";
+}
+
+/** A blob element of five bytes whose name element is nameXml. */
+inline std::string blobNamed (const std::string& nameXml)
+{
+    return "<Blob>" + nameXml + "<Properties><Content-Length>5</Content-Length></Properties></Blob>";
+}
+
 /** A listing page as the service writes it, every property a blob has
     included: names under a few folders, every seventh percent-escaped, every
     501st with a ".." segment. */

@@ -2,6 +2,8 @@
 // server could send: documents that would exhaust JUCE's parser, listings
 // whose names would leave the folder they are written to.
 
+#include "ListingPageSample.h"
+
 #include <BlobNames.h>
 #include <BlobServiceFormats.h>
 #include <UntrustedXml.h>
@@ -16,14 +18,9 @@ using namespace storage;
 
 namespace
 {
-std::string repeat (const std::string& text, int times)
-{
-    std::string out;
-    out.reserve (text.size() * (std::size_t) times);
-    for (int i = 0; i < times; ++i)
-        out += text;
-    return out;
-}
+using samples::blobNamed;
+using samples::listingOf;
+using samples::repeat;
 
 // A name as a test label: control characters shown as '?'.
 std::string printable (std::string text)
@@ -46,17 +43,6 @@ std::string entityBomb (const std::string& doctypeKeyword)
     for (int i = 1; i < 10; ++i)
         doc += "<!ENTITY lol" + std::to_string (i) + " \"" + repeat ("&lol" + (i == 1 ? std::string() : std::to_string (i - 1)) + ";", 10) + "\">";
     return doc + "]><EnumerationResults><Blobs><Blob><Name>&lol9;</Name></Blob></Blobs></EnumerationResults>";
-}
-
-std::string listingOf (const std::string& blobsXml, const std::string& nextMarker = {})
-{
-    return "<?xml version=\"1.0\" encoding=\"utf-8\"?><EnumerationResults ContainerName=\"c\"><Blobs>" + blobsXml
-         + "</Blobs><NextMarker>" + nextMarker + "</NextMarker></EnumerationResults>";
-}
-
-std::string blobNamed (const std::string& nameXml)
-{
-    return "<Blob>" + nameXml + "<Properties><Content-Length>5</Content-Length></Properties></Blob>";
 }
 } // namespace
 

@@ -10,6 +10,11 @@
 #                                    (below the 10 s the editor waits for it)
 #   QM_BENCH_RUNNER="perf record -g -o FILE --"   put in front of the program (one
 #                                    scenario and one run, or each run overwrites FILE)
+#   QM_BENCH_PROGRAMS="NAME=PROGRAM ..."   compares builds of message_gap_bench in
+#                                    one go, under the same load: each run runs each
+#                                    scenario with each program, their order turned
+#                                    by one from run to run, and the figures are
+#                                    summed up per program (default: this tree's)
 #
 # One editor (LoginDialogJUCE, built as the editor's session tests build it,
 # attached to a window of its own) runs on the message loop beside a 10 ms
@@ -19,7 +24,9 @@
 # has finished:
 #   sign-in  Microsoft's sign-in through the demo's stand-in browser, the
 #            stand-in provider answering the token request after
-#            QM_BENCH_TOKEN_DELAY_MS; until the pages or the failure show
+#            QM_BENCH_TOKEN_DELAY_MS; from the click on the drawn sign-in
+#            screen (the message thread quiet for half a second before it)
+#            until the pages or the failure show
 #   listing  a session start whose personal scope holds BLOBS blobs (written
 #            into the stopped emulator's store by seed-blobs.js); until the
 #            Files page shows the scope's rows
@@ -166,48 +173,75 @@ done
 [[ -s "$work/display" ]] || { echo "Xvfb did not start; see $work/xvfb.log" >&2; exit 1; }
 export DISPLAY=":$(head -n 1 "$work/display")"
 
-run_scenario() {  # SCENARIO RUN
+# The programs compared, as NAME=PROGRAM words; one unnamed entry by default.
+programs=("=$bench")
+if [[ -n "${QM_BENCH_PROGRAMS:-}" ]]; then
+    read -r -a programs <<< "$QM_BENCH_PROGRAMS"
+    for entry in "${programs[@]}"; do
+        [[ "$entry" =~ ^[A-Za-z0-9_.-]+= && -x "${entry#*=}" ]] \
+            || { echo "message_gaps.sh: '$entry' is not NAME=PROGRAM" >&2; exit 1; }
+    done
+fi
+
+run_scenario() {  # NAME PROGRAM SCENARIO RUN
+    local name=$1 program=$2 scenario=$3 run=$4
     local arguments=()
-    case $1 in
+    case $scenario in
         sign-in) arguments=("$token_delay_ms") ;;
         listing) arguments=("$lister") ;;
         upload|logout) arguments=("$work/bench take.wav") ;;
     esac
-    local logs="$artifacts/$1-$2"
+    local logs="$artifacts/${name:+$name-}$scenario-$run"
     mkdir -p "$logs"
     # shellcheck disable=SC2086  # the runner's words split on purpose
-    QM_BENCH_LOG_DIR="$logs" ${QM_BENCH_RUNNER:-} "$bench" "$1" "${arguments[@]}" 2>"$logs/stderr.txt" | tee -a "$work/results" \
-        || echo "  ($1, run $2, did not finish: see $logs)"
+    QM_BENCH_LOG_DIR="$logs" ${QM_BENCH_RUNNER:-} "$program" "$scenario" "${arguments[@]}" 2>"$logs/stderr.txt" \
+        | tee -a "$work/results${name:+-$name}" \
+        || echo "  (${name:+$name, }$scenario, run $run, did not finish: see $logs)"
 }
 
 echo "load at start (1, 5, 15 min): $(cut -d' ' -f1-3 /proc/loadavg); $(nproc) cores"
-: > "$work/results"
+for entry in "${programs[@]}"; do
+    name=${entry%%=*}
+    : > "$work/results${name:+-$name}"
+done
 for run in $(seq "$runs"); do
-    echo "run $run"
-    for scenario in $scenarios; do
-        run_scenario "$scenario" "$run"
+    echo "run $run (load $(cut -d' ' -f1 /proc/loadavg))"
+    # Each program goes first in turn: the load may change in the course of a run.
+    for ((i = 0; i < ${#programs[@]}; i++)); do
+        entry=${programs[(i + run - 1) % ${#programs[@]}]}
+        name=${entry%%=*}
+        [[ -n "$name" ]] && echo "  $name"
+        for scenario in $scenarios; do
+            run_scenario "$name" "${entry#*=}" "$scenario" "$run"
+        done
     done
 done
 echo "load at end (1, 5, 15 min): $(cut -d' ' -f1-3 /proc/loadavg)"
-cp "$work/results" "$artifacts/results.txt"
+for entry in "${programs[@]}"; do
+    name=${entry%%=*}
+    cp "$work/results${name:+-$name}" "$artifacts/results${name:+-$name}.txt"
+done
 
 #==============================================================================
-echo
-echo "over $runs runs: min / median / max"
-for scenario in $scenarios; do
-    awk -v s="$scenario" '
-        function sorted(name,   i, j, x, n) { n = count; for (i = 1; i <= n; i++) v[i] = val[name, i]
-            for (i = 2; i <= n; i++) { x = v[i]; for (j = i - 1; j >= 1 && v[j] > x; j--) v[j + 1] = v[j]; v[j + 1] = x }
-            return n }
-        function spread(name, format,   n, m) { n = sorted(name); if (n == 0) return "-"
-            m = n % 2 ? v[(n + 1) / 2] : (v[n / 2] + v[n / 2 + 1]) / 2
-            return sprintf(format " / " format " / " format, v[1], m, v[n]) }
-        $1 == s { count++; for (i = 2; i <= NF; i++) { split($i, kv, "="); val[kv[1], count] = kv[2]
-                  if (kv[1] == "outcome") outcomes[kv[2]]++ } }
-        END {
-            list = ""; for (o in outcomes) list = list (list == "" ? "" : ", ") o " x" outcomes[o]
-            printf "%-8s max gap %s ms | p99 %s ms | gaps > 50 ms %s | duration %s s | %s\n", s,
-                spread("max_gap_ms", "%.0f"), spread("p99_ms", "%.1f"), spread("gaps_over_50ms", "%d"),
-                spread("duration_s", "%.1f"), (count ? list : "no run finished")
-        }' "$work/results"
+for entry in "${programs[@]}"; do
+    name=${entry%%=*}
+    echo
+    echo "${name:+$name: }over $runs runs: min / median / max"
+    for scenario in $scenarios; do
+        awk -v s="$scenario" '
+            function sorted(name,   i, j, x, n) { n = count; for (i = 1; i <= n; i++) v[i] = val[name, i]
+                for (i = 2; i <= n; i++) { x = v[i]; for (j = i - 1; j >= 1 && v[j] > x; j--) v[j + 1] = v[j]; v[j + 1] = x }
+                return n }
+            function spread(name, format,   n, m) { n = sorted(name); if (n == 0) return "-"
+                m = n % 2 ? v[(n + 1) / 2] : (v[n / 2] + v[n / 2 + 1]) / 2
+                return sprintf(format " / " format " / " format, v[1], m, v[n]) }
+            $1 == s { count++; for (i = 2; i <= NF; i++) { split($i, kv, "="); val[kv[1], count] = kv[2]
+                      if (kv[1] == "outcome") outcomes[kv[2]]++ } }
+            END {
+                list = ""; for (o in outcomes) list = list (list == "" ? "" : ", ") o " x" outcomes[o]
+                printf "%-8s max gap %s ms | p99 %s ms | gaps > 50 ms %s | duration %s s | %s\n", s,
+                    spread("max_gap_ms", "%.0f"), spread("p99_ms", "%.1f"), spread("gaps_over_50ms", "%d"),
+                    spread("duration_s", "%.1f"), (count ? list : "no run finished")
+            }' "$work/results${name:+-$name}"
+    done
 done

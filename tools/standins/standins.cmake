@@ -49,10 +49,29 @@ set_tests_properties(standins_stop PROPERTIES
     ENVIRONMENT "${QM_STANDINS_ENV}"
     TIMEOUT 30)
 
+# The tests that hold the stand-ins' lock run one at a time, a chain as long
+# as a third of the Linux lane's tests: ctest starts them first (the highest
+# COST), so that one of them runs from the start while the rest fill the
+# other cores, instead of a tail of them running alone at the end. (ctest's
+# own timings of an earlier run, where it has them, take the place of COST.)
+set(QM_STANDINS_LOCK quillmere_standins)
+set(QM_STANDINS_TEST_COST 1000)
+
+# Sets out_var to the COST property (key and value) for a test that holds the
+# locks given, or to nothing.
+function(qm_standins_cost out_var)
+    set(cost "")
+    if(QM_STANDINS_LOCK IN_LIST ARGN)
+        set(cost COST ${QM_STANDINS_TEST_COST})
+    endif()
+    set(${out_var} "${cost}" PARENT_SCOPE)
+endfunction()
+
 function(qm_use_standins)
     set_tests_properties(${ARGN} PROPERTIES
         FIXTURES_REQUIRED standins
-        RESOURCE_LOCK quillmere_standins
+        RESOURCE_LOCK ${QM_STANDINS_LOCK}
+        COST ${QM_STANDINS_TEST_COST}
         ENVIRONMENT "${QM_STANDINS_ENV}")
 endfunction()
 
@@ -74,10 +93,11 @@ if(CMAKE_CROSSCOMPILING)
     return()
 endif()
 
+# Each runs stand-ins of its own on free ports (private_standins in
+# tests/standins/lib.sh): they hold no lock and run beside the others.
 foreach(name pkce_round_trip blob_sas_round_trip backend_rules seed_demo)
     add_test(NAME standins_${name} COMMAND bash "${QM_STANDINS_TESTS_DIR}/${name}.sh")
-    set_tests_properties(standins_${name} PROPERTIES TIMEOUT 120)
-    qm_use_standins(standins_${name})
+    set_tests_properties(standins_${name} PROPERTIES TIMEOUT 300)
 endforeach()
 
 # Runs an instance of its own on free ports, so it needs no fixture.

@@ -5,6 +5,7 @@
 
 #include "NativeDragDrop.h"
 
+#include "AliveFlag.h"
 #include "Logger.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -14,11 +15,6 @@
 namespace
 {
 bool dragInProgress = false;
-
-bool isAlive (const NativeDragDrop::AliveFlag& flag)
-{
-    return flag != nullptr && flag->load();
-}
 
 std::string windowText (void* window)
 {
@@ -38,14 +34,10 @@ juce::Component* componentOfWindow (void* window)
     return nullptr;
 }
 
-void runAsyncFileDrag (const std::string& path, void* window, const NativeDragDrop::AliveFlag& editorAlive)
+/** Starts the framework's drag of path from window; it clears the mark when
+    it ends. False when it could not start. */
+bool startFrameworkDrag (const std::string& path, void* window)
 {
-    if (! isAlive (editorAlive))
-    {
-        dragInProgress = false;
-        return;
-    }
-
     auto& log = Logger::getInstance();
     log.info ("Async drag: starting drag for: " + path + " (window=" + windowText (window) + ")");
 
@@ -56,10 +48,25 @@ void runAsyncFileDrag (const std::string& path, void* window, const NativeDragDr
                [] { dragInProgress = false; });
 
     if (! started)
-    {
         log.info ("Async drag: the drag could not start");
-        dragInProgress = false;
+    return started;
+}
+
+/** The posted step of a drag: it starts only while its editor lives, and
+    one that never started clears the mark, whatever stopped it. */
+void runAsyncFileDrag (const std::string& path, void* window, const NativeDragDrop::AliveFlag& editorAlive)
+{
+    bool started = false;
+    try
+    {
+        ifAlive (editorAlive, [&] { started = startFrameworkDrag (path, window); }) ();
     }
+    catch (...)
+    {
+    }
+
+    if (! started)
+        dragInProgress = false;
 }
 } // namespace
 
@@ -80,10 +87,7 @@ void NativeDragDrop::startAsyncFileDrag (const std::string& utf8Path, void* wind
     {
         dragInProgress = true;
         if (! juce::MessageManager::callAsync ([utf8Path, window, editorAlive = std::move (editorAlive)]
-                                               {
-                                                   try { runAsyncFileDrag (utf8Path, window, editorAlive); }
-                                                   catch (...) { dragInProgress = false; }
-                                               }))
+                                               { runAsyncFileDrag (utf8Path, window, editorAlive); }))
             dragInProgress = false;
     }
     catch (...)

@@ -28,6 +28,7 @@ void HwndRestoreHelper::timerCallback()
 {
     try
     {
+        // Not ifAlive: a monitor whose editor is gone stops its own timer, which no wrapper does.
         if (editorAlive == nullptr || ! editorAlive->load())
         {
             stopTimer();

@@ -3,6 +3,7 @@
 
 #include "NativeDragDrop.h"
 
+#include "AliveFlag.h"
 #include "ComRef.h"
 #include "DropFilesBlock.h"
 #include "DropTargetInstall.h"
@@ -43,11 +44,6 @@ struct PostedFileDrag
     NativeDragDrop::AliveFlag editorAlive;
 };
 
-bool isAlive (const NativeDragDrop::AliveFlag& flag)
-{
-    return flag != nullptr && flag->load();
-}
-
 void performMainThreadFileDrag (const std::string& path)
 {
     auto& log = Logger::getInstance();
@@ -84,22 +80,18 @@ void performMainThreadFileDrag (const std::string& path)
     log.info (std::string ("performMainThreadFileDrag: DoDragDrop returned ") + text);
 }
 
-void runAsyncFileDrag (const PostedFileDrag& step)
+/** The modal drag of an editor that lives, then the monitor of the host's
+    windows. */
+void dragThenWatch (const PostedFileDrag& step)
 {
     auto& log = Logger::getInstance();
-
-    if (! isAlive (step.editorAlive))
-    {
-        dragInProgress = false;
-        return;
-    }
-
     log.info ("Async DoDragDrop: starting main-thread drag for: " + step.path + " (hwnd=" + windowText (step.window)
               + " parent=" + windowText (step.parent) + ")");
     performMainThreadFileDrag (step.path);
     dragInProgress = false;
 
-    if (! isAlive (step.editorAlive))
+    // Not ifAlive: the modal drag ran the message loop, and an editor gone meanwhile is logged.
+    if (! step.editorAlive->load())
     {
         log.info ("Async DoDragDrop: component destroyed during drag \xe2\x80\x94 skipping HWND restore");
         return;
@@ -110,6 +102,20 @@ void runAsyncFileDrag (const PostedFileDrag& step)
     auto monitor = std::make_unique<HwndRestoreHelper> (step.parent, grandparent, step.editorAlive);
     monitor->startTimer (HwndRestoreHelper::tickMs);
     activeHwndRestoreHelper.monitor = std::move (monitor);
+}
+
+/** The posted step of a drag: it runs only while its editor lives, and the
+    mark is cleared whatever stopped it. */
+void runAsyncFileDrag (const PostedFileDrag& step)
+{
+    try
+    {
+        ifAlive (step.editorAlive, [&step] { dragThenWatch (step); }) ();
+    }
+    catch (...)
+    {
+    }
+    dragInProgress = false;
 }
 } // namespace
 
@@ -150,11 +156,7 @@ void NativeDragDrop::startAsyncFileDrag (const std::string& utf8Path, void* wind
         const auto hwnd = static_cast<HWND> (window);
         PostedFileDrag step { utf8Path, hwnd, hwnd != nullptr ? GetParent (hwnd) : nullptr, std::move (editorAlive) };
 
-        if (! juce::MessageManager::callAsync ([step = std::move (step)]
-                                               {
-                                                   try { runAsyncFileDrag (step); }
-                                                   catch (...) { dragInProgress = false; }
-                                               }))
+        if (! juce::MessageManager::callAsync ([step = std::move (step)] { runAsyncFileDrag (step); }))
             dragInProgress = false;
     }
     catch (...)

@@ -1,6 +1,7 @@
 #include "DragCache.h"
 #include "DragCacheNames.h"
 
+#include <CrossProcessLock.h>
 #include <LogReader.h>
 #include <TempFolder.h>
 #include <WholeFile.h>
@@ -233,8 +234,10 @@ TEST (DragCache, ALoadRemovesThePartialCopiesLeftInItsFolderAndNothingElse)
         { disk.folder.getChildFile ("Sub").getChildFile (partial), false },
         { disk.temp.root.getChildFile (partial), false },
     };
+    const auto twoHoursAgo = juce::Time::getCurrentTime() - juce::RelativeTime::hours (2);
     for (const auto& c : cases)
-        ASSERT_TRUE (c.file.getParentDirectory().createDirectory() && c.file.replaceWithText ("part")) << c.file.getFullPathName();
+        ASSERT_TRUE (c.file.getParentDirectory().createDirectory() && c.file.replaceWithText ("part")
+                     && c.file.setLastModificationTime (twoHoursAgo)) << c.file.getFullPathName();
 
     DragCache reopened (disk.folder);
 
@@ -247,21 +250,19 @@ TEST (DragCache, ALoadRemovesThePartialCopiesLeftInItsFolderAndNothingElse)
 
 TEST (DragCache, AnUnusableManifestLeavesNoCopyUncountedAndTouchesNothingElse)
 {
-    // Copies whose entries are lost to an unreadable, emptied or hand-edited
-    // manifest can never be handed out; kept, they would fill the disk
-    // unseen (Options: "0 files", clear: "empty"). The load removes them,
-    // and only them.
-    const char* unreadable = nullptr;   // a manifest.json that is there but cannot be read
-    for (const auto* manifest : { "[ 1, 2 ]", R"({ "entries": [ 1 ] })", "{ not json", "", unreadable,
+    // Copies whose entries are lost to an emptied or hand-edited manifest
+    // (one that was read) can never be handed out; kept, they would fill the
+    // disk unseen (Options: "0 files", clear: "empty"). The load removes
+    // them, and only them.
+    for (const auto* manifest : { "[ 1, 2 ]", R"({ "entries": [ 1 ] })", "{ not json", "",
                                   R"({ "entries": { "k": { "localFile": "", "sizeBytes": 1e999 } } })" })
     {
-        SCOPED_TRACE (manifest != nullptr ? manifest : "unreadable");
+        SCOPED_TRACE (manifest);
         TempFolder temp;
         const auto folder = temp.root.getChildFile ("cache");
         ASSERT_TRUE (folder.createDirectory());
         const auto file = folder.getChildFile ("manifest.json");
-        ASSERT_TRUE (manifest != nullptr ? file.replaceWithText (manifest)
-                                         : file.getChildFile ("inside").createDirectory().wasOk());
+        ASSERT_TRUE (file.replaceWithText (manifest));
 
         const std::vector<juce::File> copies { folder.getChildFile (cacheName ("k", ".wav")),
                                                folder.getChildFile (cacheName ("other", "")) };
@@ -275,10 +276,7 @@ TEST (DragCache, AnUnusableManifestLeavesNoCopyUncountedAndTouchesNothingElse)
         for (const auto& copy : copies)
             EXPECT_FALSE (copy.exists()) << copy.getFileName();
         bystanders.expectUntouched();
-        if (manifest != nullptr)
-        {
-            EXPECT_EQ (file.loadFileAsString(), manifest) << "a load writes nothing";
-        }
+        EXPECT_EQ (file.loadFileAsString(), manifest) << "a load writes nothing";
     }
 }
 
@@ -844,8 +842,8 @@ TEST (DragCache, AWriteThatFailsLeavesTheOldFilesAndTheCacheGoesOn)
     ASSERT_TRUE (manifestBefore.contains ("kept"));
 
     {
-        // A full disk: every write fails at its last flush.
-        const wholefile::ScopedWriteSinkForTests full (juce::File ("/dev/full"));
+        // A full disk: every write fails.
+        const wholefile::ScopedDiskFaultForTests full (wholefile::ScopedDiskFaultForTests::Fault::noSpace);
         LogReader log;
 
         disk.cache.setPersistOnLogout (false);
@@ -877,4 +875,206 @@ TEST (DragCache, AWriteThatFailsLeavesTheOldFilesAndTheCacheGoesOn)
     EXPECT_EQ (reopened.getCachedFile ("kept"), juce::File());
     EXPECT_TRUE (reopened.getCachedFile ("new").existsAsFile());
     EXPECT_TRUE (reopened.getCachedFile ("later").existsAsFile());
+}
+
+//==============================================================================
+namespace
+{
+/** A folder in place of file: there, but no file can be read from it (as a
+    file another program holds without sharing is on Windows). */
+void makeUnreadable (const juce::File& file)
+{
+    ASSERT_TRUE (file.deleteRecursively());
+    ASSERT_TRUE (file.getChildFile ("inside").createDirectory().wasOk());
+}
+
+/** The keys manifest.json names. */
+std::set<std::string> keysIn (const juce::File& folder)
+{
+    std::set<std::string> keys;
+    const auto entries = manifestOf (folder);
+    if (auto* object = entries.getDynamicObject())
+        for (const auto& member : object->getProperties())
+            keys.insert (member.name.toString().toStdString());
+    return keys;
+}
+} // namespace
+
+TEST (DragCache, AManifestThatCouldNotBeReadRemovesNothingAndIsReadAgainAtTheNextChange)
+{
+    // A backup tool held manifest.json while the host started: the copies it
+    // names are unknown to this process, not unnamed.
+    struct Case
+    {
+        const char* change;
+        std::function<void (DragCache&, EmptyCache&)> make;
+        std::set<std::string> keysAfter;
+        bool namedCopyStays;
+    };
+    const Case cases[] = {
+        { "a store",          [] (DragCache& c, EmptyCache& d) { c.store ("new", d.downloaded ("new.wav"), "e", 1); },
+                              { "named", "new" }, true },
+        { "a hit",            [] (DragCache& c, EmptyCache&) { EXPECT_TRUE (c.getCachedFile ("named").existsAsFile()); c.flushManifest(); },
+                              { "named" }, true },
+        { "the Options page", [] (DragCache& c, EmptyCache&) { EXPECT_EQ (c.getEntryCount(), 1); EXPECT_EQ (c.getTotalBytes(), 5); },
+                              { "named" }, true },
+        { "a clear",          [] (DragCache& c, EmptyCache&) { c.clearAll(); },
+                              {}, false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.change);
+        EmptyCache disk;
+        disk.storeAt (1, "named", 5);
+        const auto named = disk.cache.getCachedFile ("named");
+        const auto manifest = disk.folder.getChildFile ("manifest.json");
+        const auto written = manifest.loadFileAsString();
+        const auto unnamed = disk.folder.getChildFile (cacheName ("unnamed", ".wav"));
+        ASSERT_TRUE (unnamed.replaceWithText ("stray"));
+        makeUnreadable (manifest);
+        LogReader log;
+
+        DragCache reopened (disk.folder);
+
+        EXPECT_TRUE (named.existsAsFile()) << "the copy it names stays";
+        EXPECT_TRUE (unnamed.existsAsFile()) << "it names nothing, so it decides nothing";
+        EXPECT_TRUE (log.contains ("DragCache: manifest.json could not be read"));
+
+        // Readable again: the next change reads it.
+        ASSERT_TRUE (manifest.deleteRecursively() && manifest.replaceWithText (written));
+        c.make (reopened, disk);
+
+        EXPECT_EQ (keysIn (disk.folder), c.keysAfter);
+        EXPECT_EQ (named.existsAsFile(), c.namedCopyStays);
+        EXPECT_EQ (reopened.getCachedFile ("named").existsAsFile(), c.namedCopyStays);
+    }
+}
+
+TEST (DragCache, ALoadRemovesOnlyPartialCopiesLeftAnHourAgoAndOnlyUnderTheManifestsLock)
+{
+    // Another process may be writing a copy right now, in a partial file it
+    // writes to all the time; one not written to for an hour was left by a
+    // process that ended. A load whose manifest another process holds
+    // removes nothing.
+    struct Case { const char* what; int minutesAgo; bool manifestHeld; bool removed; };
+    const Case cases[] = {
+        { "written just now",             0,    false, false },
+        { "written 59 minutes ago",       59,   false, false },
+        { "written 61 minutes ago",       61,   false, true },
+        { "written a day ago",            1440, false, true },
+        { "a day ago, the manifest held", 1440, true,  false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        TempFolder temp;
+        const auto folder = temp.root.getChildFile ("cache");
+        ASSERT_TRUE (folder.createDirectory());
+        const auto partial = folder.getChildFile (dragdrop::cachenames::partialCopyName (cacheName ("k", ".wav").toStdString(),
+                                                                                         juce::Uuid().toString().toStdString()));
+        ASSERT_TRUE (partial.replaceWithText ("part")
+                     && partial.setLastModificationTime (juce::Time::getCurrentTime() - juce::RelativeTime::minutes (c.minutesAgo)));
+
+        std::unique_ptr<platform::CrossProcessLock> held;
+        if (c.manifestHeld)
+        {
+            held = platform::CrossProcessLock::acquire (wholefile::lockNameFor (folder.getChildFile ("manifest.json")),
+                                                        std::chrono::seconds (1));
+            ASSERT_NE (held, nullptr);
+        }
+
+        DragCache cache (folder);
+
+        EXPECT_EQ (partial.exists(), ! c.removed);
+    }
+}
+
+TEST (DragCache, EveryUseOfASettingTakesItAsTheFileHoldsItNow)
+{
+    // Host B opened its cache; then host A saved settings.txt. What B's next
+    // editor shows, evicts by and logs out by is what the file holds then.
+    constexpr juce::int64 mb = 1 << 20;
+    enum class After { written, gone, unreadable };
+    struct Case { const char* what; const char* before; After after; const char* text; juce::int64 limit; bool persist; int leftAfterEviction; };
+    const Case cases[] = {
+        { "A keeps the cache after logout", nullptr,
+          After::written, "maxCacheMB:500\r\npersistOnLogout:true\r\n", 500 * mb, true, 2 },
+        { "A no longer keeps it", "maxCacheMB:500\r\npersistOnLogout:true\r\n",
+          After::written, "maxCacheMB:500\r\npersistOnLogout:false\r\n", 500 * mb, false, 2 },
+        { "A lowers the limit", "maxCacheMB:500\r\npersistOnLogout:true\r\n",
+          After::written, "maxCacheMB:1\r\npersistOnLogout:true\r\n", 1 * mb, true, 1 },
+        { "the file is gone", "maxCacheMB:2\r\npersistOnLogout:true\r\n",
+          After::gone, nullptr, DragCache::defaultMaxBytes, false, 2 },
+        { "the file cannot be read: what B had stands", "maxCacheMB:2\r\npersistOnLogout:true\r\n",
+          After::unreadable, nullptr, 2 * mb, true, 2 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        TempFolder temp;
+        const auto folder = temp.root.getChildFile ("cache");
+        const auto settings = folder.getChildFile ("settings.txt");
+        ASSERT_TRUE (folder.createDirectory());
+        if (c.before != nullptr)
+        {
+            ASSERT_TRUE (settings.replaceWithText (c.before));
+        }
+        juce::int64 now = 1;
+        DragCache b (folder, [&now] { return now++; });
+        // Each use below asks a cache of its own, asked nothing since the
+        // change: none reads the file for another.
+        DragCache limitB (folder), persistB (folder), logoutB (folder);
+        const auto downloaded = temp.root.getChildFile ("take.wav");
+        ASSERT_TRUE (downloaded.replaceWithText ("take"));
+        b.store ("older", downloaded, "e", 600 * 1024);
+        b.store ("newer", downloaded, "e", 600 * 1024);
+        ASSERT_EQ (b.getEntryCount(), 2);
+
+        switch (c.after)
+        {
+            case After::written:    ASSERT_TRUE (settings.replaceWithText (c.text)); break;
+            case After::gone:       ASSERT_TRUE (settings.deleteFile()); break;
+            case After::unreadable: makeUnreadable (settings); break;
+        }
+
+        // B's next editor: its Files page, its Options page, then a logout.
+        b.evictIfNeeded();
+        EXPECT_EQ (b.getEntryCount(), c.leftAfterEviction);
+        EXPECT_EQ (limitB.getMaxCacheBytes(), c.limit);
+        EXPECT_EQ (persistB.getPersistOnLogout(), c.persist);
+        logoutB.onLogout();
+        EXPECT_EQ (b.getEntryCount(), c.persist ? c.leftAfterEviction : 0);
+    }
+}
+
+TEST (DragCache, TheFiguresAndTheClearAreThoseOfTheManifestAsItIsNow)
+{
+    // Host B's Options page while host A stores and clears.
+    struct Case { const char* what; std::function<void (EmptyCache& a, DragCache& b)> meanwhile; int count; juce::int64 total; };
+    const Case cases[] = {
+        { "A stored two copies", [] (EmptyCache& a, DragCache&) { a.storeAt (2, "a1", 10); a.storeAt (3, "a2", 20); }, 3, 31 },
+        { "A cleared B's copy", [] (EmptyCache& a, DragCache&) { a.cache.clearAll(); }, 0, 0 },
+        { "B's own store, A's eviction", [] (EmptyCache& a, DragCache& b)
+          {
+              b.store ("b", a.downloaded ("b.wav"), "e", 40);
+              a.cache.setMaxCacheBytes (40);   // evicts the oldest, "old"
+          }, 1, 40 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        EmptyCache a;
+        a.storeAt (1, "old", 1);
+        DragCache b (a.folder), alsoB (a.folder);   // each figure read by a cache of its own: neither reads for the other
+        ASSERT_EQ (b.getEntryCount(), 1);
+
+        c.meanwhile (a, b);
+
+        EXPECT_EQ (b.getEntryCount(), c.count);
+        EXPECT_EQ (alsoB.getTotalBytes(), c.total);
+
+        b.clearAll();
+        EXPECT_EQ (copiesIn (a.folder), 0) << "every process's copies are cleared";
+        EXPECT_EQ (DragCache (a.folder).getEntryCount(), 0);
+    }
 }

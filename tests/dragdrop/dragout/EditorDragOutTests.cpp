@@ -5,6 +5,7 @@
 // under way.
 
 #include "SessionTestSupport.h"
+#include "WrongSignature.h"
 
 #include "AccountView.h"
 #include "BlockBlobClient.h"
@@ -13,6 +14,7 @@
 #include "FileManagerView.h"
 #include "FileTreeItem.h"
 #include "NativeDragDrop.h"
+#include "SasTokenManager.h"
 #include "ScopeRows.h"
 
 #include <gtest/gtest.h>
@@ -176,6 +178,60 @@ TEST_F (EditorDragOut, AFetchThatEndsWithoutAFileSaysSoAndTheNextDragFetchesAnew
     EXPECT_EQ (file.loadFileAsString(), "back again");
     editor->dragOperationEnded (details);
     file.getParentDirectory().deleteRecursively();
+}
+
+TEST_F (EditorDragOut, AReadGrantThatExpiredOrIsRefusedIsAskedForAgainAndTheDragGetsItsFile)
+{
+    // The user has access all along. The page's read grant of the scope is
+    // one the storage refuses (its key rolled over), or one that ran out
+    // (grants of four minutes, within the grant cache's margin of five).
+    struct Case { const char* what; int lifetimeWhileListing; bool refused; };
+    for (const auto& c : { Case { "the grant expired", 240, false }, Case { "the grant is refused", 3600, true } })
+    {
+        SCOPED_TRACE (c.what);
+        const std::string name = c.refused ? "refused.wav" : "expired.wav";
+        upload (name, c.what);
+        standin.configure (R"({"sasLifetimeSeconds":)" + std::to_string (c.lifetimeWhileListing) + "}");
+        LogReader log;
+        ViewRef editor (makeEditor (roots));
+        auto* row = listedRow (*editor, name);
+        ASSERT_NE (row, nullptr);
+        standin.configure (R"({"sasLifetimeSeconds":3600})");
+
+        const auto grants = files->getSasTokenManager();
+        if (c.refused)
+        {
+            // The page's next read grant is the real one with another signature.
+            const auto real = standin.grant ("google", tokens.accessToken, "personal", "read");
+            const auto wrong = dragouttest::withWrongSignature (real.sasUrl);
+            standin.addFault (R"({"path":"/api/storage/sas","count":1,"bodyContains":"\"read\"","status":200,"body":{"sasUrl":")"
+                              + wrong + R"(","prefix":")" + real.prefix + R"(","containerName":")" + real.containerName
+                              + R"(","permissions":"read","expiresAt":")" + real.expiresAt + R"("}})");
+            grants->invalidate (ScopeKey::personal(), GrantPermission::read);
+            grants->preload (files->getSignedInUser(), ScopeKey::personal(), GrantPermission::read);
+            std::string url, prefix;
+            ASSERT_TRUE (pumpUntil ([&] { return grants->tryGetCachedSasToken (ScopeKey::personal(), GrantPermission::read, url, prefix); }));
+            ASSERT_EQ (url, wrong);
+        }
+
+        const auto details = detailsOf (row->getDragSourceDescription());
+        editor->dragOperationStarted (details);
+        ASSERT_TRUE (pumpUntil ([&] { return log.contains ("Pre-download completed in ") || log.contains ("Pre-download failed"); }))
+            << log.text();
+
+        juce::StringArray offered;
+        bool canMove = true;
+        EXPECT_FALSE (editor->shouldDropFilesWhenDraggedExternally (details, offered, canMove));
+        ASSERT_TRUE (pumpUntil ([&] { return ! NativeDragDrop::isDragInProgress() && log.contains (dragStartedMarker); }))
+            << log.text();
+        const auto file = handedOverFile (log);
+        EXPECT_EQ (file.loadFileAsString(), c.what);
+        EXPECT_NE (files->getStatusText(), dragout::DragOutService::failedStatusText ("no access to its storage"));
+        EXPECT_EQ (log.count ("Pre-download: the storage refused the read grant, asking for a new one"), c.refused ? 1 : 0);
+
+        editor->dragOperationEnded (details);
+        file.getParentDirectory().deleteRecursively();
+    }
 }
 
 TEST_F (EditorDragOut, NothingStartsWhileANativeDragIsUnderWay)

@@ -2,6 +2,7 @@
 
 #include "DragCache.h"
 #include "DragOutService.h"
+#include "WrongSignature.h"
 
 #include <BlobContainerClient.h>
 #include <LogReader.h>
@@ -19,6 +20,7 @@ using backendtests::LoopbackHttpServer;
 using testsupport::LogReader;
 using testsupport::TempFolder;
 using testsupport::pumpUntil;
+using dragouttest::withWrongSignature;
 
 namespace
 {
@@ -86,8 +88,10 @@ std::vector<std::string> listing (const juce::File& folder)
 
 /** A drag folder, a drag cache over a temporary folder, and a service whose
     grant lookup serves the read grant of whichever user is signed in while
-    grantsCached holds; asked for a grant (on the message thread), it caches
-    one when grantable holds. */
+    grantsCached holds (one the storage refuses while grantRefused holds);
+    asked for a grant (on the message thread), it caches one when grantable
+    holds, and one the storage takes when it was asked to drop the cached one
+    and renewalRefused does not hold. */
 class PreDownload : public testing::Test
 {
 protected:
@@ -131,21 +135,29 @@ protected:
         {
             if (! grantsCached || ! scope.isPersonal())
                 return false;
-            sasUrl = signedIn->readGrant.sasUrl;
+            sasUrl = grantRefused ? withWrongSignature (signedIn->readGrant.sasUrl) : signedIn->readGrant.sasUrl;
             prefix = signedIn->readGrant.prefix;
             return true;
         };
-        c.requestReadGrant = [this] (const backend::UserRef&, const ScopeKey&, std::function<void (bool)> done)
+        c.requestReadGrant = [this] (const backend::UserRef&, const ScopeKey&, bool dropCached, std::function<void (bool)> done)
         {
             JUCE_ASSERT_MESSAGE_THREAD
             ++grantRequests;
+            if (dropCached)
+            {
+                ++grantsDropped;
+                grantsCached = false;
+            }
             if (holdAnswers)
             {
                 heldAnswers.push_back (std::move (done));   // the backend has not answered yet
                 return;
             }
             if (grantable)
+            {
                 grantsCached = true;
+                grantRefused = dropCached && renewalRefused;
+            }
             done (grantable);
         };
         return c;
@@ -221,8 +233,9 @@ protected:
     StandinClient standins;
     StorageUser a, b;
     const StorageUser* signedIn = nullptr;
-    std::atomic<bool> grantsCached { true };
-    bool grantable = true;
+    std::atomic<bool> grantsCached { true }, grantRefused { false };
+    bool grantable = true, renewalRefused = false;
+    int grantsDropped = 0;
     bool holdAnswers = false;
     std::vector<std::function<void (bool)>> heldAnswers;
     int grantRequests = 0;
@@ -559,6 +572,49 @@ TEST_F (PreDownload, AFetchThatEndsWithoutAFileSaysWhyAndTheNextDragFetchesAnew)
         dragFolder.deleteFile();
         DragOutService service (context());
         EXPECT_EQ (drag (service, request ("kick.wav", "kick.wav")).loadFileAsString(), "kick");
+    }
+}
+
+TEST_F (PreDownload, AGrantThatExpiredOrWasRefusedIsAskedForOnceBeforeTheFetchFails)
+{
+    // The user has access all along: the page's cached read grant ran out,
+    // or the storage no longer takes it (its key was rolled over).
+    a.upload ("snare.wav", "snare");
+    struct Case
+    {
+        const char* what;
+        bool cached, refused, grantable, renewalRefused;
+        const char* content;   // handed over, or nothing
+        const char* failure;
+        int dropped;
+    };
+    const Case cases[] = {
+        { "the cached grant expired",              false, false, true,  false, "snare", "", 0 },
+        { "the storage refuses the cached grant",  true,  true,  true,  false, "snare", "", 1 },
+        { "no grant comes",                        false, false, false, false, "", "no access to its storage", 0 },
+        { "the storage refuses the new grant too", true,  true,  true,  true,  "", "no access to its storage", 1 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        cache.clearAll();
+        grantsCached = c.cached;
+        grantRefused = c.refused;
+        grantable = c.grantable;
+        renewalRefused = c.renewalRefused;
+        grantRequests = grantsDropped = 0;
+        DragOutService service (context());
+        const auto row = request ("snare.wav", "snare.wav");
+
+        ASSERT_TRUE (service.begin (row));
+        ASSERT_TRUE (pumpUntil ([&] { return service.getState()->preDownloadReady.load(); }));
+        const auto awaited = service.awaitFile (row.sizeBytes);
+
+        EXPECT_EQ (settled (awaited.file).loadFileAsString(), c.content);
+        EXPECT_EQ (awaited.failure, c.failure);
+        EXPECT_EQ (grantRequests, 1) << "asked once, and only once";
+        EXPECT_EQ (grantsDropped, c.dropped) << "a refused grant is dropped before a new one is asked for";
+        EXPECT_EQ (cache.getEntryCount(), juce::String (c.content).isEmpty() ? 0 : 1);
     }
 }
 

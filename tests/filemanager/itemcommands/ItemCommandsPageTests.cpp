@@ -5,6 +5,7 @@
 #include "FakeItemPage.h"
 
 #include "FileManagerView.h"
+#include "JobGuard.h"
 #include "MessagePump.h"
 #include "ScopeRootTexts.h"
 #include "StandinClient.h"
@@ -17,7 +18,9 @@
 #include <gtest/gtest.h>
 
 #include <list>
+#include <optional>
 #include <set>
+#include <stdexcept>
 
 using namespace filemanager;
 using itemtests::FakeDialogs;
@@ -338,14 +341,17 @@ TEST_F (ItemCommandsPage, ASharedFolderKeepsItsLinksWhenItsNewNameIsTakenOrCanno
 {
     // The page's clock stands still, so it learns of links only when told;
     // grants are always near their end, so each look at storage fetches its own.
-    struct Case { const char* what; const char* newName; bool linksKnown; bool checkFails; const char* title; const char* shown; };
-    for (const auto& c : { Case { "a taken name, links the page knows", "Other", true, false, "Cannot Rename",
+    enum class Look { made, grantRefused, throws };
+    struct Case { const char* what; const char* newName; bool linksKnown; Look look; const char* title; const char* shown; };
+    for (const auto& c : { Case { "a taken name, links the page knows", "Other", true, Look::made, "Cannot Rename",
                                   "An item with that name already exists" },
-                           Case { "a taken name, links the page does not know", "Other", false, false, "Cannot Rename",
+                           Case { "a taken name, links the page does not know", "Other", false, Look::made, "Cannot Rename",
                                   "An item with that name already exists" },
-                           Case { "a new name that cannot be checked", "Mix 2", true, true, "Rename Error",
+                           Case { "a new name that cannot be checked", "Mix 2", true, Look::grantRefused, "Rename Error",
                                   "Storage unavailable" },
-                           Case { "a free name", "Mix 2", true, false, nullptr, nullptr } })
+                           Case { "a look at the new name that throws", "Mix 2", true, Look::throws, "Rename Error",
+                                  "The new name could not be checked, so the folder was not renamed: no memory for the look" },
+                           Case { "a free name", "Mix 2", true, Look::made, nullptr, nullptr } })
     {
         SCOPED_TRACE (c.what);
         pages.clear();
@@ -366,8 +372,11 @@ TEST_F (ItemCommandsPage, ASharedFolderKeepsItsLinksWhenItsNewNameIsTakenOrCanno
             page.view->refreshQuickShares();
             ASSERT_TRUE (pumpUntil ([&] { return page.view->hasActiveQuickShare ("Mix"); }));
         }
-        if (c.checkFails)
+        if (c.look == Look::grantRefused)
             standins.addFault (R"({"path":"/api/storage/sas","status":500,"body":{"message":"Storage unavailable"}})");
+        std::optional<jobguard::ScopedThrowForTests> throws;
+        if (c.look == Look::throws)
+            throws.emplace (jobguard::Kind::moveTargetCheck, [] { throw std::runtime_error ("no memory for the look"); });
 
         page.view->runRowCommand (mix->makeCommand (RowCommandId::renameFolder));
         auto* form = page.dialogs->waitFor ("Rename Folder");

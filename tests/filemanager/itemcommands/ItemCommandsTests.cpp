@@ -627,13 +627,21 @@ TEST_F (DownloadOffline, ADownloadRemovesOnlyTheStalePartialFilesOfItsOwnForm)
     place ("song.wav", stale);
     ASSERT_TRUE (folder.getChildFile ("dir.0123456789abcdef.partial").createDirectory());
     ASSERT_TRUE (target.setLastModificationTime (stale));
+    juce::StringArray staying { "dir.0123456789abcdef.partial", "mix_temp1a2b3c4d.wav", "notes.partial",
+                                "old.wav.0123456789ABCDEF.partial", "song.wav", "take.wav",
+                                "take.wav.fedcba9876543210.partial" };
+   #if ! JUCE_WINDOWS
+    // Whole seconds here: the time reads as 0, as one that cannot be read
+    // does; that download may be running. (Windows keeps the millisecond.)
+    place ("loop.wav.00000000ffffffff.partial", juce::Time (1));
+    staying.add ("loop.wav.00000000ffffffff.partial");
+    staying.sort (false);
+   #endif
 
     getAction = LoopbackHttpServer::Action::answer;
     DownloadJob job (blobUrl(), target);
     ASSERT_EQ (job.run ({}).outcome, DownloadJob::Outcome::done);
-    EXPECT_EQ (filesIn (folder), juce::StringArray ({ "dir.0123456789abcdef.partial", "mix_temp1a2b3c4d.wav", "notes.partial",
-                                                      "old.wav.0123456789ABCDEF.partial", "song.wav", "take.wav",
-                                                      "take.wav.fedcba9876543210.partial" }));
+    EXPECT_EQ (filesIn (folder), staying);
 }
 
 TEST (DownloadPartialNames, AreTheTargetsNameWithAnIdAndAPartialEndingAndNothingElseIsOne)

@@ -58,19 +58,27 @@ TEST (ProgressState, ShowsAnimatesAndHides)
 TEST (StatusLine, ItsStepsAnimateTheBarAndBringTheSignedInTextBackOnThePagesSchedule)
 {
     juce::int64 now = 1'000'000;
-    PageSchedule schedule ([&] { return now; });
+    struct PageTimer final : juce::Timer
+    {
+        void timerCallback() override {}
+    } timer;
+    PageSchedule schedule ([&] { return now; }, timer);
     StatusLine line ([] { return juce::String ("Signed in: x@y.example"); }, [&] { return now; });
     line.addStepsTo (schedule);
     EXPECT_EQ (schedule.getStepNames(), (std::vector<std::string> { "progress animation", "status expiry" }));
     schedule.start();
 
+    EXPECT_EQ (timer.getTimerInterval(), PageSchedule::idlePeriodMs);
+
     line.setProgress (-1.0);
     EXPECT_TRUE (schedule.isFast()) << "the bar animates in 50 ms steps";
+    EXPECT_EQ (timer.getTimerInterval(), PageSchedule::fastPeriodMs) << "the page's timer runs at the schedule's period";
     schedule.tick();
     EXPECT_NEAR (line.getProgressValue(), 0.03, 1e-9);
     EXPECT_EQ (line.getPreferredHeight(), StatusLine::textHeight + StatusLine::barGap + StatusLine::barHeight);
     line.hideProgress();
     EXPECT_FALSE (schedule.isFast());
+    EXPECT_EQ (timer.getTimerInterval(), PageSchedule::idlePeriodMs);
     EXPECT_EQ (line.getPreferredHeight(), StatusLine::textHeight);
 
     line.setStatusText ("Uploading...");
@@ -82,6 +90,7 @@ TEST (StatusLine, ItsStepsAnimateTheBarAndBringTheSignedInTextBackOnThePagesSche
     schedule.tick();
     EXPECT_EQ (line.getText(), "Signed in: x@y.example");
     schedule.stop();
+    EXPECT_FALSE (timer.isTimerRunning());
 }
 
 TEST (PageUser, AUserMadeFromStringsEndsWhenThePageLetsItGoAndTheSessionsNever)

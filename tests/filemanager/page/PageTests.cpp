@@ -239,10 +239,10 @@ TEST_F (FilePage, StatusLineRevertsAfterTenSeconds)
     auto& page = signedInPage();
     page.setStatusText ("Uploading...");
     clockMs += 9999;
-    page.runScheduleTick();
+    page.timerCallback();
     EXPECT_EQ (page.getStatusText(), "Uploading...");
     clockMs += 1;
-    page.runScheduleTick();
+    page.timerCallback();
     EXPECT_EQ (page.getStatusText(), "Signed in: seed.user@example.test");
 }
 

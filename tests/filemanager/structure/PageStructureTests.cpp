@@ -119,7 +119,7 @@ TEST_F (StructuredPage, SharedPollReloadsAChangedFolderKeepingItsOpenState)
 
     // The first refresh of the links, 3 s after the shared listing.
     clockMs = poll.getQuietSince() + 3000;
-    view.runScheduleTick();
+    view.timerCallback();
     EXPECT_TRUE (poll.isFirstRefreshDone());
 
     auto* root = view.getRows().sharedRootItem;
@@ -133,7 +133,7 @@ TEST_F (StructuredPage, SharedPollReloadsAChangedFolderKeepingItsOpenState)
     // Nothing polls without a live link.
     upload ("A/z.wav", "shared");
     clockMs = poll.getQuietSince() + 20000;
-    view.runScheduleTick();
+    view.timerCallback();
     testsupport::pumpFor (std::chrono::milliseconds (300));
     EXPECT_EQ (childNamed (root, "A")->getNumSubItems(), 1);
 
@@ -142,7 +142,7 @@ TEST_F (StructuredPage, SharedPollReloadsAChangedFolderKeepingItsOpenState)
     link.token = "t";
     view.getCommands().links().replaceAll ({ link });
     const auto before = poll.getQuietSince();
-    view.runScheduleTick();
+    view.timerCallback();
     ASSERT_TRUE (pumpUntil ([&] { return poll.getQuietSince() != before; }));
     ASSERT_TRUE (pumpUntil ([&] { auto* a = childNamed (root, "A"); return a != nullptr && a->getNumSubItems() == 2; }));
 
@@ -167,30 +167,30 @@ TEST_F (StructuredPage, ASlowPollIsNotStartedAgainUntilItHasAnswered)
 
     // The first refresh finds the live link.
     clockMs = poll.getQuietSince() + 3000;
-    view.runScheduleTick();
+    view.timerCallback();
     ASSERT_TRUE (pumpUntil ([&] { return view.getCommands().links().getNumActive() == 1; }));
     ASSERT_EQ (listRequests(), 1);
 
     // The poll's link list hangs for a while; ticks long past 15 s meanwhile ask nothing more.
     standins.addFault (R"({"path":"/api/quickshare/list","delayMs":1500})");
     clockMs = poll.getQuietSince() + 15000;
-    view.runScheduleTick();
+    view.timerCallback();
     ASSERT_TRUE (poll.isPolling());
     ASSERT_TRUE (pumpUntil ([&] { return listRequests() == 2; }));
     for (int i = 1; i <= 5; ++i)
     {
         clockMs += 15000;
-        view.runScheduleTick();
+        view.timerCallback();
     }
 
     // Once both answers came, the next poll waits 15 s from the later one.
     ASSERT_TRUE (pumpUntil ([&] { return ! poll.isPolling(); }));
     EXPECT_EQ (listRequests(), 2);
     clockMs = poll.getQuietSince() + 14999;
-    view.runScheduleTick();
+    view.timerCallback();
     EXPECT_FALSE (poll.isPolling());
     clockMs += 1;
-    view.runScheduleTick();
+    view.timerCallback();
     EXPECT_TRUE (poll.isPolling());
     ASSERT_TRUE (pumpUntil ([&] { return listRequests() == 3 && ! poll.isPolling(); }));
 }

@@ -27,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <set>
 #include <stdexcept>
 
@@ -663,13 +664,14 @@ TEST_F (StructureCommands, ASharedFolderMoveWhoseTargetCannotBeCheckedMovesAndRe
     });
     const auto expires = (juce::Time::getCurrentTime() + juce::RelativeTime::hours (1)).toISO8601 (true).toStdString();
 
-    struct Case { const char* what; std::string fault; const char* reason; };
+    struct Case { const char* what; std::string fault; bool lookThrows; const char* reason; };
     const Case cases[] = {
         { "the read grant is refused", R"({"path":"/api/storage/sas","status":500,"body":{"message":"Storage unavailable"}})",
-          "Storage unavailable" },
+          false, "Storage unavailable" },
         { "the store fails the look", R"({"path":"/api/storage/sas","status":200,"body":{"sasUrl":")" + busy.getBaseUrl()
               + R"(/box?sv=2021-08-06&sig=c2ln","prefix":"","containerName":"box","expiresAt":")" + expires
-              + R"(","permissions":"read"}})", "HTTP 503" },
+              + R"(","permissions":"read"}})", false, "HTTP 503" },
+        { "the look throws", {}, true, "no memory for the look" },
     };
     for (const auto& c : cases)
     {
@@ -677,7 +679,11 @@ TEST_F (StructureCommands, ASharedFolderMoveWhoseTargetCannotBeCheckedMovesAndRe
         page.statusTexts.clear();
         MoveCopy mover (page, client, links.get());
         mover.setTargetCheck (moveTargetCheckThrough (std::make_shared<SasTokenManager> (client)));
-        standins.addFault (c.fault);
+        if (! c.fault.empty())
+            standins.addFault (c.fault);
+        std::optional<jobguard::ScopedThrowForTests> throws;
+        if (c.lookThrows)
+            throws.emplace (jobguard::Kind::moveTargetCheck, [] { throw std::runtime_error ("no memory for the look"); });
 
         mover.moveItem ("Mix", true, "Archive", ScopeKey::shared(), ScopeKey::shared());
         ASSERT_TRUE (waitForStatus ("Move failed"));

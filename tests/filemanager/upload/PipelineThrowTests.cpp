@@ -1,6 +1,6 @@
-// A job of the pipeline that throws still ends its file: the upload, the
-// existence check and Keep Both's search, each made to throw through the
-// job seam, alone and in a batch.
+// A job of the pipeline that throws still ends its file: the upload (before
+// and after its file is stored), the existence check and Keep Both's search,
+// each made to throw through the job seam, alone and in a batch.
 #include "UploadFixture.h"
 
 #include <JobGuard.h>
@@ -11,6 +11,7 @@
 #include <stdexcept>
 
 using jobguard::Kind;
+using jobguard::Point;
 using jobguard::ScopedThrowForTests;
 
 TEST_F (UploadFixture, AnUploadThatThrowsEndsFailedAloneAndInItsBatch)
@@ -38,6 +39,32 @@ TEST_F (UploadFixture, AnUploadThatThrowsEndsFailedAloneAndInItsBatch)
     EXPECT_FALSE (page.progressVisible);
     EXPECT_FALSE (blobExists ("a.wav"));
     EXPECT_TRUE (reportedDeltas().empty());
+}
+
+TEST_F (UploadFixture, AnUploadThatThrowsOnceItsFileIsStoredEndsUploadedAloneAndInItsBatch)
+{
+    // The file is in storage and its user's: only its usage goes unreported.
+    testsupport::LogReader log;
+    const ScopedThrowForTests throws (Kind::upload, [] { throw std::runtime_error ("no memory for the report"); },
+                                      Point::afterStore);
+
+    pipeline->filesDropped ({ localText ("one.wav", "one").getFullPathName() }, {});
+    ASSERT_TRUE (waitForMessages (1));
+    EXPECT_EQ (page.messages[0].title, "Upload Successful");
+    EXPECT_EQ (page.messages[0].text, "File uploaded: one.wav\n(Usage tracking failed)");
+    EXPECT_EQ (page.lastStatus(), "Upload successful: one.wav");
+    EXPECT_EQ (storedText ("one.wav"), "one");
+    EXPECT_TRUE (log.contains ("[ERROR] Usage tracking failed: no memory for the report"));
+
+    pipeline->filesDropped ({ localText ("a.wav", "a").getFullPathName(), localText ("b.wav", "b").getFullPathName() }, {});
+    ASSERT_TRUE (waitForMessages (2));
+    EXPECT_EQ (page.messages[1].title, "Upload Complete");
+    EXPECT_TRUE (page.messages[1].text.startsWith ("Uploaded (2):\n")) << page.messages[1].text;
+    EXPECT_EQ (page.lastStatus(), "2/2 files uploaded");
+    EXPECT_FALSE (page.progressVisible);
+    EXPECT_EQ (storedText ("a.wav"), "a");
+    EXPECT_EQ (storedText ("b.wav"), "b");
+    EXPECT_TRUE (reportedDeltas().empty()) << "each throw came before its report";
 }
 
 TEST_F (UploadFixture, ACheckThatThrowsIsACheckNotMadeAndTheUserIsAsked)

@@ -31,6 +31,12 @@ BenchEditor::~BenchEditor()
     editor->removed();
 }
 
+void BenchEditor::drawNow()
+{
+    for (int i = 0; i < juce::ComponentPeer::getNumPeers(); ++i)
+        juce::ComponentPeer::getPeer (i)->performAnyPendingRepaintsNow();
+}
+
 bool BenchEditor::showsSignInButtons() const
 {
     return sessiontest::showsSignInButtons (*editor);

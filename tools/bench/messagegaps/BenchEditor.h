@@ -25,6 +25,10 @@ public:
     LoginDialogJUCE& operator*() const  { return *editor; }
     LoginDialogJUCE* operator->() const { return editor.get(); }
 
+    /** Paints now whatever the process's windows (the editor's and its
+        parent's) have to paint, as their next repaint would. */
+    void drawNow();
+
     /** The sign-in screen shows its provider buttons. */
     bool showsSignInButtons() const;
 

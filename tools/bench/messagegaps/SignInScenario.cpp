@@ -31,6 +31,14 @@ ScenarioRun signIn (TickGaps& ticks, int tokenDelayMs)
     if (button == nullptr)
         return { {}, "no Microsoft button" };
 
+    // A user clicks a button on a screen already drawn. A click on a window
+    // never painted would time the window's first paint as the sign-in's:
+    // a new shared image, which the display server copies whole while the
+    // framework waits on it for an answer.
+    editor.drawNow();
+    if (! ticks.waitUntilQuiet (std::chrono::milliseconds (500), std::chrono::seconds (30)))
+        return { {}, "the message thread did not settle" };
+
     ScenarioRun run;
     run.figures = ticks.measure ([button] { button->triggerClick(); },
                                  [&] { return editor.showsPages() || editor->getSessionState() == SessionState::failureCountdown; },

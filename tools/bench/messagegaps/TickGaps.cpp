@@ -19,8 +19,27 @@ TickGaps::~TickGaps()
 
 void TickGaps::timerCallback()
 {
+    const auto now = Clock::now();
+    if (std::chrono::duration<double, std::milli> (now - lastTick).count() > longGapMs)
+        quietSince = now;
+    lastTick = now;
+
     if (recording)
-        ticks.push_back (Clock::now());
+        ticks.push_back (now);
+}
+
+bool TickGaps::waitUntilQuiet (std::chrono::milliseconds quietFor, std::chrono::milliseconds timeout)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    lastTick = quietSince = Clock::now();
+    // A gap still running shows only at its end; so the quiet also needs a
+    // tick of its own at its end.
+    return testsupport::pumpUntil ([&]
+    {
+        const auto now = Clock::now();
+        return now - quietSince >= quietFor && now - lastTick < std::chrono::milliseconds (2 * intervalMs);
+    }, timeout);
 }
 
 GapFigures TickGaps::measure (const std::function<void()>& start, const std::function<bool()>& finished,

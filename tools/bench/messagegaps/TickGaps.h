@@ -49,6 +49,13 @@ public:
     GapFigures measure (const std::function<void()>& start, const std::function<bool()>& finished,
                         std::chrono::milliseconds timeout);
 
+    /** Runs the message loop, without measuring, until no gap over
+        longGapMs has come for quietFor; false when that did not happen
+        within timeout. What the editor still had to do before the user's
+        action (a first paint, a start-up's posted work) then shows in no
+        measurement window. */
+    bool waitUntilQuiet (std::chrono::milliseconds quietFor, std::chrono::milliseconds timeout);
+
     static constexpr int intervalMs = 10;
     static constexpr double longGapMs = 50.0;
 
@@ -59,6 +66,8 @@ private:
 
     std::vector<Clock::time_point> ticks;
     bool recording = false;
+    Clock::time_point lastTick = Clock::now();
+    Clock::time_point quietSince = lastTick;
 
     JUCE_DECLARE_NON_COPYABLE (TickGaps)
 };
