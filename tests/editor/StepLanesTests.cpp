@@ -24,7 +24,7 @@ using namespace std::chrono_literals;
 using AtModuleEnd = StepLanes::AtModuleEnd;
 
 /** What the steps did: which ran, and how often each was answered. */
-struct Record
+struct LaneRecord
 {
     std::mutex mutex;
     std::condition_variable changed;
@@ -83,7 +83,7 @@ TEST_P (EveryStep, IsAnsweredExactlyOnce)
     const auto& c = GetParam();
     const testsupport::LogReader log;
     StepLanes lanes ("A test step");
-    Record record;
+    LaneRecord record;
 
     std::optional<sessiontest::NoModuleThreads> refusing;
     if (! c.threads)
@@ -125,7 +125,7 @@ INSTANTIATE_TEST_SUITE_P (Table, EveryStep, testing::Values (
 TEST (StepLanes, AfterTheModulesEndTheLanesTakeStepsAgainAndAStepWaitingIsToldItsDeadline)
 {
     StepLanes lanes ("A test step");
-    Record record;
+    LaneRecord record;
 
     // A step still to run at the end sees the end, and when its deadline
     // has passed; a step dropped at the end is told at once.

@@ -34,7 +34,7 @@ juce::File holderProgram()
     return juce::File (CROSS_PROCESS_LOCK_HOLDER_PATH);
 }
 
-bool waitFor (const std::function<bool()>& condition, std::chrono::milliseconds limit)
+bool waitForLockCondition (const std::function<bool()>& condition, std::chrono::milliseconds limit)
 {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (! condition())
@@ -153,7 +153,7 @@ TEST (CrossProcessLock, AnotherProcessHoldsItUntilItEndsWithoutLettingGo)
                                                    marker.getFile().getFullPathName(), "1500" },
                                0));
 
-    ASSERT_TRUE (waitFor ([&] { return marker.getFile().existsAsFile(); }, 20s)) << "the holder never took the lock";
+    ASSERT_TRUE (waitForLockCondition ([&] { return marker.getFile().existsAsFile(); }, 20s)) << "the holder never took the lock";
     EXPECT_EQ (CrossProcessLock::acquire (name, 100ms), nullptr) << "taken while the other process holds it";
 
     const auto asked = std::chrono::steady_clock::now();
