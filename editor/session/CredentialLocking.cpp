@@ -186,8 +186,21 @@ bool CredentialLocking::ifUnlocked (OAuthProvider provider, const std::function<
     return true;
 }
 
+namespace
+{
+std::atomic<int> lockWaitForTesting { 0 };
+} // namespace
+
+void CredentialLocking::setLockWaitForTesting (int ms) noexcept
+{
+    lockWaitForTesting = ms;
+}
+
 int CredentialLocking::lockWaitMs() noexcept
 {
+    if (const auto forTesting = lockWaitForTesting.load(); forTesting > 0)
+        return forTesting;
+
     constexpr auto secretWait = std::chrono::duration_cast<std::chrono::milliseconds> (auth::DiscordSecretLoad::waitBound);
 
     // The read (a record, and a save of tokens kept unsaved), the provider's

@@ -129,6 +129,10 @@ public:
         and a margin. */
     static int lockWaitMs() noexcept;
 
+    /** Tests only: a read waits ms for the lock from now on (0: as built),
+        so that a step kept waiting past that bound can be seen. */
+    static void setLockWaitForTesting (int ms) noexcept;
+
     /** "credential.<provider>". */
     static std::string lockName (OAuthProvider provider);
 

@@ -73,7 +73,9 @@ TEST_P (AStepWaitingForTheLockAtTheModulesEnd, RunsOnlyWhenTheUserNeedsIt)
     ASSERT_TRUE (clock->runPostedUntil ([&answered] { return answered; })) << "the step was never answered";
     EXPECT_EQ (ranWith, c.ranWith);
     if (*c.logged != 0)
+    {
         EXPECT_EQ (log.count (c.logged), 1) << log.text();
+    }
     elsewhere.reset();
     EXPECT_TRUE (lockIsFree (OAuthProvider::discord)) << "the step's lock outlived it";
 }

@@ -112,7 +112,9 @@ TEST_P (EveryStep, IsAnsweredExactlyOnce)
     const std::scoped_lock lock (record.mutex);
     EXPECT_EQ (record.answers["step"], 1);
     if (! c.threads)
+    {
         EXPECT_EQ (log.count ("A test step could not be started: no thread is available"), 1);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P (Table, EveryStep, testing::Values (
