@@ -15,6 +15,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -123,6 +124,23 @@ INSTANTIATE_TEST_SUITE_P (Table, EveryStep, testing::Values (
     AnswerCase { "DroppedAtTheModulesEndWhileItWaits",        true,  true,  AtModuleEnd::dropped, false },
     AnswerCase { "NeededAtTheModulesEndWhileItWaits",         true,  true,  AtModuleEnd::runs,    true }),
     [] (const auto& info) { return std::string (info.param.name); });
+
+TEST (StepLanes, AThrowingStepIsLoggedAndAnsweredAndTheNextOneRuns)
+{
+    const testsupport::LogReader log;
+    StepLanes lanes ("A test step");
+    LaneRecord record;
+
+    lanes.post ("lane", record.step ("throws", AtModuleEnd::dropped, [] { throw std::runtime_error ("refused"); }));
+    lanes.post ("lane", record.step ("next", AtModuleEnd::dropped));
+
+    ASSERT_TRUE (record.waitForAnswers (2)) << "a step was never answered";
+    EXPECT_TRUE (record.didRun ("next"));
+    EXPECT_EQ (log.count ("A test step failed unexpectedly"), 1);
+    const std::scoped_lock lock (record.mutex);
+    EXPECT_EQ (record.answers["throws"], 1);
+    EXPECT_EQ (record.answers["next"], 1);
+}
 
 TEST (StepLanes, AfterTheModulesEndTheLanesTakeStepsAgainAndAStepWaitingIsToldItsDeadline)
 {
