@@ -59,6 +59,11 @@ public:
         are given up. */
     void supersededBy (OAuthProvider provider);
 
+    /** Tests only: every removal is forgotten (a test's store that refused
+        one is gone with its test; the next test of the process starts
+        clean). An answer still to come finds nothing to mark. */
+    void forgetAllForTesting() { removals.clear(); }
+
 private:
     enum class Stage { trying, failed, done };
 

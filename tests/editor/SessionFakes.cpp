@@ -110,8 +110,6 @@ OAuthResult rotatedTo (const std::string& accessToken, const std::string& refres
 NoModuleThreads::NoModuleThreads()  { backend::ModuleThreads::getInstance().setRefusingStartsForTesting (true); }
 NoModuleThreads::~NoModuleThreads() { backend::ModuleThreads::getInstance().setRefusingStartsForTesting (false); }
 
-UnmakeableCredentialLocks::UnmakeableCredentialLocks()  { CredentialLocking::setLockNamePrefixForTesting (std::string (40000, 'x')); }
-UnmakeableCredentialLocks::~UnmakeableCredentialLocks() { CredentialLocking::setLockNamePrefixForTesting ({}); }
 
 //==============================================================================
 void AnsweredDialogs::showMessage (Icon icon, const juce::String& title, const juce::String& message)

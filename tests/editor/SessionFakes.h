@@ -192,14 +192,6 @@ struct NoModuleThreads
     ~NoModuleThreads();
 };
 
-/** While it lives, no credential lock can be made (its name is far longer
-    than the system takes). */
-struct UnmakeableCredentialLocks
-{
-    UnmakeableCredentialLocks();
-    ~UnmakeableCredentialLocks();
-};
-
 /** The steps over a stored credential run in place, at once, with no lock:
     the session's transitions as a test drives them, one at a time. */
 class InPlaceCredentialLocking final : public CredentialLocking

@@ -6,6 +6,7 @@
 #include "LogReader.h"
 #include "SessionHarness.h"
 #include "SessionTexts.h"
+#include "UnmakeableCredentialLocks.h"
 
 #include <gtest/gtest.h>
 

@@ -2,6 +2,7 @@
 // holder's process ended without letting go.
 
 #include "CrossProcessLock.h"
+#include "UnmakeableLocks.h"
 
 #include <juce_core/juce_core.h>
 
@@ -117,8 +118,9 @@ TEST (CrossProcessLock, ALockIsReleasedOnAnotherThreadThanTheOneThatTookIt)
 
 TEST (CrossProcessLock, ALockThatCannotBeMadeIsToldFromOneHeldByAnotherAndIsNotWaitedFor)
 {
-    // A name far longer than any the system takes for a mutex or a file.
-    const std::string unmakeable (40000, 'x');
+    platformtest::UnmakeableLocks unmakeableLocks;
+    const auto unmakeable = unmakeableLocks.getPrefix() + "lock";
+    unmakeableLocks.block (unmakeable);
 
     const auto busy = uniqueName ("busy");
     auto holder = CrossProcessLock::acquire (busy, 1s);
