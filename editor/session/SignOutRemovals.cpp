@@ -45,7 +45,9 @@ void SignOutRemovals::tryNow (std::uint64_t id, std::function<void (bool)> first
         if (removal != removals.end() && removal->stage == Stage::trying)
         {
             removal->stage = done ? Stage::done : Stage::failed;
-            if (! done)
+            if (done)
+                removal->doneAt = ++asked;
+            else
                 Logger::getInstance().warn ("A stored sign-in of provider: " + TokenStorage::providerToString (removal->provider)
                                             + " is still to be removed; tried again when the next editor opens");
         }
@@ -62,7 +64,7 @@ bool SignOutRemovals::covers (OAuthProvider provider, const StoredToken& record,
 
     return std::any_of (removals.begin(), removals.end(), [&] (const Removal& removal)
     {
-        const bool applies = removal.stage != Stage::done || removal.id > since;
+        const bool applies = removal.stage != Stage::done || removal.id > since || removal.doneAt > since;
         return applies && removal.provider == provider && removal.covers (record);
     });
 }

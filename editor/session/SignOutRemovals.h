@@ -43,13 +43,15 @@ public:
         it now, and hands the first try's outcome to firstTry. */
     void remove (OAuthProvider provider, Covers covers, Attempt attempt, std::function<void (bool done)> firstTry = {});
 
-    /** Where the asking stands now: a read that starts now takes it, to ask
-        covers with once its record has come. */
+    /** Where the removals stand now (each ask and each removal done moves
+        it on): a read that starts now takes it, to ask covers with once its
+        record has come. */
     std::uint64_t mark() const noexcept { return asked; }
 
     /** A record of provider read by a read that started at since must not
         be restored: a removal that covers it is still open, or was asked for
-        since the read started (its record was read before it was removed). */
+        or done since the read started (its record may have been read before
+        it was removed). */
     bool covers (OAuthProvider provider, const StoredToken& record, std::uint64_t since) const;
 
     /** The removals that failed are tried again. */
@@ -74,6 +76,7 @@ private:
         Covers covers;
         Attempt attempt;
         Stage stage = Stage::trying;
+        std::uint64_t doneAt = 0;   // the mark when it was done
     };
 
     void tryNow (std::uint64_t id, std::function<void (bool)> firstTry);

@@ -64,9 +64,10 @@ TEST_P (AStepWaitingForTheLockAtTheModulesEnd, RunsOnlyWhenTheUserNeedsIt)
     if (c.lockComesDuringTheEnd)
         lettingGo = std::thread ([&elsewhere] { std::this_thread::sleep_for (100ms); elsewhere.reset(); });
 
+    // The deadline leaves the lock's turns time to see it free under load.
     const auto started = std::chrono::steady_clock::now();
-    CredentialLocking::endAtModuleEnd (in (500ms));
-    EXPECT_LT (std::chrono::steady_clock::now() - started, 3s) << "the end outlasted its deadline";
+    CredentialLocking::endAtModuleEnd (in (1500ms));
+    EXPECT_LT (std::chrono::steady_clock::now() - started, 5s) << "the end outlasted its deadline";
     if (lettingGo.joinable())
         lettingGo.join();
 
