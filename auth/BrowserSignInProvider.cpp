@@ -251,6 +251,7 @@ void BrowserSignInProvider::refreshAccessToken (const std::string& refreshToken,
     JUCE_ASSERT_MESSAGE_THREAD
 
     // Not the sign-in's: another editor's sign-in on this shared provider
-    // neither drops it nor sees its answer.
-    requests.run (refreshTokens (refreshToken), std::move (callback));
+    // neither drops it nor sees its answer. Its answer may carry rotated
+    // tokens that replace the stored ones: the module's end still delivers it.
+    requests.run (refreshTokens (refreshToken), std::move (callback), auth::ProviderRequests::AtModuleEnd::delivered);
 }

@@ -44,8 +44,9 @@ public:
 
     /** Runs the provider's refresh off the message thread and returns at
         once. callback runs exactly once, on a later turn of the message
-        loop, unless this provider is destroyed first. A refresh is no part
-        of a sign-in: neither ends or changes the other. */
+        loop (or inside the module's end, when its answer comes by then),
+        unless this provider is destroyed or the module ends first. A refresh
+        is no part of a sign-in: neither ends or changes the other. */
     void refreshAccessToken (const std::string& refreshToken,
                              std::function<void (const OAuthResult&)> callback) final;
 

@@ -2,6 +2,7 @@
 
 #include "OAuthResult.h"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -16,13 +17,20 @@ namespace auth
 
     The work a request runs holds copies only (addresses, bodies, tokens, a
     secret): never the provider, an editor or a completion. The completions
-    stay here: they are called and destroyed on the message thread only. An
-    answer whose request was dropped, or whose ProviderRequests is gone by
-    then, is discarded and its completion never runs.
+    stay here: they are called and destroyed on the message thread only. A
+    request thread leaves its result in a mailbox it shares with this object
+    and asks the message loop to deliver it; an answer whose request was
+    dropped, or whose ProviderRequests is gone by then, is discarded and its
+    completion never runs.
 
-    The module's exit stops the threads: what they answer after that is
-    discarded. A request already on the network ends by its own time-out; the
-    exit's drain lets such a thread go and keeps the module loaded for it.
+    The module's end, which runs on the message thread while nobody pumps the
+    message loop, delivers there what has come of the requests whose answer
+    the user must not lose (a refresh's rotated tokens) and waits a bounded
+    time for those still out (deliverAtModuleEnd); then every completion
+    still waiting is dropped (dropAllAtModuleEnd), so that no static provider
+    holds one when the module is unloaded. A request still on the network
+    then ends by its own time-out; the exit's drain lets its thread go and
+    keeps the module loaded for it.
 
     Message thread only. */
 class ProviderRequests
@@ -34,6 +42,13 @@ public:
     using Completion = std::function<void (const OAuthResult&)>;
     using Id = std::uint64_t;
 
+    /** What the module's end does with a request's answer. */
+    enum class AtModuleEnd
+    {
+        dropped,    ///< nothing: the answer and the completion go
+        delivered   ///< its answer is waited for, within the end's bound, and delivered
+    };
+
     ProviderRequests();
 
     /** Discards every answer still to come. Never waits for a request. */
@@ -43,16 +58,28 @@ public:
         once, on a later turn of the message loop, never inside this call:
         with the work's outcome, or with a failure when no thread could be
         started (the module is being unloaded). */
-    Id run (Work work, Completion onDone);
+    Id run (Work work, Completion onDone, AtModuleEnd atModuleEnd = AtModuleEnd::dropped);
 
     /** The request's completion will not run. Ids unknown or done are ignored. */
     void drop (Id id);
 
+    /** The module's end: every provider's answers that have come are
+        delivered now, on this thread, and those of requests delivered at
+        the end that are still out are waited for until deadline and
+        delivered as they come. */
+    static void deliverAtModuleEnd (std::chrono::steady_clock::time_point deadline);
+
+    /** The module's end, after deliverAtModuleEnd: every provider's
+        completions still waiting are dropped, here on the message thread. */
+    static void dropAllAtModuleEnd();
+
 private:
     struct Inbox;
+    struct Mailbox;
+    struct Inboxes;
 
-    /** Hands result to the inbox on the message thread. Any thread. */
-    static void postResult (std::weak_ptr<Inbox> to, Id id, OAuthResult result);
+    /** Every provider's inbox, for the module's end. */
+    static Inboxes& allInboxes();
 
     std::shared_ptr<Inbox> inbox;
 

@@ -88,60 +88,71 @@ std::optional<RestoredSession> restoreFromRecord (TokenStore& store, OAuthProvid
                                                   const std::optional<ExpectedUser>& expected,
                                                   const std::function<bool (OAuthProvider, const std::function<void()>&)>& ifUnlocked)
 {
-    auto& log = Logger::getInstance();
-    RestoredSession session;
+    const auto read = store.readToken (provider);
+    const auto verdict = judgeRecord (read, provider, now, expected);
 
-    // Deletes the record read as dead, unless another editor or process is
-    // working on it now or it changed since: then it is left as it is.
-    const auto deleteDead = [&store, &ifUnlocked, &log, provider] (const StoredToken& dead, const std::string& deletedLine,
-                                                                   const std::string& failedLine)
+    // Deleted only when nobody else works on it now: a record another editor
+    // or process is working on (a refresh under way) is left to it.
+    if (verdict.deleteDead)
     {
-        const auto remove = [&]
-        {
-            const auto again = store.readToken (provider);
-            if (again.found() && (again.record.userId != dead.userId || again.record.accessToken != dead.accessToken
-                                  || again.record.refreshToken != dead.refreshToken))
-            {
-                log.info ("Keychain token for provider: " + TokenStorage::providerToString (provider)
-                          + " changed meanwhile, left as it is");
-                return;
-            }
-            if (store.deleteToken (provider))
-                log.info (deletedLine);
-            else
-                log.error (failedLine);
-        };
-
+        const auto remove = [&] { deleteDeadRecord (store, provider, read.record, verdict); };
         if (! ifUnlocked)
             remove();
         else if (! ifUnlocked (provider, remove))
-            log.info ("Keychain token for provider: " + TokenStorage::providerToString (provider)
-                      + " is in use by another editor or process, left as it is");
-    };
+            Logger::getInstance().info ("Keychain token for provider: " + TokenStorage::providerToString (provider)
+                                        + " is in use by another editor or process, left as it is");
+    }
+    return verdict.decided;
+}
+
+void deleteDeadRecord (TokenStore& store, OAuthProvider provider, const StoredToken& dead, const RecordVerdict& verdict)
+{
+    auto& log = Logger::getInstance();
+    const auto again = store.readToken (provider);
+    if (again.found() && (again.record.userId != dead.userId || again.record.accessToken != dead.accessToken
+                          || again.record.refreshToken != dead.refreshToken))
+    {
+        log.info ("Keychain token for provider: " + TokenStorage::providerToString (provider) + " changed meanwhile, left as it is");
+        return;
+    }
+    if (store.deleteToken (provider))
+        log.info (verdict.deadLine);
+    else
+        log.error (verdict.deadFailedLine);
+}
+
+RecordVerdict judgeRecord (const TokenRead& read, OAuthProvider provider, std::int64_t now,
+                           const std::optional<ExpectedUser>& expected)
+{
+    auto& log = Logger::getInstance();
+    RecordVerdict verdict;
+    RestoredSession session;
 
     const auto name = TokenStorage::providerToString (provider);
-    const auto read = store.readToken (provider);
 
     if (read.failed())
     {
         log.warn ("Keychain token for provider: " + name + " could not be read, showing login screen");
-        return session;
+        verdict.decided = session;
+        return verdict;
     }
 
     if (! read.found())
     {
         if (! expected.has_value())
-            return std::nullopt;
+            return verdict;
 
         log.info ("Keychain token for provider: " + name + " is gone, showing login screen");
-        return session;
+        verdict.decided = session;
+        return verdict;
     }
 
     const auto& record = read.record;
     if (expected.has_value() && ! record.userId.empty() && record.userId != expected->userId)
     {
         log.info ("Keychain token for provider: " + name + " is another user's, showing login screen");
-        return session;
+        verdict.decided = session;
+        return verdict;
     }
 
     log.info ("Found Keychain token for provider: " + name + ", email: " + capForLog (record.email));
@@ -149,9 +160,11 @@ std::optional<RestoredSession> restoreFromRecord (TokenStore& store, OAuthProvid
     if (record.userId.empty())
     {
         // Deleted now, as a dead record is: nothing could tell whose it is.
-        deleteDead (record, "Keychain token without a user id, deleted",
-                    "Keychain token without a user id could not be deleted");
-        return session;
+        verdict.deleteDead = true;
+        verdict.deadLine = "Keychain token without a user id, deleted";
+        verdict.deadFailedLine = "Keychain token without a user id could not be deleted";
+        verdict.decided = session;
+        return verdict;
     }
 
     session.email = record.email;
@@ -182,10 +195,12 @@ std::optional<RestoredSession> restoreFromRecord (TokenStore& store, OAuthProvid
     else
     {
         // Deleted now, so the next editor does not find it again.
-        deleteDead (record, "Keychain token expired with no refresh token, deleted",
-                    "Keychain token expired with no refresh token, and could not be deleted");
+        verdict.deleteDead = true;
+        verdict.deadLine = "Keychain token expired with no refresh token, deleted";
+        verdict.deadFailedLine = "Keychain token expired with no refresh token, and could not be deleted";
     }
 
-    return session;
+    verdict.decided = session;
+    return verdict;
 }
 } // namespace auth

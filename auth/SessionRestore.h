@@ -101,6 +101,27 @@ std::optional<RestoredSession> restoreFromRecord (TokenStore& store, OAuthProvid
                                                   const std::optional<ExpectedUser>& expected,
                                                   const std::function<bool (OAuthProvider, const std::function<void()>&)>& ifUnlocked = {});
 
+/** What one provider's read comes to for a restore (restoreFromRecord
+    without its store calls): nothing when the provider has no record and no
+    user is expected, else the outcome, and whether the record read is dead
+    and goes (deadLine and deadFailedLine say so in the log). Pure but for
+    its log lines. */
+struct RecordVerdict
+{
+    std::optional<RestoredSession> decided;
+    bool deleteDead = false;
+    std::string deadLine, deadFailedLine;
+};
+
+RecordVerdict judgeRecord (const TokenRead& read, OAuthProvider provider, std::int64_t now,
+                           const std::optional<ExpectedUser>& expected);
+
+/** Deletes the dead record read as dead from the store, read again first
+    and left as it is when it changed meanwhile (another editor or process
+    renewed or replaced it), with the verdict's log lines. Any thread; call
+    it under the provider's credential lock. */
+void deleteDeadRecord (TokenStore& store, OAuthProvider provider, const StoredToken& dead, const RecordVerdict& verdict);
+
 /** The store's step in one call: restoreFromRecord for providersToRead in
     turn until one decides. Any thread. */
 RestoredSession restoreFromStore (TokenStore& store, std::int64_t now, const std::optional<ExpectedUser>& expected,

@@ -43,6 +43,7 @@ struct ModuleThreads::State
     std::condition_variable ended;
     std::list<std::shared_ptr<Entry>> entries;
     bool draining = false;
+    bool refusing = false;  // tests only
 };
 
 ModuleThreads::ModuleThreads() : state (std::make_shared<State>()) {}
@@ -67,7 +68,7 @@ bool ModuleThreads::start (Body body, StopRequest stop)
     const std::scoped_lock lock (state->mutex);
     joinEndedLocked();
 
-    if (state->draining)
+    if (state->draining || state->refusing)
         return false;
 
     auto entry = std::make_shared<Entry>();
@@ -104,6 +105,12 @@ bool ModuleThreads::start (Body body, StopRequest stop)
 
     state->entries.push_back (std::move (entry));
     return true;
+}
+
+void ModuleThreads::setRefusingStartsForTesting (bool refuse) noexcept
+{
+    const std::scoped_lock lock (state->mutex);
+    state->refusing = refuse;
 }
 
 int ModuleThreads::getRunningCount() const

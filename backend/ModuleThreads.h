@@ -31,6 +31,11 @@ public:
         thread, with a log line (a body is to catch its own). Any thread. */
     bool start (Body body, StopRequest stop);
 
+    /** Tests only: while set, every start is refused, as by a system out of
+        threads, so that each caller's answer to a step that never ran can be
+        seen. */
+    void setRefusingStartsForTesting (bool refuse) noexcept;
+
     /** How many listed threads have not returned from their body yet. */
     int getRunningCount() const;
 

@@ -9,9 +9,11 @@
 #include "ModuleThreads.h"
 #include "NativeDragDrop.h"
 #include "PluginFactory.h"
+#include "SessionModuleEnd.h"
 
 #include <juce_events/juce_events.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 
@@ -20,10 +22,20 @@ using namespace MyCompany::VstPlugin;
 
 namespace
 {
-// How long the exit entry point waits for our threads once their connections
-// are aborted. The host's UI thread waits with it, but only at unload; a
-// thread still stuck after that keeps the module pinned instead.
-constexpr std::chrono::milliseconds threadDrainBound { 2000 };
+// How long the exit entry point waits for our work to end: the refreshes'
+// answers and the credential steps the user's sign-in or sign-out still
+// needs, then our threads once their connections are aborted. The host's UI
+// thread waits with it, but only at unload; a thread still stuck after that
+// keeps the module pinned instead.
+constexpr std::chrono::milliseconds endBound { 2000 };
+
+// Of that, how long a provider's refresh answer is waited for: its rotated
+// tokens replace the stored ones, and are lost with the module if they come
+// later. The rest settles them with the store.
+constexpr std::chrono::milliseconds refreshAnswerWait { 1500 };
+
+// The least the drain waits, whatever the steps before it took.
+constexpr std::chrono::milliseconds leastDrainWait { 250 };
 
 bool guiFrameworkRunning = false;
 PluginFactory* factoryInstance = nullptr;
@@ -53,8 +65,16 @@ bool stopGuiFramework() noexcept
         // Nothing of ours may still run once the host unloads the module:
         // sign-in callback servers, request workers, the providers' token
         // requests and pings are stopped and joined before the framework goes.
+        // First the session's work ends: what the user already has (a
+        // refresh's tokens, a sign-out) is saved or done, and no lock is left
+        // for a static to release in the module's detach.
+        const auto endStarted = std::chrono::steady_clock::now();
+        const auto endsBy = endStarted + endBound;
         auth::stopAllCallbackServers();
-        backend::ModuleThreads::getInstance().drain (threadDrainBound);
+        endSessionStepsAtModuleEnd (endStarted + refreshAnswerWait, endsBy);
+
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds> (endsBy - std::chrono::steady_clock::now());
+        backend::ModuleThreads::getInstance().drain (std::max (left, leastDrainWait));
         // The drag's window monitor is a timer of the framework: it goes first.
         NativeDragDrop::shutdown();
 

@@ -1,157 +1,181 @@
 #include "CredentialLocking.h"
 
 #include "CrossProcessLock.h"
+#include "DiscordSecretLoad.h"
 #include "Logger.h"
-#include "ModuleThreads.h"
 #include "ProviderResults.h"
+#include "StepLanes.h"
 #include "TokenStorage.h"
+#include "TokenStore.h"
 
-#include <atomic>
+#include <algorithm>
 #include <chrono>
-#include <deque>
-#include <map>
-#include <mutex>
-#include <set>
+#include <optional>
+#include <vector>
 
 namespace
 {
+using LockFailure = platform::CrossProcessLock::Failure;
+
+/** The locks steps keep beyond their own run (a refresh's, until its answer
+    is settled), known to the exit entry point, which lets go of them. Holds
+    only weak pointers: it releases nothing when it goes. */
+struct KeptLocks
+{
+    std::mutex mutex;
+    std::vector<std::weak_ptr<CredentialLocking::Hold>> holds;
+
+    void add (const CredentialLocking::Held& held)
+    {
+        const std::scoped_lock lock (mutex);
+        holds.erase (std::remove_if (holds.begin(), holds.end(), [] (const auto& h) { return h.expired(); }), holds.end());
+        holds.push_back (held);
+    }
+
+    std::vector<CredentialLocking::Held> all()
+    {
+        const std::scoped_lock lock (mutex);
+        std::vector<CredentialLocking::Held> alive;
+        for (const auto& weak : holds)
+            if (auto held = weak.lock())
+                alive.push_back (std::move (held));
+        holds.clear();
+        return alive;
+    }
+};
+
+KeptLocks& keptLocks()
+{
+    static KeptLocks kept;
+    return kept;
+}
+
+StepLanes& credentialLanes()
+{
+    static StepLanes lanes ("A step over the stored credential");
+    return lanes;
+}
+
 class AcrossProcesses final : public CredentialLocking
 {
 public:
-    /** The steps of one credential start in the order they were asked for
-        in this process (a sign-in's save before the logout that follows
-        it): one thread per credential takes them in turn. A step handed a
-        lock already held runs at once on a thread of its own: the steps
-        queued behind it may be waiting for that very lock. */
-    void run (OAuthProvider provider, Held held, Step step, std::shared_ptr<SessionClock> clock, After after) override
+    void run (OAuthProvider provider, Held held, Kind kind, Step step, std::shared_ptr<SessionClock> clock, After after) override
     {
-        start (provider, std::move (held), Job { std::move (step), std::move (clock), std::move (after), true });
+        StepLanes::Step laneStep;
+        laneStep.atModuleEnd = kind == Kind::read ? StepLanes::AtModuleEnd::dropped : StepLanes::AtModuleEnd::runs;
+        laneStep.answer = [clock, after = std::move (after)]() mutable { clock->post (std::move (after)); };
+
+        // A step handed a lock already held runs at once: the steps queued in
+        // the lane may be waiting for that very lock.
+        const bool aside = held != nullptr;
+        laneStep.run = [name = lockName (provider), held = std::move (held), kind, step = std::move (step)] (const StepLanes::Turn& laneTurn) mutable
+        {
+            runStep (name, std::move (held), kind, step, laneTurn);
+        };
+
+        if (aside)
+            credentialLanes().runAside (std::move (laneStep));
+        else
+            credentialLanes().post (lockName (provider), std::move (laneStep));
     }
 
-    void runUnlocked (OAuthProvider provider, Step step, std::shared_ptr<SessionClock> clock, After after) override
+    void runAside (OAuthProvider, Step step, std::shared_ptr<SessionClock> clock, After after) override
     {
-        start (provider, nullptr, Job { std::move (step), std::move (clock), std::move (after), false });
+        StepLanes::Step laneStep;
+        laneStep.answer = [clock, after = std::move (after)]() mutable { clock->post (std::move (after)); };
+        laneStep.run = [step = std::move (step)] (const StepLanes::Turn&) { step (Turn { Access::held, nullptr }); };
+        credentialLanes().runAside (std::move (laneStep));
     }
 
     Held tryNow (OAuthProvider provider) override
     {
         auto lock = platform::CrossProcessLock::acquire (lockName (provider), std::chrono::milliseconds (0));
-        return lock != nullptr ? std::make_shared<Hold> (Hold { std::move (lock) }) : nullptr;
+        return lock != nullptr ? std::make_shared<Hold> (std::move (lock)) : nullptr;
     }
 
 private:
-    struct Job
+    static void runStep (const std::string& name, Held held, Kind kind, const Step& step, const StepLanes::Turn& laneTurn)
     {
-        Step step;
-        std::shared_ptr<SessionClock> clock;
-        After after;
-        bool takesLock = true;
-    };
+        const auto turn = held != nullptr ? Turn { Access::held, std::move (held) } : take (name, kind, laneTurn);
+        if (! turn.has_value())
+            return;     // not run: the module is ending
 
-    void start (OAuthProvider provider, Held held, Job job)
-    {
-        const auto name = lockName (provider);
-        const auto stopped = std::make_shared<std::atomic<bool>> (false);
-        auto& threads = backend::ModuleThreads::getInstance();
-        const auto stop = [stopped] { stopped->store (true); };
-
-        if (held != nullptr)
+        if (turn->held != nullptr)
+            turn->held->stepStarts();
+        step (*turn);
+        if (turn->held != nullptr)
         {
-            if (! threads.start ([name, held = std::move (held), job = std::move (job), stopped]() mutable
-                                 { runJob (name, std::move (held), job, *stopped); },
-                                 stop))
-                notStarted();
-            return;
-        }
-
-        bool startTaker = false;
-        {
-            const std::scoped_lock lock (queues->mutex);
-            queues->waiting[name].push_back (std::move (job));
-            startTaker = queues->taking.insert (name).second;
-        }
-        if (! startTaker)
-            return;
-
-        const bool started = threads.start ([queues = queues, name, stopped]
-        {
-            for (;;)
-            {
-                Job next;
-                {
-                    const std::scoped_lock lock (queues->mutex);
-                    auto& waiting = queues->waiting[name];
-                    if (waiting.empty() || stopped->load())
-                    {
-                        queues->taking.erase (name);
-                        return;
-                    }
-                    next = std::move (waiting.front());
-                    waiting.pop_front();
-                }
-                runJob (name, nullptr, next, *stopped);
-            }
-        }, stop);
-
-        if (! started)
-        {
-            const std::scoped_lock lock (queues->mutex);
-            queues->taking.erase (name);
-            queues->waiting.erase (name);
-            notStarted();
+            turn->held->stepEnds();
+            // Kept by the step for a step that follows: the exit entry point
+            // must be able to let go of it.
+            if (turn->held.use_count() > 1)
+                keptLocks().add (turn->held);
         }
     }
 
-    /** The steps waiting for each credential's lock, by lock name, and the
-        names a thread is taking steps of. */
-    struct Queues
+    /** The lock for a step of kind, waited for in turns that the module's
+        end cuts short; nothing when the step is not to run. */
+    static std::optional<Turn> take (const std::string& name, Kind kind, const StepLanes::Turn& laneTurn)
     {
-        std::mutex mutex;
-        std::map<std::string, std::deque<Job>> waiting;
-        std::set<std::string> taking;
-    };
+        auto& log = Logger::getInstance();
 
-    static void runJob (const std::string& name, Held held, Job& job, const std::atomic<bool>& stopped)
-    {
-        auto hold = held != nullptr || ! job.takesLock ? std::move (held) : take (name, stopped);
-        if (stopped.load())
-            return;
+        // A write waits until the lock comes: it must not go without it, and
+        // the longest holder lets go within lockWaitMs. The module's end
+        // ends the wait.
+        const auto wait = kind == Kind::read ? std::chrono::milliseconds (lockWaitMs()) : std::chrono::hours (24);
+        auto attempt = platform::CrossProcessLock::tryAcquireUnless (name, wait, [&laneTurn] { return laneTurn.mustStopWaiting(); });
 
-        try
+        switch (attempt.failure)
         {
-            job.step (hold);
+            case LockFailure::none:
+                return Turn { Access::held, std::make_shared<Hold> (std::move (attempt.lock)) };
+
+            case LockFailure::cannotMake:
+                log.error ("The lock of the stored credential could not be made; the step goes on as for a store that does not answer");
+                return Turn { Access::cannotMake, nullptr };
+
+            case LockFailure::heldByAnother:
+                break;
         }
-        catch (...)
+
+        if (! laneTurn.moduleEnding())
         {
-            Logger::getInstance().error ("A step over the stored credential failed unexpectedly");
+            log.warn ("The stored credential stayed locked by another step for too long");
+            return Turn { Access::busy, nullptr };
         }
 
-        // The step keeps what it still needs of the lock.
-        hold.reset();
-        if (! stopped.load())
-            job.clock->post (std::move (job.after));
-    }
-
-    static void notStarted()
-    {
-        Logger::getInstance().error ("A step over the stored credential could not be started: no thread is available");
-    }
-
-    const std::shared_ptr<Queues> queues = std::make_shared<Queues>();
-
-    /** The lock, waited for in short turns so that the module's exit ends
-        the wait. */
-    static Held take (const std::string& name, const std::atomic<bool>& stopped)
-    {
-        if (auto lock = platform::CrossProcessLock::acquireUnless (name, std::chrono::milliseconds (lockWaitMs()),
-                                                                    [&stopped] { return stopped.load(); }))
-            return std::make_shared<Hold> (Hold { std::move (lock) });
-
-        Logger::getInstance().warn ("The stored credential stayed locked by another step for too long");
-        return nullptr;
+        switch (kind)
+        {
+            case Kind::removal:
+                log.warn ("The module is ending: the stored credential is removed without waiting longer for its lock");
+                return Turn { Access::withoutAtModuleEnd, nullptr };
+            case Kind::save:
+                log.warn ("The module is ending: the sign-in was not saved, its lock could not be had in time");
+                return std::nullopt;
+            case Kind::read:
+                break;
+        }
+        return std::nullopt;
     }
 };
 } // namespace
+
+//==============================================================================
+CredentialLocking::Hold::Hold() = default;
+
+CredentialLocking::Hold::Hold (std::unique_ptr<platform::CrossProcessLock> l) : lock (std::move (l)) {}
+
+CredentialLocking::Hold::~Hold() = default;
+
+void CredentialLocking::Hold::release()
+{
+    std::unique_ptr<platform::CrossProcessLock> letGo;
+    {
+        const std::scoped_lock guard (mutex);
+        if (stepsRunning.load() == 0)
+            letGo = std::move (lock);
+    }
+}
 
 bool CredentialLocking::ifUnlocked (OAuthProvider provider, const std::function<void()>& fn)
 {
@@ -162,18 +186,72 @@ bool CredentialLocking::ifUnlocked (OAuthProvider provider, const std::function<
     return true;
 }
 
+namespace
+{
+std::atomic<int> lockWaitForTesting { 0 };
+} // namespace
+
+void CredentialLocking::setLockWaitForTesting (int ms) noexcept
+{
+    lockWaitForTesting = ms;
+}
+
 int CredentialLocking::lockWaitMs() noexcept
 {
-    return 2 * auth::providerRequestTimeoutMs + 1000;
+    if (const auto forTesting = lockWaitForTesting.load(); forTesting > 0)
+        return forTesting;
+
+    constexpr auto secretWait = std::chrono::duration_cast<std::chrono::milliseconds> (auth::DiscordSecretLoad::waitBound);
+
+    // The read (a record, and a save of tokens kept unsaved), the provider's
+    // two requests after the secret, and the settling (a read and a save).
+    return 4 * auth::credentialStoreCallBoundMs + static_cast<int> (secretWait.count())
+         + 2 * auth::providerRequestTimeoutMs + 1000;
 }
+
+namespace
+{
+struct LockNamePrefix
+{
+    std::mutex mutex;
+    std::string prefix;
+};
+
+LockNamePrefix& lockNamePrefix()
+{
+    static LockNamePrefix shared;
+    return shared;
+}
+} // namespace
 
 std::string CredentialLocking::lockName (OAuthProvider provider)
 {
-    return "credential." + TokenStorage::providerToString (provider);
+    auto& shared = lockNamePrefix();
+    const std::scoped_lock lock (shared.mutex);
+    return shared.prefix + "credential." + TokenStorage::providerToString (provider);
+}
+
+void CredentialLocking::setLockNamePrefixForTesting (std::string prefix)
+{
+    auto& shared = lockNamePrefix();
+    const std::scoped_lock lock (shared.mutex);
+    shared.prefix = std::move (prefix);
 }
 
 std::shared_ptr<CredentialLocking> CredentialLocking::acrossProcesses()
 {
     static const auto locking = std::make_shared<AcrossProcesses>();
     return locking;
+}
+
+void CredentialLocking::endAtModuleEnd (std::chrono::steady_clock::time_point deadline)
+{
+    credentialLanes().endAtModuleEnd (deadline);
+    releaseKeptLocks();
+}
+
+void CredentialLocking::releaseKeptLocks()
+{
+    for (const auto& held : keptLocks().all())
+        held->release();
 }

@@ -3,6 +3,7 @@
 #include "Logger.h"
 #include "RefreshedTokens.h"
 #include "SessionRestore.h"
+#include "SignInRules.h"
 
 namespace
 {
@@ -15,14 +16,6 @@ struct Read
     CredentialLocking::Held held;   // kept for the refresh
 };
 
-RefreshLanding landed (RefreshLanding::Outcome outcome, std::string error = {})
-{
-    RefreshLanding landing;
-    landing.outcome = outcome;
-    landing.error = std::move (error);
-    return landing;
-}
-
 /** The record read again; under the credential's lock, on its thread. */
 Read readForRefresh (auth::TokenStore& store, const CredentialOwner& owner, const std::string& tokenInHand,
                      std::int64_t nowSeconds)
@@ -34,7 +27,7 @@ Read readForRefresh (auth::TokenStore& store, const CredentialOwner& owner, cons
 
     // Nothing is known about the record: it may well still be theirs.
     if (own.ownership == CredentialOwner::Ownership::unknown)
-        read.landing = landed (RefreshLanding::Outcome::failedForNow, "The credential store could not be read");
+        read.landing = landed (RefreshLanding::Outcome::notSettled, "The credential store could not be read");
     else if (own.ownership != CredentialOwner::Ownership::own)
         read.landing = landed (RefreshLanding::Outcome::notTheirs, "The stored credential is no longer this user's");
     else if (own.record.accessToken != tokenInHand && auth::isUsableWithoutRefresh (own.record, nowSeconds))
@@ -92,21 +85,25 @@ void CredentialRenewal::refresh (const CredentialOwner& owner, const std::string
     // provider's answer is settled, so no other editor or process spends
     // the same refresh token meanwhile.
     Read notRun;
-    notRun.landing = landed (RefreshLanding::Outcome::failedForNow, "The stored credential could not be read");
+    notRun.landing = landed (RefreshLanding::Outcome::notSettled, "The stored credential could not be read (no thread, or the module is ending)");
 
-    credential.getLocking()->runFor (owner.provider, nullptr,
-        [store = credential.getStore(), owner, tokenInHand, nowSeconds] (const CredentialLocking::Held& held)
+    credential.getLocking()->runFor (owner.provider, nullptr, CredentialLocking::Kind::read,
+        [store = credential.getStore(), owner, tokenInHand, nowSeconds] (const CredentialLocking::Turn& turn)
         {
             Read read;
-            if (held == nullptr)
+            if (! turn.proceeds())
             {
-                read.landing = landed (RefreshLanding::Outcome::failedForNow, "The stored credential is locked by another step");
+                const bool busy = turn.access == CredentialLocking::Access::busy;
+                read.landing = landed (RefreshLanding::Outcome::notSettled,
+                                       busy ? "The stored credential is locked by another step"
+                                            : "The stored credential's lock could not be made");
+                read.landing->busyElsewhere = busy;
                 return read;
             }
 
             read = readForRefresh (*store, owner, tokenInHand, nowSeconds);
             if (! read.landing.has_value())
-                read.held = held;
+                read.held = turn.held;
             return read;
         },
         std::move (notRun), clock,
@@ -127,20 +124,77 @@ void CredentialRenewal::renew (const backend::UserRef& user, Done done)
 {
     const auto number = ++lastRenewal;
     renewalsUnderWay.emplace (number, std::move (done));
+    attempt (number, user, 0);
+}
 
+void CredentialRenewal::attempt (int number, const backend::UserRef& user, int failedSoFar)
+{
     refresh (CredentialOwner::of (*user), user->getAccessToken(),
-             [this, number, weakUser = std::weak_ptr<backend::SignedInUser> (user)] (const RefreshLanding& landing)
+             [this, number, failedSoFar, weakUser = std::weak_ptr<backend::SignedInUser> (user)] (const RefreshLanding& landing)
              {
-                 auto waiting = renewalsUnderWay.extract (number);
-                 if (waiting.empty())
+                 if (renewalsUnderWay.count (number) == 0)
                      return;
 
                  const auto forUser = weakUser.lock();
                  if (! backend::isSignedIn (forUser))
-                     waiting.mapped() ({});
-                 else
-                     renewed (forUser, landing, waiting.mapped());
+                     return answer (number, {});
+
+                 if (landing.outcome != RefreshLanding::Outcome::notSettled)
+                     return renewed (forUser, landing, answer (number));
+
+                 notSettled (number, forUser, landing, failedSoFar);
              });
+}
+
+CredentialRenewal::Done CredentialRenewal::answer (int number)
+{
+    auto waiting = renewalsUnderWay.extract (number);
+    return waiting.empty() ? Done ([] (const std::string&) {}) : std::move (waiting.mapped());
+}
+
+void CredentialRenewal::answer (int number, const std::string& token)
+{
+    answer (number) (token);
+}
+
+void CredentialRenewal::notSettled (int number, const backend::UserRef& user, const RefreshLanding& landing, int failedSoFar)
+{
+    auto& log = Logger::getInstance();
+    log.error ("Token refresh failed: " + landing.error);
+
+    // As a refresh that fails for a reason that may pass: tried again after
+    // the first delay, then twice that; the requests waiting for it wait on.
+    OAuthResult failed;
+    failed.errorMessage = landing.error;
+    const auto decision = signin::decideAfterRefreshFailure (failed, failedSoFar, firstRetryDelayMs);
+    if (decision.kind == signin::RefreshDecision::Kind::retry)
+    {
+        log.info ("The stored credential could not be used, retrying in " + std::to_string (decision.delayMs) + "ms (attempt "
+                  + std::to_string (failedSoFar + 2) + "/" + std::to_string (signin::maxRefreshAttempts) + ")");
+        clock->callAfter (decision.delayMs, ifAlive (aliveFlag, [this, number, failedSoFar, weakUser = std::weak_ptr<backend::SignedInUser> (user)]
+        {
+            if (renewalsUnderWay.count (number) == 0)
+                return;
+            const auto forUser = weakUser.lock();
+            if (! backend::isSignedIn (forUser))
+                return answer (number, {});
+            attempt (number, forUser, failedSoFar + 1);
+        }));
+        return;
+    }
+
+    // Every attempt failed: the session cannot go on without a token, and
+    // ends as a restore that gives up does. Nothing is known about the
+    // stored credential: it stays for the next editor.
+    log.info ("Max retries exhausted, signing out; kept the stored credential for provider: "
+              + CredentialOwner::of (*user).providerName);
+    answer (number, {});
+    user->end();
+    clock->post (ifAlive (aliveFlag, [this, user, landing]
+    {
+        if (hooks.onRenewalFailed)
+            hooks.onRenewalFailed (user, landing);
+    }));
 }
 
 void CredentialRenewal::renewed (const backend::UserRef& user, const RefreshLanding& landing, const Done& done)

@@ -27,10 +27,14 @@
       which also saves tokens a refresh of this process could not save):
       when it is gone or names another user, the renewal fails without
       touching it, and the session must end (Hooks::onCredentialLost); when
-      the store does not answer, the renewal fails for now and the session
-      stays; when it holds a token other than the one in hand that can be
-      sent now (another editor or process renewed it), that token is taken as
-      it is, without a refresh;
+      the store does not answer, or the answer cannot be settled with it,
+      the renewal is tried again as a restore's refresh is (2 s, then 4 s
+      later), the requests waiting for it waiting on, and when every
+      attempt failed the session ends (Hooks::onRenewalFailed) with the
+      stored credential kept: a session that stays signed in without a
+      token would fail every request for ever; when it holds a token other
+      than the one in hand that can be sent now (another editor or process
+      renewed it), that token is taken as it is, without a refresh;
     - a record without a refresh token (every GitHub sign-in) cannot be
       renewed: the refused request fails with its own text, and the
       credential and the session stay;
@@ -52,6 +56,11 @@ public:
             good, or gone, or another user's. The user has already ended;
             called on a later turn than the refusal that found it out. */
         std::function<void (const backend::UserRef& user)> onCredentialLost;
+
+        /** The user's token could not be renewed: the store could not be
+            read, or the provider's answer settled with it, at every attempt.
+            The user has already ended; the stored credential stays. */
+        std::function<void (const backend::UserRef& user, const RefreshLanding& last)> onRenewalFailed;
     };
 
     CredentialRenewal (StoredCredential& credential, ProcessSession& processSession,
@@ -63,6 +72,10 @@ public:
         user after the session went gets no token from it. */
     void install (const backend::UserRef& user);
 
+    /** The wait before a renewal's second attempt (2000 ms); the third
+        waits twice as long. */
+    void setFirstRetryDelayMs (int delayMs) noexcept { firstRetryDelayMs = delayMs; }
+
     /** One refresh of owner's stored credential, with the rules above;
         tokenInHand is the token the caller has (empty for none). onLanded
         runs once on a later turn, and not once this is gone. */
@@ -72,7 +85,13 @@ private:
     using Done = std::function<void (const std::string& token)>;
 
     void renew (const backend::UserRef& user, Done done);
+    void attempt (int number, const backend::UserRef& user, int failedSoFar);
+    void notSettled (int number, const backend::UserRef& user, const RefreshLanding& landing, int failedSoFar);
     void renewed (const backend::UserRef& user, const RefreshLanding& landing, const Done& done);
+
+    /** The renewal's waiting answer, taken out (a no-op when it is gone). */
+    Done answer (int number);
+    void answer (int number, const std::string& token);
 
     StoredCredential& credential;
     ProcessSession& processSession;
@@ -83,6 +102,7 @@ private:
     // token when this goes, so that no request waits for ever.
     std::map<int, Done> renewalsUnderWay;
     int lastRenewal = 0;
+    int firstRetryDelayMs = 2000;
 
     const AliveFlag aliveFlag = makeAliveFlag();
 

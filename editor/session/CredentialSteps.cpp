@@ -7,14 +7,6 @@ namespace
 {
 using Ownership = CredentialOwner::Ownership;
 
-RefreshLanding landed (RefreshLanding::Outcome outcome, std::string error = {})
-{
-    RefreshLanding landing;
-    landing.outcome = outcome;
-    landing.error = std::move (error);
-    return landing;
-}
-
 /** The tokens kept unsaved for owner, when the store still holds the record
     they replace. */
 const UnsavedTokens* unsavedOver (const StoredToken& stored, const CredentialOwner& owner,
@@ -31,6 +23,14 @@ UnsavedTokens keptUnsaved (const CredentialOwner& owner, std::string storedRefre
     return { owner.userId, std::move (storedRefreshToken), auth::storedTokenOf (tokens, owner.provider, nowSeconds) };
 }
 } // namespace
+
+RefreshLanding landed (RefreshLanding::Outcome outcome, std::string error)
+{
+    RefreshLanding landing;
+    landing.outcome = outcome;
+    landing.error = std::move (error);
+    return landing;
+}
 
 //==============================================================================
 OwnCredential readOwnCredential (auth::TokenStore& store, const CredentialOwner& owner,
@@ -69,6 +69,41 @@ OwnCredential readOwnCredential (auth::TokenStore& store, const CredentialOwner&
 }
 
 //==============================================================================
+SettledRefresh settleUnread (const CredentialOwner& owner, const std::string& spentRefreshToken,
+                             const OAuthResult& answer, const std::optional<UnsavedTokens>& unsaved,
+                             std::int64_t nowSeconds)
+{
+    auto& log = Logger::getInstance();
+    SettledRefresh settled;
+
+    if (! answer.success || answer.accessToken.empty())
+    {
+        if (answer.refusedForGood)
+            log.error ("Kept the refused credential for provider: " + owner.providerName + ": it could not be settled with the store");
+        settled.landing = landed (answer.refusedForGood ? RefreshLanding::Outcome::notSettled : RefreshLanding::Outcome::failedForNow,
+                                  answer.refusedForGood || answer.errorMessage.empty() ? std::string ("The refresh could not be settled with the credential store")
+                                                                                       : answer.errorMessage);
+        settled.unsaved = unsaved;
+        return settled;
+    }
+
+    // Had with the owner's refresh token: the tokens are theirs, whatever
+    // the store holds now. They are saved once it answers again.
+    const auto keptFor = unsaved.has_value() && unsaved->userId == owner.userId
+                      && unsaved->record.refreshToken == spentRefreshToken;
+    StoredToken spent;
+    spent.userId = owner.userId;
+    spent.refreshToken = spentRefreshToken;
+
+    settled.landing.outcome = RefreshLanding::Outcome::renewed;
+    settled.landing.tokens = auth::mergeRefreshedTokens (keptFor ? unsaved->record : spent, answer);
+    settled.unsaved = keptUnsaved (owner, keptFor ? unsaved->storedRefreshToken : spentRefreshToken,
+                                   settled.landing.tokens, nowSeconds);
+    log.error ("The renewed token for provider: " + owner.providerName
+               + " is kept in this process until it can be saved");
+    return settled;
+}
+
 SettledRefresh settleRefresh (auth::TokenStore& store, const CredentialOwner& owner, const std::string& spentRefreshToken,
                               const OAuthResult& answer, const std::optional<UnsavedTokens>& unsaved,
                               std::int64_t nowSeconds)
@@ -91,29 +126,8 @@ SettledRefresh settleRefresh (auth::TokenStore& store, const CredentialOwner& ow
 
     if (ownership == Ownership::unknown)
     {
-        if (! succeeded)
-        {
-            log.error ("Kept the refused credential for provider: " + name + ": the credential store could not be read");
-            settled.landing = landed (RefreshLanding::Outcome::failedForNow, "The credential store could not be read");
-            settled.unsaved = unsaved;
-            return settled;
-        }
-
-        // Had with the owner's refresh token: the tokens are theirs, whatever
-        // the store holds now. They are saved once it answers again.
-        const auto keptFor = unsaved.has_value() && unsaved->userId == owner.userId
-                          && unsaved->record.refreshToken == spentRefreshToken;
-        StoredToken spent;
-        spent.userId = owner.userId;
-        spent.refreshToken = spentRefreshToken;
-
-        settled.landing.outcome = RefreshLanding::Outcome::renewed;
-        settled.landing.tokens = auth::mergeRefreshedTokens (keptFor ? unsaved->record : spent, answer);
-        settled.unsaved = keptUnsaved (owner, keptFor ? unsaved->storedRefreshToken : spentRefreshToken,
-                                       settled.landing.tokens, nowSeconds);
-        log.error ("The credential store could not be read for provider: " + name
-                   + "; the renewed token is kept in this process until it can be saved");
-        return settled;
+        log.error ("The credential store could not be read for provider: " + name + " to settle the refresh");
+        return settleUnread (owner, spentRefreshToken, answer, unsaved, nowSeconds);
     }
 
     if (ownership != Ownership::own)

@@ -39,7 +39,9 @@ struct RefreshLanding
     enum class Outcome
     {
         renewed,        ///< tokens hold the access token to send from now on
-        failedForNow,   ///< nothing changed; a later attempt may succeed
+        failedForNow,   ///< the provider gave no tokens; nothing changed; a later attempt may succeed
+        notSettled,     ///< the store could not be read, or the answer settled with it (no answer, its lock
+                        ///  busy or not makeable, no thread, the module's end): nothing is known to have changed
         refusedForGood, ///< the provider refused the refresh token; the record that held it is gone
         notTheirs       ///< the record is gone or names another user: nothing was touched
     };
@@ -47,7 +49,14 @@ struct RefreshLanding
     Outcome outcome = Outcome::failedForNow;
     OAuthResult tokens;     // renewed: the tokens, with the user the record names
     std::string error;      // any other outcome: why, for the log and the screen
+
+    /** notSettled: the credential stayed locked by another window or host
+        for longer than any step holds it. */
+    bool busyElsewhere = false;
 };
+
+/** A landing of outcome with error. */
+RefreshLanding landed (RefreshLanding::Outcome outcome, std::string error = {});
 
 /** A user's credential as the store holds it now, for a renewal. */
 struct OwnCredential
@@ -76,6 +85,15 @@ struct SettledRefresh
     std::optional<UnsavedTokens> unsaved;   // what the process keeps unsaved for the owner from now on
 };
 
+/** What settling a provider's answer comes to when the store cannot be
+    read, or the settling could not run: a success is used, and kept unsaved
+    for the owner (it was had with their refresh token: the tokens are
+    theirs, whatever the store holds), saved at the next step over their
+    record; anything else is notSettled and changes nothing. Pure. */
+SettledRefresh settleUnread (const CredentialOwner& owner, const std::string& spentRefreshToken,
+                             const OAuthResult& answer, const std::optional<UnsavedTokens>& unsaved,
+                             std::int64_t nowSeconds);
+
 /** Settles a provider's answer to the refresh of spentRefreshToken, which
     was read from owner's credential (their record, or the tokens kept
     unsaved for them), with what the store holds now:
@@ -91,9 +109,7 @@ struct SettledRefresh
     - a record that is gone or names another user is never written nor
       deleted: the outcome is notTheirs;
     - a store that does not answer is never taken for a record that is gone
-      or another user's: a success is used and kept unsaved for the owner (it
-      was had with their refresh token), a refusal fails for now and deletes
-      nothing. */
+      or another user's: settleUnread. */
 SettledRefresh settleRefresh (auth::TokenStore& store, const CredentialOwner& owner, const std::string& spentRefreshToken,
                               const OAuthResult& answer, const std::optional<UnsavedTokens>& unsaved,
                               std::int64_t nowSeconds);

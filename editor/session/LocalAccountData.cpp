@@ -3,6 +3,7 @@
 #include "AccountIdentity.h"
 #include "DragCache.h"
 #include "Logger.h"
+#include "SignOutRemovals.h"
 #include "SignedInUsers.h"
 
 #include <functional>
@@ -42,20 +43,21 @@ struct CredentialRemoval
 
 /** Deletes the account's stored records, whichever provider holds them.
     Each record is read and deleted under its credential's lock, on that
-    credential's thread of the module, never on the message thread (the
-    store is another process): after the steps this process asked for on it
+    credential's lane of the module, never on the message thread (the store
+    is another process): after the steps this process asked for on it
     before, so that what a refresh under way writes back of the account goes
-    too, and before the restore of an editor that opens later reads it. A
-    record whose lock could not be had in time is deleted all the same: its
-    account is gone. done gets what became of them on the message thread
-    once every provider has answered (at once when the steps run in
+    too. Each is a removal the process keeps asking for (SignOutRemovals)
+    until it is done: an editor that opens meanwhile does not restore the
+    account, and a removal that failed is tried again when the next editor
+    opens. At the module's end a removal still waiting goes on without the
+    lock. done gets what became of them on the message thread once every
+    provider has answered the first time (at once when the steps run in
     place). */
 void removeCredentialsOf (const SessionEnvironment& environment, const AccountIdentity& account,
                           std::function<void (const CredentialRemoval&)> done)
 {
-    const auto locking = environment.credentialLocking != nullptr ? environment.credentialLocking
-                                                                  : CredentialLocking::acrossProcesses();
-    const auto clock = environment.clock != nullptr ? environment.clock : SessionClock::messageLoop();
+    const auto locking = environment.locking();
+    const auto clock = environment.sessionClock();
 
     struct Gathered
     {
@@ -75,34 +77,52 @@ void removeCredentialsOf (const SessionEnvironment& environment, const AccountId
 
     for (const auto provider : everyProvider)
     {
-        locking->runFor (provider, nullptr,
-                         [store = environment.credentialStore, account, provider] (const CredentialLocking::Held&)
-                         {
-                             const auto read = store->readToken (provider);
-                             if (read.failed())
-                                 return Answer { Outcome::unreadable, {} };
-                             if (! read.found() || ! account.includes (provider, read.record))
-                                 return Answer { Outcome::nothingOfTheAccount, {} };
-                             return Answer { store->deleteToken (provider) ? Outcome::removed : Outcome::notRemoved,
-                                             read.record.userId };
-                         },
-                         Answer {}, clock,
-                         [gathered] (Answer answer)
-                         {
-                             auto& removal = gathered->removal;
-                             switch (answer.outcome)
-                             {
-                                 case Outcome::removed:             ++removal.removed; break;
-                                 case Outcome::notRemoved:          ++removal.notRemoved; break;
-                                 case Outcome::unreadable:          ++removal.unreadable; break;
-                                 case Outcome::nothingOfTheAccount: break;
-                             }
-                             if (! answer.userId.empty())
-                                 removal.userIds.insert (answer.userId);
+        // The last try's answer, for the first try's count.
+        const auto lastAnswer = std::make_shared<Answer>();
 
-                             if (++gathered->answered == std::size (everyProvider))
-                                 gathered->done (removal);
-                         });
+        const auto attempt = [locking, clock, lastAnswer, store = environment.credentialStore, account, provider] (std::function<void (bool)> tried)
+        {
+            locking->runFor (provider, nullptr, CredentialLocking::Kind::removal,
+                             [store, account, provider] (const CredentialLocking::Turn& turn)
+                             {
+                                 if (! turn.proceeds())
+                                     return Answer { Outcome::unreadable, {} };
+                                 const auto read = store->readToken (provider);
+                                 if (read.failed())
+                                     return Answer { Outcome::unreadable, {} };
+                                 if (! read.found() || ! account.includes (provider, read.record))
+                                     return Answer { Outcome::nothingOfTheAccount, {} };
+                                 return Answer { store->deleteToken (provider) ? Outcome::removed : Outcome::notRemoved,
+                                                 read.record.userId };
+                             },
+                             Answer {}, clock,
+                             [lastAnswer, tried = std::move (tried)] (Answer answer)
+                             {
+                                 *lastAnswer = answer;
+                                 tried (answer.outcome == Outcome::removed || answer.outcome == Outcome::nothingOfTheAccount);
+                             });
+        };
+
+        environment.signOutRemovals().remove (provider,
+                                              [account, provider] (const StoredToken& record) { return account.includes (provider, record); },
+                                              attempt,
+                                              [gathered, lastAnswer] (bool)
+                                              {
+                                                  const auto& answer = *lastAnswer;
+                                                  auto& removal = gathered->removal;
+                                                  switch (answer.outcome)
+                                                  {
+                                                      case Outcome::removed:             ++removal.removed; break;
+                                                      case Outcome::notRemoved:          ++removal.notRemoved; break;
+                                                      case Outcome::unreadable:          ++removal.unreadable; break;
+                                                      case Outcome::nothingOfTheAccount: break;
+                                                  }
+                                                  if (! answer.userId.empty())
+                                                      removal.userIds.insert (answer.userId);
+
+                                                  if (++gathered->answered == std::size (everyProvider))
+                                                      gathered->done (removal);
+                                              });
     }
 }
 

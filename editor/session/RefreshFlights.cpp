@@ -8,17 +8,6 @@
 #include <algorithm>
 #include <vector>
 
-namespace
-{
-RefreshLanding landed (RefreshLanding::Outcome outcome, std::string error = {})
-{
-    RefreshLanding landing;
-    landing.outcome = outcome;
-    landing.error = std::move (error);
-    return landing;
-}
-} // namespace
-
 //==============================================================================
 struct RefreshFlights::Flight
 {
@@ -92,7 +81,7 @@ void RefreshFlights::refresh (const std::shared_ptr<OAuthManager>& manager, std:
 
     if (manager == nullptr || store == nullptr || locking == nullptr)
     {
-        clock->post ([onLanded = std::move (onLanded)] { onLanded (landed (RefreshLanding::Outcome::failedForNow, "No provider")); });
+        clock->post ([onLanded = std::move (onLanded)] { onLanded (landed (RefreshLanding::Outcome::notSettled, "No provider")); });
         return;
     }
 
@@ -140,27 +129,66 @@ void RefreshFlights::land (const std::weak_ptr<State>& weakState, const std::sha
     }
 
     // Settled under the lock the read took, off the message thread; the
-    // lock goes with the step.
+    // lock goes with the step. A settling that cannot run (no thread) still
+    // keeps what the provider gave, in this process, for the owner.
     const auto provider = flight->owner.provider;
     auto clock = flight->waiting.empty() ? nullptr : flight->waiting.front().clock;
     if (clock == nullptr)
         return;
 
-    flight->locking->runFor (provider, std::exchange (flight->held, nullptr),
-                             [weakState, flight, answer] (const CredentialLocking::Held&)
+    struct Settling
+    {
+        SettledRefresh settled;
+        bool ran = false;
+    };
+    flight->locking->runFor (provider, std::exchange (flight->held, nullptr), CredentialLocking::Kind::save,
+                             [weakState, flight, answer] (const CredentialLocking::Turn&)
                              {
                                  const auto current = weakState.lock();
                                  const auto provider = flight->owner.provider;
-                                 const auto settled = settleRefresh (*flight->store, flight->owner, flight->refreshToken, answer,
-                                                                     current != nullptr ? current->unsavedFor (provider) : std::nullopt,
-                                                                     auth::currentUnixSeconds());
+                                 Settling settling;
+                                 settling.ran = true;
+                                 settling.settled = settleRefresh (*flight->store, flight->owner, flight->refreshToken, answer,
+                                                                   current != nullptr ? current->unsavedFor (provider) : std::nullopt,
+                                                                   auth::currentUnixSeconds());
                                  if (current != nullptr)
-                                     current->keep (provider, settled.unsaved);
-                                 return settled.landing;
+                                     current->keep (provider, settling.settled.unsaved);
+                                 return settling;
                              },
-                             landed (RefreshLanding::Outcome::failedForNow, "The refresh could not be settled"),
+                             Settling {},
                              std::move (clock),
-                             [flight] (const RefreshLanding& landing) { post (flight, landing); });
+                             [weakState, flight, answer] (Settling settling)
+                             {
+                                 if (! settling.ran)
+                                 {
+                                     Logger::getInstance().error ("The refresh for provider: " + flight->owner.providerName
+                                                                  + " could not be settled with the credential store");
+                                     const auto current = weakState.lock();
+                                     const auto provider = flight->owner.provider;
+                                     settling.settled = settleUnread (flight->owner, flight->refreshToken, answer,
+                                                                      current != nullptr ? current->unsavedFor (provider) : std::nullopt,
+                                                                      auth::currentUnixSeconds());
+                                     if (current != nullptr)
+                                         current->keep (provider, settling.settled.unsaved);
+                                 }
+                                 post (flight, settling.settled.landing);
+                             });
+}
+
+void RefreshFlights::endAtModuleEnd()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    // Whatever still waits for its provider is not settled: its waiters are
+    // told so and its lock goes now, on this thread, never in a static's
+    // destructor at unload.
+    for (const auto& flight : std::exchange (state->underWay, {}))
+    {
+        Logger::getInstance().warn ("The module is ending: the token refresh for provider: " + flight->owner.providerName
+                                    + " is not settled");
+        flight->held = nullptr;
+        post (flight, landed (RefreshLanding::Outcome::notSettled, "The module is ending"));
+    }
 }
 
 void RefreshFlights::post (const std::shared_ptr<Flight>& flight, const RefreshLanding& landing)

@@ -61,6 +61,11 @@ public:
                   CredentialLocking::Held held, std::shared_ptr<CredentialLocking> locking,
                   std::shared_ptr<SessionClock> clock, Landed onLanded);
 
+    /** The module's end, once the providers' answers that came have landed:
+        every flight still waiting for its provider is answered notSettled,
+        and its lock goes now. Message thread (the exit entry point). */
+    void endAtModuleEnd();
+
     /** The tokens kept unsaved for the provider's credential, whichever user
         they are for; the steps over the record check that. */
     std::optional<UnsavedTokens> unsavedFor (OAuthProvider provider) const;

@@ -55,7 +55,7 @@ void RestoreRefresh::handleTokenRefreshResult (const RefreshLanding& landing)
     {
         log.info ("Stored credential is no longer the restored user's, showing login screen");
         refreshRetryCount = 0;
-        hooks.onGaveUp (landing.outcome, landing.error);
+        hooks.onGaveUp (landing);
         return;
     }
 
@@ -87,5 +87,5 @@ void RestoreRefresh::handleTokenRefreshResult (const RefreshLanding& landing)
     }
 
     refreshRetryCount = 0;
-    hooks.onGaveUp (landing.outcome, landing.error);
+    hooks.onGaveUp (landing);
 }

@@ -29,7 +29,7 @@ public:
         std::function<void()> onAttempt;        // an attempt starts (getRefreshRetryCount() tells which)
         std::function<void()> onWaiting;        // a failed attempt waits for the next
         std::function<void (const OAuthResult& tokens)> onRefreshed;
-        std::function<void (RefreshLanding::Outcome why, const std::string& error)> onGaveUp;
+        std::function<void (const RefreshLanding& last)> onGaveUp;
     };
 
     RestoreRefresh (CredentialRenewal& renewal, std::shared_ptr<SessionClock> clock, CredentialOwner owner,

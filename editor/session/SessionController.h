@@ -3,6 +3,7 @@
 #include "AliveFlag.h"
 #include "OAuthResult.h"
 #include "RefreshFlights.h"
+#include "RestoredStart.h"
 #include "SessionBackend.h"
 #include "SessionEnvironment.h"
 #include "SessionRestore.h"
@@ -22,6 +23,7 @@ class CredentialRenewal;
 class OpeningRestore;
 class RestoreRefresh;
 class SessionGates;
+class SessionFootprint;
 class StoredCredential;
 class UserInitialisation;
 
@@ -36,13 +38,18 @@ class UserInitialisation;
     user's initialisation hold that object. Its token is renewed through the
     CredentialRenewal this controller installs on it, which keeps the rules
     of the shared credential store; a credential that is no longer the
-    user's ends the session. Logout, the account deletion and a refresh the
-    provider refuses for good end the user first: nothing queued for them
-    acts afterwards, and nothing of theirs reaches the next user. Logout
-    deletes the stored credential and clears the process session only while
-    they are the user's own; a store that will not remove the credential is
-    asked once more, and then the sign-in screen says the sign-in stays on
-    this computer.
+    user's ends the session, and so does one that cannot be renewed at any
+    attempt (its stored credential kept). Logout, the account deletion and a
+    refresh the provider refuses for good end the user first: nothing queued
+    for them acts afterwards, and nothing of theirs reaches the next user.
+    What a session writes on the machine beside its screen (the process
+    session, and at a sign-out the drag cache, the stored sign-in and
+    login_state.txt) is SessionFootprint'; a sign-in that could not be removed is
+    said on the sign-in screen, and removed later.
+
+    The restore as the editor opens is OpeningRestore's; what it hands over
+    is kept (RestoredStart) until the session starts, after the restore's
+    refresh (RestoreRefresh) when the token has expired.
 
     While it has a user (restored, or from the session start until the
     user leaves) the user is among the process's SignedInUsers: what other
@@ -101,7 +108,7 @@ public:
 
     /** Tests only: the wait before the second restore attempt (2000 ms);
         the third waits twice as long. Set before the first message runs. */
-    void setRefreshRetryDelayForTesting (int firstDelayMs) { refreshRetryDelayMs = firstDelayMs; }
+    void setRefreshRetryDelayForTesting (int firstDelayMs);
 
     //==============================================================================
     // The session
@@ -142,27 +149,22 @@ private:
     void showFirstDisplay();
     void postFirstMessage();
     void attemptTokenRefresh();
-    void onTokenRefreshed (const OAuthResult& tokens);
-    void giveUpTokenRefresh (RefreshLanding::Outcome why, const std::string& error);
+    void giveUpTokenRefresh (const RefreshLanding& last);
 
     // Session start
     void onSessionReady (backend::UserRef newUser, std::int64_t tokenExpiresAt);
-    void saveProcessSession (std::int64_t tokenExpiresAt);
     void showConnectingState();
     void onBackendInitSuccess (const backend::InitializeResponse& response);
     void onBackendInitFailure (const backend::ErrorResponse& error);
-    void showUpdateRequiredDialog (const std::string& minimumVersion);
-    void onEmailNotVerified (const backend::InitializeResponse& response);
-    void showEmailVerificationDialog (bool verificationSent, const std::string& responseUserId);
     void switchToFileManagerView (const backend::InitializeResponse& response);
-    void showBackendError (const backend::ErrorResponse& error);
 
-    // Logout
+    // The session's end
     void endUser();
+    void stopUsersWork();
+    void leaveUser();
     void endSession (bool accountDeleted);
+    void endForFailedRenewal (const RefreshLanding& last);
     void endForDeletedAccount();
-
-    // The process's signed-in users
     void joinSignedInUsers (ProviderUser signedInUser);
 
     // State and display
@@ -176,6 +178,7 @@ private:
     const std::shared_ptr<SessionBackend> backend;
     SessionView& view;
     std::unique_ptr<StoredCredential> tokenStorage;
+    std::unique_ptr<SessionFootprint> footprint;   // what the session writes on this machine
 
     // The text a removal at sign-out that failed leaves on the sign-in
     // screen, when its answer comes before the sign-out has shown it.
@@ -192,24 +195,14 @@ private:
     backend::UserRef user;
     std::string latestPluginVersion;
 
-    // When the restored user's token runs out (0: never, or not known); the
-    // process session keeps it.
-    std::int64_t restoredTokenExpiresAt = 0;
-
     // Data of the state: what the current state shows and counts.
     SessionScreen screen;
-    int returnToLoginCountdown = 0;
 
-    // The restore as the editor opens, until it has answered.
+    // The restore as the editor opens, until it has answered; then what it
+    // handed over, and the refresh that runs from the first message when
+    // the restored token has expired.
     std::unique_ptr<OpeningRestore> openingRestore;
-
-    // The restore's refresh, set up by the restore; runs from the first
-    // message. The user id and address are the stored record's: the refresh
-    // renews that user's record only, and its answer does not name the user
-    // again.
-    bool pendingRefresh = false;
-    OAuthProvider pendingRefreshProvider = OAuthProvider::google;
-    std::string pendingRefreshUserId, pendingRefreshEmail;
+    RestoredStart restoredStart;
     int refreshRetryDelayMs = 2000;
     std::unique_ptr<RestoreRefresh> restoreRefresh;
 

@@ -3,6 +3,7 @@
 #include "AppDataDirectory.h"
 #include "DragCache.h"
 #include "Logger.h"
+#include "SignOutRemovals.h"
 #include "SignedInUsers.h"
 #include "TokenStorage.h"
 
@@ -19,6 +20,21 @@ ProcessSession& SessionEnvironment::processSession() const
 SignedInUsers& SessionEnvironment::signedInUsers() const
 {
     return signedInUsersOverride != nullptr ? *signedInUsersOverride : SignedInUsers::ofThisProcess();
+}
+
+SignOutRemovals& SessionEnvironment::signOutRemovals() const
+{
+    return signOutRemovalsOverride != nullptr ? *signOutRemovalsOverride : SignOutRemovals::ofThisProcess();
+}
+
+std::shared_ptr<CredentialLocking> SessionEnvironment::locking() const
+{
+    return credentialLocking != nullptr ? credentialLocking : CredentialLocking::acrossProcesses();
+}
+
+std::shared_ptr<SessionClock> SessionEnvironment::sessionClock() const
+{
+    return clock != nullptr ? clock : SessionClock::messageLoop();
 }
 
 std::shared_ptr<SessionFileWriting> SessionEnvironment::sessionFileWriting() const

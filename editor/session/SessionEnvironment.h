@@ -12,6 +12,7 @@
 #include <memory>
 
 class DragCache;
+class SignOutRemovals;
 class SignedInUsers;
 
 /** What an editor's session keeps and removes on this machine, how it asks
@@ -49,10 +50,16 @@ struct SessionEnvironment
     /** Null: the process's (SignedInUsers::ofThisProcess). Not owned. */
     SignedInUsers* signedInUsersOverride = nullptr;
 
+    /** Null: the process's (SignOutRemovals::ofThisProcess). Not owned. */
+    SignOutRemovals* signOutRemovalsOverride = nullptr;
+
     DragCache& dragCache() const;
     ProcessSession& processSession() const;
     SignedInUsers& signedInUsers() const;
+    SignOutRemovals& signOutRemovals() const;
     std::shared_ptr<SessionFileWriting> sessionFileWriting() const;
+    std::shared_ptr<CredentialLocking> locking() const;
+    std::shared_ptr<SessionClock> sessionClock() const;
 
     /** The product's application-data folder, the logger's file, the
         credential manager, the process's drag cache, session and signed-in

@@ -1,24 +1,14 @@
 #include "SessionFileWriting.h"
 
 #include "Logger.h"
-#include "ModuleThreads.h"
-
-#include <atomic>
-#include <deque>
-#include <mutex>
+#include "StepLanes.h"
 
 namespace
 {
-void runGuarded (const SessionFileWriting::Write& write) noexcept
+StepLanes& fileLanes()
 {
-    try
-    {
-        write();
-    }
-    catch (...)
-    {
-        Logger::getInstance().error ("A write of the session's files failed unexpectedly");
-    }
+    static StepLanes lanes ("A write of the session's files");
+    return lanes;
 }
 
 class InTurn final : public SessionFileWriting
@@ -26,56 +16,23 @@ class InTurn final : public SessionFileWriting
 public:
     void post (Write write) override
     {
-        {
-            const std::scoped_lock lock (queue->mutex);
-            queue->waiting.push_back (std::move (write));
-            if (queue->taking)
-                return;
-            queue->taking = true;
-        }
+        // Shared by the run and the answer: the answer tells whether it ran.
+        auto pending = std::make_shared<Write> (std::move (write));
+        auto ran = std::make_shared<bool> (false);
 
-        // The thread takes writes until none is left; the next post starts
-        // another.
-        const auto stopped = std::make_shared<std::atomic<bool>> (false);
-        const bool started = backend::ModuleThreads::getInstance().start ([queue = queue, stopped]
+        StepLanes::Step step;
+        step.run = [pending, ran] (const StepLanes::Turn&)
         {
-            for (;;)
-            {
-                Write next;
-                {
-                    const std::scoped_lock lock (queue->mutex);
-                    if (queue->waiting.empty() || stopped->load())
-                    {
-                        queue->waiting.clear();
-                        queue->taking = false;
-                        return;
-                    }
-                    next = std::move (queue->waiting.front());
-                    queue->waiting.pop_front();
-                }
-                runGuarded (next);
-            }
-        },
-        [stopped] { stopped->store (true); });
-
-        if (! started)
+            *ran = true;
+            (*pending)();
+        };
+        step.answer = [ran]
         {
-            const std::scoped_lock lock (queue->mutex);
-            queue->waiting.clear();
-            queue->taking = false;
-            Logger::getInstance().warn ("The session's files were not written: no thread is available");
-        }
+            if (! *ran)
+                Logger::getInstance().warn ("A write of the session's files was not run (no thread, or the module is ending)");
+        };
+        fileLanes().post ("session-files", std::move (step));
     }
-
-private:
-    struct Queue
-    {
-        std::mutex mutex;
-        std::deque<Write> waiting;
-        bool taking = false;
-    };
-
-    const std::shared_ptr<Queue> queue = std::make_shared<Queue>();
 };
 } // namespace
 
@@ -83,4 +40,9 @@ std::shared_ptr<SessionFileWriting> SessionFileWriting::inTurn()
 {
     static const auto writing = std::make_shared<InTurn>();
     return writing;
+}
+
+void SessionFileWriting::endAtModuleEnd (std::chrono::steady_clock::time_point deadline)
+{
+    fileLanes().endAtModuleEnd (deadline);
 }

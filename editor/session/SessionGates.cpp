@@ -1,8 +1,11 @@
 #include "SessionGates.h"
 
+#include "LogRedaction.h"
+#include "Logger.h"
 #include "PluginVersion.h"
 #include "SessionTexts.h"
 #include "UserRequests.h"
+#include "VersionCompare.h"
 
 namespace
 {
@@ -18,6 +21,42 @@ SessionGates::SessionGates (std::shared_ptr<ui::DialogService> d, std::shared_pt
 SessionGates::~SessionGates()
 {
     aliveFlag->store (false);
+}
+
+SessionGates::Gate SessionGates::gateFor (const backend::InitializeResponse& response)
+{
+    if (! response.minPluginVersion.empty() && version::isVersionBelow (QM_PLUGIN_VERSION, response.minPluginVersion))
+    {
+        Logger::getInstance().warn (std::string ("Plugin version ") + QM_PLUGIN_VERSION + " is below minimum "
+                                    + capForLog (response.minPluginVersion) + " \xe2\x80\x94 blocking access");
+        return Gate::updateRequired;
+    }
+    return response.verified ? Gate::none : Gate::emailNotVerified;
+}
+
+void SessionGates::hold (Gate gate, const backend::InitializeResponse& response, const backend::UserRef& user,
+                         std::function<bool()> stillHeld, std::function<void()> onDone)
+{
+    switch (gate)
+    {
+        case Gate::updateRequired:
+            showUpdateRequiredDialog (response.minPluginVersion, std::move (onDone));
+            return;
+
+        case Gate::emailNotVerified:
+            // Whatever the user does in it, the session ends: they sign in
+            // again once the address is verified.
+            clock->post (ifAlive (aliveFlag, [this, user, sent = response.verificationSent, responseUserId = response.userId,
+                                              stillHeld = std::move (stillHeld), onDone = std::move (onDone)]
+            {
+                if (stillHeld())
+                    showEmailVerificationDialog (user, sent, responseUserId, onDone);
+            }));
+            return;
+
+        case Gate::none:
+            return;
+    }
 }
 
 void SessionGates::showUpdateRequiredDialog (const std::string& minimumVersion, std::function<void()> onDone)

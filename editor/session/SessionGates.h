@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AliveFlag.h"
+#include "BackendRecords.h"
 #include "DialogService.h"
 #include "SessionBackend.h"
 #include "SessionClock.h"
@@ -24,6 +25,19 @@ public:
     SessionGates (std::shared_ptr<ui::DialogService> dialogs, std::shared_ptr<SessionBackend> backend,
                   std::shared_ptr<SessionClock> clock);
     ~SessionGates();
+
+    /** Which box, if any, the backend's answer to the user's initialisation
+        stops the session start at: the update notice for a plug-in version
+        below the minimum (said in the log), else the verification for an
+        address not verified. */
+    enum class Gate { none, updateRequired, emailNotVerified };
+    static Gate gateFor (const backend::InitializeResponse& response);
+
+    /** Shows gate's box for response and user: the update notice at once,
+        the verification on a later turn, while stillHeld() says the session
+        still waits at it. onDone once it is dismissed in any way. */
+    void hold (Gate gate, const backend::InitializeResponse& response, const backend::UserRef& user,
+               std::function<bool()> stillHeld, std::function<void()> onDone);
 
     /** Dismissed in any way: the download page opens, then onDone. */
     void showUpdateRequiredDialog (const std::string& minimumVersion, std::function<void()> onDone);

@@ -1,6 +1,69 @@
 #include "SessionScreen.h"
 
 #include "SessionTexts.h"
+#include "SignInRules.h"
+
+namespace
+{
+constexpr int connectingSeconds = 20;
+constexpr int returnToLoginSeconds = 5;
+} // namespace
+
+void SessionScreen::startFailureCountdown (const std::string& errorMessage)
+{
+    errorText.clear();
+    returnToLoginMessage = signin::returnToLoginMessageFor (errorMessage);
+    returnToLoginCountdown = returnToLoginSeconds;
+    returnToLoginShown = returnToLoginSeconds;
+}
+
+void SessionScreen::clearFailureCountdown()
+{
+    returnToLoginCountdown = 0;
+    returnToLoginMessage.clear();
+}
+
+void SessionScreen::startConnecting (bool withTips)
+{
+    connectingCountdown = connectingSeconds;
+    showsTips = withTips;
+    tipIndex = 0;
+    errorText.clear();
+}
+
+SessionScreen::Tick SessionScreen::tick (SessionState current)
+{
+    switch (current)
+    {
+        case SessionState::connecting:
+            if (connectingCountdown > 0)
+            {
+                --connectingCountdown;
+                if (showsTips && connectingCountdown % 4 == 0)
+                    tipIndex = (tipIndex + 1) % sessiontexts::upsellTips().size();
+            }
+            return Tick::refresh;
+
+        case SessionState::failureCountdown:
+            if (returnToLoginCountdown > 0)
+            {
+                returnToLoginShown = returnToLoginCountdown--;
+                return Tick::refresh;
+            }
+            return Tick::backToButtons;
+
+        case SessionState::signingIn:
+            return Tick::backToButtons;
+
+        case SessionState::opening:
+        case SessionState::signedOut:
+        case SessionState::restoring:
+        case SessionState::gated:
+        case SessionState::signedIn:
+            break;
+    }
+    return Tick::nothing;
+}
 
 SignInDisplay SessionScreen::displayFor (SessionState current) const
 {
@@ -49,6 +112,14 @@ SignInDisplay SessionScreen::displayFor (SessionState current) const
             break;
 
         case SessionState::opening:
+            if (openingSlowly)
+            {
+                shown.tone = Tone::progress;
+                shown.placement = Placement::fixedLine;
+                shown.status = "Restoring session...";
+            }
+            break;
+
         case SessionState::gated:
         case SessionState::signedIn:
             break;

@@ -5,7 +5,9 @@
 /** Where an editor's sign-in and session are: one value at a time.
 
     opening           the editor opened and its restore reads the stored
-                      credentials: nothing shows but the theme toggle
+                      credentials: nothing shows but the theme toggle, and
+                      "Restoring session..." once that takes longer than a
+                      moment
     signedOut         the sign-in buttons, idle (perhaps with an error line)
     signingIn         a provider's sign-in was started from its button
     failureCountdown  a sign-in failed: its text counts down to the buttons

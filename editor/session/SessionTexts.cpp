@@ -15,9 +15,11 @@ juce::String backendErrorText (const backend::ErrorResponse& error)
     return "Connection failed: " + message;
 }
 
-juce::String restoreFailedText (const std::string& errorMessage)
+juce::String restoreFailedText (const RefreshLanding& last)
 {
-    return "Session restore failed: " + juce::String::fromUTF8 (errorMessage.c_str());
+    if (last.busyElsewhere)
+        return "Your sign-in is busy in another window or host; it is tried again when you next open the plug-in.";
+    return "Session restore failed: " + juce::String::fromUTF8 (last.error.c_str());
 }
 
 juce::String signInNotRemovedText()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BackendRecords.h"
+#include "CredentialSteps.h"
 #include "PluginVersion.h"
 
 #include <juce_core/juce_core.h>
@@ -17,9 +18,11 @@ namespace sessiontexts
     other status (0 included) "Connection failed: ". */
 juce::String backendErrorText (const backend::ErrorResponse& error);
 
-/** The status line after a restore whose token refresh failed for a reason
-    that may pass: "Session restore failed: " and the refresh's error. */
-juce::String restoreFailedText (const std::string& errorMessage);
+/** The status line after a session whose token could not be refreshed for
+    a reason that may pass: "Session restore failed: " and the refresh's
+    error, but in the user's words for a sign-in another window or host kept
+    busy past every bound. */
+juce::String restoreFailedText (const RefreshLanding& last);
 
 /** The status line after a logout whose stored sign-in the credential store
     would not remove. */

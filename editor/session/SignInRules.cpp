@@ -26,6 +26,20 @@ bool isCancelled (const std::string& errorMessage)
     return containsAny (lowerAscii (errorMessage), { "canceled", "cancelled", "access_denied" });
 }
 
+const char* displayNameOf (OAuthProvider provider)
+{
+    switch (provider)
+    {
+        case OAuthProvider::microsoft: return "Microsoft";
+        case OAuthProvider::github:    return "GitHub";
+        case OAuthProvider::discord:   return "Discord";
+        case OAuthProvider::google:
+        case OAuthProvider::apple:
+        case OAuthProvider::facebook:  break;
+    }
+    return "Google";
+}
+
 const char* returnToLoginMessageFor (const std::string& errorMessage)
 {
     return isCancelled (errorMessage) ? "Authentication canceled. Returning to login in "

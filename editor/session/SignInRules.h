@@ -1,5 +1,6 @@
 #pragma once
 
+#include "OAuthProvider.h"
 #include "OAuthResult.h"
 
 #include <string>
@@ -12,6 +13,9 @@ namespace signin
 /** True when the text, lower-cased, contains "canceled", "cancelled" or
     "access_denied". */
 bool isCancelled (const std::string& errorMessage);
+
+/** "Google", "Microsoft", "GitHub" or "Discord" (Google for any other). */
+const char* displayNameOf (OAuthProvider provider);
 
 /** The text shown before the countdown number after a failed sign-in. */
 const char* returnToLoginMessageFor (const std::string& errorMessage);

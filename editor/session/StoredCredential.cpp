@@ -1,6 +1,8 @@
 #include "StoredCredential.h"
 
 #include "Logger.h"
+#include "SignInRules.h"
+#include "SignOutRemovals.h"
 #include "TokenStorage.h"
 
 #include <juce_core/juce_core.h>
@@ -27,27 +29,42 @@ std::shared_ptr<OAuthManager> StoredCredential::providerFor (OAuthProvider provi
 
 void StoredCredential::saveTokenToStore (const OAuthResult& result, OAuthProvider provider, std::shared_ptr<SessionClock> clock)
 {
-    locking->run (provider, nullptr,
-                  [store = store, result, provider] (const CredentialLocking::Held&)
+    // Never written without the lock: another process's save or removal of
+    // a record in parts could otherwise leave one that reads as none. The
+    // save waits for it on its thread; the session goes on from memory.
+    locking->run (provider, nullptr, CredentialLocking::Kind::save,
+                  [store = store, result, provider] (const CredentialLocking::Turn& turn)
                   {
-                      // Saved even when the lock could not be had: the user
-                      // signed in just now, and the record is theirs.
-                      const auto saved = store->saveToken (result, provider);
+                      const auto saved = turn.proceeds() && store->saveToken (result, provider);
                       Logger::getInstance().info ("Saved token to Keychain for " + TokenStorage::providerToString (provider) + ": "
                                                   + (saved ? "success" : "failed"));
                   },
                   std::move (clock), [] {});
 }
 
-void StoredCredential::forgetOwnLocked (const CredentialOwner& owner, std::shared_ptr<SessionClock> clock,
+backend::UserRef StoredCredential::takeSignIn (const OAuthResult& result, OAuthProvider provider, SignOutRemovals& removals,
+                                               std::shared_ptr<SessionClock> clock, std::int64_t& tokenExpiresAt)
+{
+    auto& log = Logger::getInstance();
+    log.info (std::string (signin::displayNameOf (provider)) + " OAuth authentication successful!");
+    log.info ("User: " + result.email + " (ID: " + result.userId + ")");
+    log.info ("Access token received, expires in " + std::to_string (result.expiresIn) + " seconds");
+
+    removals.supersededBy (provider);
+    tokenExpiresAt = auth::storedTokenOf (result, provider, clock->nowMs() / 1000).expiresAt;
+    saveTokenToStore (result, provider, std::move (clock));
+    return std::make_shared<backend::SignedInUser> (TokenStorage::providerToString (provider), result.userId, result.email,
+                                                    result.accessToken);
+}
+
+void StoredCredential::forgetOwnLocked (std::shared_ptr<auth::TokenStore> store, const std::shared_ptr<CredentialLocking>& locking,
+                                        const CredentialOwner& owner, std::shared_ptr<SessionClock> clock,
                                         std::function<void (Forgetting)> done)
 {
-    locking->runFor (owner.provider, nullptr,
-                     [store = store, owner] (const CredentialLocking::Held& held)
+    locking->runFor (owner.provider, nullptr, CredentialLocking::Kind::removal,
+                     [store = std::move (store), owner] (const CredentialLocking::Turn& turn)
                      {
-                         if (held == nullptr)
-                             return Forgetting::failed;
-                         return forgetOwn (*store, owner);
+                         return turn.proceeds() ? forgetOwn (*store, owner) : Forgetting::failed;
                      },
                      Forgetting::failed, std::move (clock), std::move (done));
 }

@@ -3,12 +3,16 @@
 #include "CredentialLocking.h"
 #include "CredentialOwner.h"
 #include "SharedOAuthManagers.h"
+#include "SignedInUser.h"
 #include "TokenStore.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+
+class SignOutRemovals;
 
 /** A session's view of the credential store and of the providers that renew
     what it holds: the tokens of a sign-in saved, a record read, a user's own
@@ -35,8 +39,17 @@ public:
     /** Saves a successful sign-in's tokens, with its log line: the user
         signed in just now, so the record becomes theirs whoever it named.
         Returns at once: the save (of a long record, several writes) runs
-        under the credential's lock. */
+        under the credential's lock, waiting for it as long as it takes or
+        until the module ends, never writing without it. */
     void saveTokenToStore (const OAuthResult& result, OAuthProvider provider, std::shared_ptr<SessionClock> clock);
+
+    /** A successful sign-in taken, with its log lines: a removal of the
+        provider's record still waiting from an earlier sign-out is given up
+        (it would delete this sign-in), the tokens are saved
+        (saveTokenToStore), and the user signed in is made; tokenExpiresAt
+        gets when the token runs out, as its record says. */
+    backend::UserRef takeSignIn (const OAuthResult& result, OAuthProvider provider, SignOutRemovals& removals,
+                                 std::shared_ptr<SessionClock> clock, std::int64_t& tokenExpiresAt);
 
     enum class Forgetting
     {
@@ -53,11 +66,14 @@ public:
         Any thread. */
     static Forgetting forgetOwn (auth::TokenStore& store, const CredentialOwner& owner);
 
-    /** forgetOwn under the credential's lock, off the message thread; done
-        runs on the message thread through clock (its caller makes it check
-        that its target lives). */
-    void forgetOwnLocked (const CredentialOwner& owner, std::shared_ptr<SessionClock> clock,
-                          std::function<void (Forgetting)> done);
+    /** forgetOwn under the credential's lock, off the message thread, after
+        the steps this process asked for on it before; at the module's end
+        without the lock rather than not at all. done runs on the message
+        thread through clock (its caller makes it check that its target
+        lives), with failed also when the removal could not run. */
+    static void forgetOwnLocked (std::shared_ptr<auth::TokenStore> store, const std::shared_ptr<CredentialLocking>& locking,
+                                 const CredentialOwner& owner, std::shared_ptr<SessionClock> clock,
+                                 std::function<void (Forgetting)> done);
 
 private:
     const std::shared_ptr<auth::TokenStore> store;

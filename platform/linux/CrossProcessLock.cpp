@@ -1,5 +1,7 @@
 #include "CrossProcessLock.h"
 
+#include <juce_core/juce_core.h>
+
 #include <cerrno>
 #include <cstdlib>
 #include <thread>
@@ -13,24 +15,38 @@ namespace platform
 {
 namespace
 {
-/** A folder only this user can write: the session's runtime folder, else one
-    of the user's own under /tmp, refused when it is anything else (a link,
-    another user's, open to others). */
+/** A folder of this user's alone: theirs, and neither readable nor writable
+    by anyone else. A link is refused. */
+bool isOwnPrivateFolder (const std::string& path)
+{
+    struct stat info {};
+    return ::lstat (path.c_str(), &info) == 0 && S_ISDIR (info.st_mode) && info.st_uid == ::getuid()
+           && (info.st_mode & (S_IRWXG | S_IRWXO)) == 0;
+}
+
+/** The folder of the lock files: in the session's runtime folder when it is
+    the user's own, else beside the product's folder in the user's
+    application-data directory. Never a shared folder such as /tmp, where
+    another local user could make the folder first and so refuse every lock
+    of this one. Not inside the product's own folder either: an account
+    deletion removes that folder whole, lock files in use included, and a
+    lock file removed while held lets the next process take a new one.
+    Empty when no folder of the user's own can be had. */
 std::string lockFolder()
 {
-    const auto isOwnPrivateFolder = [] (const std::string& path)
-    {
-        struct stat info {};
-        return ::lstat (path.c_str(), &info) == 0 && S_ISDIR (info.st_mode) && info.st_uid == ::getuid()
-               && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
-    };
-
     std::string base;
-    if (const auto* runtime = std::getenv ("XDG_RUNTIME_DIR"); runtime != nullptr && *runtime == '/'
-                                                                && isOwnPrivateFolder (runtime))
+    if (const auto* runtime = std::getenv ("XDG_RUNTIME_DIR");
+        runtime != nullptr && *runtime == '/' && isOwnPrivateFolder (runtime))
+    {
         base = std::string (runtime) + "/quillmere-locks";
+    }
     else
-        base = "/tmp/quillmere-locks-" + std::to_string (::getuid());
+    {
+        const auto appData = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory);
+        if (! appData.isDirectory() && ! appData.createDirectory())
+            return {};
+        base = appData.getChildFile ("quillmere-locks").getFullPathName().toStdString();
+    }
 
     if (::mkdir (base.c_str(), 0700) != 0 && errno != EEXIST)
         return {};
@@ -51,20 +67,20 @@ struct CrossProcessLock::Held
 CrossProcessLock::CrossProcessLock (std::unique_ptr<Held> h) noexcept : held (std::move (h)) {}
 CrossProcessLock::~CrossProcessLock() = default;
 
-std::unique_ptr<CrossProcessLock> CrossProcessLock::acquire (const std::string& name,
-                                                             std::chrono::milliseconds timeout) noexcept
+CrossProcessLock::Attempt CrossProcessLock::tryAcquire (const std::string& name, std::chrono::milliseconds timeout) noexcept
 {
+    Attempt attempt;
     try
     {
         const auto folder = lockFolder();
         if (folder.empty())
-            return nullptr;
+            return attempt;
 
         auto held = std::make_unique<Held>();
         const auto path = folder + "/" + crossProcessLockName (name) + ".lock";
         held->descriptor = ::open (path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (held->descriptor < 0)
-            return nullptr;
+            return attempt;
 
         // Each acquisition opens the file anew: flock belongs to the open file,
         // so two threads of one process exclude each other as two processes do.
@@ -73,18 +89,27 @@ std::unique_ptr<CrossProcessLock> CrossProcessLock::acquire (const std::string& 
         for (;;)
         {
             if (::flock (held->descriptor, LOCK_EX | LOCK_NB) == 0)
-                return std::unique_ptr<CrossProcessLock> (new CrossProcessLock (std::move (held)));
+            {
+                attempt.lock.reset (new CrossProcessLock (std::move (held)));
+                attempt.failure = Failure::none;
+                return attempt;
+            }
             if (errno != EWOULDBLOCK && errno != EINTR)
-                return nullptr;
+                return attempt;
             if (std::chrono::steady_clock::now() >= deadline)
-                return nullptr;
+            {
+                attempt.failure = Failure::heldByAnother;
+                return attempt;
+            }
             std::this_thread::sleep_for (pause);
             pause = std::min (pause * 2, std::chrono::milliseconds (20));
         }
     }
     catch (...)
     {
-        return nullptr;
+        attempt.lock.reset();
+        attempt.failure = Failure::cannotMake;
+        return attempt;
     }
 }
 } // namespace platform

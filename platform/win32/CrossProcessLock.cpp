@@ -18,6 +18,13 @@ using win32::widen;
 // go, while our holders release on whichever thread is done with the lock.
 // So each lock has a thread of its own that takes the mutex, waits for the
 // release and then lets go of it.
+//
+// The release joins that thread: it must, or the thread could still be in
+// this module's code when the module is unmapped. So no lock may be released
+// inside the module's detach, where the join would wait for a thread that
+// waits for the loader lock: the exit entry point lets go of every lock the
+// module's steps keep between them, and the steps that still run are drained
+// there, before the static objects go.
 struct CrossProcessLock::Held
 {
     HANDLE release = nullptr;   // set when the holder is done
@@ -38,27 +45,27 @@ struct CrossProcessLock::Held
 CrossProcessLock::CrossProcessLock (std::unique_ptr<Held> h) noexcept : held (std::move (h)) {}
 CrossProcessLock::~CrossProcessLock() = default;
 
-std::unique_ptr<CrossProcessLock> CrossProcessLock::acquire (const std::string& name,
-                                                             std::chrono::milliseconds timeout) noexcept
+CrossProcessLock::Attempt CrossProcessLock::tryAcquire (const std::string& name, std::chrono::milliseconds timeout) noexcept
 {
+    Attempt attempt;
     try
     {
         auto held = std::make_unique<Held>();
         held->release = CreateEventW (nullptr, TRUE, FALSE, nullptr);
         if (held->release == nullptr)
-            return nullptr;
+            return attempt;
 
         const auto mutexName = widen ("Local\\com.quillmere.lock." + crossProcessLockName (name));
         const auto waitMs = static_cast<DWORD> (std::min<long long> (timeout.count() < 0 ? 0 : timeout.count(), 0x7fffffffLL));
 
-        std::promise<bool> taken;
+        std::promise<Failure> taken;
         auto answer = taken.get_future();
         held->owner = std::thread ([mutexName, waitMs, release = held->release, taken = std::move (taken)]() mutable
         {
             const auto mutex = CreateMutexW (nullptr, FALSE, mutexName.c_str());
             if (mutex == nullptr)
             {
-                taken.set_value (false);
+                taken.set_value (Failure::cannotMake);
                 return;
             }
 
@@ -66,7 +73,7 @@ std::unique_ptr<CrossProcessLock> CrossProcessLock::acquire (const std::string& 
             // is ours all the same.
             const auto waited = WaitForSingleObject (mutex, waitMs);
             const bool own = (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED);
-            taken.set_value (own);
+            taken.set_value (own ? Failure::none : waited == WAIT_TIMEOUT ? Failure::heldByAnother : Failure::cannotMake);
             if (own)
             {
                 WaitForSingleObject (release, INFINITE);
@@ -75,18 +82,25 @@ std::unique_ptr<CrossProcessLock> CrossProcessLock::acquire (const std::string& 
             CloseHandle (mutex);
         });
 
-        if (! answer.get())
+        const auto failure = answer.get();
+        if (failure != Failure::none)
         {
             held->owner.join();
             CloseHandle (held->release);
             held->release = nullptr;
-            return nullptr;
+            attempt.failure = failure;
+            return attempt;
         }
-        return std::unique_ptr<CrossProcessLock> (new CrossProcessLock (std::move (held)));
+        attempt.lock.reset (new CrossProcessLock (std::move (held)));
+        attempt.failure = Failure::none;
+        return attempt;
     }
     catch (...)
     {
-        return nullptr;
+        // No thread for the mutex, or no memory: the lock cannot be made.
+        attempt.lock.reset();
+        attempt.failure = Failure::cannotMake;
+        return attempt;
     }
 }
 } // namespace platform

@@ -58,3 +58,72 @@ TEST (CredentialLockWait, ARestoreLeavesADeadRecordThatAnotherHolderIsWorkingOnA
     EXPECT_FALSE (SessionController::restoreSession (h.environment).restored);
     EXPECT_FALSE (h.credentialKept());
 }
+
+namespace
+{
+/** A write of the stored credential while another holder keeps its lock far
+    longer than a step waits for it. */
+struct LockedWriteCase
+{
+    const char* name;
+    bool signIn;        // a sign-in's save; else a logout's removal
+};
+
+void PrintTo (const LockedWriteCase& c, std::ostream* os) { *os << c.name; }
+
+class AWriteWhileAnotherHolderKeepsTheLock : public testing::TestWithParam<LockedWriteCase>
+{
+protected:
+    void SetUp() override { CredentialLocking::setLockWaitForTesting (50); }
+    void TearDown() override { CredentialLocking::setLockWaitForTesting (0); }
+};
+
+TEST_P (AWriteWhileAnotherHolderKeepsTheLock, WaitsForItWhileTheSessionGoesOnFromMemory)
+{
+    const auto& c = GetParam();
+    LaneHarness h;
+    if (c.signIn)
+        signingIn (h);
+    else
+        signedIn (h);
+
+    auto elsewhere = platform::CrossProcessLock::acquire (CredentialLocking::lockName (OAuthProvider::google), 1s);
+    ASSERT_NE (elsewhere, nullptr);
+    const auto writesBefore = h.store->saves + h.store->deletes;
+
+    if (c.signIn)
+    {
+        h.google->answer (signedInAs ("new-token"));
+        h.clock->runPosted();
+        EXPECT_EQ (h.session->getState(), SessionState::connecting) << "the sign-in waited for its save";
+    }
+    else
+    {
+        h.session->performLogout();
+        EXPECT_EQ (h.session->getState(), SessionState::signedOut);
+    }
+
+    // Six times the wait of a read: the write is still not made.
+    const auto waitedUntil = std::chrono::steady_clock::now() + 300ms;
+    while (std::chrono::steady_clock::now() < waitedUntil)
+    {
+        h.clock->runPosted();
+        std::this_thread::sleep_for (5ms);
+    }
+    EXPECT_EQ (h.store->saves + h.store->deletes, writesBefore) << "written without the lock";
+
+    elsewhere.reset();
+    ASSERT_TRUE (h.clock->runPostedUntil ([&] { return h.credentialKept() == c.signIn
+                                                     && h.store->saves + h.store->deletes != writesBefore; }))
+        << "the write never came once the lock was free";
+    if (c.signIn)
+    {
+        EXPECT_EQ (h.store->records[OAuthProvider::google].accessToken, "new-token");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, AWriteWhileAnotherHolderKeepsTheLock, testing::Values (
+    LockedWriteCase { "ASignInsSave",      true },
+    LockedWriteCase { "ALogoutsRemoval",   false }),
+    [] (const auto& info) { return std::string (info.param.name); });
+} // namespace

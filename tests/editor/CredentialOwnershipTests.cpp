@@ -96,7 +96,7 @@ const Settling settlings[] {
     // A store that does not answer is never a record gone or another user's.
     { "ASuccessWhoseStoreCannotBeReadIsUsedAndKeptUnsaved", own, refreshedAs ("renewed"), Outcome::renewed, "renewed",
       own, unreadable, true },
-    { "ARefusalWhoseStoreCannotBeReadFailsForNowAndDeletesNothing", own, refused, Outcome::failedForNow, "", own,
+    { "ARefusalWhoseStoreCannotBeReadIsNotSettledAndDeletesNothing", own, refused, Outcome::notSettled, "", own,
       unreadable },
     { "ASuccessWhoseSaveFailsIsUsedAndKeptUnsaved", own, refreshedAs ("renewed"), Outcome::renewed, "renewed", own,
       refusingSaves, true },

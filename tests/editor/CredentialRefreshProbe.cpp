@@ -48,7 +48,7 @@ int main (int argc, char* argv[])
         hooks.onAttempt = [] {};
         hooks.onWaiting = [] {};
         hooks.onRefreshed = [&outcome] (const OAuthResult& tokens) { outcome = "renewed " + tokens.accessToken; };
-        hooks.onGaveUp = [&outcome] (RefreshLanding::Outcome, const std::string& error) { outcome = "gave up: " + error; };
+        hooks.onGaveUp = [&outcome] (const RefreshLanding& last) { outcome = "gave up: " + last.error; };
 
         RestoreRefresh refresh (renewal, clock, CredentialOwner::of (restored.pendingRefreshProvider, restored.userId), 100, hooks);
         refresh.attemptTokenRefresh();

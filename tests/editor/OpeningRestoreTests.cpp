@@ -1,13 +1,18 @@
 // An editor that opens reads the credential store (another process's, the
-// Credential Manager or the Secret Service) on a thread of the module: the
-// host's message thread goes on while the store is slow to answer, the
-// session stays opening until it has, and the read comes after the steps
-// this process asked for before on that credential.
+// Credential Manager or the Secret Service) off the message thread: the four
+// records at once, never behind a step that waits for a lock, within a bound,
+// never restoring a user this process is signing out, a record torn by
+// another process's save read again under the lock, and an answer taken only
+// while the process session is as it was.
 
+#include "CrossProcessLock.h"
+#include "LocalAccountData.h"
 #include "LogReader.h"
 #include "OpeningRestore.h"
 #include "SessionHarness.h"
+#include "SessionTexts.h"
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -20,7 +25,8 @@ using namespace std::chrono_literals;
     the credential's thread of the module, through a gate. */
 struct OpeningHarness : Harness
 {
-    OpeningHarness()
+    explicit OpeningHarness (std::set<OAuthProvider> gatedOnly = {})
+        : gated (std::make_shared<GatedStore> (store, std::move (gatedOnly)))
     {
         environment.credentialLocking = CredentialLocking::acrossProcesses();
         environment.credentialStore = gated;
@@ -35,7 +41,9 @@ struct OpeningHarness : Harness
         clock->runPosted();
     }
 
-    std::shared_ptr<GatedStore> gated = std::make_shared<GatedStore> (store);
+    bool opened() const { return session->getState() != SessionState::opening; }
+
+    std::shared_ptr<GatedStore> gated;
 };
 } // namespace
 
@@ -89,7 +97,7 @@ TEST (OpeningRestore, AnAnswerAfterTheSessionWentDoesNothing)
     h.session.reset();
 
     h.gated->open();
-    ASSERT_TRUE (h.clock->runPostedUntil ([&h] { return h.gated->threadsOfReads().size() == 1; }));
+    ASSERT_TRUE (h.clock->runPostedUntil ([&h] { return h.gated->threadsOfReads().size() == 4; }));
     std::this_thread::sleep_for (100ms);
     h.clock->runPosted();
 
@@ -98,31 +106,200 @@ TEST (OpeningRestore, AnAnswerAfterTheSessionWentDoesNothing)
     EXPECT_FALSE (h.signedInUsers.anyone());
 }
 
-TEST (OpeningRestore, ReadsACredentialAfterTheStepsThisProcessAskedForOnItBefore)
+TEST (OpeningRestore, ReadsTheFourRecordsAtOnce)
 {
-    // A logout in another editor of the process: its removal is under way
-    // on the credential's thread when the next editor opens.
     OpeningHarness h;
-    h.storeGoogle (false);
-    std::promise<void> removalMayRun;
-    auto removalGate = removalMayRun.get_future().share();
-    const auto store = h.store;
-    h.environment.credentialLocking->run (OAuthProvider::google, nullptr,
-                                          [removalGate, store] (const CredentialLocking::Held&)
-                                          {
-                                              removalGate.wait();
-                                              store->deleteToken (OAuthProvider::google);
-                                          },
-                                          h.clock, [] {});
-    h.gated->open();
     h.open();
 
-    std::this_thread::sleep_for (200ms);
-    h.clock->runPosted();
-    EXPECT_EQ (h.session->getState(), SessionState::opening) << "the store was read before the removal ran";
-
-    removalMayRun.set_value();
-    ASSERT_TRUE (h.clock->runPostedUntil ([&h] { return h.session->getState() != SessionState::opening; }));
-    EXPECT_EQ (h.session->getState(), SessionState::signedOut);
-    EXPECT_TRUE (h.backend->waiting.empty()) << "the removed credential was restored";
+    // Each read waits at the gate (up to 2 s): read one after another, only
+    // the first would have begun by now.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds (1500);
+    while (h.gated->threadsOfReads().size() < 4 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    EXPECT_EQ (h.gated->threadsOfReads().size(), 4u) << "the records were read one after another";
+    h.gated->open();
+    ASSERT_TRUE (h.clock->runPostedUntil ([&h] { return h.opened(); }));
 }
+
+TEST (OpeningRestore, NeverWaitsBehindAStepThatWaitsForTheCredentialsLock)
+{
+    // Another host process holds the lock; a step of this process (another
+    // editor's sign-in save) waits for it in the credential's lane.
+    OpeningHarness h;
+    h.storeGoogle (false);
+    h.gated->open();
+    auto elsewhere = platform::CrossProcessLock::acquire (CredentialLocking::lockName (OAuthProvider::google), std::chrono::seconds (1));
+    ASSERT_NE (elsewhere, nullptr);
+    h.environment.credentialLocking->run (OAuthProvider::google, nullptr, CredentialLocking::Kind::save,
+                                          [] (const CredentialLocking::Turn&) {}, h.clock, [] {});
+
+    h.open();
+    ASSERT_TRUE (h.clock->runPostedUntil ([&h] { return h.opened(); })) << "the opening waited for the lock";
+    EXPECT_EQ (h.session->getState(), SessionState::connecting);
+    elsewhere.reset();
+}
+
+TEST (OpeningRestore, ASlowStoreShowsRestoringSessionAndOneThatDoesNotAnswerInTimeLeavesTheSignInScreen)
+{
+    OpeningHarness h;
+    h.storeGoogle (false);
+    h.open();
+    EXPECT_TRUE (h.view.shown.status.isEmpty()) << "a line before the store had a moment to answer";
+
+    h.clock->advance (250);
+    EXPECT_EQ (h.session->getState(), SessionState::opening);
+    EXPECT_EQ (h.view.shown.status, juce::String ("Restoring session..."));
+
+    h.clock->advance (OpeningRestore::boundMs());
+    EXPECT_EQ (h.session->getState(), SessionState::signedOut) << "the opening waited past its bound";
+    EXPECT_TRUE (h.view.shown.providerColumn);
+
+    // The store answers after all: too late.
+    h.gated->open();
+    ASSERT_TRUE (h.clock->runPostedUntil ([&h] { return h.gated->threadsOfReads().size() == 4; }));
+    std::this_thread::sleep_for (std::chrono::milliseconds (100));
+    h.clock->runPosted();
+    EXPECT_EQ (h.session->getState(), SessionState::signedOut) << "a late answer was taken";
+    EXPECT_TRUE (h.backend->waiting.empty());
+}
+
+TEST (OpeningRestore, AnOpeningDuringALogoutsRemovalDoesNotRestoreTheUserWhoSignedOut)
+{
+    // Another editor of the process signs out while another host process
+    // holds the lock: the removal waits for it.
+    OpeningHarness h;
+    h.gated->open();
+    h.storeGoogle (false);
+    Harness other;
+    other.environment = h.environment;
+    other.environment.credentialStore = h.store;
+    other.clock = h.clock;
+    signedIn (other);
+    auto elsewhere = platform::CrossProcessLock::acquire (CredentialLocking::lockName (OAuthProvider::google), std::chrono::seconds (1));
+    ASSERT_NE (elsewhere, nullptr);
+    other.session->performLogout();
+
+    h.open();
+    ASSERT_TRUE (h.clock->runPostedUntil ([&h] { return h.opened(); }));
+    EXPECT_EQ (h.session->getState(), SessionState::signedOut) << "the user who signed out was restored";
+    EXPECT_TRUE (h.backend->waiting.empty());
+    EXPECT_TRUE (h.credentialKept()) << "the removal did not wait for the lock";
+
+    elsewhere.reset();
+    EXPECT_TRUE (h.clock->runPostedUntil ([&h] { return ! h.credentialKept(); }));
+}
+
+TEST (OpeningRestore, AnAnswerAfterAnotherEditorSignedInTakesThatSessionNotTheStoredOne)
+{
+    OpeningHarness h;
+    h.storeGoogle (false);
+    h.open();
+
+    // Meanwhile another editor of the process started a session.
+    h.processSession = { "google", "process-token", "user-9", "nine@example.com", true, 0 };
+
+    h.gated->open();
+    ASSERT_TRUE (h.clock->runPostedUntil ([&h] { return h.backend->waiting.size() == 1; }));
+    EXPECT_EQ (h.backend->waiting.front().token, "process-token") << "the stored record overwrote the session of the process";
+    EXPECT_EQ (h.processSession.userId, "user-9");
+}
+
+//==============================================================================
+namespace
+{
+struct DeletionCase
+{
+    const char* name;
+    const char* deletedAddress;     // the account deleted in another window
+    bool restored;                  // the opening editor restores its user
+    bool everythingRemoved;         // the deletion removed the shared files
+};
+
+void PrintTo (const DeletionCase& c, std::ostream* os) { *os << c.name; }
+
+class AnAccountDeletionWhileAnEditorOpens : public testing::TestWithParam<DeletionCase> {};
+} // namespace
+
+TEST_P (AnAccountDeletionWhileAnEditorOpens, CountsTheOpeningEditorAsTheUserItHasRead)
+{
+    const auto& c = GetParam();
+
+    // Discord's record is read; Google's read still waits.
+    OpeningHarness h ({ OAuthProvider::google });
+    auto discordUser = signedInAs ("discord-token");
+    h.store->saveToken (discordUser, OAuthProvider::discord);
+    h.open();
+    ASSERT_TRUE (h.clock->runPostedUntil ([&h] { return h.signedInUsers.anyone(); }))
+        << "the opening editor did not count as the user it read";
+
+    const backend::SignedInUser deleted ("discord", "someone", c.deletedAddress, "token");
+    EXPECT_EQ (removeLocalAccountData (h.environment, deleted, true), c.everythingRemoved);
+
+    h.gated->open();
+    ASSERT_TRUE (h.clock->runPostedUntil ([&h] { return h.opened(); }));
+    EXPECT_EQ (h.session->getState() == SessionState::connecting, c.restored);
+    EXPECT_EQ (h.backend->waiting.size(), c.restored ? 1u : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, AnAccountDeletionWhileAnEditorOpens, testing::Values (
+    DeletionCase { "OfItsUser", "seven@example.com", false, true },
+    DeletionCase { "OfAnotherUser", "other@example.com", true, false }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+//==============================================================================
+namespace
+{
+/** A store whose first reads of Google find its header without its parts,
+    as while another process saves the record in parts. */
+class TornStore final : public auth::TokenStore
+{
+public:
+    TornStore (std::shared_ptr<MemoryTokenStore> storeBehind, int tornReads) : behind (std::move (storeBehind)), torn (tornReads) {}
+
+    bool saveToken (const OAuthResult& result, OAuthProvider provider) override { return behind->saveToken (result, provider); }
+    bool deleteToken (OAuthProvider provider) override { return behind->deleteToken (provider); }
+
+    auth::TokenRead readToken (OAuthProvider provider) override
+    {
+        if (provider == OAuthProvider::google && torn.fetch_sub (1) > 0)
+        {
+            auth::TokenRead read;
+            read.torn = true;
+            return read;
+        }
+        return behind->readToken (provider);
+    }
+
+private:
+    std::shared_ptr<MemoryTokenStore> behind;
+    std::atomic<int> torn;
+};
+
+struct TornCase
+{
+    const char* name;
+    int tornReads;
+    SessionState endsIn;
+};
+
+void PrintTo (const TornCase& c, std::ostream* os) { *os << c.name; }
+
+class ATornRecord : public testing::TestWithParam<TornCase> {};
+} // namespace
+
+TEST_P (ATornRecord, IsReadAgainUnderTheLockBeforeTheOpeningDecides)
+{
+    const auto& c = GetParam();
+    OpeningHarness h;
+    h.storeGoogle (false);
+    h.environment.credentialStore = std::make_shared<TornStore> (h.store, c.tornReads);
+
+    h.open();
+    ASSERT_TRUE (h.clock->runPostedUntil ([&h] { return h.opened(); }));
+    EXPECT_EQ (h.session->getState(), c.endsIn);
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, ATornRecord, testing::Values (
+    TornCase { "OnceIsRestored", 1, SessionState::connecting },
+    TornCase { "AgainCountsAsNone", 2, SessionState::signedOut }),
+    [] (const auto& info) { return std::string (info.param.name); });

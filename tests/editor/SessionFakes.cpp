@@ -1,5 +1,6 @@
 #include "SessionFakes.h"
 
+#include "ModuleThreads.h"
 #include "UnixClock.h"
 
 #include <gtest/gtest.h>
@@ -97,6 +98,18 @@ void MemoryTokenStore::Records::clear()
     const std::scoped_lock lock (mutex);
     byProvider.clear();
 }
+
+OAuthResult rotatedTo (const std::string& accessToken, const std::string& refreshToken)
+{
+    auto answer = signedInAs (accessToken);
+    answer.userId.clear();
+    answer.refreshToken = refreshToken;
+    return answer;
+}
+
+NoModuleThreads::NoModuleThreads()  { backend::ModuleThreads::getInstance().setRefusingStartsForTesting (true); }
+NoModuleThreads::~NoModuleThreads() { backend::ModuleThreads::getInstance().setRefusingStartsForTesting (false); }
+
 
 //==============================================================================
 void AnsweredDialogs::showMessage (Icon icon, const juce::String& title, const juce::String& message)
@@ -291,7 +304,8 @@ auth::TokenRead GatedStore::readToken (OAuthProvider provider)
         const std::scoped_lock lock (mutex);
         readThreads.push_back (std::this_thread::get_id());
     }
-    gate.wait_for (std::chrono::seconds (2));
+    if (gatedOnly.empty() || gatedOnly.count (provider) != 0)
+        gate.wait_for (std::chrono::seconds (2));
     return behind->readToken (provider);
 }
 

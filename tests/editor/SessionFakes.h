@@ -17,6 +17,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -181,20 +182,30 @@ public:
 OAuthResult failedWith (const std::string& text, bool refusedForGood = false);
 OAuthResult signedInAs (const std::string& token, const std::string& email = "seven@example.com");
 
+/** A refresh answer: new tokens, the refresh token rotated, no user. */
+OAuthResult rotatedTo (const std::string& accessToken, const std::string& refreshToken);
+
+/** While it lives, the module starts no thread, as a system out of threads. */
+struct NoModuleThreads
+{
+    NoModuleThreads();
+    ~NoModuleThreads();
+};
+
 /** The steps over a stored credential run in place, at once, with no lock:
     the session's transitions as a test drives them, one at a time. */
 class InPlaceCredentialLocking final : public CredentialLocking
 {
 public:
-    void run (OAuthProvider, Held held, Step step, std::shared_ptr<SessionClock>, After after) override
+    void run (OAuthProvider, Held held, Kind, Step step, std::shared_ptr<SessionClock>, After after) override
     {
-        step (held != nullptr ? held : std::make_shared<Hold>());
+        step (Turn { Access::held, held != nullptr ? held : std::make_shared<Hold>() });
         after();
     }
 
-    void runUnlocked (OAuthProvider, Step step, std::shared_ptr<SessionClock>, After after) override
+    void runAside (OAuthProvider, Step step, std::shared_ptr<SessionClock>, After after) override
     {
-        step (nullptr);
+        step (Turn { Access::held, nullptr });
         after();
     }
 
@@ -203,11 +214,13 @@ public:
 
 /** A store whose reads wait until the test opens its gate (at most 2 s: a
     read on the test's own thread then fails the test instead of hanging
-    it), and which says on which thread each read ran. */
+    it), and which says on which thread each read ran. With gatedOnly set,
+    only those providers' reads wait. */
 class GatedStore final : public auth::TokenStore
 {
 public:
-    explicit GatedStore (std::shared_ptr<MemoryTokenStore> storeBehind) : behind (std::move (storeBehind)) {}
+    explicit GatedStore (std::shared_ptr<MemoryTokenStore> storeBehind, std::set<OAuthProvider> onlyThese = {})
+        : behind (std::move (storeBehind)), gatedOnly (std::move (onlyThese)) {}
 
     bool saveToken (const OAuthResult& result, OAuthProvider provider) override { return behind->saveToken (result, provider); }
     bool deleteToken (OAuthProvider provider) override { return behind->deleteToken (provider); }
@@ -218,6 +231,7 @@ public:
 
 private:
     std::shared_ptr<MemoryTokenStore> behind;
+    const std::set<OAuthProvider> gatedOnly;
     std::promise<void> opener;
     std::shared_future<void> gate { opener.get_future().share() };
     std::mutex mutex;

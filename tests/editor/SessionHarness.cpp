@@ -51,4 +51,13 @@ void signedIn (Harness& h)
     h.backend->succeed (verifiedUser());
 }
 
+void refreshHeldAtTheProvider (Harness& h, PageRequests& pages)
+{
+    signedIn (h);
+    h.google->holdRefreshes = true;
+    pages.send (h.session->getUser());
+    pages.refuseAll();
+    ASSERT_TRUE (h.clock->runPostedUntil ([&h] { return h.google->heldRefreshes.size() == 1; }));
+}
+
 } // namespace sessiontest

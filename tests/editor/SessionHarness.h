@@ -4,6 +4,8 @@
 #include "RefreshFlights.h"
 #include "SessionController.h"
 #include "SessionFakes.h"
+#include "SignOutRemovals.h"
+#include "SignedInUsers.h"
 #include "TempFolder.h"
 #include "UserRequests.h"
 
@@ -32,6 +34,7 @@ struct Harness
         environment.fileWriting = std::make_shared<InPlaceFileWriting>();
         environment.processSessionOverride = &processSession;
         environment.signedInUsersOverride = &signedInUsers;
+        environment.signOutRemovalsOverride = &signOutRemovals;
         environment.dragCacheOverride = &dragCache;
 
         // Tokens an earlier test's refresh could not save are not this one's.
@@ -77,10 +80,18 @@ struct Harness
     std::shared_ptr<ScriptedProvider> microsoft = std::make_shared<ScriptedProvider> (OAuthProvider::microsoft);
     ProcessSession processSession;
     SignedInUsers signedInUsers;                // the process's: a second session over environment shares it
+    SignOutRemovals signOutRemovals;            // the process's, too
     DragCache dragCache { temp.root.getChildFile ("app-data").getChildFile ("cache") };
     RecordingView view;
     SessionEnvironment environment;
     std::unique_ptr<SessionController> session;
+};
+
+/** A session whose steps over the stored credential run in the module's
+    lanes under the cross-process lock, as an editor's do. */
+struct LaneHarness : Harness
+{
+    LaneHarness() { environment.credentialLocking = CredentialLocking::acrossProcesses(); }
 };
 
 //==============================================================================
@@ -96,6 +107,13 @@ void restoring (Harness& h);
 void connecting (Harness& h);
 void gated (Harness& h);
 void signedIn (Harness& h);
+
+struct PageRequests;
+
+/** Signed in; then the backend refuses the token of pages' request, and the
+    renewal holds the credential's lock while the provider holds its
+    refresh's answer. */
+void refreshHeldAtTheProvider (Harness& h, PageRequests& pages);
 
 //==============================================================================
 /** Requests made for a user, held until the test refuses them. */

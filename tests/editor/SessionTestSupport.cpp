@@ -3,6 +3,7 @@
 #include "AccountView.h"
 #include "ProjectListView.h"
 #include "SharedOAuthManagers.h"
+#include "SignOutRemovals.h"
 #include "TokenStorage.h"
 #include "UnixClock.h"
 
@@ -65,6 +66,11 @@ TestRoots::TestRoots()
 {
     temp.root.createDirectory();
     logFile.create();
+
+    // A removal an earlier test's store refused stays open in the process
+    // (one per suite under Wine) and would keep this test's editors from
+    // restoring a stored user of the same name.
+    SignOutRemovals::ofThisProcess().forgetAllForTesting();
 }
 
 SessionEnvironment TestRoots::environment() const

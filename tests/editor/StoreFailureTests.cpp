@@ -6,22 +6,16 @@
 #include "LogReader.h"
 #include "SessionHarness.h"
 #include "SessionTexts.h"
+#include "UnmakeableCredentialLocks.h"
 
 #include <gtest/gtest.h>
+
+#include <chrono>
 
 using namespace sessiontest;
 
 namespace
 {
-/** A refresh answer: new tokens, the refresh token rotated, no user. */
-OAuthResult rotatedTo (const std::string& accessToken, const std::string& refreshToken)
-{
-    auto answer = signedInAs (accessToken);
-    answer.userId.clear();
-    answer.refreshToken = refreshToken;
-    return answer;
-}
-
 //==============================================================================
 struct FailedRemoval
 {
@@ -74,34 +68,149 @@ INSTANTIATE_TEST_SUITE_P (Table, LogoutWithAFailingStore, testing::Values (
     [] (const auto& info) { return std::string (info.param.name); });
 
 //==============================================================================
-TEST (RenewalWithAFailingStore, AStoreThatDoesNotAnswerFailsForNowAndKeepsTheSession)
+struct SilentStore
 {
+    const char* name;
+    int readsFailing;       // -1: every one
+    bool renews;
+};
+
+void PrintTo (const SilentStore& c, std::ostream* os) { *os << c.name; }
+
+class ARenewalWhoseStoreDoesNotAnswer : public testing::TestWithParam<SilentStore> {};
+
+TEST_P (ARenewalWhoseStoreDoesNotAnswer, IsTriedAgainAndEndsTheSessionWhenEveryAttemptFailed)
+{
+    const auto& c = GetParam();
     Harness h;
     signedIn (h);
     const auto user = h.session->getUser();
-    h.store->failing.reads = -1;
+    h.store->failing.reads = c.readsFailing;
+    h.google->refreshAnswers = { rotatedTo ("renewed", "refresh-8") };
 
     PageRequests pages;
     pages.send (user);
     pages.refuseAll();
     h.clock->runPosted();
+    EXPECT_TRUE (pages.failures.empty()) << "the renewal gave up at its first attempt";
+
+    // The second attempt 100 ms later, the third 200 ms after that.
+    h.clock->advance (100);
+    h.clock->advance (200);
+
+    if (c.renews)
+    {
+        ASSERT_EQ (pages.sent.size(), 1u);
+        EXPECT_EQ (pages.sent[0].token, "renewed");
+        EXPECT_EQ (h.session->getState(), SessionState::signedIn);
+        EXPECT_EQ (h.store->records[OAuthProvider::google].refreshToken, "refresh-8");
+        return;
+    }
 
     EXPECT_EQ (pages.failures, std::vector<int> { 401 }) << "the refused request fails with its own error";
-    EXPECT_EQ (h.session->getState(), SessionState::signedIn) << "an unread store was taken for another user's record";
-    EXPECT_TRUE (user->isSignedIn());
+    EXPECT_EQ (h.session->getState(), SessionState::signedOut) << "the session stayed signed in without a token";
+    EXPECT_FALSE (user->isSignedIn());
+    EXPECT_EQ (h.view.shown.status, juce::String ("Session restore failed: The credential store could not be read"));
     EXPECT_TRUE (h.google->refreshTokensSeen.empty());
-    EXPECT_TRUE (h.credentialKept());
-    EXPECT_TRUE (h.processSession.isOf ("google", "user-7"));
-
-    // Once the store answers again, the next refusal renews.
-    h.store->failing.reads = 0;
-    h.google->refreshAnswers = { rotatedTo ("renewed", "refresh-8") };
-    pages.send (user);
-    pages.refuseAll();
-    h.clock->runPosted();
-    ASSERT_EQ (pages.sent.size(), 1u);
-    EXPECT_EQ (pages.sent[0].token, "renewed");
+    EXPECT_TRUE (h.credentialKept()) << "an unread store was taken for a credential that is gone";
+    EXPECT_FALSE (h.processSession.valid) << "the process session kept a token that no longer works";
 }
+
+INSTANTIATE_TEST_SUITE_P (Table, ARenewalWhoseStoreDoesNotAnswer, testing::Values (
+    SilentStore { "Ever", -1, false },
+    SilentStore { "UntilTheThirdAttempt", 2, true }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+//==============================================================================
+TEST (RestoreWithABusyCredential, SaysInTheUsersWordsThatItIsBusyElsewhereAndTriedAgain)
+{
+    /** Another window or host keeps the credential locked past every bound. */
+    class BusyElsewhere final : public CredentialLocking
+    {
+    public:
+        void run (OAuthProvider, Held, Kind, Step step, std::shared_ptr<SessionClock>, After after) override
+        {
+            step (Turn { Access::busy, nullptr });
+            after();
+        }
+        void runAside (OAuthProvider, Step step, std::shared_ptr<SessionClock>, After after) override
+        {
+            step (Turn { Access::held, nullptr });
+            after();
+        }
+        Held tryNow (OAuthProvider) override { return nullptr; }
+    };
+
+    Harness h;
+    h.environment.credentialLocking = std::make_shared<BusyElsewhere>();
+    h.storeGoogle (true);
+    h.start();
+    h.clock->advance (100);
+    h.clock->advance (200);
+
+    EXPECT_EQ (h.session->getState(), SessionState::signedOut);
+    EXPECT_EQ (h.view.shown.status,
+               juce::String ("Your sign-in is busy in another window or host; it is tried again when you next open the plug-in."));
+    EXPECT_FALSE (h.view.shown.status.contains ("locked by another step"));
+    EXPECT_TRUE (h.credentialKept());
+}
+
+//==============================================================================
+struct UnmakeableLockCase
+{
+    const char* name;
+    void (*act) (Harness&);
+    SessionState endsIn;
+    juce::String status;
+    bool credentialStored;
+};
+
+void PrintTo (const UnmakeableLockCase& c, std::ostream* os) { *os << c.name; }
+
+class AStepWhoseLockCannotBeMade : public testing::TestWithParam<UnmakeableLockCase> {};
+
+TEST_P (AStepWhoseLockCannotBeMade, IsToldFromABusyLockLoggedOnceAndGoesOnAsForAFailedStore)
+{
+    const auto& c = GetParam();
+    Harness h;
+    h.environment.credentialLocking = CredentialLocking::acrossProcesses();
+
+    const UnmakeableCredentialLocks unmakeable;
+    const testsupport::LogReader log;
+    const auto started = std::chrono::steady_clock::now();
+    c.act (h);
+
+    // Until the step has answered: its line after the store step.
+    ASSERT_TRUE (h.clock->runPostedUntil ([&log]
+    {
+        return log.count ("Saved token to Keychain for google: ") + log.count ("Could not remove the Keychain token for provider: google") > 0;
+    })) << log.text();
+
+    EXPECT_LT (std::chrono::steady_clock::now() - started, std::chrono::seconds (5)) << "the step waited for a lock that cannot be made";
+    EXPECT_EQ (log.count ("The lock of the stored credential could not be made"), 1) << log.text();
+    EXPECT_EQ (log.count ("locked by another step"), 0) << "blamed on another step";
+    EXPECT_EQ (h.session->getState(), c.endsIn);
+    EXPECT_EQ (h.view.shown.status, c.status);
+    EXPECT_EQ (h.credentialKept(), c.credentialStored) << "a credential was written without its lock";
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, AStepWhoseLockCannotBeMade, testing::Values (
+    UnmakeableLockCase { "ASignInsSave",
+                         [] (Harness& h)
+                         {
+                             signedOut (h);
+                             h.session->onSignInClicked (OAuthProvider::google);
+                             h.google->answer (signedInAs ("fresh-token"));
+                         },
+                         SessionState::connecting, juce::String ("Connecting to server... 20s"), false },
+    UnmakeableLockCase { "ALogoutsRemoval",
+                         [] (Harness& h)
+                         {
+                             signedIn (h);
+                             h.session->performLogout();
+                         },
+                         SessionState::signedOut, sessiontexts::signInNotRemovedText(), true }),
+    [] (const auto& info) { return std::string (info.param.name); });
 
 struct UnsavedAnswer
 {

@@ -5,6 +5,7 @@
 #include "HostContext.h"
 #include "HostPlugFrame.h"
 #include "HostWindow.h"
+#include "LoadedPlugin.h"
 #include "PngFile.h"
 
 #include "pluginterfaces/gui/iplugview.h"
@@ -124,22 +125,6 @@ struct Owned
     Owned& operator= (const Owned&) = delete;
     Interface* operator->() const { return ptr; }
 };
-
-/** A new controller with the one reference the factory gave; null when none was made. */
-Vst::IEditController* createController (IPluginFactory& factory)
-{
-    for (int32 i = 0; i < factory.countClasses(); ++i)
-    {
-        PClassInfo info;
-        if (factory.getClassInfo (i, &info) != kResultOk || std::strcmp (info.category, kVstComponentControllerClass) != 0)
-            continue;
-
-        void* obj = nullptr;
-        factory.createInstance (info.cid, Vst::IEditController::iid, &obj);
-        return static_cast<Vst::IEditController*> (obj);
-    }
-    return nullptr;
-}
 
 /** Runs the host's loop until the pixel shows one of the colours or the time is up. */
 bool waitForPixel (HostWindow& window, int x, int y, std::initializer_list<std::uint32_t> colours, int timeoutMs = 10000)

@@ -3,6 +3,8 @@
 #include "Check.h"
 #include "ModuleLoader.h"
 
+#include <cstring>
+
 namespace testhost
 {
 namespace
@@ -62,5 +64,20 @@ LoadedPlugin::~LoadedPlugin()
         exitEntry();
     if (library != nullptr)
         platform::unloadModule (library);
+}
+Steinberg::Vst::IEditController* createController (Steinberg::IPluginFactory& factory)
+{
+    using namespace Steinberg;
+    for (int32 i = 0; i < factory.countClasses(); ++i)
+    {
+        PClassInfo info;
+        if (factory.getClassInfo (i, &info) != kResultOk || std::strcmp (info.category, kVstComponentControllerClass) != 0)
+            continue;
+
+        void* obj = nullptr;
+        factory.createInstance (info.cid, Vst::IEditController::iid, &obj);
+        return static_cast<Vst::IEditController*> (obj);
+    }
+    return nullptr;
 }
 } // namespace testhost

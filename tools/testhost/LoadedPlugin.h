@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pluginterfaces/base/ipluginbase.h"
+#include "pluginterfaces/vst/ivsteditcontroller.h"
 
 #include <string>
 
@@ -29,4 +30,7 @@ private:
     LoadedPlugin (const LoadedPlugin&) = delete;
     LoadedPlugin& operator= (const LoadedPlugin&) = delete;
 };
+/** A new controller of factory with the one reference the factory gave;
+    null when none was made. */
+Steinberg::Vst::IEditController* createController (Steinberg::IPluginFactory& factory);
 } // namespace testhost

@@ -1,7 +1,11 @@
 #include "UnloadChecks.h"
 
 #include "Check.h"
+#include "CrossProcessLock.h"
 #include "HostContext.h"
+#include "HostPlugFrame.h"
+#include "HostWindow.h"
+#include "HttpFetch.h"
 #include "LoadedPlugin.h"
 
 #include "pluginterfaces/gui/iplugview.h"
@@ -48,20 +52,6 @@ std::string moduleLogText()
     return out.str();
 }
 
-Vst::IEditController* createController (IPluginFactory& factory)
-{
-    for (int32 i = 0; i < factory.countClasses(); ++i)
-    {
-        PClassInfo info;
-        if (factory.getClassInfo (i, &info) != kResultOk || std::string (info.category) != kVstComponentControllerClass)
-            continue;
-
-        void* obj = nullptr;
-        if (factory.createInstance (info.cid, Vst::IEditController::iid, &obj) == kResultOk)
-            return static_cast<Vst::IEditController*> (obj);
-    }
-    return nullptr;
-}
 } // namespace
 
 void checkUnloadWithRequestInFlight (const std::string& moduleFile, int holdMs)
@@ -133,5 +123,91 @@ void checkUnloadWithRequestInFlight (const std::string& moduleFile, int holdMs)
     }
     check (ranToItsEnd, "the thread let go at unload runs to its end in the module kept loaded for it");
     std::printf ("testhost: a thread was let go at unload; it ended within %.1f ms of the start\n", millisecondsSince (started));
+}
+
+namespace
+{
+// The provider's token path at the stand-in, and the credential's lock, of
+// the sign-in the script staged.
+constexpr const char* refreshPath = "/microsoft/common/oauth2/v2.0/token";
+constexpr const char* credentialLock = "credential.microsoft";
+
+/** Whether the stand-in has had the refresh request (it logs a request as
+    it comes, before it holds the answer). */
+bool standInHasRefreshRequest (const std::string& backendUrl)
+{
+    const auto answer = platform::httpFetch ("GET", backendUrl + "/__test/requests?path=" + refreshPath, {}, {}, 5000);
+    return answer.answered && answer.status == 200 && answer.body.find ("\"requests\":[]") == std::string::npos
+        && answer.body.find ("\"requests\":[") != std::string::npos;
+}
+} // namespace
+
+void checkUnloadDuringRefresh (const std::string& moduleFile, int holdMs, bool answerDuringUnload)
+{
+    const char* backend = std::getenv ("QM_BACKEND_URL");
+    check (backend != nullptr && *backend != 0, "QM_BACKEND_URL names the stand-ins");
+    const std::string backendUrl (backend);
+
+    Clock::time_point requested, unloadStarted, unloaded;
+    {
+        std::optional<LoadedPlugin> plugin (std::in_place, moduleFile);
+        HostContext host;
+
+        auto* controller = createController (plugin->getFactory());
+        check (controller != nullptr && controller->initialize (&host) == kResultOk, "controller created and initialised");
+
+        {
+            // The editor restores the stored sign-in and refreshes its token
+            // only as its messages are delivered: the host's loop runs until
+            // the refresh is at the provider.
+            auto window = HostWindow::open (500, 700);
+            HostPlugFrame frame (*window);
+            auto* view = controller->createView ("editor");
+            check (view != nullptr, "createView(\"editor\") gives a view");
+            check (view->setFrame (&frame) == kResultOk, "setFrame");
+            check (view->attached (window->getParentHandle(), window->getPlatformType()) == kResultOk, "attached");
+
+            const auto giveUp = Clock::now() + std::chrono::seconds (60);
+            while (! standInHasRefreshRequest (backendUrl))
+            {
+                check (Clock::now() < giveUp, "the editor's refresh reached the stand-in provider");
+                window->runEventsFor (20);
+            }
+            requested = Clock::now();
+
+            view->removed();
+            view->setFrame (nullptr);
+            view->release();
+        }
+
+        controller->terminate();
+        controller->release();
+
+        unloadStarted = Clock::now();
+        plugin.reset(); // releases the factory, calls the exit entry point, unloads
+        unloaded = Clock::now();
+    }
+
+    // Taken at once, as another host process would take it: the module left
+    // no lock behind, for its static objects or anything else to hold.
+    auto taken = platform::CrossProcessLock::tryAcquire (credentialLock, std::chrono::milliseconds (200));
+    const bool lockFree = taken.lock != nullptr;
+    taken.lock.reset();
+
+    const auto unloadMs = std::chrono::duration<double, std::milli> (unloaded - unloadStarted).count();
+    const auto answerAt = requested + std::chrono::milliseconds (holdMs);
+    std::printf ("testhost: unloaded in %.1f ms during a refresh; its answer was held until %.1f ms after the unload began\n",
+                 unloadMs, std::chrono::duration<double, std::milli> (answerAt - unloadStarted).count());
+
+    check (unloadMs < std::chrono::duration<double, std::milli> (unloadBound).count(), "unloading finishes within its bound");
+    check (lockFree, "another holder takes the credential's lock at once after the unload");
+    if (answerDuringUnload)
+        check (answerAt < unloaded, "the refresh's answer came before the unload ended, as staged");
+    else
+        check (answerAt > unloaded, "the refresh's answer came after the unload, as staged");
+
+    // A thread let go at the unload (its request could not be cut short)
+    // must end in the module kept loaded for it, not crash the process.
+    std::this_thread::sleep_until (answerAt + std::chrono::seconds (2));
 }
 } // namespace testhost

@@ -3,6 +3,7 @@
 //
 //   quillmere-testhost BUNDLE [CYCLES] [--window SCREENSHOT_DIR] [--benchmark RUNS] [--show SECONDS]
 //                      [--tour TIMEOUT_SECONDS] [--unload-in-flight HOLD_MS]
+//                      [--unload-during-refresh HOLD_MS --refresh-answer during|after]
 //
 // --window also opens the editor in a real window of the host's own in every
 // cycle and saves screenshots there; --benchmark adds that many warm editor
@@ -13,7 +14,10 @@
 // of each tab into the --window folder, failing when it takes longer than
 // TIMEOUT_SECONDS (tools/run-demo.sh). --unload-in-flight instead unloads
 // the module while a request the backend holds for HOLD_MS is in flight
-// (tools/testhost/unload-in-flight.sh stages that hold).
+// (tools/testhost/unload-in-flight.sh stages that hold); --unload-during-refresh
+// unloads it while the stand-in provider holds an editor's token refresh for
+// HOLD_MS, its answer coming during or after the unload
+// (tools/testhost/unload-during-refresh.sh stages the stored sign-in).
 
 #include "Check.h"
 #include "EditorWindowChecks.h"
@@ -36,6 +40,8 @@ struct Arguments
     bool window = false;
     testhost::EditorWindowOptions windowOptions;
     int unloadHoldMs = -1;
+    int refreshHoldMs = -1;
+    std::string refreshAnswer;
 };
 
 bool parse (int argc, char** argv, Arguments& args)
@@ -67,6 +73,16 @@ bool parse (int argc, char** argv, Arguments& args)
         {
             args.unloadHoldMs = std::max (0, std::atoi (argv[++i]));
         }
+        else if (option == "--unload-during-refresh")
+        {
+            args.refreshHoldMs = std::max (0, std::atoi (argv[++i]));
+        }
+        else if (option == "--refresh-answer")
+        {
+            args.refreshAnswer = argv[++i];
+            if (args.refreshAnswer != "during" && args.refreshAnswer != "after")
+                return false;
+        }
         else if (option == "--tour")
         {
             args.window = true;
@@ -82,7 +98,7 @@ bool parse (int argc, char** argv, Arguments& args)
             return false;
         }
     }
-    return true;
+    return args.refreshHoldMs < 0 || ! args.refreshAnswer.empty();
 }
 } // namespace
 
@@ -93,7 +109,8 @@ int main (int argc, char** argv)
     {
         std::fprintf (stderr, "usage: %s <path to Quillmere.vst3> [cycles] [--window <screenshot dir>] "
                               "[--benchmark <runs>] [--show <seconds>] [--tour <timeout seconds>] "
-                              "[--unload-in-flight <hold ms>]\n", argv[0]);
+                              "[--unload-in-flight <hold ms>] "
+                              "[--unload-during-refresh <hold ms> --refresh-answer during|after]\n", argv[0]);
         return 2;
     }
 
@@ -102,6 +119,12 @@ int main (int argc, char** argv)
         for (int cycle = 1; cycle <= args.cycles; ++cycle)
         {
             std::printf ("testhost: cycle %d of %d\n", cycle, args.cycles);
+            if (args.refreshHoldMs >= 0)
+            {
+                testhost::checkUnloadDuringRefresh (testhost::LoadedPlugin::moduleFileInBundle (args.bundle),
+                                                    args.refreshHoldMs, args.refreshAnswer == "during");
+                continue;
+            }
             if (args.unloadHoldMs >= 0)
             {
                 testhost::checkUnloadWithRequestInFlight (testhost::LoadedPlugin::moduleFileInBundle (args.bundle),

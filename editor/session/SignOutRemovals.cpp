@@ -1,0 +1,120 @@
+#include "SignOutRemovals.h"
+
+#include "Logger.h"
+#include "TokenStorage.h"
+
+#include <juce_events/juce_events.h>
+
+#include <algorithm>
+
+namespace
+{
+// Removals done are kept this long for the reads that started before them;
+// no editor reads across this many sign-outs.
+constexpr std::size_t doneKept = 64;
+} // namespace
+
+SignOutRemovals& SignOutRemovals::ofThisProcess()
+{
+    static SignOutRemovals removals;
+    return removals;
+}
+
+void SignOutRemovals::remove (OAuthProvider provider, Covers covers, Attempt attempt, std::function<void (bool)> firstTry)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    const auto id = ++asked;
+    removals.push_back ({ id, provider, std::move (covers), std::move (attempt), Stage::trying });
+    tryNow (id, std::move (firstTry));
+}
+
+void SignOutRemovals::tryNow (std::uint64_t id, std::function<void (bool)> firstTry)
+{
+    const auto found = std::find_if (removals.begin(), removals.end(), [id] (const auto& r) { return r.id == id; });
+    if (found == removals.end())
+        return;
+
+    found->stage = Stage::trying;
+
+    // A copy: the answer may come inside this call, and the list change.
+    const auto attempt = found->attempt;
+    attempt ([this, id, firstTry = std::move (firstTry)] (bool done)
+    {
+        const auto removal = std::find_if (removals.begin(), removals.end(), [id] (const auto& r) { return r.id == id; });
+        if (removal != removals.end() && removal->stage == Stage::trying)
+        {
+            removal->stage = done ? Stage::done : Stage::failed;
+            if (done)
+                removal->doneAt = ++asked;
+            else
+                Logger::getInstance().warn ("A stored sign-in of provider: " + TokenStorage::providerToString (removal->provider)
+                                            + " is still to be removed; tried again when the next editor opens");
+        }
+        prune();
+
+        if (firstTry)
+            firstTry (done);
+    });
+}
+
+bool SignOutRemovals::covers (OAuthProvider provider, const StoredToken& record, std::uint64_t since) const
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    return std::any_of (removals.begin(), removals.end(), [&] (const Removal& removal)
+    {
+        const bool applies = removal.stage != Stage::done || removal.id > since || removal.doneAt > since;
+        return applies && removal.provider == provider && removal.covers (record);
+    });
+}
+
+void SignOutRemovals::retryFailed()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    std::vector<std::uint64_t> failed;
+    for (const auto& removal : removals)
+        if (removal.stage == Stage::failed)
+            failed.push_back (removal.id);
+
+    for (const auto id : failed)
+    {
+        Logger::getInstance().info ("Trying again to remove a stored sign-in this process signed out");
+        tryNow (id, {});
+    }
+}
+
+void SignOutRemovals::supersededBy (OAuthProvider provider)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    for (auto& removal : removals)
+        if (removal.provider == provider && removal.stage != Stage::done)
+        {
+            Logger::getInstance().info ("A stored sign-in of provider: " + TokenStorage::providerToString (provider)
+                                        + " still to be removed is replaced by a new sign-in, and left to it");
+            removal.stage = Stage::done;
+        }
+    prune();
+}
+
+void SignOutRemovals::prune()
+{
+    std::size_t done = 0;
+    for (auto it = removals.rbegin(); it != removals.rend(); ++it)
+        if (it->stage == Stage::done)
+            ++done;
+    if (done <= doneKept)
+        return;
+
+    // The oldest done ones go.
+    auto toDrop = done - doneKept;
+    removals.erase (std::remove_if (removals.begin(), removals.end(), [&toDrop] (const Removal& removal)
+    {
+        if (toDrop == 0 || removal.stage != Stage::done)
+            return false;
+        --toDrop;
+        return true;
+    }), removals.end());
+}

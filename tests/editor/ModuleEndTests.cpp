@@ -1,0 +1,129 @@
+// The module's end, as its exit entry point ends the session's work: what
+// the user already has or asked for is saved or done within the end's bound
+// (a sign-out's removal never dropped), everything else is answered, and no
+// lock is left behind for a static to release.
+
+#include "CrossProcessLock.h"
+#include "LogReader.h"
+#include "SessionHarness.h"
+#include "SessionModuleEnd.h"
+
+#include <chrono>
+#include <optional>
+
+namespace
+{
+using namespace sessiontest;
+using namespace std::chrono_literals;
+using Access = CredentialLocking::Access;
+using Kind = CredentialLocking::Kind;
+
+std::chrono::steady_clock::time_point in (std::chrono::milliseconds ms)
+{
+    return std::chrono::steady_clock::now() + ms;
+}
+
+bool lockIsFree (OAuthProvider provider)
+{
+    return platform::CrossProcessLock::tryAcquire (CredentialLocking::lockName (provider), 200ms).lock != nullptr;
+}
+
+struct EndCase
+{
+    const char* name;
+    Kind kind;
+    bool lockComesDuringTheEnd;     // the other holder lets go before the end's deadline
+    std::optional<Access> ranWith;  // nothing: not run
+    const char* logged;
+};
+
+void PrintTo (const EndCase& c, std::ostream* os) { *os << c.name; }
+
+class AStepWaitingForTheLockAtTheModulesEnd : public testing::TestWithParam<EndCase> {};
+} // namespace
+
+TEST_P (AStepWaitingForTheLockAtTheModulesEnd, RunsOnlyWhenTheUserNeedsIt)
+{
+    const auto& c = GetParam();
+    const testsupport::LogReader log;
+    const auto clock = std::make_shared<ManualClock>();
+    const auto locking = CredentialLocking::acrossProcesses();
+
+    // Another host process holds the credential's lock.
+    auto elsewhere = platform::CrossProcessLock::acquire (CredentialLocking::lockName (OAuthProvider::discord), 1s);
+    ASSERT_NE (elsewhere, nullptr);
+
+    bool answered = false;
+    std::optional<Access> ranWith;
+    locking->runFor (OAuthProvider::discord, nullptr, c.kind,
+                     [] (const CredentialLocking::Turn& turn) { return std::optional<Access> (turn.access); },
+                     std::optional<Access>(), clock,
+                     [&] (std::optional<Access> access) { answered = true; ranWith = access; });
+
+    std::thread lettingGo;
+    if (c.lockComesDuringTheEnd)
+        lettingGo = std::thread ([&elsewhere] { std::this_thread::sleep_for (100ms); elsewhere.reset(); });
+
+    // The deadline leaves the lock's turns time to see it free under load.
+    const auto started = std::chrono::steady_clock::now();
+    CredentialLocking::endAtModuleEnd (in (1500ms));
+    EXPECT_LT (std::chrono::steady_clock::now() - started, 5s) << "the end outlasted its deadline";
+    if (lettingGo.joinable())
+        lettingGo.join();
+
+    ASSERT_TRUE (clock->runPostedUntil ([&answered] { return answered; })) << "the step was never answered";
+    EXPECT_EQ (ranWith, c.ranWith);
+    if (*c.logged != 0)
+    {
+        EXPECT_EQ (log.count (c.logged), 1) << log.text();
+    }
+    elsewhere.reset();
+    EXPECT_TRUE (lockIsFree (OAuthProvider::discord)) << "the step's lock outlived it";
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, AStepWaitingForTheLockAtTheModulesEnd, testing::Values (
+    EndCase { "AReadIsNotRun",                             Kind::read,    false, std::nullopt,                 "" },
+    EndCase { "ASaveIsNotRunWithoutItsLock",               Kind::save,    false, std::nullopt,                 "the sign-in was not saved" },
+    EndCase { "ASaveWhoseLockComesByTheDeadlineRuns",      Kind::save,    true,  Access::held,                 "" },
+    EndCase { "ARemovalRunsWithoutItsLockAtTheDeadline",   Kind::removal, false, Access::withoutAtModuleEnd,   "removed without waiting longer for its lock" },
+    EndCase { "ARemovalWhoseLockComesRunsWithIt",          Kind::removal, true,  Access::held,                 "" }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+//==============================================================================
+TEST (ModuleEnd, ALogoutDuringAHeldRefreshFollowedByTheModulesEndLeavesNoStoredRecord)
+{
+    LaneHarness h;
+    PageRequests pages;
+    refreshHeldAtTheProvider (h, pages);
+
+    // The user signs out and quits at once: the removal waits for the lock
+    // the refresh holds when the module ends.
+    h.session->performLogout();
+    h.clock->runPosted();
+    EXPECT_TRUE (h.credentialKept()) << "the removal ran while the refresh held the lock";
+
+    endSessionStepsAtModuleEnd (in (300ms), in (2000ms));
+    h.clock->runPosted();
+
+    EXPECT_FALSE (h.credentialKept()) << "the sign-out was dropped by the module's end";
+    EXPECT_TRUE (lockIsFree (OAuthProvider::google));
+    EXPECT_EQ (h.view.shown.status, juce::String()) << "the removal was reported as failed";
+}
+
+TEST (ModuleEnd, ARestoresRefreshStillAtItsProviderIsAnsweredAndItsLockGoes)
+{
+    LaneHarness h;
+    h.storeGoogle (true);
+    h.google->holdRefreshes = true;
+    h.start();
+    ASSERT_TRUE (h.clock->runPostedUntil ([&h] { return h.google->heldRefreshes.size() == 1; }));
+    EXPECT_FALSE (lockIsFree (OAuthProvider::google)) << "the refresh under way does not hold the credential's lock";
+
+    const testsupport::LogReader log;
+    endSessionStepsAtModuleEnd (in (300ms), in (1000ms));
+
+    EXPECT_TRUE (lockIsFree (OAuthProvider::google)) << "the lock was left for the module's statics";
+    EXPECT_EQ (log.count ("The module is ending: the token refresh for provider: google is not settled"), 1);
+    h.clock->runPosted();
+    EXPECT_TRUE (h.credentialKept()) << "a refresh not settled changed the stored credential";
+}

@@ -1,0 +1,180 @@
+// The lanes the credential steps and the session's files run in: every step
+// is answered exactly once, whether it ran, could not start (no thread), or
+// met the module's end; at the end the steps the user still needs run, the
+// others are answered without running, and the lanes take steps again after.
+
+#include "LogReader.h"
+#include "SessionFakes.h"
+#include "StepLanes.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <future>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace
+{
+using namespace std::chrono_literals;
+using AtModuleEnd = StepLanes::AtModuleEnd;
+
+/** What the steps did: which ran, and how often each was answered. */
+struct LaneRecord
+{
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<std::string> ran;
+    std::map<std::string, int> answers;
+
+    StepLanes::Step step (const std::string& name, AtModuleEnd atEnd, std::function<void()> body = {})
+    {
+        StepLanes::Step s;
+        s.atModuleEnd = atEnd;
+        s.run = [this, name, body] (const StepLanes::Turn&)
+        {
+            if (body)
+                body();
+            const std::scoped_lock lock (mutex);
+            ran.push_back (name);
+        };
+        s.answer = [this, name]
+        {
+            const std::scoped_lock lock (mutex);
+            ++answers[name];
+            changed.notify_all();
+        };
+        return s;
+    }
+
+    bool waitForAnswers (std::size_t count)
+    {
+        std::unique_lock lock (mutex);
+        return changed.wait_for (lock, 10s, [&] { return answers.size() >= count; });
+    }
+
+    bool didRun (const std::string& name)
+    {
+        const std::scoped_lock lock (mutex);
+        return std::find (ran.begin(), ran.end(), name) != ran.end();
+    }
+};
+
+struct AnswerCase
+{
+    const char* name;
+    bool threads;           // threads can be started
+    bool behindTheEnd;      // posted behind a step the module's end finds running
+    AtModuleEnd atEnd;
+    bool runs;
+};
+
+void PrintTo (const AnswerCase& c, std::ostream* os) { *os << c.name; }
+
+class EveryStep : public testing::TestWithParam<AnswerCase> {};
+} // namespace
+
+TEST_P (EveryStep, IsAnsweredExactlyOnce)
+{
+    const auto& c = GetParam();
+    const testsupport::LogReader log;
+    StepLanes lanes ("A test step");
+    LaneRecord record;
+
+    std::optional<sessiontest::NoModuleThreads> refusing;
+    if (! c.threads)
+        refusing.emplace();
+
+    std::promise<void> release;
+    auto released = release.get_future().share();
+    if (c.behindTheEnd)
+        lanes.post ("lane", record.step ("running", AtModuleEnd::dropped, [released] { released.wait_for (10s); }));
+
+    lanes.post ("lane", record.step ("step", c.atEnd));
+
+    if (c.behindTheEnd)
+    {
+        // The running step outlasts the end's deadline: the end returns
+        // then, and what follows in the lane still gets its answer.
+        const auto started = std::chrono::steady_clock::now();
+        lanes.endAtModuleEnd (started + 300ms);
+        EXPECT_LT (std::chrono::steady_clock::now() - started, 5s) << "the end waited past its deadline";
+        release.set_value();
+    }
+
+    ASSERT_TRUE (record.waitForAnswers (c.behindTheEnd ? 2 : 1)) << "a step was never answered";
+    std::this_thread::sleep_for (50ms);
+    EXPECT_EQ (record.didRun ("step"), c.runs);
+    const std::scoped_lock lock (record.mutex);
+    EXPECT_EQ (record.answers["step"], 1);
+    if (! c.threads)
+    {
+        EXPECT_EQ (log.count ("A test step could not be started: no thread is available"), 1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, EveryStep, testing::Values (
+    AnswerCase { "ThatRuns",                                  true,  false, AtModuleEnd::dropped, true },
+    AnswerCase { "WithoutAThread",                            false, false, AtModuleEnd::runs,    false },
+    AnswerCase { "DroppedAtTheModulesEndWhileItWaits",        true,  true,  AtModuleEnd::dropped, false },
+    AnswerCase { "NeededAtTheModulesEndWhileItWaits",         true,  true,  AtModuleEnd::runs,    true }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+TEST (StepLanes, AThrowingStepIsLoggedAndAnsweredAndTheNextOneRuns)
+{
+    const testsupport::LogReader log;
+    StepLanes lanes ("A test step");
+    LaneRecord record;
+
+    lanes.post ("lane", record.step ("throws", AtModuleEnd::dropped, [] { throw std::runtime_error ("refused"); }));
+    lanes.post ("lane", record.step ("next", AtModuleEnd::dropped));
+
+    ASSERT_TRUE (record.waitForAnswers (2)) << "a step was never answered";
+    EXPECT_TRUE (record.didRun ("next"));
+    EXPECT_EQ (log.count ("A test step failed unexpectedly"), 1);
+    const std::scoped_lock lock (record.mutex);
+    EXPECT_EQ (record.answers["throws"], 1);
+    EXPECT_EQ (record.answers["next"], 1);
+}
+
+TEST (StepLanes, AfterTheModulesEndTheLanesTakeStepsAgainAndAStepWaitingIsToldItsDeadline)
+{
+    StepLanes lanes ("A test step");
+    LaneRecord record;
+
+    // A step still to run at the end sees the end, and when its deadline
+    // has passed; a step dropped at the end is told at once.
+    std::promise<void> entered;
+    std::atomic<bool> sawEnding { false }, stoppedAtDeadline { false };
+    StepLanes::Step waiting = record.step ("waiting", AtModuleEnd::runs);
+    waiting.run = [&] (const StepLanes::Turn& turn)
+    {
+        entered.set_value();
+        const auto giveUp = std::chrono::steady_clock::now() + 10s;
+        while (! turn.mustStopWaiting() && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::sleep_for (5ms);
+        sawEnding = turn.moduleEnding();
+        stoppedAtDeadline = turn.mustStopWaiting();
+        const std::scoped_lock lock (record.mutex);
+        record.ran.push_back ("waiting");
+    };
+    lanes.post ("lane", std::move (waiting));
+    entered.get_future().wait();
+
+    const auto started = std::chrono::steady_clock::now();
+    lanes.endAtModuleEnd (started + 200ms);
+    ASSERT_TRUE (record.waitForAnswers (1));
+    EXPECT_TRUE (sawEnding.load());
+    EXPECT_TRUE (stoppedAtDeadline.load());
+    EXPECT_GE (std::chrono::steady_clock::now() - started, 150ms) << "the wait was cut before its deadline";
+
+    // Dropped steps run again once the end is over.
+    lanes.post ("lane", record.step ("after the end", AtModuleEnd::dropped));
+    ASSERT_TRUE (record.waitForAnswers (2));
+    EXPECT_TRUE (record.didRun ("after the end"));
+}
