@@ -238,6 +238,13 @@ void CredentialLocking::setLockNamePrefixForTesting (std::string prefix)
     shared.prefix = std::move (prefix);
 }
 
+std::string CredentialLocking::lockNamePrefixForTesting()
+{
+    auto& shared = lockNamePrefix();
+    const std::scoped_lock lock (shared.mutex);
+    return shared.prefix;
+}
+
 std::shared_ptr<CredentialLocking> CredentialLocking::acrossProcesses()
 {
     static const auto locking = std::make_shared<AcrossProcesses>();

@@ -139,6 +139,7 @@ public:
     /** Tests only: prefix goes before every lock name from now on (one far
         too long for the system makes every lock one it cannot make). */
     static void setLockNamePrefixForTesting (std::string prefix);
+    static std::string lockNamePrefixForTesting();
 
     /** The module's lanes and the cross-process lock, shared by every editor. */
     static std::shared_ptr<CredentialLocking> acrossProcesses();

@@ -5,7 +5,9 @@
 
 namespace sessiontest
 {
-UnmakeableCredentialLocks::UnmakeableCredentialLocks() : locks (std::make_unique<platformtest::UnmakeableLocks>())
+UnmakeableCredentialLocks::UnmakeableCredentialLocks()
+    : locks (std::make_unique<platformtest::UnmakeableLocks>()),
+      previousPrefix (CredentialLocking::lockNamePrefixForTesting())
 {
     CredentialLocking::setLockNamePrefixForTesting (locks->getPrefix());
     for (const auto provider : { OAuthProvider::google, OAuthProvider::github, OAuthProvider::discord, OAuthProvider::microsoft })
@@ -14,6 +16,6 @@ UnmakeableCredentialLocks::UnmakeableCredentialLocks() : locks (std::make_unique
 
 UnmakeableCredentialLocks::~UnmakeableCredentialLocks()
 {
-    CredentialLocking::setLockNamePrefixForTesting ({});
+    CredentialLocking::setLockNamePrefixForTesting (previousPrefix);
 }
 } // namespace sessiontest

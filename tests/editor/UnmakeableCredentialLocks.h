@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 namespace platformtest
 {
@@ -19,5 +20,6 @@ public:
 
 private:
     std::unique_ptr<platformtest::UnmakeableLocks> locks;
+    std::string previousPrefix;
 };
 } // namespace sessiontest
