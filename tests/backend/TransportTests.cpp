@@ -152,7 +152,10 @@ TEST_P (OversizedAnswers, AreReadNoFurtherThanTheLimitAndReportedAsTooLarge)
 
     Delivery d;
     reportUsage (*client, d);
-    ASSERT_TRUE (pumpUntil ([&] { return d.total() > 0; }, 60s)) << GetParam().what;
+    // Reading up to the limit takes about 30 s under the thread sanitizer
+    // alone, and twice that beside other tests: the bound is a failing
+    // test's only, within the program's 120 s.
+    ASSERT_TRUE (pumpUntil ([&] { return d.total() > 0; }, 110s)) << GetParam().what;
 
     EXPECT_EQ (d.errors, 1);
     EXPECT_EQ (d.lastError.statusCode, GetParam().expectedStatus);
