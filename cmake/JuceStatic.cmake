@@ -44,7 +44,10 @@ target_compile_definitions(juce_static PUBLIC
     $<$<CONFIG:Debug>:DEBUG=1 _DEBUG=1>
     $<$<NOT:$<CONFIG:Debug>>:NDEBUG=1>)
 
-target_link_libraries(juce_static PUBLIC juce::juce_recommended_config_flags)
+# JUCE's recommended flags are only the build type's optimisation again
+# (-O3 in Release): given to every user they came after, and so overrode, the
+# test programs' own -O0, which made the Windows lane compile its tests at -O3.
+target_link_libraries(juce_static PRIVATE juce::juce_recommended_config_flags)
 
 # Debian's JUCE leaves out its bundled image and compression code and uses the
 # system's libraries instead.
