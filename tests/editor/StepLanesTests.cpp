@@ -173,7 +173,10 @@ TEST (StepLanes, AfterTheModulesEndTheLanesTakeStepsAgainAndAStepWaitingIsToldIt
     EXPECT_TRUE (stoppedAtDeadline.load());
     EXPECT_GE (std::chrono::steady_clock::now() - started, 150ms) << "the wait was cut before its deadline";
 
-    // Dropped steps run again once the end is over.
+    // Dropped steps run again once the end is over: once the step that
+    // outlived the deadline has left its lane (its answer comes just before),
+    // which an end asked for again waits for.
+    lanes.endAtModuleEnd (std::chrono::steady_clock::now() + 5s);
     lanes.post ("lane", record.step ("after the end", AtModuleEnd::dropped));
     ASSERT_TRUE (record.waitForAnswers (2));
     EXPECT_TRUE (record.didRun ("after the end"));
