@@ -13,9 +13,7 @@
 
 namespace
 {
-const std::vector<std::string> apiHeaders { "Accept: application/json", "User-Agent: quillmere" };
-
-constexpr auth::answers::FormTokenRules tokenRules { false, true };
+constexpr auth::answers::FormTokenRules discordTokenRules { false, true };
 } // namespace
 
 DiscordOAuth::DiscordOAuth()
@@ -62,10 +60,10 @@ auth::ProviderRequests::Work DiscordOAuth::tokensThenUser (std::string form, Tok
                 body += "&" + auth::formRequestBody ({ { "client_secret", *secret } });
 
             const auto answer = auth::httpPostFormAnswer (siteBase + "/api/oauth2/token", body,
-                                                          auth::providerRequestTimeoutMs, apiHeaders);
+                                                          auth::providerRequestTimeoutMs, auth::jsonApiHeaders());
             log.info (std::string ("Discord ") + stepName + " response length: " + std::to_string (answer.body.size()));
 
-            auto result = auth::answers::readFormTokenAnswer (answer.body, tokenRules);
+            auto result = auth::answers::readFormTokenAnswer (answer.body, discordTokenRules);
             result.refusedForGood = ! result.success && auth::answers::refusesGrant (answer.status, answer.body);
             if (exchange)
                 log.info ("Discord token exchange parsed - success: " + auth::describeParsedTokenForLog (result));
@@ -115,7 +113,7 @@ OAuthResult DiscordOAuth::fetchUserInfo (const std::string& siteBase, const std:
     try
     {
         const auto answer = auth::httpGet (siteBase + "/api/users/@me", "Bearer " + accessToken,
-                                           auth::providerRequestTimeoutMs, apiHeaders);
+                                           auth::providerRequestTimeoutMs, auth::jsonApiHeaders());
         log.info ("Discord user info response length: " + std::to_string (answer.size()));
 
         auto outcome = auth::answers::readDiscordUser (answer);

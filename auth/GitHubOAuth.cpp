@@ -13,12 +13,10 @@
 
 namespace
 {
-// GitHub's API refuses a request without a User-Agent.
-const std::vector<std::string> apiHeaders { "Accept: application/json", "User-Agent: quillmere" };
 
 std::string apiGet (const std::string& url, const std::string& accessToken)
 {
-    return auth::httpGet (url, "Bearer " + accessToken, auth::providerRequestTimeoutMs, apiHeaders);
+    return auth::httpGet (url, "Bearer " + accessToken, auth::providerRequestTimeoutMs, auth::jsonApiHeaders());
 }
 } // namespace
 
@@ -45,7 +43,7 @@ auth::ProviderRequests::Work GitHubOAuth::exchangeCodeForToken (const std::strin
         return auth::tokensThenUser (
             [&]
             {
-                const auto answer = auth::httpPostJson (url, body, auth::providerRequestTimeoutMs, apiHeaders);
+                const auto answer = auth::httpPostJson (url, body, auth::providerRequestTimeoutMs, auth::jsonApiHeaders());
                 log.info ("GitHub token exchange response length: " + std::to_string (answer.size()));
 
                 const auto parsed = auth::answers::readGitHubTokenAnswer (answer);

@@ -13,7 +13,7 @@ namespace
 // The same scopes the authorization request asks for.
 constexpr const char* refreshScope = "openid profile email offline_access User.Read";
 
-constexpr auth::answers::FormTokenRules tokenRules { true, false };
+constexpr auth::answers::FormTokenRules microsoftTokenRules { true, false };
 
 std::string tokenEndpoint()
 {
@@ -23,7 +23,7 @@ std::string tokenEndpoint()
 OAuthResult postForTokens (const std::string& url, const std::string& body)
 {
     const auto answer = auth::httpPostFormAnswer (url, body, auth::providerRequestTimeoutMs);
-    auto result = auth::answers::readFormTokenAnswer (answer.body, tokenRules);
+    auto result = auth::answers::readFormTokenAnswer (answer.body, microsoftTokenRules);
     result.refusedForGood = ! result.success && auth::answers::refusesGrant (answer.status, answer.body);
     return result;
 }

@@ -44,6 +44,11 @@ HttpAnswer post (const char* kind, const std::string& url, const std::vector<std
 // thread, and the sign-in waiting for it, for ever. The platform request
 // bounds the whole exchange.
 
+std::vector<std::string> jsonApiHeaders()
+{
+    return { "Accept: application/json", "User-Agent: quillmere" };
+}
+
 std::string httpGet (const std::string& url, const std::string& authorization, int timeoutMs,
                      const std::vector<std::string>& extraHeaders)
 {

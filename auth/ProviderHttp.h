@@ -21,6 +21,10 @@ namespace auth
 std::string httpGet (const std::string& url, const std::string& authorization, int timeoutMs,
                      const std::vector<std::string>& extraHeaders = {});
 
+/** The headers of a request to a provider's JSON API: JSON asked for, and a
+    User-Agent, without which GitHub's API refuses the request. */
+std::vector<std::string> jsonApiHeaders();
+
 /** A token endpoint's answer: its status and body. */
 struct HttpAnswer
 {

@@ -13,7 +13,7 @@ namespace backend
 namespace
 {
 constexpr int warmUpTimeoutMs = 30000;
-constexpr int maxRedirects = 5;
+constexpr int warmUpMaxRedirects = 5;
 
 /** What a ping's thread shares with whoever stops it. Both fields only
     under the mutex: the stream is on the ping thread's stack and must not be
@@ -57,7 +57,7 @@ void runPing (PingControl& control, const std::string& healthUrl)
     try
     {
         juce::WebInputStream stream (juce::URL::createWithoutParsing (juce::String::fromUTF8 (healthUrl.c_str())), false);
-        stream.withConnectionTimeout (warmUpTimeoutMs).withNumRedirectsToFollow (maxRedirects);
+        stream.withConnectionTimeout (warmUpTimeoutMs).withNumRedirectsToFollow (warmUpMaxRedirects);
 
         if (control.attach (stream))
         {

@@ -5,7 +5,7 @@ namespace pages
 namespace
 {
 constexpr int applyResult = 1;
-constexpr int confirmResult = 1;
+constexpr int memberChangeConfirmed = 1;
 } // namespace
 
 ManageMembersDialog::ManageMembersDialog (ProjectDialogsContext c)
@@ -131,10 +131,10 @@ void ManageMembersDialog::confirm (const backend::UserRef& user, const BackendCl
     const auto button = removing ? juce::String ("Remove") : juce::String ("Transfer");
 
     context.dialogs->askChoice (ui::DialogService::Icon::warning, title, message,
-                                { { button, confirmResult }, { "Cancel", 0 } },
+                                { { button, memberChangeConfirmed }, { "Cancel", 0 } },
                                 whileShowing (context, user, [this, user, project, memberId = member.id, removing] (int result)
     {
-        if (result != confirmResult)
+        if (result != memberChangeConfirmed)
         {
             context.host.showProjectDetails (project);
             return;

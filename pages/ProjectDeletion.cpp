@@ -4,7 +4,7 @@ namespace pages
 {
 namespace
 {
-constexpr int confirmResult = 1;
+constexpr int deletionConfirmed = 1;
 } // namespace
 
 ProjectDeletion::ProjectDeletion (ProjectDialogsContext c)
@@ -21,10 +21,10 @@ void ProjectDeletion::start (const backend::UserRef& user, const BackendClient::
                            "This action CANNOT be undone.\n\nAre you sure?";
 
     context.dialogs->askChoice (ui::DialogService::Icon::warning, "Delete Project", message,
-                                { { "Cancel", 0 }, { "Delete Everything", confirmResult } },
+                                { { "Cancel", 0 }, { "Delete Everything", deletionConfirmed } },
                                 whileShowing (context, user, [this, user, projectId = project.id] (int result)
                                 {
-                                    if (result == confirmResult)
+                                    if (result == deletionConfirmed)
                                         askToType (user, projectId);
                                 }));
 }
@@ -37,12 +37,12 @@ void ProjectDeletion::askToType (const backend::UserRef& user, const std::string
     form.message = "Type DELETE to confirm project deletion:";
     form.textFields.push_back ({ "confirmText", {}, "Type DELETE", true });
     form.buttons = { { "Cancel", 0 },
-                     { "Confirm Delete", confirmResult, juce::KeyPress (juce::KeyPress::returnKey) } };
+                     { "Confirm Delete", deletionConfirmed, juce::KeyPress (juce::KeyPress::returnKey) } };
 
     context.dialogs->askForm (form, whileShowing (context, user,
                                                   [this, user, projectId] (const ui::DialogService::FormAnswer& answer)
     {
-        if (answer.result != confirmResult)
+        if (answer.result != deletionConfirmed)
             return;
 
         if (! ui::isTypedDeleteConfirmation (answer.text ("confirmText")))

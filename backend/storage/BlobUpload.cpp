@@ -30,12 +30,6 @@ constexpr int retryDelayMs = 500;
 // Blocks are not made smaller than this to keep every connection busy.
 constexpr std::int64_t smallestSpreadBlock = 4 * 1024 * 1024;
 
-BlobError localError (const std::string& message)
-{
-    BlobError e;
-    e.message = message;
-    return e;
-}
 
 // Every id of one blob must have the same length: "blk" and six digits,
 // nine bytes, which encode to twelve Base64 characters without padding.
@@ -214,7 +208,7 @@ struct BlockRun
     {
         juce::FileInputStream input (source);
         if (! input.openedOk())
-            return fail (localError ("upload failed: the file could not be opened"));
+            return fail (BlobError::local ("upload failed: the file could not be opened"));
 
         HttpSession session;   // one connection for all blocks of this thread
         for (int index = nextBlock++; index < blockCount; index = nextBlock++)
@@ -239,7 +233,7 @@ struct BlockRun
         {
             if (! input.setPosition (start))
             {
-                fail (localError ("upload failed: the file could not be read"));
+                fail (BlobError::local ("upload failed: the file could not be read"));
                 return false;
             }
 
@@ -297,7 +291,7 @@ std::int64_t blockSizeFor (std::int64_t total, const BlockBlobClient::UploadOpti
 
 BlobError abortedError()
 {
-    return localError ("upload cancelled");
+    return BlobError::local ("upload cancelled");
 }
 } // namespace
 
@@ -305,7 +299,7 @@ Result<BlobProperties> BlockBlobClient::uploadFromFile (const juce::File& source
 {
     const auto total = source.existsAsFile() ? source.getSize() : -1;
     if (total < 0)
-        return localError ("upload failed: the file could not be opened");
+        return BlobError::local ("upload failed: the file could not be opened");
     if (total == 0)
         return uploadEmpty (options.onlyIfAbsent, options.shouldAbort);   // the same stop as any upload
 
@@ -316,7 +310,7 @@ Result<BlobProperties> BlockBlobClient::uploadFromFile (const juce::File& source
     {
         juce::FileInputStream input (source);
         if (! input.openedOk())
-            return localError ("upload failed: the file could not be opened");
+            return BlobError::local ("upload failed: the file could not be opened");
 
         HttpRequest put;
         put.method = "PUT";

@@ -9,21 +9,11 @@
 
 namespace storage
 {
-namespace
-{
-BlobError localError (const std::string& message)
-{
-    BlobError e;
-    e.message = message;
-    return e;
-}
-} // namespace
-
 Result<BlockBlobClient> BlockBlobClient::fromUrl (const std::string& blobSasUrl)
 {
     if (auto parsed = SasUrl::parse (blobSasUrl))
         return BlockBlobClient (std::move (*parsed));
-    return localError ("not an accepted blob URL (https, or http to a loopback host)");
+    return BlobError::local ("not an accepted blob URL (https, or http to a loopback host)");
 }
 
 BlockBlobClient::BlockBlobClient (SasUrl blobUrl) : url (std::move (blobUrl))
@@ -42,7 +32,7 @@ Result<BlobProperties> BlockBlobClient::getProperties (const AbortTest& shouldAb
     HttpSession session;
     const auto response = session.perform (request);
     if (shouldAbort && shouldAbort())
-        return localError ("get blob properties cancelled");
+        return BlobError::local ("get blob properties cancelled");
     if (! response.isSuccess())
         return formats::errorFrom (response, "get blob properties");
     return formats::propertiesFromHeaders (response);
@@ -63,7 +53,7 @@ Result<BlobProperties> BlockBlobClient::uploadEmpty (bool onlyIfAbsent, const Ab
 {
     // A stop that came before the request sends nothing.
     if (shouldAbort && shouldAbort())
-        return localError ("upload cancelled");
+        return BlobError::local ("upload cancelled");
 
     HttpRequest put;
     put.method = "PUT";
@@ -77,7 +67,7 @@ Result<BlobProperties> BlockBlobClient::uploadEmpty (bool onlyIfAbsent, const Ab
     HttpSession session;
     const auto response = session.perform (put);
     if (response.aborted && shouldAbort && shouldAbort())
-        return localError ("upload cancelled");
+        return BlobError::local ("upload cancelled");
     if (! response.isSuccess())
         return formats::errorFrom (response, "upload empty blob");
 
@@ -104,7 +94,7 @@ Result<BlobProperties> BlockBlobClient::downloadToFile (const juce::File& target
         // to settle, for no gain to a copy that can be fetched again.
         juce::FileOutputStream out (temporary.getFile(), 0);
         if (! out.openedOk())
-            return localError ("download failed: the destination file could not be written");
+            return BlobError::local ("download failed: the destination file could not be written");
 
         HttpRequest get;
         get.url = url.toString();
@@ -119,23 +109,23 @@ Result<BlobProperties> BlockBlobClient::downloadToFile (const juce::File& target
         HttpSession session;
         const auto response = session.perform (get);
         if (shouldAbort && shouldAbort())
-            return localError ("download cancelled");
+            return BlobError::local ("download cancelled");
         if (writeFailed)
-            return localError ("download failed: the destination file could not be written");
+            return BlobError::local ("download failed: the destination file could not be written");
         if (! response.isSuccess())
             return formats::errorFrom (response, "download blob");
 
         properties = formats::propertiesFromHeaders (response);
         if (response.header ("content-length").empty() || written != properties.sizeBytes)
-            return localError ("download failed: " + std::to_string (written) + " bytes arrived of "
+            return BlobError::local ("download failed: " + std::to_string (written) + " bytes arrived of "
                                + std::to_string (properties.sizeBytes) + " announced");
 
         if (out.getStatus().failed())
-            return localError ("download failed: the destination file could not be written");
+            return BlobError::local ("download failed: the destination file could not be written");
     }
 
     if (! temporary.overwriteTargetFileWithTemporary())
-        return localError ("download failed: the destination file could not be replaced");
+        return BlobError::local ("download failed: the destination file could not be replaced");
     return properties;
 }
 } // namespace storage

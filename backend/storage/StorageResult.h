@@ -22,6 +22,14 @@ struct BlobError
 
     /** "HTTP 403 AuthenticationFailed: ..." or the message alone. */
     std::string describe() const;
+
+    /** A failure found here, before or without an answer of the service. */
+    static BlobError local (std::string message)
+    {
+        BlobError e;
+        e.message = std::move (message);
+        return e;
+    }
 };
 
 /** A value or the BlobError that prevented it. */

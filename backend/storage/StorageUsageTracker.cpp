@@ -17,7 +17,7 @@ std::string sixDecimals (double value)
     return text;
 }
 
-Logger& log() { return Logger::getInstance(); }
+Logger& usageLog() { return Logger::getInstance(); }
 } // namespace
 
 struct StorageUsageTracker::Quota
@@ -32,7 +32,7 @@ struct StorageUsageTracker::Quota
 StorageUsageTracker::StorageUsageTracker (std::shared_ptr<BackendClient> client)
     : backend (std::move (client)), quota (std::make_shared<Quota>())
 {
-    log().info ("StorageUsageTracker initialized");
+    usageLog().info ("StorageUsageTracker initialized");
 }
 
 StorageUsageTracker::~StorageUsageTracker()
@@ -45,7 +45,7 @@ void StorageUsageTracker::reportUpload (const backend::UserRef& user, std::int64
                                         SuccessCallback onSuccess, ErrorCallback onError)
 {
     const auto deltaMB = (double) bytes / 1048576.0;
-    log().info ("Reporting upload: " + sixDecimals (deltaMB) + " MB");
+    usageLog().info ("Reporting upload: " + sixDecimals (deltaMB) + " MB");
     updateUsage (user, deltaMB, std::move (onSuccess), std::move (onError));
 }
 
@@ -61,7 +61,7 @@ void StorageUsageTracker::updateUsage (const backend::UserRef& user, double delt
         // quota the next user's uploads are checked against.
         if (! user->isSignedIn())
         {
-            log().info (endedText);
+            usageLog().info (endedText);
             onError (endedText);
             return;
         }
@@ -73,7 +73,7 @@ void StorageUsageTracker::updateUsage (const backend::UserRef& user, double delt
             // Not ifAlive: the flag lives in the shared figures, read under their lock, and a late answer is logged.
             if (! state->alive)
             {
-                log().warn ("StorageUsageTracker destroyed before usage response arrived, ignoring");
+                usageLog().warn ("StorageUsageTracker destroyed before usage response arrived, ignoring");
                 return;
             }
 
@@ -96,18 +96,18 @@ void StorageUsageTracker::updateUsage (const backend::UserRef& user, double delt
         // are missing and keeps whatever it shows.
         if (! known)
         {
-            log().warn (noQuotaText);
+            usageLog().warn (noQuotaText);
             onError (noQuotaText);
             return;
         }
 
-        log().info ("Usage updated: " + sixDecimals (used) + " MB / " + sixDecimals (total) + " MB");
+        usageLog().info ("Usage updated: " + sixDecimals (used) + " MB / " + sixDecimals (total) + " MB");
         onSuccess (used, total);
     };
 
     auto failure = [onError] (const BackendClient::ErrorResponse& error)
     {
-        log().error ("Failed to update usage: " + redactForLog (capForLog (error.message)));
+        usageLog().error ("Failed to update usage: " + redactForLog (capForLog (error.message)));
         onError (error.message);
     };
 
@@ -124,5 +124,5 @@ void StorageUsageTracker::setCachedQuota (double usedMB, double totalMB)
     quota->usedMB = usedMB;
     quota->totalMB = totalMB;
     quota->known = true;
-    log().info ("Cached quota updated: " + sixDecimals (usedMB) + " MB / " + sixDecimals (totalMB) + " MB");
+    usageLog().info ("Cached quota updated: " + sixDecimals (usedMB) + " MB / " + sixDecimals (totalMB) + " MB");
 }

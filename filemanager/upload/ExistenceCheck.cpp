@@ -17,7 +17,7 @@ using Icon = ui::DialogService::Icon;
 
 namespace
 {
-Logger& log() { return Logger::getInstance(); }
+Logger& checkLog() { return Logger::getInstance(); }
 
 /** The choices of a question, button i answering i (a dismissed dialog answers 0). */
 std::vector<ui::DialogService::Button> buttons (std::initializer_list<const char*> texts)
@@ -49,7 +49,7 @@ void ExistenceCheck::withReadGrant (const Item& item,
                          // The refusal is logged whether or not this object is still there.
                          [refused = ifAlive (alive, std::move (refused))] (const std::string& message) mutable
                          {
-                             log().error ("Error checking file existence: no read grant: " + message);
+                             checkLog().error ("Error checking file existence: no read grant: " + message);
                              refused (message);
                          });
 }
@@ -80,7 +80,7 @@ ExistenceCheck::Look ExistenceCheck::lookAt (const std::string& sasUrl, const st
     }
 
     if (look.outcome == Existence::unknown)
-        log().error ("Error checking file existence: " + look.reason);
+        checkLog().error ("Error checking file existence: " + look.reason);
     return look;
 }
 
@@ -107,7 +107,7 @@ void ExistenceCheck::check (const Item& item)
                 [&] (const std::string& what)
                 {
                     // Not known is not "absent": the user is asked.
-                    log().error ("Error checking file existence: " + what);
+                    checkLog().error ("Error checking file existence: " + what);
                     known (Look { Existence::unknown, -1, what });
                 });
             });
@@ -205,7 +205,7 @@ void ExistenceCheck::keepBoth (const Item& item)
                 [&] (const std::string& what)
                 {
                     auto row = UploadFailureRow::uploadFailed (what);
-                    log().error (row.logLine);
+                    checkLog().error (row.logLine);
                     row.level = UploadFailureRow::Level::none;
                     failedWith (row);
                 });
