@@ -3,8 +3,8 @@
 #   the Linux lane (all logic, the stand-ins, the real host),
 #   the fuzz lane (clang and libFuzzer, in build/fuzz) and
 #   the Windows lane (MinGW cross build, tests under Wine).
-# With both lanes the Windows build runs beside the Linux lane and the fuzz
-# lane beside the Wine tests, each at the lowest priority.
+# With both lanes the Windows lane runs first; the Linux build runs beside it
+# and the fuzz lane beside the Linux tests, each at the lowest priority.
 # Usage: tools/run-tests.sh [--linux-only | --windows-only]
 set -euo pipefail
 
@@ -69,18 +69,27 @@ count_results()
 status=0
 
 # The lanes' steps, each printing as it goes.
-linux_lane()
+linux_build()
 {
     # Tests and the demo talk to the loopback stand-ins only, never to the
     # product's own backend address. The tree the demo configured opens the
     # user's browser again (the tests set their own).
-    # A failed step ends the lane: its missing test summary counts as a failure.
     cmake -S . -B build/linux -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQM_SERVICE_OVERRIDE_URL=http://127.0.0.1:47110 \
         -DQM_DEMO_BROWSER= &&
-    cmake --build build/linux -j "$jobs" &&
+    cmake --build build/linux -j "$jobs"
+}
+
+linux_tests()
+{
     # One X server for the tests that open windows.
     (cd build/linux && xvfb-run -a -s "-screen 0 1280x1024x24" \
         ctest --output-on-failure --timeout 600 -j "$jobs")
+}
+
+# A failed step ends the lane: its missing test summary counts as a failure.
+linux_lane()
+{
+    linux_build && linux_tests
 }
 
 # Each parser of outside input under libFuzzer for a fixed number of runs
@@ -107,8 +116,9 @@ run_lane()
 }
 
 # Work started in the background at the lowest priority, while a lane in the
-# foreground leaves cores idle: the Linux tests mostly wait on the stand-ins
-# one at a time, the Wine tests on the emulator. The foreground lane keeps
+# foreground leaves cores idle: the Wine tests run one suite at a time and
+# mostly wait on the emulator (about half a core of two busy), the Linux tests
+# on the stand-ins. The foreground lane keeps
 # its cores whenever it wants them: the work takes only time nothing else
 # wants (SCHED_IDLE, and nice 19), in a session of its own whose scheduling
 # group, where the kernel groups sessions, has the lowest weight too.
@@ -157,18 +167,21 @@ stop_background_work()
 trap stop_background_work EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
-export -f fuzz_lane
+export -f fuzz_lane linux_build
 export jobs
 
 case "$lanes" in
     both)
-        start_in_background windows-build tools/windows/build-and-test.sh --build-only
-        run_lane linux linux_lane
-        windows_built=yes
-        join_background "Windows lane: build" || windows_built=no
+        # The Wine tests take longest and leave the most of the machine idle:
+        # the Windows lane goes first, and the Linux build takes what its
+        # tests leave (while the Windows build runs, next to nothing).
+        start_in_background linux-build bash -c linux_build
+        run_lane windows tools/windows/build-and-test.sh
+        linux_built=yes
+        join_background "Linux lane: build" || linux_built=no
         start_in_background fuzz bash -c fuzz_lane
-        if [[ "$windows_built" == yes ]]; then
-            run_lane windows tools/windows/build-and-test.sh --tests-only
+        if [[ "$linux_built" == yes ]]; then
+            run_lane linux linux_tests
         fi
         join_background "Fuzz lane" fuzz || true
         ;;
