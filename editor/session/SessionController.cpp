@@ -5,21 +5,14 @@
 #include "Logger.h"
 #include "OpeningRestore.h"
 #include "ProviderResults.h"
-#include "RestoreRefresh.h"
 #include "SessionGates.h"
+#include "SessionOpening.h"
 #include "SessionTexts.h"
 #include "SignInRules.h"
 #include "SignOutRemovals.h"
 #include "SessionFootprint.h"
 #include "StoredCredential.h"
 #include "UserInitialisation.h"
-
-namespace
-{
-// How long an opening shows nothing but the theme toggle before it says that
-// it restores the session: a store that answers at once shows no line.
-constexpr int openingQuietMs = 250;
-} // namespace
 
 //==============================================================================
 SessionController::SessionController (SessionEnvironment env, SharedOAuthManagers providers,
@@ -58,14 +51,10 @@ SessionController::SessionController (SessionEnvironment env, SharedOAuthManager
 
     // An answer already there is taken now, as the editor is built; a later
     // one when it comes.
-    openingRestore = std::move (restore);
     state = SessionState::opening;
     display = screen.displayFor (state);
-    if (const auto& answer = openingRestore->getAnswer())
-    {
-        adoptRestored (*answer);
-        openingRestore.reset();
-    }
+    opening = std::make_unique<SessionOpening> (std::move (restore), *renewal, clock, openingHooks());
+    opening->takeAnswerThere();
 }
 
 SessionController::~SessionController()
@@ -77,8 +66,7 @@ SessionController::~SessionController()
     // The steps under way go first: their callbacks reach into this.
     // A renewal under way answers the requests waiting for it with no token.
     initialisation.reset();
-    openingRestore.reset();
-    restoreRefresh.reset();
+    opening.reset();
     gates.reset();
     renewal.reset();
 }
@@ -95,7 +83,7 @@ auth::RestoredSession SessionController::restoreSession (const SessionEnvironmen
 
 void SessionController::setRefreshRetryDelayForTesting (int firstDelayMs)
 {
-    refreshRetryDelayMs = firstDelayMs;
+    opening->setRefreshRetryDelayMs (firstDelayMs);
     renewal->setFirstRetryDelayMs (firstDelayMs);
 }
 
@@ -103,76 +91,34 @@ void SessionController::setRefreshRetryDelayForTesting (int firstDelayMs)
 void SessionController::start()
 {
     JUCE_ASSERT_MESSAGE_THREAD
-
-    if (openingRestore == nullptr)
-    {
-        showFirstDisplay();
-        return;
-    }
-
-    // Nothing shows while the store answers at once; a slow one gets a line.
-    refreshDisplay();
-    clock->callAfter (openingQuietMs, ifAlive (aliveFlag, [this]
-    {
-        if (state != SessionState::opening)
-            return;
-        screen.openingSlowly = true;
-        refreshDisplay();
-    }));
-
-    openingRestore->whenAnswered ([this] (const auth::RestoredSession& restored)
-    {
-        if (state != SessionState::opening)
-            return;
-
-        adoptRestored (restored);
-        showFirstDisplay();
-    });
+    opening->start();
 }
 
-void SessionController::adoptRestored (const auth::RestoredSession& restored)
+SessionOpening::Hooks SessionController::openingHooks()
 {
-    restoredStart = RestoredStart (restored);
+    SessionOpening::Hooks hooks;
+    hooks.state = [this] { return state; };
+    hooks.onRestored = [this] (backend::UserRef withToken, const RestoredStart& restored) { adoptRestored (std::move (withToken), restored); };
+    hooks.show = [this] (const SessionScreen::Opening& shown) { screen.opening = shown; refreshDisplay(); };
+    hooks.onSignedOutShown = [this] { view.setTicking (true); };
+    hooks.onRefreshFirst = [this] { attemptTokenRefresh(); };
+    hooks.onReady = [this] (backend::UserRef restoredUser, std::int64_t expiresAt) { onSessionReady (std::move (restoredUser), expiresAt); };
+    hooks.onGaveUp = [this] (const juce::String& text) { giveUpTokenRefresh (text); };
+    return hooks;
+}
 
-    // The user of a restored session with a token it can use now; its
-    // session starts with the first message.
-    user = restoredStart.userWithToken();
+void SessionController::adoptRestored (backend::UserRef userWithToken, const RestoredStart& restored)
+{
+    // Its session starts with the first message.
+    user = std::move (userWithToken);
 
-    state = restoredStart.isRestored() ? SessionState::restoring : SessionState::signedOut;
+    state = restored.isRestored() ? SessionState::restoring : SessionState::signedOut;
     display = screen.displayFor (state);
 
     // Signed in from now on for the other editors: the session starts, or
     // its refresh runs, with the first message.
-    if (restoredStart.isRestored())
-        joinSignedInUsers (restoredStart.user());
-}
-
-void SessionController::showFirstDisplay()
-{
-    refreshDisplay();
-
-    if (state == SessionState::restoring)
-        postFirstMessage();
-    else
-        view.setTicking (true);
-}
-
-void SessionController::postFirstMessage()
-{
-    // The session never starts inside the editor's constructor, only once the
-    // host has the editor. The choice is made now.
-    const auto refreshFirst = restoredStart.refreshesFirst();
-
-    clock->post (ifAlive (aliveFlag, [this, refreshFirst]
-    {
-        if (state != SessionState::restoring || screen.restoreStep != SessionScreen::RestoreStep::firstMessage)
-            return;
-
-        if (refreshFirst)
-            attemptTokenRefresh();
-        else
-            onSessionReady (user, restoredStart.tokenExpiresAt());
-    }));
+    if (restored.isRestored())
+        joinSignedInUsers (restored.user());
 }
 
 //==============================================================================
@@ -261,35 +207,13 @@ void SessionController::timerCallback()
 void SessionController::attemptTokenRefresh()
 {
     JUCE_ASSERT_MESSAGE_THREAD
-
-    RestoreRefresh::Hooks hooks;
-    hooks.onAttempt = [this]
-    {
-        screen.restoreStep = SessionScreen::RestoreStep::refreshing;
-        screen.restoreRetrying = restoreRefresh != nullptr && restoreRefresh->getRefreshRetryCount() > 0;
-        refreshDisplay();
-    };
-    hooks.onWaiting = [this] { screen.restoreStep = SessionScreen::RestoreStep::waitingToRetry; refreshDisplay(); };
-    hooks.onRefreshed = [this] (const OAuthResult& tokens)
-    {
-        clock->post (ifAlive (aliveFlag, [this] { restoreRefresh.reset(); }));
-        onSessionReady (restoredStart.userRenewedBy (tokens), restoredStart.expiryOf (tokens, clock->nowMs() / 1000));
-    };
-    hooks.onGaveUp = [this] (const RefreshLanding& last) { giveUpTokenRefresh (last); };
-
-    restoreRefresh = std::make_unique<RestoreRefresh> (*renewal, clock, restoredStart.owner(), refreshRetryDelayMs, std::move (hooks));
-    restoreRefresh->attemptTokenRefresh();
+    opening->attemptTokenRefresh();
 }
 
-void SessionController::giveUpTokenRefresh (const RefreshLanding& last)
+void SessionController::giveUpTokenRefresh (const juce::String& text)
 {
-    clock->post (ifAlive (aliveFlag, [this] { restoreRefresh.reset(); }));
     membership.reset();
-
-    // A refused credential and one that is no longer this user's leave the
-    // screen without a text: there is nothing to retry.
-    const bool mayPass = last.outcome == RefreshLanding::Outcome::failedForNow || last.outcome == RefreshLanding::Outcome::notSettled;
-    showSignedOut (mayPass ? sessiontexts::restoreFailedText (last) : juce::String());
+    showSignedOut (text);
     view.setTicking (true);
 }
 
@@ -501,7 +425,7 @@ void SessionController::endForDeletedAccount()
 
     // A restore whose refresh has not brought the user yet has shown nothing
     // and started nothing but the refresh.
-    restoreRefresh.reset();
+    opening->dropRefresh();
     if (user == nullptr)
     {
         membership.reset();

@@ -3,9 +3,9 @@
 #include "AliveFlag.h"
 #include "OAuthResult.h"
 #include "RefreshFlights.h"
-#include "RestoredStart.h"
 #include "SessionBackend.h"
 #include "SessionEnvironment.h"
+#include "SessionOpening.h"
 #include "SessionRestore.h"
 #include "SessionScreen.h"
 #include "SessionState.h"
@@ -21,7 +21,6 @@
 
 class CredentialRenewal;
 class OpeningRestore;
-class RestoreRefresh;
 class SessionGates;
 class SessionFootprint;
 class StoredCredential;
@@ -47,9 +46,10 @@ class UserInitialisation;
     login_state.txt) is SessionFootprint'; a sign-in that could not be removed is
     said on the sign-in screen, and removed later.
 
-    The restore as the editor opens is OpeningRestore's; what it hands over
-    is kept (RestoredStart) until the session starts, after the restore's
-    refresh (RestoreRefresh) when the token has expired.
+    The opening, from the restore as the editor opens (OpeningRestore) to
+    the session start, after the restore's refresh (RestoreRefresh) when the
+    token has expired, is SessionOpening's; it reads this state and makes
+    its transitions through this controller.
 
     While it has a user (restored, or from the session start until the
     user leaves) the user is among the process's SignedInUsers: what other
@@ -145,11 +145,10 @@ private:
     void handleOAuthResult (const OAuthResult& result, OAuthProvider provider);
 
     // Restore
-    void adoptRestored (const auth::RestoredSession& restored);
-    void showFirstDisplay();
-    void postFirstMessage();
+    SessionOpening::Hooks openingHooks();
+    void adoptRestored (backend::UserRef userWithToken, const RestoredStart& restored);
     void attemptTokenRefresh();
-    void giveUpTokenRefresh (const RefreshLanding& last);
+    void giveUpTokenRefresh (const juce::String& text);
 
     // Session start
     void onSessionReady (backend::UserRef newUser, std::int64_t tokenExpiresAt);
@@ -198,13 +197,8 @@ private:
     // Data of the state: what the current state shows and counts.
     SessionScreen screen;
 
-    // The restore as the editor opens, until it has answered; then what it
-    // handed over, and the refresh that runs from the first message when
-    // the restored token has expired.
-    std::unique_ptr<OpeningRestore> openingRestore;
-    RestoredStart restoredStart;
-    int refreshRetryDelayMs = 2000;
-    std::unique_ptr<RestoreRefresh> restoreRefresh;
+    // The opening: the restore, what it handed over and its refresh.
+    std::unique_ptr<SessionOpening> opening;
 
     // The backend's initialisation of this session start; a new start drops
     // the answers of the one before.

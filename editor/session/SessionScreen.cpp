@@ -96,9 +96,9 @@ SignInDisplay SessionScreen::displayFor (SessionState current) const
         case SessionState::restoring:
             shown.tone = Tone::progress;
             shown.placement = Placement::fixedLine;
-            if (restoreStep == RestoreStep::refreshing)
-                shown.status = restoreRetrying ? "Retrying session restore..." : "Restoring session...";
-            else if (restoreStep == RestoreStep::waitingToRetry)
+            if (opening.step == RestoreStep::refreshing)
+                shown.status = opening.retrying ? "Retrying session restore..." : "Restoring session...";
+            else if (opening.step == RestoreStep::waitingToRetry)
                 shown.status = "Retrying...";
             break;
 
@@ -112,7 +112,7 @@ SignInDisplay SessionScreen::displayFor (SessionState current) const
             break;
 
         case SessionState::opening:
-            if (openingSlowly)
+            if (opening.slowly)
             {
                 shown.tone = Tone::progress;
                 shown.placement = Placement::fixedLine;

@@ -15,13 +15,20 @@ struct SessionScreen
 {
     enum class RestoreStep { firstMessage, refreshing, waitingToRetry };
 
+    /** What the opening shows (SessionOpening keeps it): the line of a slow
+        store and the restore's refresh step. */
+    struct Opening
+    {
+        bool slowly = false;            // the opening has waited for the store longer than a moment
+        RestoreStep step = RestoreStep::firstMessage;
+        bool retrying = false;          // the attempt under way follows a failed one
+    };
+
     OAuthProvider signingInWith = OAuthProvider::google;
-    bool openingSlowly = false;         // the opening has waited for the store longer than a moment
+    Opening opening;
     juce::String errorText;             // signed out after a failure that stays on screen
     juce::String returnToLoginMessage;  // before the failure countdown's number
     int returnToLoginShown = 0;
-    RestoreStep restoreStep = RestoreStep::firstMessage;
-    bool restoreRetrying = false;       // the attempt under way follows a failed one
     int connectingCountdown = 0;
     bool showsTips = false;
     int tipIndex = 0;
