@@ -43,9 +43,8 @@ set(QM_TEST_COMPILE_OPTIONS -O0)
 # it uses, which one unit does once. One unit per program, not batches of a
 # few files: a file added to a program then never moves two others into one
 # unit. The files of a program therefore keep their helpers apart (names of
-# their own, or a shared header); QM_UNITY_TESTS=OFF compiles them one by one.
-option(QM_UNITY_TESTS "Compile each test program's files as one unit (unity build)" ON)
-set(QM_TEST_UNITY_BATCH 0)
+# their own, or a shared header), and their `using namespace` inside their own
+# scope.
 if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
     # -Winvalid-pch: a program whose flags stop matching the header's says so
     # instead of quietly compiling every header again.
@@ -58,9 +57,7 @@ endif()
 function(qm_use_test_build_settings name)
     target_compile_options(${name} PRIVATE ${QM_TEST_COMPILE_OPTIONS})
     target_precompile_headers(${name} REUSE_FROM qm_test_pch)
-    if(QM_UNITY_TESTS)
-        set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${QM_TEST_UNITY_BATCH})
-    endif()
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 0)
 endfunction()
 
 # One test executable per subsystem, discovered case by case. GUI: the GUI

@@ -30,7 +30,6 @@
 #include <cstring>
 #include <string>
 
-using namespace Steinberg;
 using MyCompany::VstPlugin::guarded;
 
 namespace
@@ -49,30 +48,30 @@ std::string windowNumber (void* window)
 } // namespace
 
 //==============================================================================
-tresult PLUGIN_API LoginDialogJUCE::queryInterface (const TUID iid, void** obj)
+Steinberg::tresult PLUGIN_API LoginDialogJUCE::queryInterface (const Steinberg::TUID iid, void** obj)
 {
     if (obj == nullptr)
-        return kInvalidArgument;
+        return Steinberg::kInvalidArgument;
 
     // FUnknown must answer too: COM identity asks for it, and hosts use the
     // answer to compare interface pointers.
-    if (FUnknownPrivate::iidEqual (iid, IPlugView::iid) || FUnknownPrivate::iidEqual (iid, FUnknown::iid))
+    if (Steinberg::FUnknownPrivate::iidEqual (iid, IPlugView::iid) || Steinberg::FUnknownPrivate::iidEqual (iid, FUnknown::iid))
     {
         *obj = static_cast<IPlugView*> (this);
         addRef();
-        return kResultOk;
+        return Steinberg::kResultOk;
     }
 
     *obj = nullptr;
-    return kNoInterface;
+    return Steinberg::kNoInterface;
 }
 
-uint32 PLUGIN_API LoginDialogJUCE::addRef()
+Steinberg::uint32 PLUGIN_API LoginDialogJUCE::addRef()
 {
-    return static_cast<uint32> (++refCount);
+    return static_cast<Steinberg::uint32> (++refCount);
 }
 
-uint32 PLUGIN_API LoginDialogJUCE::release()
+Steinberg::uint32 PLUGIN_API LoginDialogJUCE::release()
 {
     try
     {
@@ -81,37 +80,37 @@ uint32 PLUGIN_API LoginDialogJUCE::release()
     catch (...) {}
 
     if (--refCount > 0)
-        return static_cast<uint32> (refCount);
+        return static_cast<Steinberg::uint32> (refCount);
 
     delete this;
     return 0;
 }
 
-tresult PLUGIN_API LoginDialogJUCE::isPlatformTypeSupported (FIDString type)
+Steinberg::tresult PLUGIN_API LoginDialogJUCE::isPlatformTypeSupported (Steinberg::FIDString type)
 {
-    return type != nullptr && std::strcmp (type, platform::editorParentWindowType()) == 0 ? kResultTrue : kResultFalse;
+    return type != nullptr && std::strcmp (type, platform::editorParentWindowType()) == 0 ? Steinberg::kResultTrue : Steinberg::kResultFalse;
 }
 
-tresult PLUGIN_API LoginDialogJUCE::attached (void* parent, FIDString type)
+Steinberg::tresult PLUGIN_API LoginDialogJUCE::attached (void* parent, Steinberg::FIDString type)
 {
-    return guarded ([&]() -> tresult
+    return guarded ([&]() -> Steinberg::tresult
     {
         JUCE_ASSERT_MESSAGE_THREAD
         auto& log = Logger::getInstance();
         const std::string typeText = type != nullptr ? type : "null";
         log.info ("LoginDialogJUCE::attached called - type: " + typeText);
 
-        if (isPlatformTypeSupported (type) != kResultTrue)
+        if (isPlatformTypeSupported (type) != Steinberg::kResultTrue)
         {
             log.info ("Platform type not supported (" + typeText + "), returning false");
-            return kResultFalse;
+            return Steinberg::kResultFalse;
         }
 
         // Without a parent the framework would open a free-floating window.
         if (parent == nullptr)
         {
             log.info ("No parent window given, returning false");
-            return kResultFalse;
+            return Steinberg::kResultFalse;
         }
 
         log.info ("Platform type supported (" + typeText + "), adding to desktop");
@@ -149,13 +148,13 @@ tresult PLUGIN_API LoginDialogJUCE::attached (void* parent, FIDString type)
         // this returns.
         if (auto* peer = getPeer())
             peer->performAnyPendingRepaintsNow();
-        return kResultOk;
+        return Steinberg::kResultOk;
     });
 }
 
-tresult PLUGIN_API LoginDialogJUCE::removed()
+Steinberg::tresult PLUGIN_API LoginDialogJUCE::removed()
 {
-    return guarded ([&]() -> tresult
+    return guarded ([&]() -> Steinberg::tresult
     {
         JUCE_ASSERT_MESSAGE_THREAD
         Logger::getInstance().info ("LoginDialogJUCE::removed called \xe2\x80\x94 detaching from host (singleton stays alive)");
@@ -164,34 +163,34 @@ tresult PLUGIN_API LoginDialogJUCE::removed()
         hostEventLoopLink.reset();
         plugFrame = nullptr;
         parentHwnd = nullptr;
-        return kResultOk;
+        return Steinberg::kResultOk;
     });
 }
 
 // Input the host forwards is not used: "not handled" lets the host keep its
 // own shortcuts and scrolling while the editor has the focus.
-tresult PLUGIN_API LoginDialogJUCE::onWheel (float)                  { return kResultFalse; }
-tresult PLUGIN_API LoginDialogJUCE::onKeyDown (char16, int16, int16) { return kResultFalse; }
-tresult PLUGIN_API LoginDialogJUCE::onKeyUp (char16, int16, int16)   { return kResultFalse; }
+Steinberg::tresult PLUGIN_API LoginDialogJUCE::onWheel (float)                  { return Steinberg::kResultFalse; }
+Steinberg::tresult PLUGIN_API LoginDialogJUCE::onKeyDown (Steinberg::char16, Steinberg::int16, Steinberg::int16) { return Steinberg::kResultFalse; }
+Steinberg::tresult PLUGIN_API LoginDialogJUCE::onKeyUp (Steinberg::char16, Steinberg::int16, Steinberg::int16)   { return Steinberg::kResultFalse; }
 
-tresult PLUGIN_API LoginDialogJUCE::getSize (ViewRect* size)
+Steinberg::tresult PLUGIN_API LoginDialogJUCE::getSize (Steinberg::ViewRect* size)
 {
-    return guarded ([&]() -> tresult
+    return guarded ([&]() -> Steinberg::tresult
     {
         if (size == nullptr)
-            return kResultFalse;
+            return Steinberg::kResultFalse;
 
-        *size = ViewRect (0, 0, PluginSettings::windowWidth, PluginSettings::windowHeight);
+        *size = Steinberg::ViewRect (0, 0, PluginSettings::windowWidth, PluginSettings::windowHeight);
         Logger::getInstance().info ("LoginDialogJUCE::getSize called - returning "
                                     + sizeText (PluginSettings::windowWidth, PluginSettings::windowHeight)
                                     + " (actual component size: " + sizeText (getWidth(), getHeight()) + ")");
-        return kResultOk;
+        return Steinberg::kResultOk;
     });
 }
 
-tresult PLUGIN_API LoginDialogJUCE::onSize (ViewRect* newSize)
+Steinberg::tresult PLUGIN_API LoginDialogJUCE::onSize (Steinberg::ViewRect* newSize)
 {
-    return guarded ([&]() -> tresult
+    return guarded ([&]() -> Steinberg::tresult
     {
         JUCE_ASSERT_MESSAGE_THREAD
         auto& log = Logger::getInstance();
@@ -199,7 +198,7 @@ tresult PLUGIN_API LoginDialogJUCE::onSize (ViewRect* newSize)
         if (newSize == nullptr)
         {
             log.info ("LoginDialogJUCE::onSize called - newSize is null");
-            return kResultFalse;
+            return Steinberg::kResultFalse;
         }
 
         const auto width = newSize->right - newSize->left;
@@ -209,29 +208,29 @@ tresult PLUGIN_API LoginDialogJUCE::onSize (ViewRect* newSize)
                   + " bottom=" + std::to_string (newSize->bottom) + " (size: " + sizeText (width, height) + ")");
 
         setBoundsFromHostSize (width, height);
-        return kResultOk;
+        return Steinberg::kResultOk;
     });
 }
 
-tresult PLUGIN_API LoginDialogJUCE::onFocus (TBool)
+Steinberg::tresult PLUGIN_API LoginDialogJUCE::onFocus (Steinberg::TBool)
 {
-    return kResultOk;
+    return Steinberg::kResultOk;
 }
 
-tresult PLUGIN_API LoginDialogJUCE::setFrame (IPlugFrame* frame)
+Steinberg::tresult PLUGIN_API LoginDialogJUCE::setFrame (Steinberg::IPlugFrame* frame)
 {
     plugFrame = frame;
-    return kResultOk;
+    return Steinberg::kResultOk;
 }
 
-tresult PLUGIN_API LoginDialogJUCE::canResize()
+Steinberg::tresult PLUGIN_API LoginDialogJUCE::canResize()
 {
-    return kResultTrue;
+    return Steinberg::kResultTrue;
 }
 
-tresult PLUGIN_API LoginDialogJUCE::checkSizeConstraint (ViewRect*)
+Steinberg::tresult PLUGIN_API LoginDialogJUCE::checkSizeConstraint (Steinberg::ViewRect*)
 {
-    return kResultTrue;
+    return Steinberg::kResultTrue;
 }
 
 //==============================================================================
@@ -279,7 +278,7 @@ void LoginDialogJUCE::askHostToResize (int width, int height)
     if (plugFrame == nullptr)
         return;
 
-    ViewRect hostRect (0, 0, width, height);
+    Steinberg::ViewRect hostRect (0, 0, width, height);
     plugFrame->resizeView (this, &hostRect);
 }
 

@@ -10,7 +10,6 @@
 
 #include <algorithm>
 
-using namespace filemanager;
 
 std::vector<FileManagerView*> FileManagerView::liveInstances;
 
@@ -36,7 +35,7 @@ std::optional<ScopeKey> FileManagerView::rootNamed (const std::string& scope, co
     return root;
 }
 
-FileManagerView::FileManagerView (PageServices pageServices, PageEnvironment env)
+FileManagerView::FileManagerView (PageServices pageServices, filemanager::PageEnvironment env)
     : environment (std::move (env)),
       services (std::move (pageServices)),
       statusLine ([&user = pageUser] { return user.signedInText(); }, environment.clock),
@@ -49,7 +48,7 @@ FileManagerView::FileManagerView (PageServices pageServices, PageEnvironment env
     Logger::getInstance().info ("FileManagerView constructor called");
 
     if (environment.autoCleanupEnabled)
-        TempDragCleanup::run (TempDragCleanup::dragFolderIn (environment.tempRoot), environment.autoCleanupDays,
+        filemanager::TempDragCleanup::run (filemanager::TempDragCleanup::dragFolderIn (environment.tempRoot), environment.autoCleanupDays,
                               environment.clock());
 
     (environment.dragCache != nullptr ? *environment.dragCache : DragCache::getInstance()).evictIfNeeded();
@@ -112,15 +111,15 @@ FileManagerView::~FileManagerView()
 
 void FileManagerView::composeCollaborators()
 {
-    rows = std::make_unique<ScopeRows> (*this);
+    rows = std::make_unique<filemanager::ScopeRows> (*this);
     rows->attachTo (&getTree());
     listing = std::make_unique<listing::ScopeListing> (services.grants);
-    loader = std::make_unique<ScopeLoader> (ScopeLoader::Collaborators { *this, *rows, *listing, pageUser, statusLine, treeArea,
+    loader = std::make_unique<filemanager::ScopeLoader> (filemanager::ScopeLoader::Collaborators { *this, *rows, *listing, pageUser, statusLine, treeArea,
                                                                  changedItems, dropHighlight, folderPreferences.states,
                                                                  aliveFlag });
-    projectFolders = std::make_unique<ProjectFolderLoader> (FilesBackend (services.backend), *rows, projectListSignature,
+    projectFolders = std::make_unique<filemanager::ProjectFolderLoader> (filemanager::FilesBackend (services.backend), *rows, projectListSignature,
                                                             pageUser, folderPreferences, dropHighlight, *loader);
-    projectFolders->onListed = [this] (const ProjectFolderLoader::Projects& projects)
+    projectFolders->onListed = [this] (const filemanager::ProjectFolderLoader::Projects& projects)
     {
         if (onProjectsLoaded)
             onProjectsLoaded (projects);
@@ -133,23 +132,23 @@ void FileManagerView::composeCollaborators()
             onStorageQuotaChanged (limitMB, usedMB);
     };
 
-    port = std::make_unique<PagePortAdapter> (pageUser, statusLine, quota, *services.dialogs, environment.clock, *rows,
+    port = std::make_unique<filemanager::PagePortAdapter> (pageUser, statusLine, quota, *services.dialogs, environment.clock, *rows,
                                               folderPreferences, *loader, *projectFolders,
                                               [this] (const ScopeSet& changed) { broadcastScopeChanged (changed, this); });
-    commands = std::make_unique<PageCommands> (*port, services, environment.clipboard, dropGate, *loader, getTree());
+    commands = std::make_unique<filemanager::PageCommands> (*port, services, environment.clipboard, dropGate, *loader, getTree());
     port->useLinks (commands->links());
 }
 
 void FileManagerView::installRowHandlers()
 {
     commands->installHandlers (commandDispatcher);
-    commandDispatcher.setHandler (RowCommandId::uploadFiles, [this] (const RowCommand& command)
+    commandDispatcher.setHandler (filemanager::RowCommandId::uploadFiles, [this] (const filemanager::RowCommand& command)
     {
         showUploadFilesDialog (command.blobPath, command.scope);
     });
-    commandDispatcher.setHandler (RowCommandId::sortNewest, [this] (const RowCommand&) { setProjectSort (0); });
-    commandDispatcher.setHandler (RowCommandId::sortNameAscending, [this] (const RowCommand&) { setProjectSort (1); });
-    commandDispatcher.setHandler (RowCommandId::sortNameDescending, [this] (const RowCommand&) { setProjectSort (2); });
+    commandDispatcher.setHandler (filemanager::RowCommandId::sortNewest, [this] (const filemanager::RowCommand&) { setProjectSort (0); });
+    commandDispatcher.setHandler (filemanager::RowCommandId::sortNameAscending, [this] (const filemanager::RowCommand&) { setProjectSort (1); });
+    commandDispatcher.setHandler (filemanager::RowCommandId::sortNameDescending, [this] (const filemanager::RowCommand&) { setProjectSort (2); });
 }
 
 //==============================================================================

@@ -17,9 +17,6 @@
 #include <chrono>
 #include <memory>
 
-using namespace Steinberg;
-using namespace MyCompany::VstPlugin;
-
 namespace
 {
 // How long the exit entry point waits for our work to end: the refreshes'
@@ -38,7 +35,7 @@ constexpr std::chrono::milliseconds refreshAnswerWait { 1500 };
 constexpr std::chrono::milliseconds leastDrainWait { 250 };
 
 bool guiFrameworkRunning = false;
-PluginFactory* factoryInstance = nullptr;
+Steinberg::PluginFactory* factoryInstance = nullptr;
 
 bool startGuiFramework() noexcept
 {
@@ -93,15 +90,18 @@ bool stopGuiFramework() noexcept
 
 /** Clears the module's pointer when the host releases the factory for good,
     so a later GetPluginFactory builds a fresh one. */
-class ModuleFactory final : public PluginFactory
+class ModuleFactory final : public Steinberg::PluginFactory
 {
 public:
-    using PluginFactory::PluginFactory;
+    using Steinberg::PluginFactory::PluginFactory;
     ~ModuleFactory() override { factoryInstance = nullptr; }
 };
 
-PluginFactory* createFactory()
+Steinberg::PluginFactory* createFactory()
 {
+    using namespace Steinberg;
+    using namespace MyCompany::VstPlugin;
+
     const PFactoryInfo info ("Quillmere", "https://quillmere.com", "mailto:support@quillmere.com",
                              PFactoryInfo::kUnicode);
     // Owned until it is handed out, so a failed registration frees it.
@@ -122,7 +122,7 @@ PluginFactory* createFactory()
 
 extern "C"
 {
-SMTG_EXPORT_SYMBOL IPluginFactory* PLUGIN_API GetPluginFactory()
+SMTG_EXPORT_SYMBOL Steinberg::IPluginFactory* PLUGIN_API GetPluginFactory()
 {
     try
     {

@@ -12,8 +12,6 @@
 #include <cstring>
 #include <string>
 
-using namespace Steinberg;
-using namespace Steinberg::Vst;
 
 namespace MyCompany::VstPlugin
 {
@@ -54,66 +52,66 @@ MyFileController::~MyFileController()
     Logger::getInstance().info ("MyFileController destructor called (remaining: " + std::to_string (remaining) + ")");
 }
 
-FUnknown* MyFileController::createInstance (void*)
+Steinberg::FUnknown* MyFileController::createInstance (void*)
 {
-    return static_cast<IEditController*> (new MyFileController());
+    return static_cast<Steinberg::Vst::IEditController*> (new MyFileController());
 }
 
-tresult PLUGIN_API MyFileController::initialize (FUnknown* context)
+Steinberg::tresult PLUGIN_API MyFileController::initialize (Steinberg::FUnknown* context)
 {
-    return guarded ([&]() -> tresult
+    return guarded ([&]() -> Steinberg::tresult
     {
-        if (EditController::initialize (context) != kResultOk)
-            return kResultFalse;
+        if (Steinberg::Vst::EditController::initialize (context) != Steinberg::kResultOk)
+            return Steinberg::kResultFalse;
 
-        parameters.addParameter (STR16 ("Dummy Param"), nullptr, 0, 0.0, ParameterInfo::kCanAutomate,
+        parameters.addParameter (STR16 ("Dummy Param"), nullptr, 0, 0.0, Steinberg::Vst::ParameterInfo::kCanAutomate,
                                  dummyParamId, 0);
-        return kResultOk;
+        return Steinberg::kResultOk;
     });
 }
 
-tresult PLUGIN_API MyFileController::setComponentState (IBStream* state)
+Steinberg::tresult PLUGIN_API MyFileController::setComponentState (Steinberg::IBStream* state)
 {
-    return state != nullptr ? kResultOk : kResultFalse;
+    return state != nullptr ? Steinberg::kResultOk : Steinberg::kResultFalse;
 }
 
-tresult PLUGIN_API MyFileController::setState (IBStream* state)
+Steinberg::tresult PLUGIN_API MyFileController::setState (Steinberg::IBStream* state)
 {
-    return guarded ([&]() -> tresult
+    return guarded ([&]() -> Steinberg::tresult
     {
         if (state == nullptr)
-            return kResultFalse;
+            return Steinberg::kResultFalse;
 
         unsigned char bytes[4] {};
-        int32 bytesRead = 0;
-        if (state->read (bytes, sizeof (bytes), &bytesRead) != kResultOk || bytesRead != static_cast<int32> (sizeof (bytes)))
-            return kResultFalse;
+        Steinberg::int32 bytesRead = 0;
+        if (state->read (bytes, sizeof (bytes), &bytesRead) != Steinberg::kResultOk || bytesRead != static_cast<Steinberg::int32> (sizeof (bytes)))
+            return Steinberg::kResultFalse;
 
-        setParamNormalized (dummyParamId, static_cast<ParamValue> (fromLittleEndian (bytes)));
-        return kResultOk;
+        setParamNormalized (dummyParamId, static_cast<Steinberg::Vst::ParamValue> (fromLittleEndian (bytes)));
+        return Steinberg::kResultOk;
     });
 }
 
-tresult PLUGIN_API MyFileController::getState (IBStream* state)
+Steinberg::tresult PLUGIN_API MyFileController::getState (Steinberg::IBStream* state)
 {
-    return guarded ([&]() -> tresult
+    return guarded ([&]() -> Steinberg::tresult
     {
         if (state == nullptr)
-            return kResultFalse;
+            return Steinberg::kResultFalse;
 
         unsigned char bytes[4] {};
         toLittleEndian (static_cast<float> (getParamNormalized (dummyParamId)), bytes);
 
-        int32 written = 0;
-        return state->write (bytes, sizeof (bytes), &written) == kResultOk ? kResultOk : kResultFalse;
+        Steinberg::int32 written = 0;
+        return state->write (bytes, sizeof (bytes), &written) == Steinberg::kResultOk ? Steinberg::kResultOk : Steinberg::kResultFalse;
     });
 }
 
-IPlugView* PLUGIN_API MyFileController::createView (FIDString name)
+Steinberg::IPlugView* PLUGIN_API MyFileController::createView (Steinberg::FIDString name)
 {
     // The host gets no view at all when building one fails.
-    IPlugView* view = nullptr;
-    guarded ([&]() -> tresult
+    Steinberg::IPlugView* view = nullptr;
+    guarded ([&]() -> Steinberg::tresult
     {
         auto& log = Logger::getInstance();
         log.info (std::string ("MyFileController::createView called - name: ") + (name != nullptr ? name : "null"));
@@ -121,11 +119,11 @@ IPlugView* PLUGIN_API MyFileController::createView (FIDString name)
         if (name == nullptr || std::strcmp (name, "editor") != 0)
         {
             log.info ("NOT creating view - name didn't match editor");
-            return kResultFalse;
+            return Steinberg::kResultFalse;
         }
 
         view = createEditorView();
-        return kResultOk;
+        return Steinberg::kResultOk;
     });
     return view;
 }

@@ -9,8 +9,6 @@
 #include <cstdio>
 #include <cstring>
 
-using namespace Steinberg;
-using namespace Steinberg::Vst;
 
 namespace MyCompany::VstPlugin
 {
@@ -31,110 +29,110 @@ MyFileProcessor::~MyFileProcessor()
     std::fflush (stdout);
 }
 
-FUnknown* MyFileProcessor::createInstance (void*)
+Steinberg::FUnknown* MyFileProcessor::createInstance (void*)
 {
-    return static_cast<IAudioProcessor*> (new MyFileProcessor());
+    return static_cast<Steinberg::Vst::IAudioProcessor*> (new MyFileProcessor());
 }
 
-tresult PLUGIN_API MyFileProcessor::initialize (FUnknown*) { return kResultOk; }
-tresult PLUGIN_API MyFileProcessor::terminate()              { return kResultOk; }
+Steinberg::tresult PLUGIN_API MyFileProcessor::initialize (Steinberg::FUnknown*) { return Steinberg::kResultOk; }
+Steinberg::tresult PLUGIN_API MyFileProcessor::terminate()              { return Steinberg::kResultOk; }
 
-tresult PLUGIN_API MyFileProcessor::getControllerClassId (TUID classId)
+Steinberg::tresult PLUGIN_API MyFileProcessor::getControllerClassId (Steinberg::TUID classId)
 {
     if (classId == nullptr)
-        return kInvalidArgument;
+        return Steinberg::kInvalidArgument;
     MyFileControllerUID.toTUID (classId);
-    return kResultOk;
+    return Steinberg::kResultOk;
 }
 
-tresult PLUGIN_API MyFileProcessor::setIoMode (IoMode)                         { return kNotImplemented; }
-tresult PLUGIN_API MyFileProcessor::getRoutingInfo (RoutingInfo&, RoutingInfo&) { return kNotImplemented; }
+Steinberg::tresult PLUGIN_API MyFileProcessor::setIoMode (Steinberg::Vst::IoMode)                         { return Steinberg::kNotImplemented; }
+Steinberg::tresult PLUGIN_API MyFileProcessor::getRoutingInfo (Steinberg::Vst::RoutingInfo&, Steinberg::Vst::RoutingInfo&) { return Steinberg::kNotImplemented; }
 
-int32 PLUGIN_API MyFileProcessor::getBusCount (MediaType type, BusDirection)
+Steinberg::int32 PLUGIN_API MyFileProcessor::getBusCount (Steinberg::Vst::MediaType type, Steinberg::Vst::BusDirection)
 {
-    return type == kAudio ? 1 : 0;
+    return type == Steinberg::Vst::kAudio ? 1 : 0;
 }
 
-tresult PLUGIN_API MyFileProcessor::getBusInfo (MediaType type, BusDirection dir, int32 index, BusInfo& bus)
+Steinberg::tresult PLUGIN_API MyFileProcessor::getBusInfo (Steinberg::Vst::MediaType type, Steinberg::Vst::BusDirection dir, Steinberg::int32 index, Steinberg::Vst::BusInfo& bus)
 {
-    if (type != kAudio || index != 0)
-        return kResultFalse;
+    if (type != Steinberg::Vst::kAudio || index != 0)
+        return Steinberg::kResultFalse;
 
-    bus.mediaType    = kAudio;
+    bus.mediaType    = Steinberg::Vst::kAudio;
     bus.direction    = dir;
     bus.channelCount = 2;
-    UString (bus.name, str16BufferSize (String128)).fromAscii (dir == kInput ? "Stereo In" : "Stereo Out");
-    bus.busType      = kMain;
-    bus.flags        = BusInfo::kDefaultActive;
-    return kResultOk;
+    Steinberg::UString (bus.name, str16BufferSize (Steinberg::Vst::String128)).fromAscii (dir == Steinberg::Vst::kInput ? "Stereo In" : "Stereo Out");
+    bus.busType      = Steinberg::Vst::kMain;
+    bus.flags        = Steinberg::Vst::BusInfo::kDefaultActive;
+    return Steinberg::kResultOk;
 }
 
-tresult PLUGIN_API MyFileProcessor::activateBus (MediaType, BusDirection, int32, TBool) { return kResultOk; }
-tresult PLUGIN_API MyFileProcessor::setActive (TBool)                                  { return kResultOk; }
-tresult PLUGIN_API MyFileProcessor::setState (IBStream*)                               { return kResultOk; }
-tresult PLUGIN_API MyFileProcessor::getState (IBStream*)                               { return kResultOk; }
+Steinberg::tresult PLUGIN_API MyFileProcessor::activateBus (Steinberg::Vst::MediaType, Steinberg::Vst::BusDirection, Steinberg::int32, Steinberg::TBool) { return Steinberg::kResultOk; }
+Steinberg::tresult PLUGIN_API MyFileProcessor::setActive (Steinberg::TBool)                                  { return Steinberg::kResultOk; }
+Steinberg::tresult PLUGIN_API MyFileProcessor::setState (Steinberg::IBStream*)                               { return Steinberg::kResultOk; }
+Steinberg::tresult PLUGIN_API MyFileProcessor::getState (Steinberg::IBStream*)                               { return Steinberg::kResultOk; }
 
-tresult PLUGIN_API MyFileProcessor::setBusArrangements (SpeakerArrangement* inputs, int32 numIns,
-                                                        SpeakerArrangement* outputs, int32 numOuts)
+Steinberg::tresult PLUGIN_API MyFileProcessor::setBusArrangements (Steinberg::Vst::SpeakerArrangement* inputs, Steinberg::int32 numIns,
+                                                        Steinberg::Vst::SpeakerArrangement* outputs, Steinberg::int32 numOuts)
 {
     // The buses are fixed: one stereo input and one stereo output. Anything
     // else is refused so the host keeps offering what we actually process.
     if (numIns != 1 || numOuts != 1 || inputs == nullptr || outputs == nullptr)
-        return kResultFalse;
+        return Steinberg::kResultFalse;
 
-    return inputs[0] == SpeakerArr::kStereo && outputs[0] == SpeakerArr::kStereo ? kResultOk : kResultFalse;
+    return inputs[0] == Steinberg::Vst::SpeakerArr::kStereo && outputs[0] == Steinberg::Vst::SpeakerArr::kStereo ? Steinberg::kResultOk : Steinberg::kResultFalse;
 }
 
-tresult PLUGIN_API MyFileProcessor::getBusArrangement (BusDirection, int32 index, SpeakerArrangement& arr)
+Steinberg::tresult PLUGIN_API MyFileProcessor::getBusArrangement (Steinberg::Vst::BusDirection, Steinberg::int32 index, Steinberg::Vst::SpeakerArrangement& arr)
 {
     if (index != 0)
-        return kResultFalse;
-    arr = SpeakerArr::kStereo;
-    return kResultOk;
+        return Steinberg::kResultFalse;
+    arr = Steinberg::Vst::SpeakerArr::kStereo;
+    return Steinberg::kResultOk;
 }
 
-tresult PLUGIN_API MyFileProcessor::setupProcessing (ProcessSetup&)
+Steinberg::tresult PLUGIN_API MyFileProcessor::setupProcessing (Steinberg::Vst::ProcessSetup&)
 {
-    return kResultOk;
+    return Steinberg::kResultOk;
 }
 
-tresult PLUGIN_API MyFileProcessor::setProcessing (TBool state)
+Steinberg::tresult PLUGIN_API MyFileProcessor::setProcessing (Steinberg::TBool state)
 {
     std::printf (state ? "Ableton called setProcessing; processing enabled.\n"
                        : "Ableton called setProcessing; processing disabled.\n");
     std::fflush (stdout);
-    return kResultOk;
+    return Steinberg::kResultOk;
 }
 
-tresult PLUGIN_API MyFileProcessor::process (ProcessData& data)
+Steinberg::tresult PLUGIN_API MyFileProcessor::process (Steinberg::Vst::ProcessData& data)
 {
     // Pass-through. Every output channel is written: a channel with a matching
     // input channel gets a copy of it (nothing to do when the host processes in
     // place), any other channel gets silence, so the host never plays back
     // whatever its output buffer held before.
     if (data.numOutputs <= 0 || data.outputs == nullptr || data.numSamples <= 0
-        || data.symbolicSampleSize != kSample32)
-        return kResultOk;
+        || data.symbolicSampleSize != Steinberg::Vst::kSample32)
+        return Steinberg::kResultOk;
 
-    const auto bytes = static_cast<size_t> (data.numSamples) * sizeof (Sample32);
+    const auto bytes = static_cast<size_t> (data.numSamples) * sizeof (Steinberg::Vst::Sample32);
 
-    for (int32 busIndex = 0; busIndex < data.numOutputs; ++busIndex)
+    for (Steinberg::int32 busIndex = 0; busIndex < data.numOutputs; ++busIndex)
     {
         auto& out = data.outputs[busIndex];
-        const AudioBusBuffers* in = (data.inputs != nullptr && busIndex < data.numInputs) ? &data.inputs[busIndex] : nullptr;
+        const Steinberg::Vst::AudioBusBuffers* in = (data.inputs != nullptr && busIndex < data.numInputs) ? &data.inputs[busIndex] : nullptr;
 
         if (out.channelBuffers32 == nullptr)
             continue;
 
-        uint64 silence = 0;
-        for (int32 channel = 0; channel < out.numChannels; ++channel)
+        Steinberg::uint64 silence = 0;
+        for (Steinberg::int32 channel = 0; channel < out.numChannels; ++channel)
         {
-            const uint64 channelBit = channel < 64 ? uint64 (1) << channel : 0;
-            Sample32* dest = out.channelBuffers32[channel];
+            const Steinberg::uint64 channelBit = channel < 64 ? Steinberg::uint64 (1) << channel : 0;
+            Steinberg::Vst::Sample32* dest = out.channelBuffers32[channel];
             if (dest == nullptr)
                 continue;
 
-            const Sample32* source = (in != nullptr && in->channelBuffers32 != nullptr && channel < in->numChannels)
+            const Steinberg::Vst::Sample32* source = (in != nullptr && in->channelBuffers32 != nullptr && channel < in->numChannels)
                                          ? in->channelBuffers32[channel]
                                          : nullptr;
 
@@ -153,6 +151,6 @@ tresult PLUGIN_API MyFileProcessor::process (ProcessData& data)
         out.silenceFlags = silence;
     }
 
-    return kResultOk;
+    return Steinberg::kResultOk;
 }
 } // namespace MyCompany::VstPlugin

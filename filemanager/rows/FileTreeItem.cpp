@@ -6,7 +6,6 @@
 #include "FileSizeText.h"
 #include "RowIcons.h"
 
-using namespace filemanager;
 
 namespace
 {
@@ -22,7 +21,7 @@ juce::Font fontOfHeight (float height, int styleFlags = juce::Font::plain)
 } // namespace
 
 FileTreeItem::FileTreeItem (const juce::String& rowName, bool folder, const juce::String& path,
-                            FileRowOwner* rowOwner, juce::int64 size)
+                            filemanager::FileRowOwner* rowOwner, juce::int64 size)
     : name (rowName), isFolder (folder), blobPath (path), owner (rowOwner), sizeInBytes (size),
       displayName (listing::cleanForDisplay (rowName))
 {
@@ -145,8 +144,8 @@ void FileTreeItem::paintItem (juce::Graphics& g, int w, int h)
     }
 
     const int s = juce::jmax (h - 4, 12);
-    const auto icon = isFolder ? (getNumSubItems() > 0 ? RowIcons::getFolderWithContents() : RowIcons::getEmptyFolder())
-                               : RowIcons::getFile (dark);
+    const auto icon = isFolder ? (getNumSubItems() > 0 ? filemanager::RowIcons::getFolderWithContents() : filemanager::RowIcons::getEmptyFolder())
+                               : filemanager::RowIcons::getFile (dark);
     if (icon.isValid())
         g.drawImageWithin (icon, 2, (h - s) / 2, s, s, juce::RectanglePlacement::centred);
 
@@ -247,12 +246,12 @@ void FileTreeItem::itemClicked (const juce::MouseEvent& e)
         showMenu();
 }
 
-std::vector<RowMenuEntry> FileTreeItem::buildMenu()
+std::vector<filemanager::RowMenuEntry> FileTreeItem::buildMenu()
 {
     if (owner == nullptr || isSectionHeader || isRetry || (blobPath.isEmpty() && ! isFolder))
         return {};
 
-    RowMenuFacts facts;
+    filemanager::RowMenuFacts facts;
     facts.isFolder = isFolder;
     facts.isViewer = owner->isViewerRole (this);
     facts.isScopeRoot = owner->isContainerRoot (this);
@@ -260,12 +259,12 @@ std::vector<RowMenuEntry> FileTreeItem::buildMenu()
     facts.hasActiveQuickShare = isFolder && owner->hasActiveQuickShare (blobPath);
     facts.scope = owner->scopeOf (this).kind;
     facts.projectSortMode = owner->getProjectSortMode();
-    return buildRowMenu (facts);
+    return filemanager::buildRowMenu (facts);
 }
 
-RowCommand FileTreeItem::makeCommand (RowCommandId id)
+filemanager::RowCommand FileTreeItem::makeCommand (filemanager::RowCommandId id)
 {
-    RowCommand command;
+    filemanager::RowCommand command;
     command.id = id;
     command.blobPath = blobPath;
     command.isFolder = isFolder;
@@ -286,14 +285,14 @@ void FileTreeItem::showMenu()
         return;
 
     // The callback holds copies and the page's alive flag, never this row.
-    const auto template_ = makeCommand (RowCommandId::download);
+    const auto template_ = makeCommand (filemanager::RowCommandId::download);
     toPopupMenu (entries).showMenuAsync (juce::PopupMenu::Options(),
                                          ifAlive (owner->getAliveFlag(), [pageOwner = owner, template_] (int result)
                                          {
-                                             if (! isRowCommandId (result))
+                                             if (! filemanager::isRowCommandId (result))
                                                  return;
                                              auto command = template_;
-                                             command.id = static_cast<RowCommandId> (result);
+                                             command.id = static_cast<filemanager::RowCommandId> (result);
                                              pageOwner->runRowCommand (command);
                                          }));
 }
@@ -334,17 +333,17 @@ juce::var FileTreeItem::getDragSourceDescription()
             {
                 return {};
             }
-            items.add (makeFileDragItem (row->blobPath, row->isFolder, row->name, row->sizeInBytes));
+            items.add (filemanager::makeFileDragItem (row->blobPath, row->isFolder, row->name, row->sizeInBytes));
         }
     }
 
     if (items.isEmpty())
     {
         scope = owner->scopeOf (this);
-        items.add (makeFileDragItem (blobPath, isFolder, name, sizeInBytes));
+        items.add (filemanager::makeFileDragItem (blobPath, isFolder, name, sizeInBytes));
     }
 
-    return makeFileDragDescription (items, scope);
+    return filemanager::makeFileDragDescription (items, scope);
 }
 
 bool FileTreeItem::isInterestedInDragSource (const juce::DragAndDropTarget::SourceDetails& details)
@@ -352,15 +351,15 @@ bool FileTreeItem::isInterestedInDragSource (const juce::DragAndDropTarget::Sour
     if (! isFolder || isSectionHeader)
         return false;
 
-    const auto items = readDragItems (details.description);
+    const auto items = filemanager::readDragItems (details.description);
     if (owner == nullptr || items.isEmpty())
         return false;
 
     // Paths are compared within one scope only: "A" of the personal root is
     // not the QuickShare folder "A".
     const auto destination = owner->scopeOf (this);
-    const auto source = readDragSource (details.description, destination);
-    if (! source.has_value() || ! canDropInto (destination, blobPath, *source, items))
+    const auto source = filemanager::readDragSource (details.description, destination);
+    if (! source.has_value() || ! filemanager::canDropInto (destination, blobPath, *source, items))
         return false;
 
     owner->setDropHighlightItem (this);
@@ -379,7 +378,7 @@ void FileTreeItem::dropDescription (const juce::var& description)
 
     owner->clearDropHighlight();
 
-    const auto items = readDragItems (description);
+    const auto items = filemanager::readDragItems (description);
     if (owner->isViewerRole (this) || items.isEmpty())
         return;
 
@@ -390,18 +389,18 @@ void FileTreeItem::dropDescription (const juce::var& description)
             return;
 
     const auto destination = owner->scopeOf (this);
-    if (isFromAnotherProject (description, destination))
+    if (filemanager::isFromAnotherProject (description, destination))
     {
         owner->getDialogs().showMessage (ui::DialogService::Icon::warning, "Not Supported",
                                          "Moving or copying between different projects is not yet supported.");
         return;
     }
 
-    const auto source = readDragSource (description, destination);
+    const auto source = filemanager::readDragSource (description, destination);
     if (! source.has_value())
         return;   // names no scope the page knows: nothing to move
 
-    RowCommand command;
+    filemanager::RowCommand command;
     command.destinationFolder = blobPath;
     command.scope = *source;
     command.destinationScope = destination;
@@ -430,9 +429,9 @@ void FileTreeItem::dropDescription (const juce::var& description)
                                        if (choice != moveChoice && choice != copyChoice)
                                            return;
                                        if (single)
-                                           command.id = choice == moveChoice ? RowCommandId::moveItem : RowCommandId::copyItem;
+                                           command.id = choice == moveChoice ? filemanager::RowCommandId::moveItem : filemanager::RowCommandId::copyItem;
                                        else
-                                           command.id = choice == moveChoice ? RowCommandId::batchMoveItems : RowCommandId::batchCopyItems;
+                                           command.id = choice == moveChoice ? filemanager::RowCommandId::batchMoveItems : filemanager::RowCommandId::batchCopyItems;
                                        pageOwner->runRowCommand (command);
                                    }));
 }

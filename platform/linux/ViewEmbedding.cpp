@@ -13,11 +13,10 @@ namespace platform
 {
 namespace
 {
-using namespace Steinberg;
 
 // How often the host's timer lets the framework look for work that no file
 // descriptor announces (see onTimer).
-constexpr Linux::TimerInterval pollIntervalMs = 10;
+constexpr Steinberg::Linux::TimerInterval pollIntervalMs = 10;
 
 /** Hands the framework's file descriptors to one host run loop and runs their
     callbacks when the host says they are ready.
@@ -27,8 +26,8 @@ constexpr Linux::TimerInterval pollIntervalMs = 10;
     run loops known, the first one carries them all. Owned by the links of the
     attached views; the last link to go takes every registration back. Message
     thread only. */
-class RunLoopDispatcher final : public Linux::IEventHandler,
-                                public Linux::ITimerHandler,
+class RunLoopDispatcher final : public Steinberg::Linux::IEventHandler,
+                                public Steinberg::Linux::ITimerHandler,
                                 private juce::LinuxEventLoopInternal::Listener
 {
 public:
@@ -43,20 +42,20 @@ public:
         juce::LinuxEventLoopInternal::deregisterLinuxEventLoopListener (*this);
     }
 
-    void addRunLoop (Linux::IRunLoop* loop)
+    void addRunLoop (Steinberg::Linux::IRunLoop* loop)
     {
         knownLoops.insert (loop);
         reattach();
     }
 
-    void removeRunLoop (Linux::IRunLoop* loop)
+    void removeRunLoop (Steinberg::Linux::IRunLoop* loop)
     {
         if (const auto it = knownLoops.find (loop); it != knownLoops.end())
             knownLoops.erase (it);
         reattach();
     }
 
-    void PLUGIN_API onFDIsSet (Linux::FileDescriptor fd) override
+    void PLUGIN_API onFDIsSet (Steinberg::Linux::FileDescriptor fd) override
     {
         juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd (fd);
     }
@@ -73,29 +72,29 @@ public:
     }
 
     // Lives as long as its links hold it, not by the host's references.
-    uint32 PLUGIN_API addRef() override  { return 1; }
-    uint32 PLUGIN_API release() override { return 1; }
+    Steinberg::uint32 PLUGIN_API addRef() override  { return 1; }
+    Steinberg::uint32 PLUGIN_API release() override { return 1; }
 
-    tresult PLUGIN_API queryInterface (const TUID iid, void** obj) override
+    Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID iid, void** obj) override
     {
         if (obj == nullptr)
-            return kInvalidArgument;
+            return Steinberg::kInvalidArgument;
 
-        if (FUnknownPrivate::iidEqual (iid, Linux::IEventHandler::iid)
-            || FUnknownPrivate::iidEqual (iid, FUnknown::iid))
+        if (Steinberg::FUnknownPrivate::iidEqual (iid, Steinberg::Linux::IEventHandler::iid)
+            || Steinberg::FUnknownPrivate::iidEqual (iid, Steinberg::FUnknown::iid))
         {
-            *obj = static_cast<Linux::IEventHandler*> (this);
-            return kResultOk;
+            *obj = static_cast<Steinberg::Linux::IEventHandler*> (this);
+            return Steinberg::kResultOk;
         }
 
-        if (FUnknownPrivate::iidEqual (iid, Linux::ITimerHandler::iid))
+        if (Steinberg::FUnknownPrivate::iidEqual (iid, Steinberg::Linux::ITimerHandler::iid))
         {
-            *obj = static_cast<Linux::ITimerHandler*> (this);
-            return kResultOk;
+            *obj = static_cast<Steinberg::Linux::ITimerHandler*> (this);
+            return Steinberg::kResultOk;
         }
 
         *obj = nullptr;
-        return kNoInterface;
+        return Steinberg::kNoInterface;
     }
 
 private:
@@ -117,8 +116,8 @@ private:
 
         attachedLoop = *knownLoops.begin();
         for (const auto fd : juce::LinuxEventLoopInternal::getRegisteredFds())
-            attachedLoop->registerEventHandler (static_cast<Linux::IEventHandler*> (this), fd);
-        attachedLoop->registerTimer (static_cast<Linux::ITimerHandler*> (this), pollIntervalMs);
+            attachedLoop->registerEventHandler (static_cast<Steinberg::Linux::IEventHandler*> (this), fd);
+        attachedLoop->registerTimer (static_cast<Steinberg::Linux::ITimerHandler*> (this), pollIntervalMs);
     }
 
     void detach()
@@ -126,13 +125,13 @@ private:
         if (attachedLoop == nullptr)
             return;
 
-        attachedLoop->unregisterEventHandler (static_cast<Linux::IEventHandler*> (this));
-        attachedLoop->unregisterTimer (static_cast<Linux::ITimerHandler*> (this));
+        attachedLoop->unregisterEventHandler (static_cast<Steinberg::Linux::IEventHandler*> (this));
+        attachedLoop->unregisterTimer (static_cast<Steinberg::Linux::ITimerHandler*> (this));
         attachedLoop = nullptr;
     }
 
-    std::multiset<Linux::IRunLoop*> knownLoops;
-    Linux::IRunLoop* attachedLoop = nullptr;
+    std::multiset<Steinberg::Linux::IRunLoop*> knownLoops;
+    Steinberg::Linux::IRunLoop* attachedLoop = nullptr;
 
     RunLoopDispatcher (const RunLoopDispatcher&) = delete;
     RunLoopDispatcher& operator= (const RunLoopDispatcher&) = delete;
@@ -154,7 +153,7 @@ std::shared_ptr<RunLoopDispatcher> getDispatcher()
 class RunLoopLink final : public HostEventLoopLink
 {
 public:
-    explicit RunLoopLink (IPtr<Linux::IRunLoop> hostLoop)
+    explicit RunLoopLink (Steinberg::IPtr<Steinberg::Linux::IRunLoop> hostLoop)
         : dispatcher (getDispatcher()), loop (std::move (hostLoop))
     {
         dispatcher->addRunLoop (loop.get());
@@ -167,7 +166,7 @@ public:
 
 private:
     std::shared_ptr<RunLoopDispatcher> dispatcher;
-    IPtr<Linux::IRunLoop> loop;
+    Steinberg::IPtr<Steinberg::Linux::IRunLoop> loop;
 };
 } // namespace
 
@@ -178,19 +177,19 @@ bool needsHostEventLoopLink() noexcept
 
 const char* editorParentWindowType() noexcept
 {
-    return kPlatformTypeX11EmbedWindowID;
+    return Steinberg::kPlatformTypeX11EmbedWindowID;
 }
 
-std::unique_ptr<HostEventLoopLink> linkToHostEventLoop (FUnknown* hostFrame)
+std::unique_ptr<HostEventLoopLink> linkToHostEventLoop (Steinberg::FUnknown* hostFrame)
 {
     if (hostFrame == nullptr)
         return nullptr;
 
     void* loop = nullptr;
-    if (hostFrame->queryInterface (Linux::IRunLoop::iid, &loop) != kResultOk || loop == nullptr)
+    if (hostFrame->queryInterface (Steinberg::Linux::IRunLoop::iid, &loop) != Steinberg::kResultOk || loop == nullptr)
         return nullptr;
 
     // queryInterface handed over one reference, which the link keeps.
-    return std::make_unique<RunLoopLink> (owned (static_cast<Linux::IRunLoop*> (loop)));
+    return std::make_unique<RunLoopLink> (owned (static_cast<Steinberg::Linux::IRunLoop*> (loop)));
 }
 } // namespace platform

@@ -17,7 +17,6 @@
 
 #include <cstdio>
 
-using namespace dragdrop::win32;
 
 namespace
 {
@@ -28,7 +27,7 @@ namespace
     it would unregister from is gone by then. */
 struct WindowMonitorSlot
 {
-    std::unique_ptr<HwndRestoreHelper> monitor;
+    std::unique_ptr<dragdrop::win32::HwndRestoreHelper> monitor;
     ~WindowMonitorSlot() { (void) monitor.release(); }
 };
 
@@ -55,6 +54,7 @@ void performMainThreadFileDrag (const std::string& path)
         return;
     }
 
+    using namespace dragdrop::win32;
     auto data = ComRef<SimpleFileDataObject>::adopt (SimpleFileDataObject::create (block));
     auto source = ComRef<SimpleDropSource>::adopt (SimpleDropSource::create());
     if (! data || ! source)
@@ -85,8 +85,8 @@ void performMainThreadFileDrag (const std::string& path)
 void dragThenWatch (const PostedFileDrag& step)
 {
     auto& log = Logger::getInstance();
-    log.info ("Async DoDragDrop: starting main-thread drag for: " + step.path + " (hwnd=" + windowText (step.window)
-              + " parent=" + windowText (step.parent) + ")");
+    log.info ("Async DoDragDrop: starting main-thread drag for: " + step.path + " (hwnd=" + dragdrop::win32::windowText (step.window)
+              + " parent=" + dragdrop::win32::windowText (step.parent) + ")");
     performMainThreadFileDrag (step.path);
     dragInProgress = false;
 
@@ -99,8 +99,8 @@ void dragThenWatch (const PostedFileDrag& step)
 
     const auto grandparent = step.parent != nullptr ? GetParent (step.parent) : nullptr;
     log.info ("Async DoDragDrop: starting HWND visibility monitor (16ms x 312 \xe2\x89\x88 5s)");
-    auto monitor = std::make_unique<HwndRestoreHelper> (step.parent, grandparent, step.editorAlive);
-    monitor->startTimer (HwndRestoreHelper::tickMs);
+    auto monitor = std::make_unique<dragdrop::win32::HwndRestoreHelper> (step.parent, grandparent, step.editorAlive);
+    monitor->startTimer (dragdrop::win32::HwndRestoreHelper::tickMs);
     activeHwndRestoreHelper.monitor = std::move (monitor);
 }
 
@@ -127,7 +127,7 @@ void NativeDragDrop::installDropTarget (void* window, FilesDropped onFilesDroppe
         if (window == nullptr)
             return;
 
-        QuelbyDropTarget::Callbacks callbacks { std::move (onFilesDropped), std::move (onDragOver),
+        dragdrop::win32::QuelbyDropTarget::Callbacks callbacks { std::move (onFilesDropped), std::move (onDragOver),
                                                 std::move (onDragExit), {} };
         // Never take files while the editor's own file is on its way out:
         // the drag would land back in the editor and upload it again.
@@ -136,7 +136,7 @@ void NativeDragDrop::installDropTarget (void* window, FilesDropped onFilesDroppe
             return ! dragInProgress && gate && gate();
         };
 
-        installWrappingDropTarget (static_cast<HWND> (window), std::move (callbacks));
+        dragdrop::win32::installWrappingDropTarget (static_cast<HWND> (window), std::move (callbacks));
     }
     catch (...)
     {
