@@ -25,6 +25,16 @@ juce::String cacheName (const std::string& key, const std::string& extension)
     return DragCache::makeCacheFileName (key, extension);
 }
 
+/** manifest.json's lock, held as another process holding it for longer
+    than a change waits for it makes it. */
+std::unique_ptr<platform::CrossProcessLock> holdManifestLock (const juce::File& folder)
+{
+    auto held = platform::CrossProcessLock::acquire (wholefile::lockNameFor (folder.getChildFile ("manifest.json")),
+                                                     std::chrono::seconds (1));
+    EXPECT_NE (held, nullptr);
+    return held;
+}
+
 /** Files a user or another program put in or beside the cache folder, none of
     them named as the cache names its copies: the cache never touches them. */
 struct Bystanders
@@ -774,6 +784,15 @@ TEST (DragCache, ACopyThatCouldNotBeDeletedKeepsItsEntryUntilAClearDeletesIt)
         { "invalidate", [] (DragCache& c) { c.invalidate (DragCache::makeKey ("u1", "personal", "", "a.wav")); } },
         { "clearAll",   [] (DragCache& c) { c.clearAll(); } },
         { "clearUser",  [] (DragCache& c) { c.clearUser ("u1"); } },
+        { "clearAll without manifest.json's lock, then a flush with it",
+          [] (DragCache& c)
+          {
+              {
+                  const auto held = holdManifestLock (c.getFolder());
+                  c.clearAll();
+              }
+              c.flushManifest();
+          } },
     };
     for (const auto& c : cases)
     {
@@ -1109,16 +1128,6 @@ TEST (DragCache, AStoreEvictsByTheLimitTheSettingsFileHoldsNow)
 
 namespace
 {
-/** manifest.json's lock, held as another process holding it for longer
-    than a change waits for it makes it. */
-std::unique_ptr<platform::CrossProcessLock> holdManifestLock (const juce::File& folder)
-{
-    auto held = platform::CrossProcessLock::acquire (wholefile::lockNameFor (folder.getChildFile ("manifest.json")),
-                                                     std::chrono::seconds (1));
-    EXPECT_NE (held, nullptr);
-    return held;
-}
-
 /** The cache files' names and contents: what a change that deletes
     nothing and writes nothing leaves as it was. */
 std::map<juce::String, juce::String> filesIn (const juce::File& folder)
