@@ -55,11 +55,12 @@
     A change that could not get the manifest's lock deletes no copy: this
     process's view may be stale (another process may have stored a key again
     since, into the same file). Its entries' removals are kept as any change
-    made without the lock is, and their copies are deleted by the next change
-    that has the lock, where the file as it is then still leaves them to
-    this process's change (DragCacheRemovals); an eviction waits whole, and
-    runs then on the entries as they are. A look-up without the lock drops no
-    copy whose stamp it does not know: another process may have set it.
+    made without the lock is, and the next change that has the lock deletes
+    their copies, except one the file as it is then names again: another
+    process's later change of the key stands (DragCacheRemovals). An eviction
+    waits whole, and runs then on the entries as they are. A look-up without
+    the lock drops no copy whose stamp it does not know: another process may
+    have set it.
 
     A hit hands out a copy only while it is still what the cache left: its
     size and modification time are recorded in its entry (the cache's own
