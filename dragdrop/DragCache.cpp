@@ -152,20 +152,29 @@ bool DragCache::refreshLocked()
     return manifest.refresh (entries, stamps);
 }
 
+bool DragCache::freshenLocked (const DragCacheManifest::Lock& manifestLock, juce::int64 maxBytes)
+{
+    if (manifestLock == nullptr || ! refreshLocked())
+        return false;
+
+    removals.settle (maxBytes);
+    return true;
+}
+
 void DragCache::saveManifest()
 {
     manifest.save (entries);
 }
 
-bool DragCache::changeManifest (const StopCheck& stopped, const std::function<void()>& change)
+bool DragCache::changeManifest (const StopCheck& stopped, const std::function<void (bool fresh)>& change)
 {
     const auto manifestLock = manifest.lock();
     const std::scoped_lock lock (mutex);
     if (isStopped (stopped))
         return false;
 
-    const bool fresh = manifestLock != nullptr && refreshLocked();
-    change();
+    const bool fresh = freshenLocked (manifestLock, settings.getMaxBytes());
+    change (fresh);
     if (fresh)
         saveManifest();
     return true;
@@ -207,6 +216,11 @@ void DragCache::store (const std::string& key, const juce::File& file, const std
         return;
     }
 
+    // The limit as settings.txt holds it now: another process may have
+    // changed it since this one last read it. Read once, before the locks:
+    // nobody waits on them for a read of that file.
+    const auto maxBytes = settings.read().maxBytes;
+
     // Put in place and recorded under the manifest's lock, in one step.
     const auto manifestLock = manifest.lockUnless (calledOff);
     const std::scoped_lock lock (mutex);
@@ -216,20 +230,20 @@ void DragCache::store (const std::string& key, const juce::File& file, const std
         return;
     }
 
-    const bool fresh = manifestLock != nullptr && refreshLocked();
-    recordLocked (key, partial, destination, etag, sizeBytes);
+    const bool fresh = freshenLocked (manifestLock, maxBytes);
+    recordLocked (key, partial, destination, etag, sizeBytes, maxBytes, fresh);
     if (fresh)
         saveManifest();
 }
 
 void DragCache::recordLocked (const std::string& key, const juce::File& copied, const juce::File& destination,
-                              const std::string& etag, juce::int64 sizeBytes)
+                              const std::string& etag, juce::int64 sizeBytes, juce::int64 maxBytes, bool fresh)
 {
     // Stored again with another extension: the older copy goes. Should it
     // stay (held open), no entry names it any more and the next load removes it.
     const auto old = entries.find (key);
     if (old != entries.end() && stamps.copyOf (old->second.localFile) != destination)
-        stamps.copyOf (old->second.localFile).deleteFile();
+        removals.removeReplaced (key, old->second, fresh);
 
     // One rename on the volume: whoever opens the destination gets the old
     // copy or the new one, never part of one. A hand-over linked to the old
@@ -244,7 +258,7 @@ void DragCache::recordLocked (const std::string& key, const juce::File& copied, 
     manifest.set (entries, key, DragCacheEntry { destination.getFileName().toStdString(), etag, sizeBytes, clock(),
                                                  DragCacheStamps::stampOf (destination), false });
     Logger::getInstance().info ("DragCache: stored " + key + " (" + std::to_string (sizeBytes) + " bytes, etag=" + etag + ")");
-    removals.evict (settings.getMaxBytes());
+    removals.evict (maxBytes, fresh);
 }
 
 DragCache::CopyState DragCache::copyStateLocked (const std::string& key) const
@@ -291,7 +305,7 @@ juce::File DragCache::getCachedFile (const std::string& key, const StopCheck& st
     if (isStopped (stopped))
         return {};
 
-    const bool fresh = manifestLock != nullptr && refreshLocked();
+    const bool fresh = freshenLocked (manifestLock, settings.getMaxBytes());
     juce::File hit;
     switch (const auto state = copyStateLocked (key))
     {
@@ -310,9 +324,15 @@ juce::File DragCache::getCachedFile (const std::string& key, const StopCheck& st
             break;
 
         case CopyState::changed:
+            // Without the manifest's lock the stamp may be one another
+            // process set and recorded (its hit): no hit, and nothing goes
+            // until the stamp is read again under the lock.
+            if (! fresh)
+                break;
+
             // Someone wrote into the copy: a host editing a hand-over in place.
             Logger::getInstance().info ("DragCache: the copy of " + key + " changed since it was stored, dropping it");
-            removals.remove (key);
+            removals.remove (key, true);
             break;
     }
 
@@ -325,10 +345,10 @@ void DragCache::flushManifest (const StopCheck& stopped)
 {
     {
         const std::scoped_lock lock (mutex);
-        if (! manifest.hasUnsavedChanges() || isStopped (stopped))
+        if ((! manifest.hasUnsavedChanges() && ! removals.isWaiting()) || isStopped (stopped))
             return;
     }
-    changeManifest (stopped, [] {});
+    changeManifest (stopped, [] (bool) {});
 }
 
 std::string DragCache::getCachedEtag (const std::string& key)
@@ -340,12 +360,12 @@ std::string DragCache::getCachedEtag (const std::string& key)
 
 void DragCache::invalidate (const std::string& key, const StopCheck& stopped)
 {
-    changeManifest (stopped, [this, &key]
+    changeManifest (stopped, [this, &key] (bool fresh)
     {
         if (entries.count (key) == 0)
             return;
 
-        removals.remove (key);
+        removals.remove (key, fresh);
         Logger::getInstance().info ("DragCache: invalidated " + key);
     });
 }
@@ -353,24 +373,24 @@ void DragCache::invalidate (const std::string& key, const StopCheck& stopped)
 void DragCache::evictIfNeeded()
 {
     loadSettings();
-    changeManifest ({}, [this] { removals.evict (settings.getMaxBytes()); });
+    changeManifest ({}, [this] (bool fresh) { removals.evict (settings.getMaxBytes(), fresh); });
 }
 
 void DragCache::clearAll()
 {
-    changeManifest ({}, [this]
+    changeManifest ({}, [this] (bool fresh)
     {
         ++clears;   // copies under way stop at their next block and record nothing
-        removals.clearAll();
+        removals.clearAll (fresh);
     });
 }
 
 void DragCache::clearUser (const std::string& userId)
 {
-    changeManifest ({}, [this, &userId]
+    changeManifest ({}, [this, &userId] (bool fresh)
     {
         ++clears;   // copies under way, of any user, stop as they do for clearAll
-        removals.clearUser (userId);
+        removals.clearUser (userId, fresh);
     });
 }
 

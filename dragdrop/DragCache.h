@@ -48,8 +48,19 @@
     also on the message thread (a fetch's new copy, on its worker, up to
     copyLockWait). The figures the Options page shows are read from the file
     as it is then, and the settings are read again whenever they decide
-    something (the limit, the logout) or are shown: another process may have
-    changed either.
+    something (a store's or an eviction's limit, the logout) or are shown:
+    another process may have changed either. A store reads them once, before
+    its locks.
+
+    A change that could not get the manifest's lock deletes no copy: this
+    process's view may be stale (another process may have stored a key again
+    since, into the same file). Its entries' removals are kept as any change
+    made without the lock is, and the next change that has the lock deletes
+    their copies, except one the file as it is then names again: another
+    process's later change of the key stands (DragCacheRemovals). An eviction
+    waits whole, and runs then on the entries as they are. A look-up without
+    the lock drops no copy whose stamp it does not know: another process may
+    have set it.
 
     A hit hands out a copy only while it is still what the cache left: its
     size and modification time are recorded in its entry (the cache's own
@@ -102,7 +113,8 @@ public:
 
     //==============================================================================
     /** Copies file into the cache under key and records it; evicts while over
-        the limit. A file that does not exist changes nothing.
+        the limit settings.txt holds when the copy is complete. A file that
+        does not exist changes nothing.
 
         The copy runs without the lock, into a file of its own in the cache
         folder that is renamed into place under the lock once complete: no
@@ -118,7 +130,8 @@ public:
         changed, is looked up in manifest.json as it is now (another process
         may have stored it, or set its time); an entry whose copy has gone is
         then dropped, and one whose copy was changed by someone else is
-        dropped with its copy.
+        dropped with its copy (only under the manifest's lock: without it,
+        such a copy is no hit and stays).
 
         A hit refreshes the access time, which reaches manifest.json with
         flushManifest or the next change that writes it: a hit costs no file
@@ -129,14 +142,17 @@ public:
         once, under its lock, so that no other process takes it for an edit. */
     juce::File getCachedFile (const std::string& key, const StopCheck& stopped = {});
 
-    /** Writes manifest.json when a hit's times have not reached it yet. */
+    /** Writes manifest.json when a hit's times have not reached it yet, and
+        deletes what waited for its lock. */
     void flushManifest (const StopCheck& stopped = {});
 
     /** The recorded ETag of key, "" without an entry. */
     std::string getCachedEtag (const std::string& key);
 
     /** Deletes key's copy and forgets the entry (or marks it obsolete when the
-        copy could not be deleted). */
+        copy could not be deleted). Without the manifest's lock the entry is
+        forgotten, and the copy waits for the next change that has it; so
+        do the copies of the calls below. */
     void invalidate (const std::string& key, const StopCheck& stopped = {});
 
     /** Deletes the least recently used copies until the total is within the
@@ -225,14 +241,20 @@ private:
         locks and has refreshed the entries (refreshLocked answered true). */
     void saveManifest();
 
-    bool changeManifest (const StopCheck& stopped, const std::function<void()>& change);
+    /** Runs change under both locks (fresh: the entries were read again
+        under the manifest's, and it may delete copies), then writes. */
+    bool changeManifest (const StopCheck& stopped, const std::function<void (bool fresh)>& change);
 
     // The caller holds the lock, and for refreshLocked the manifest's too.
     bool refreshLocked();
+    /** Reads the entries again when manifestLock was had, then deletes and
+        evicts (by maxBytes) what waited for it: true when a change may
+        delete copies and be written. */
+    bool freshenLocked (const DragCacheManifest::Lock& manifestLock, juce::int64 maxBytes);
     CopyState copyStateLocked (const std::string& key) const;
     juce::File useLocked (const std::string& key, bool touch);
     void recordLocked (const std::string& key, const juce::File& copied, const juce::File& destination,
-                       const std::string& etag, juce::int64 sizeBytes);
+                       const std::string& etag, juce::int64 sizeBytes, juce::int64 maxBytes, bool fresh);
 
     const juce::File folder;
     const Clock clock;

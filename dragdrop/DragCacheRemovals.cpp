@@ -30,11 +30,18 @@ juce::int64 DragCacheRemovals::totalOf (const DragCacheEntries& entries)
     return total;
 }
 
-bool DragCacheRemovals::remove (const std::string& key)
+bool DragCacheRemovals::remove (const std::string& key, bool underLock)
 {
     const auto found = entries.find (key);
     if (found == entries.end())
         return true;
+
+    if (! underLock)
+    {
+        waiting.emplace_back (key, found->second);
+        manifest.set (entries, key, std::nullopt);
+        return true;
+    }
 
     // deleteFile() also answers true when there was no such file.
     if (stamps.copyOf (found->second.localFile).deleteFile())
@@ -52,8 +59,24 @@ bool DragCacheRemovals::remove (const std::string& key)
     return false;
 }
 
-void DragCacheRemovals::evict (juce::int64 maxBytes)
+void DragCacheRemovals::removeReplaced (const std::string& key, const DragCacheEntry& replaced, bool underLock)
 {
+    if (underLock)
+        stamps.copyOf (replaced.localFile).deleteFile();
+    else
+        waiting.emplace_back (key, replaced);
+}
+
+void DragCacheRemovals::evict (juce::int64 maxBytes, bool underLock)
+{
+    // Which copies are the oldest, and whether the total is over, is known
+    // only from the entries as the file holds them.
+    if (! underLock)
+    {
+        evictionWaits = true;
+        return;
+    }
+
     auto total = totalOf (entries);
     if (total <= maxBytes)
         return;
@@ -79,7 +102,7 @@ void DragCacheRemovals::evict (juce::int64 maxBytes)
     }
 }
 
-int DragCacheRemovals::clear (const std::function<bool (const std::string& key)>& covers)
+int DragCacheRemovals::clear (const std::function<bool (const std::string& key)>& covers, bool underLock)
 {
     std::vector<std::string> keys;
     for (const auto& [key, entry] : entries)
@@ -88,21 +111,51 @@ int DragCacheRemovals::clear (const std::function<bool (const std::string& key)>
 
     int kept = 0;
     for (const auto& key : keys)
-        if (! remove (key))
+        if (! remove (key, underLock))
             ++kept;
     return kept;
 }
 
-void DragCacheRemovals::clearUser (const std::string& userId)
+void DragCacheRemovals::clearUser (const std::string& userId, bool underLock)
 {
-    const auto kept = clear ([&userId] (const std::string& key) { return dragdrop::cachenames::isKeyOfUser (key, userId); });
+    const auto kept = clear ([&userId] (const std::string& key) { return dragdrop::cachenames::isKeyOfUser (key, userId); },
+                             underLock);
     Logger::getInstance().info ("DragCache: cleared the entries of one user");
     warnKept (kept);
 }
 
-void DragCacheRemovals::clearAll()
+void DragCacheRemovals::clearAll (bool underLock)
 {
-    const auto kept = clear ([] (const std::string&) { return true; });
+    const auto kept = clear ([] (const std::string&) { return true; }, underLock);
     Logger::getInstance().info ("DragCache: cleared all entries");
     warnKept (kept);
+}
+
+void DragCacheRemovals::settle (juce::int64 maxBytes)
+{
+    int kept = 0;
+    for (auto& [key, entry] : std::exchange (waiting, {}))
+    {
+        // Named again: a later change of the key, this process's or
+        // another's, stands, and the copy is its own.
+        const auto found = entries.find (key);
+        if (found != entries.end() && found->second.localFile == entry.localFile)
+            continue;
+
+        if (stamps.copyOf (entry.localFile).deleteFile())
+            continue;
+
+        // Kept as remove keeps it, for a later clear; a copy its key no
+        // longer names is no entry's, and the next load removes it.
+        if (found == entries.end())
+        {
+            entry.obsolete = true;
+            manifest.set (entries, key, std::move (entry));
+            ++kept;
+        }
+    }
+    warnKept (kept);
+
+    if (std::exchange (evictionWaits, false))
+        evict (maxBytes, true);
 }

@@ -45,6 +45,13 @@ void DragCacheSettings::load()
         persistOnLogout = keep;
 }
 
+DragCacheSettings::Values DragCacheSettings::read()
+{
+    load();
+    const std::scoped_lock lock (mutex);
+    return { maxBytes.load(), persistOnLogout.load() };
+}
+
 void DragCacheSettings::setMaxBytes (juce::int64 bytes)
 {
     const std::scoped_lock lock (mutex);

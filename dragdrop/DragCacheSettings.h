@@ -35,6 +35,17 @@ public:
         that cannot be read leaves every value as it was. */
     void load();
 
+    /** The two values together. */
+    struct Values
+    {
+        juce::int64 maxBytes = defaultMaxBytes;
+        bool persistOnLogout = false;
+    };
+
+    /** load, then the values it left: what the file holds now, except those
+        this process changed and has not saved. */
+    Values read();
+
     juce::int64 getMaxBytes() const noexcept        { return maxBytes.load(); }
     bool getPersistOnLogout() const noexcept        { return persistOnLogout.load(); }
 

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <map>
 #include <set>
 #include <thread>
 #include <vector>
@@ -22,6 +23,16 @@ namespace
 juce::String cacheName (const std::string& key, const std::string& extension)
 {
     return DragCache::makeCacheFileName (key, extension);
+}
+
+/** manifest.json's lock, held as another process holding it for longer
+    than a change waits for it makes it. */
+std::unique_ptr<platform::CrossProcessLock> holdManifestLock (const juce::File& folder)
+{
+    auto held = platform::CrossProcessLock::acquire (wholefile::lockNameFor (folder.getChildFile ("manifest.json")),
+                                                     std::chrono::seconds (1));
+    EXPECT_NE (held, nullptr);
+    return held;
 }
 
 /** Files a user or another program put in or beside the cache folder, none of
@@ -773,6 +784,15 @@ TEST (DragCache, ACopyThatCouldNotBeDeletedKeepsItsEntryUntilAClearDeletesIt)
         { "invalidate", [] (DragCache& c) { c.invalidate (DragCache::makeKey ("u1", "personal", "", "a.wav")); } },
         { "clearAll",   [] (DragCache& c) { c.clearAll(); } },
         { "clearUser",  [] (DragCache& c) { c.clearUser ("u1"); } },
+        { "clearAll without manifest.json's lock, then a flush with it",
+          [] (DragCache& c)
+          {
+              {
+                  const auto held = holdManifestLock (c.getFolder());
+                  c.clearAll();
+              }
+              c.flushManifest();
+          } },
     };
     for (const auto& c : cases)
     {
@@ -1076,5 +1096,142 @@ TEST (DragCache, TheFiguresAndTheClearAreThoseOfTheManifestAsItIsNow)
         b.clearAll();
         EXPECT_EQ (copiesIn (a.folder), 0) << "every process's copies are cleared";
         EXPECT_EQ (DragCache (a.folder).getEntryCount(), 0);
+    }
+}
+
+TEST (DragCache, AStoreEvictsByTheLimitTheSettingsFileHoldsNow)
+{
+    // Hosts A and B both opened the cache; then A's Options page changed the
+    // limit. B has not shown its Options since: its drag-out's store evicts
+    // every process's copies by what the file holds, not by what B last read.
+    constexpr juce::int64 mb = 1 << 20;
+    struct Case { const char* what; const char* before; juce::int64 limitSetByA; std::set<std::string> left; };
+    const Case cases[] = {
+        { "A raised the limit",  "maxCacheMB:1\r\npersistOnLogout:false\r\n", 3 * mb, { "a", "b" } },
+        { "A lowered the limit", "maxCacheMB:3\r\npersistOnLogout:false\r\n", 1 * mb, { "b" } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        EmptyCache a;
+        ASSERT_TRUE (a.folder.createDirectory() && a.folder.getChildFile ("settings.txt").replaceWithText (c.before));
+        DragCache b (a.folder);
+
+        a.cache.setMaxCacheBytes (c.limitSetByA);
+        a.storeAt (1, "a", 600 * 1024);
+        b.store ("b", a.downloaded ("b.wav"), "e", 600 * 1024);   // B's access time is later: A's copy is the older
+
+        EXPECT_EQ (keysIn (a.folder), c.left);
+        EXPECT_EQ (copiesIn (a.folder), static_cast<int> (c.left.size()));
+    }
+}
+
+namespace
+{
+/** The cache files' names and contents: what a change that deletes
+    nothing and writes nothing leaves as it was. */
+std::map<juce::String, juce::String> filesIn (const juce::File& folder)
+{
+    std::map<juce::String, juce::String> files;
+    for (const auto& f : folder.findChildFiles (juce::File::findFiles, false, "*"))
+        files[f.getFileName()] = f.loadFileAsString();
+    return files;
+}
+} // namespace
+
+TEST (DragCache, AChangeWithoutTheManifestsLockDeletesNothingUntilTheLockIsHad)
+{
+    // Host B changes the cache while another host holds manifest.json's lock
+    // beyond B's wait. B's view may be stale (A may have stored a key again
+    // since B last read the file): B deletes no copy then, and once it has
+    // the lock it deletes what its change still covers in the file as it is.
+    constexpr juce::int64 size = 600 * 1024;
+    const auto u1 = DragCache::makeKey ("u1", "personal", "", "a.wav");
+    const auto u2 = DragCache::makeKey ("u2", "personal", "", "b.wav");
+    const auto evict = [] (DragCache& b)
+    {
+        ASSERT_TRUE (b.getFolder().getChildFile ("settings.txt").replaceWithText ("maxCacheMB:1\r\npersistOnLogout:false\r\n"));
+        b.evictIfNeeded();
+    };
+    struct Case { const char* what; std::function<void (DragCache&)> change; bool aStoresU1Again; std::set<std::string> left; };
+    const Case cases[] = {
+        { "clearAll",                         [] (DragCache& b) { b.clearAll(); },             false, {} },
+        { "clearUser",                        [] (DragCache& b) { b.clearUser ("u1"); },       false, { u2 } },
+        { "invalidate",                       [&] (DragCache& b) { b.invalidate (u1); },       false, { u2 } },
+        { "evict, the oldest goes",           evict,                                           false, { u2 } },
+        { "clearAll, A stored u1 again",      [] (DragCache& b) { b.clearAll(); },             true,  { u1 } },
+        { "invalidate, A stored u1 again",    [&] (DragCache& b) { b.invalidate (u1); },       true,  { u1, u2 } },
+        { "evict, A's u1 is now the newest",  evict,                                           true,  { u1 } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        EmptyCache a;
+        a.storeAt (1, u1, size, "a.wav");
+        a.storeAt (2, u2, size, "b.wav");
+        DragCache b (a.folder);
+        if (c.aStoresU1Again)
+        {
+            a.now = 3;
+            a.cache.store (u1, a.downloaded ("a.wav", "a new take"), "\"etag-new\"", size);
+        }
+        const auto before = filesIn (a.folder);
+        {
+            const auto held = holdManifestLock (a.folder);
+
+            c.change (b);
+
+            auto after = filesIn (a.folder);
+            after.erase ("settings.txt");
+            auto expected = before;
+            expected.erase ("settings.txt");
+            EXPECT_EQ (after, expected) << "nothing deleted, nothing written";
+        }
+
+        b.flushManifest();   // the lock is had
+
+        EXPECT_EQ (keysIn (a.folder), c.left);
+        EXPECT_EQ (copiesIn (a.folder), static_cast<int> (c.left.size())) << "each left key's copy, and no other";
+        if (c.aStoresU1Again && c.left.count (u1) != 0)
+        {
+            EXPECT_EQ (DragCache (a.folder).getCachedFile (u1).loadFileAsString(), "a new take");
+        }
+    }
+}
+
+TEST (DragCache, ALookUpWithoutTheManifestsLockDropsNoCopyAndReadsItsStampAgainUnderIt)
+{
+    // Host B looks up a copy whose stamp is not the one B knows, while
+    // another host holds manifest.json's lock: host A may have set the
+    // copy's time (and recorded it), or a host may have edited it. B hands
+    // it out only once it knows which, and drops it only then.
+    struct Case { const char* what; std::function<void (DragCache& a, const juce::File& copy)> meanwhile; bool edited; };
+    const Case cases[] = {
+        { "A's hit set its time", [] (DragCache& a, const juce::File& copy) { ASSERT_EQ (a.getCachedFile ("Songs/abc.wav"), copy); }, false },
+        { "a host edited it",     [] (DragCache&, const juce::File& copy) { editInPlace (copy, "edited"); },                           true },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        CacheFolder disk;
+        ASSERT_TRUE (disk.copyA.setLastModificationTime (juce::Time::getCurrentTime() - juce::RelativeTime::days (1)));
+        DragCache a (disk.folder);
+        DragCache b (disk.folder);
+        c.meanwhile (a, disk.copyA);
+        const auto content = disk.copyA.loadFileAsString();
+        LogReader log;
+
+        {
+            const auto held = holdManifestLock (disk.folder);
+            EXPECT_EQ (b.getCachedFile ("Songs/abc.wav").getFullPathName(), juce::String()) << "no hit while B cannot tell";
+        }
+        EXPECT_EQ (disk.copyA.loadFileAsString(), content) << "the copy stays while B cannot tell";
+        EXPECT_FALSE (log.contains ("changed since it was stored"));
+
+        const auto found = b.getCachedFile ("Songs/abc.wav");   // the lock is had
+
+        EXPECT_EQ (found.getFullPathName(), c.edited ? juce::String() : disk.copyA.getFullPathName());
+        EXPECT_EQ (disk.copyA.existsAsFile(), ! c.edited);
+        EXPECT_EQ (log.contains ("DragCache: the copy of Songs/abc.wav changed since it was stored, dropping it"), c.edited);
     }
 }
