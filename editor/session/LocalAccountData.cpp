@@ -55,9 +55,10 @@ struct CredentialRemoval
     module's end a removal still waiting goes on without the
     lock. done gets what became of them on the message thread once every
     provider has answered the first time (at once when the steps run in
-    place). */
+    place). The record of deleted's own provider is known by deleted's
+    access token too. */
 void removeCredentialsOf (const SessionEnvironment& environment, const AccountIdentity& account,
-                          std::function<void (const CredentialRemoval&)> done)
+                          const backend::SignedInUser& deleted, std::function<void (const CredentialRemoval&)> done)
 {
     const auto locking = environment.locking();
     const auto clock = environment.sessionClock();
@@ -121,7 +122,10 @@ void removeCredentialsOf (const SessionEnvironment& environment, const AccountId
 
         environment.signOutRemovals().remove (provider,
                                               [account, provider] (const StoredToken& record) { return account.includes (provider, record); },
-                                              RemovalTarget {}, attempt,
+                                              provider == providerIndexFromName (deleted.getProvider())
+                                                  ? RemovalTarget::withAccessToken (deleted.getAccessToken())
+                                                  : RemovalTarget {},
+                                              attempt,
                                               [gathered, lastAnswer] (bool)
                                               {
                                                   const auto& answer = *lastAnswer;
@@ -249,7 +253,7 @@ bool removeLocalAccountData (const SessionEnvironment& environment, const backen
         };
 
         if (environment.credentialStore != nullptr)
-            removeCredentialsOf (environment, account, removed);
+            removeCredentialsOf (environment, account, deleted, removed);
         else
             removed ({});
         return false;
@@ -264,7 +268,7 @@ bool removeLocalAccountData (const SessionEnvironment& environment, const backen
     log.info ("DragCache: force-cleared on account deletion");
 
     if (environment.credentialStore != nullptr)
-        removeCredentialsOf (environment, account, [] (const CredentialRemoval& removal)
+        removeCredentialsOf (environment, account, deleted, [] (const CredentialRemoval& removal)
                              { Logger::getInstance().info ("Account deletion: " + removal.describe()); });
 
     removeAppDataFolder (environment.appDataFolder);

@@ -155,6 +155,8 @@ INSTANTIATE_TEST_SUITE_P (Table, ARetriedSignOutRemoval, testing::Values (
     RetryCase { "TheRecordOfADeletedAccountIsRemoved",                       deleteAccount, refusingEveryDeletion, nothingElsewhere, working,
                 "", "", 0 },
     RetryCase { "ANewerSignInAfterAnAccountDeletionStaysAndIsRestored",      deleteAccount, refusingEveryDeletion, signInAgainInB, working,
+                "b-token", "b-token", 2 },
+    RetryCase { "ANewerSignInStaysThoughTheStoreWasSilentAtTheDeletion",     deleteAccount, silent, signInAgainInB, working,
                 "b-token", "b-token", 2 }),
     [] (const auto& info) { return std::string (info.param.name); });
 } // namespace
