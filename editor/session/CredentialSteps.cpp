@@ -78,11 +78,18 @@ SettledRefresh settleUnread (const CredentialOwner& owner, const std::string& sp
 
     if (! answer.success || answer.accessToken.empty())
     {
+        // A refusal is the store's to settle; any other failure is the
+        // provider's, told as settleRefresh tells it.
         if (answer.refusedForGood)
+        {
             log.error ("Kept the refused credential for provider: " + owner.providerName + ": it could not be settled with the store");
-        settled.landing = landed (answer.refusedForGood ? RefreshLanding::Outcome::notSettled : RefreshLanding::Outcome::failedForNow,
-                                  answer.refusedForGood || answer.errorMessage.empty() ? std::string ("The refresh could not be settled with the credential store")
-                                                                                       : answer.errorMessage);
+            settled.landing = landed (RefreshLanding::Outcome::notSettled, "The refresh could not be settled with the credential store");
+        }
+        else
+        {
+            settled.landing = landed (RefreshLanding::Outcome::failedForNow,
+                                      answer.errorMessage.empty() ? std::string ("Missing access token in response") : answer.errorMessage);
+        }
         settled.unsaved = unsaved;
         return settled;
     }

@@ -9,6 +9,7 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -49,12 +50,15 @@ struct CredentialRemoval
     too. Each is a removal the process keeps asking for (SignOutRemovals)
     until it is done: an editor that opens meanwhile does not restore the
     account, and a removal that failed is tried again when the next editor
-    opens. At the module's end a removal still waiting goes on without the
+    opens, then removing only the record its first try found (a newer
+    sign-in of one of the account's users stays; RemovalTarget). At the
+    module's end a removal still waiting goes on without the
     lock. done gets what became of them on the message thread once every
     provider has answered the first time (at once when the steps run in
-    place). */
+    place). The record of deleted's own provider is known by deleted's
+    access token too. */
 void removeCredentialsOf (const SessionEnvironment& environment, const AccountIdentity& account,
-                          std::function<void (const CredentialRemoval&)> done)
+                          const backend::SignedInUser& deleted, std::function<void (const CredentialRemoval&)> done)
 {
     const auto locking = environment.locking();
     const auto clock = environment.sessionClock();
@@ -68,11 +72,12 @@ void removeCredentialsOf (const SessionEnvironment& environment, const AccountId
     const auto gathered = std::make_shared<Gathered>();
     gathered->done = std::move (done);
 
-    enum class Outcome { nothingOfTheAccount, removed, unreadable, notRemoved };
+    enum class Outcome { nothingOfTheAccount, removed, unreadable, notRemoved, newerSignIn };
     struct Answer
     {
         Outcome outcome = Outcome::unreadable;
         std::string userId;
+        std::optional<StoredToken> taken;   // the record taken as the account's to remove
     };
 
     for (const auto provider : everyProvider)
@@ -80,31 +85,46 @@ void removeCredentialsOf (const SessionEnvironment& environment, const AccountId
         // The last try's answer, for the first try's count.
         const auto lastAnswer = std::make_shared<Answer>();
 
-        const auto attempt = [locking, clock, lastAnswer, store = environment.credentialStore, account, provider] (std::function<void (bool)> tried)
+        const auto attempt = [locking, clock, lastAnswer, store = environment.credentialStore, account, provider]
+                             (const RemovalTarget& target, std::function<void (SignOutRemovals::Tried)> tried)
         {
             locking->runFor (provider, nullptr, CredentialLocking::Kind::removal,
-                             [store, account, provider] (const CredentialLocking::Turn& turn)
+                             [store, account, provider, target] (const CredentialLocking::Turn& turn)
                              {
                                  if (! turn.proceeds())
-                                     return Answer { Outcome::unreadable, {} };
+                                     return Answer { Outcome::unreadable, {}, {} };
                                  const auto read = store->readToken (provider);
                                  if (read.failed())
-                                     return Answer { Outcome::unreadable, {} };
+                                     return Answer { Outcome::unreadable, {}, {} };
                                  if (! read.found() || ! account.includes (provider, read.record))
-                                     return Answer { Outcome::nothingOfTheAccount, {} };
+                                     return Answer { Outcome::nothingOfTheAccount, {}, {} };
+                                 if (! target.takes (read.record))
+                                     return Answer { Outcome::newerSignIn, read.record.userId, {} };
                                  return Answer { store->deleteToken (provider) ? Outcome::removed : Outcome::notRemoved,
-                                                 read.record.userId };
+                                                 read.record.userId, read.record };
                              },
                              Answer {}, clock,
                              [lastAnswer, tried = std::move (tried)] (Answer answer)
                              {
+                                 auto outcome = SignOutRemovals::Outcome::failed;
+                                 switch (answer.outcome)
+                                 {
+                                     case Outcome::removed:
+                                     case Outcome::nothingOfTheAccount: outcome = SignOutRemovals::Outcome::done; break;
+                                     case Outcome::newerSignIn:         outcome = SignOutRemovals::Outcome::newerSignIn; break;
+                                     case Outcome::unreadable:
+                                     case Outcome::notRemoved:          break;
+                                 }
                                  *lastAnswer = answer;
-                                 tried (answer.outcome == Outcome::removed || answer.outcome == Outcome::nothingOfTheAccount);
+                                 tried ({ outcome, std::move (answer.taken) });
                              });
         };
 
         environment.signOutRemovals().remove (provider,
                                               [account, provider] (const StoredToken& record) { return account.includes (provider, record); },
+                                              provider == providerIndexFromName (deleted.getProvider())
+                                                  ? RemovalTarget::withAccessToken (deleted.getAccessToken())
+                                                  : RemovalTarget {},
                                               attempt,
                                               [gathered, lastAnswer] (bool)
                                               {
@@ -115,7 +135,8 @@ void removeCredentialsOf (const SessionEnvironment& environment, const AccountId
                                                       case Outcome::removed:             ++removal.removed; break;
                                                       case Outcome::notRemoved:          ++removal.notRemoved; break;
                                                       case Outcome::unreadable:          ++removal.unreadable; break;
-                                                      case Outcome::nothingOfTheAccount: break;
+                                                      case Outcome::nothingOfTheAccount:
+                                                      case Outcome::newerSignIn:         break;
                                                   }
                                                   if (! answer.userId.empty())
                                                       removal.userIds.insert (answer.userId);
@@ -232,7 +253,7 @@ bool removeLocalAccountData (const SessionEnvironment& environment, const backen
         };
 
         if (environment.credentialStore != nullptr)
-            removeCredentialsOf (environment, account, removed);
+            removeCredentialsOf (environment, account, deleted, removed);
         else
             removed ({});
         return false;
@@ -247,7 +268,7 @@ bool removeLocalAccountData (const SessionEnvironment& environment, const backen
     log.info ("DragCache: force-cleared on account deletion");
 
     if (environment.credentialStore != nullptr)
-        removeCredentialsOf (environment, account, [] (const CredentialRemoval& removal)
+        removeCredentialsOf (environment, account, deleted, [] (const CredentialRemoval& removal)
                              { Logger::getInstance().info ("Account deletion: " + removal.describe()); });
 
     removeAppDataFolder (environment.appDataFolder);

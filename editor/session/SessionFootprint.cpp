@@ -75,41 +75,54 @@ void SessionFootprint::signOut (const backend::SignedInUser* leaving, bool accou
 
     // Only the session's provider: other providers' records stay.
     if (owner.has_value() && ! leaving->getProvider().empty())
-        removeStoredSignIn (*owner, std::move (notRemoved));
+        removeStoredSignIn (*owner, leaving->getAccessToken(), std::move (notRemoved));
 
     environment.sessionFileWriting()->post ([files = SessionFiles (environment.appDataFolder)] { files.deleteLoginState(); });
 }
 
-void SessionFootprint::removeStoredSignIn (const CredentialOwner& owner, std::function<void()> notRemoved)
+void SessionFootprint::removeStoredSignIn (const CredentialOwner& owner, const std::string& accessToken,
+                                           std::function<void()> notRemoved)
 {
+    using Forgetting = StoredCredential::Forgetting;
+    using Outcome = SignOutRemovals::Outcome;
+
     // Holds no editor: it is tried again after this editor has gone.
-    const auto attempt = [store = environment.credentialStore, locking = environment.locking(), clock = clock, owner] (std::function<void (bool)> tried)
+    const auto attempt = [store = environment.credentialStore, locking = environment.locking(), clock = clock, owner]
+                         (const RemovalTarget& target, std::function<void (SignOutRemovals::Tried)> tried)
     {
-        StoredCredential::forgetOwnLocked (store, locking, owner, clock, [name = owner.providerName, tried] (StoredCredential::Forgetting forgetting)
+        StoredCredential::forgetOwnLocked (store, locking, owner, target, clock,
+                                           [name = owner.providerName, tried] (StoredCredential::Forgotten forgotten)
         {
             auto& log = Logger::getInstance();
-            switch (forgetting)
+            auto outcome = Outcome::done;
+            switch (forgotten.outcome)
             {
-                case StoredCredential::Forgetting::deleted:
+                case Forgetting::deleted:
                     log.info ("Cleared Keychain token for provider: " + name);
                     break;
-                case StoredCredential::Forgetting::nothingStored:
+                case Forgetting::nothingStored:
                     log.info ("No Keychain token left to clear for provider: " + name);
                     break;
-                case StoredCredential::Forgetting::anotherUsers:
+                case Forgetting::anotherUsers:
                     log.info ("Kept Keychain token for provider: " + name + " (not this user's)");
                     break;
-                case StoredCredential::Forgetting::failed:
+                case Forgetting::newerSignIn:
+                    log.info ("Kept Keychain token for provider: " + name + " (a newer sign-in of this user)");
+                    outcome = Outcome::newerSignIn;
+                    break;
+                case Forgetting::failed:
                     // The next editor would sign in as this user: they must know.
                     log.error ("Could not remove the Keychain token for provider: " + name + "; the sign-in stays on this computer");
+                    outcome = Outcome::failed;
                     break;
             }
-            tried (forgetting != StoredCredential::Forgetting::failed);
+            tried ({ outcome, std::move (forgotten.taken) });
         });
     };
 
     environment.signOutRemovals().remove (owner.provider, [owner] (const StoredToken& record) { return owner.owns (record); },
-                                          attempt, [notRemoved = std::move (notRemoved)] (bool removed)
+                                          RemovalTarget::withAccessToken (accessToken), attempt,
+                                          [notRemoved = std::move (notRemoved)] (bool removed)
                                           {
                                               if (! removed && notRemoved)
                                                   notRemoved();

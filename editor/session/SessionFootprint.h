@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 /** What a session writes on this machine beside the editor's own screen and
     pages: the process session a later editor of the process adopts, the
@@ -21,7 +22,8 @@
     message thread, and the process asks for it until it is done
     (SignOutRemovals): an editor that opens meanwhile does not restore the
     user, and a removal that failed is tried again when the next editor
-    opens.
+    opens, removing only the sign-in the user left (told by its tokens from
+    a newer one of theirs, which stays).
 
     Message thread only. */
 class SessionFootprint
@@ -55,7 +57,7 @@ public:
     void signOut (const backend::SignedInUser* leaving, bool accountDeleted, std::function<void()> notRemoved);
 
 private:
-    void removeStoredSignIn (const CredentialOwner& owner, std::function<void()> notRemoved);
+    void removeStoredSignIn (const CredentialOwner& owner, const std::string& accessToken, std::function<void()> notRemoved);
 
     const SessionEnvironment environment;
     const std::shared_ptr<SessionClock> clock;

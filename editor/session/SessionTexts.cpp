@@ -19,6 +19,11 @@ juce::String restoreFailedText (const RefreshLanding& last)
 {
     if (last.busyElsewhere)
         return "Your sign-in is busy in another window or host; it is tried again when you next open the plug-in.";
+
+    // The store's own failures: their detail is for the log.
+    if (last.outcome == RefreshLanding::Outcome::notSettled)
+        return "Your sign-in could not be read from this computer; please sign in again.";
+
     return "Session restore failed: " + juce::String::fromUTF8 (last.error.c_str());
 }
 

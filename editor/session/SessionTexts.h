@@ -18,10 +18,11 @@ namespace sessiontexts
     other status (0 included) "Connection failed: ". */
 juce::String backendErrorText (const backend::ErrorResponse& error);
 
-/** The status line after a session whose token could not be refreshed for
-    a reason that may pass: "Session restore failed: " and the refresh's
-    error, but in the user's words for a sign-in another window or host kept
-    busy past every bound. */
+/** The status line after a session, restored or under way, whose token
+    could not be refreshed for a reason that may pass: "Session restore
+    failed: " and the provider's error; in the user's words when the
+    credential store failed (its detail, for developers, is in the log), and
+    for a sign-in another window or host kept busy past every bound. */
 juce::String restoreFailedText (const RefreshLanding& last);
 
 /** The status line after a logout whose stored sign-in the credential store

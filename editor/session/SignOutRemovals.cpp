@@ -12,7 +12,45 @@ namespace
 // Removals done are kept this long for the reads that started before them;
 // no editor reads across this many sign-outs.
 constexpr std::size_t doneKept = 64;
+
+bool holdsToken (const std::vector<std::string>& tokens, const std::string& token)
+{
+    return ! token.empty() && std::find (tokens.begin(), tokens.end(), token) != tokens.end();
+}
+
+void addTokenOnce (std::vector<std::string>& tokens, const std::string& token)
+{
+    if (! token.empty() && ! holdsToken (tokens, token))
+        tokens.push_back (token);
+}
 } // namespace
+
+//==============================================================================
+RemovalTarget RemovalTarget::withAccessToken (const std::string& accessToken)
+{
+    RemovalTarget target;
+    addTokenOnce (target.accessTokens, accessToken);
+    return target;
+}
+
+bool RemovalTarget::takes (const StoredToken& record) const
+{
+    const bool knowsNone = accessTokens.empty() && refreshTokens.empty();
+    return untried || knowsNone || knows (record);
+}
+
+bool RemovalTarget::knows (const StoredToken& record) const
+{
+    return holdsToken (accessTokens, record.accessToken) || holdsToken (refreshTokens, record.refreshToken);
+}
+
+void RemovalTarget::learn (const StoredToken& record)
+{
+    addTokenOnce (accessTokens, record.accessToken);
+    addTokenOnce (refreshTokens, record.refreshToken);
+}
+
+//==============================================================================
 
 SignOutRemovals& SignOutRemovals::ofThisProcess()
 {
@@ -20,12 +58,13 @@ SignOutRemovals& SignOutRemovals::ofThisProcess()
     return removals;
 }
 
-void SignOutRemovals::remove (OAuthProvider provider, Covers covers, Attempt attempt, std::function<void (bool)> firstTry)
+void SignOutRemovals::remove (OAuthProvider provider, Whose whose, RemovalTarget target, Attempt attempt,
+                              std::function<void (bool)> firstTry)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
     const auto id = ++asked;
-    removals.push_back ({ id, provider, std::move (covers), std::move (attempt), Stage::trying });
+    removals.push_back ({ id, provider, std::move (whose), std::move (target), std::move (attempt), Stage::trying });
     tryNow (id, std::move (firstTry));
 }
 
@@ -37,25 +76,49 @@ void SignOutRemovals::tryNow (std::uint64_t id, std::function<void (bool)> first
 
     found->stage = Stage::trying;
 
-    // A copy: the answer may come inside this call, and the list change.
+    // Copies: the answer may come inside this call, and the list change.
     const auto attempt = found->attempt;
-    attempt ([this, id, firstTry = std::move (firstTry)] (bool done)
+    const auto target = found->target;
+    attempt (target, [this, id, firstTry = std::move (firstTry)] (Tried tried)
     {
         const auto removal = std::find_if (removals.begin(), removals.end(), [id] (const auto& r) { return r.id == id; });
         if (removal != removals.end() && removal->stage == Stage::trying)
-        {
-            removal->stage = done ? Stage::done : Stage::failed;
-            if (done)
-                removal->doneAt = ++asked;
-            else
-                Logger::getInstance().warn ("A stored sign-in of provider: " + TokenStorage::providerToString (removal->provider)
-                                            + " is still to be removed; tried again when the next editor opens");
-        }
+            settle (*removal, tried);
         prune();
 
         if (firstTry)
-            firstTry (done);
+            firstTry (tried.outcome != Outcome::failed);
     });
+}
+
+void SignOutRemovals::settle (Removal& removal, const Tried& tried)
+{
+    // From now on only the record the sign-out left is taken: any later one
+    // of theirs may be a new sign-in.
+    removal.target.untried = false;
+    if (tried.taken.has_value())
+        removal.target.learn (*tried.taken);
+
+    auto& log = Logger::getInstance();
+    const auto name = TokenStorage::providerToString (removal.provider);
+    switch (tried.outcome)
+    {
+        case Outcome::failed:
+            removal.stage = Stage::failed;
+            log.warn ("A stored sign-in of provider: " + name + " is still to be removed; tried again when the next editor opens");
+            return;
+
+        case Outcome::newerSignIn:
+            log.info ("The stored sign-in of provider: " + name + " still to be removed was replaced by a newer sign-in of its user,"
+                      " which stays; its removal is given up");
+            break;
+
+        case Outcome::done:
+            break;
+    }
+
+    removal.stage = Stage::done;
+    removal.doneAt = ++asked;
 }
 
 bool SignOutRemovals::covers (OAuthProvider provider, const StoredToken& record, std::uint64_t since) const
@@ -65,7 +128,7 @@ bool SignOutRemovals::covers (OAuthProvider provider, const StoredToken& record,
     return std::any_of (removals.begin(), removals.end(), [&] (const Removal& removal)
     {
         const bool applies = removal.stage != Stage::done || removal.id > since || removal.doneAt > since;
-        return applies && removal.provider == provider && removal.covers (record);
+        return applies && removal.provider == provider && removal.whose (record) && removal.target.takes (record);
     });
 }
 

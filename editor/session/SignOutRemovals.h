@@ -7,7 +7,43 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <string>
 #include <vector>
+
+/** Which of a user's stored records a removal removes. Its first try, right
+    after the sign-out and the steps asked before it, takes whatever record
+    of theirs is stored (renewed by another editor or host, or not): that is
+    the sign-in the user left. A later try takes only that record: the user
+    may have signed in again since, in another host, and that newer sign-in
+    is theirs to keep. The record holds no time it was saved, so it is told
+    by its tokens: a new sign-in brings a new access token and refresh
+    token, a renewal keeps the refresh token unless the provider rotates it.
+    The tokens known are the session's own access token at the sign-out and
+    those of each record of theirs a try took. A removal that knows none
+    (none given, no record read) cannot tell its record from a newer one,
+    and keeps taking any of theirs.
+
+    Holds tokens: never logged. Pure; a copy goes with each try. */
+struct RemovalTarget
+{
+    /** What a removal asks for when it knows accessToken of the record
+        (empty: none known). */
+    static RemovalTarget withAccessToken (const std::string& accessToken);
+
+    /** Whether a try removes record, which names one of the removal's users. */
+    bool takes (const StoredToken& record) const;
+
+    /** The record's access token or refresh token is one known. */
+    bool knows (const StoredToken& record) const;
+
+    /** record is the one to remove: its tokens are known from now on. */
+    void learn (const StoredToken& record);
+
+    bool untried = true;        // no try has answered yet
+    std::vector<std::string> accessTokens;
+    std::vector<std::string> refreshTokens;
+};
 
 /** The removals of stored credentials this process asked for at sign-outs
     and account deletions, until each is done. A sign-out is never undone:
@@ -19,29 +55,48 @@
 
     A removal that failed (the store refused or did not answer, its lock
     could not be made, no thread) stays asked for, and is tried again at the
-    next chance: when the next editor of the process opens (retryFailed). A
-    new sign-in saved for a provider gives up the removals over it still
-    open, which would delete it (supersededBy).
+    next chance: when the next editor of the process opens (retryFailed).
+    It removes only the record it was asked for (RemovalTarget) and covers
+    only that one: a newer sign-in of the user, saved since in another host,
+    is restored as any other, and the retry that finds it gives the removal
+    up. A new sign-in saved for a provider in this process gives up the
+    removals over it still open, which would delete it (supersededBy).
 
     Process-wide (ofThisProcess); tests make their own. Message thread only,
     without a lock: the removals' answers come there. */
 class SignOutRemovals
 {
 public:
-    /** Whether a record is one the removal removes. */
-    using Covers = std::function<bool (const StoredToken& record)>;
+    /** Whether a record names a user whose record the removal removes. */
+    using Whose = std::function<bool (const StoredToken& record)>;
 
-    /** Runs the removal once; calls done once, on the message thread, with
-        whether it is done (nothing of it is left stored). */
-    using Attempt = std::function<void (std::function<void (bool done)> done)>;
+    /** What one try came to. */
+    enum class Outcome
+    {
+        done,           ///< nothing of it is left stored
+        failed,         ///< the store refused or did not answer: still to be removed
+        newerSignIn     ///< the record of theirs is not the one asked for: given up
+    };
+
+    struct Tried
+    {
+        Outcome outcome = Outcome::failed;
+        std::optional<StoredToken> taken;   ///< the record of theirs the try took as the one to remove
+    };
+
+    /** Runs the removal once, removing a record of whose only when target
+        takes it; calls done once, on the message thread. */
+    using Attempt = std::function<void (const RemovalTarget& target, std::function<void (Tried)> done)>;
 
     SignOutRemovals() = default;
 
     static SignOutRemovals& ofThisProcess();
 
-    /** Asks for the removal of provider's records that covers says, tries
-        it now, and hands the first try's outcome to firstTry. */
-    void remove (OAuthProvider provider, Covers covers, Attempt attempt, std::function<void (bool done)> firstTry = {});
+    /** Asks for the removal of provider's record of whose, target as known
+        now, tries it now, and hands firstTry whether the first try left
+        nothing of it stored. */
+    void remove (OAuthProvider provider, Whose whose, RemovalTarget target, Attempt attempt,
+                 std::function<void (bool done)> firstTry = {});
 
     /** Where the removals stand now (each ask and each removal done moves
         it on): a read that starts now takes it, to ask covers with once its
@@ -49,7 +104,7 @@ public:
     std::uint64_t mark() const noexcept { return asked; }
 
     /** A record of provider read by a read that started at since must not
-        be restored: a removal that covers it is still open, or was asked for
+        be restored: it is the record of a removal still open, or asked for
         or done since the read started (its record may have been read before
         it was removed). */
     bool covers (OAuthProvider provider, const StoredToken& record, std::uint64_t since) const;
@@ -73,13 +128,15 @@ private:
     {
         std::uint64_t id = 0;
         OAuthProvider provider = OAuthProvider::google;
-        Covers covers;
+        Whose whose;
+        RemovalTarget target;
         Attempt attempt;
         Stage stage = Stage::trying;
         std::uint64_t doneAt = 0;   // the mark when it was done
     };
 
     void tryNow (std::uint64_t id, std::function<void (bool)> firstTry);
+    void settle (Removal& removal, const Tried& tried);
     void prune();
 
     std::vector<Removal> removals;

@@ -58,35 +58,42 @@ backend::UserRef StoredCredential::takeSignIn (const OAuthResult& result, OAuthP
 }
 
 void StoredCredential::forgetOwnLocked (std::shared_ptr<auth::TokenStore> store, const std::shared_ptr<CredentialLocking>& locking,
-                                        const CredentialOwner& owner, std::shared_ptr<SessionClock> clock,
-                                        std::function<void (Forgetting)> done)
+                                        const CredentialOwner& owner, const RemovalTarget& target, std::shared_ptr<SessionClock> clock,
+                                        std::function<void (Forgotten)> done)
 {
     locking->runFor (owner.provider, nullptr, CredentialLocking::Kind::removal,
-                     [store = std::move (store), owner] (const CredentialLocking::Turn& turn)
+                     [store = std::move (store), owner, target] (const CredentialLocking::Turn& turn)
                      {
-                         return turn.proceeds() ? forgetOwn (*store, owner) : Forgetting::failed;
+                         return turn.proceeds() ? forgetOwn (*store, owner, target) : Forgotten {};
                      },
-                     Forgetting::failed, std::move (clock), std::move (done));
+                     Forgotten {}, std::move (clock), std::move (done));
 }
 
-StoredCredential::Forgetting StoredCredential::forgetOwn (auth::TokenStore& store, const CredentialOwner& owner)
+StoredCredential::Forgotten StoredCredential::forgetOwn (auth::TokenStore& store, const CredentialOwner& owner,
+                                                         const RemovalTarget& target)
 {
-    const auto attempt = [&store, &owner]
+    const auto attempt = [&store, &owner, &target]
     {
-        switch (owner.ownership (store.readToken (owner.provider)))
+        const auto read = store.readToken (owner.provider);
+        switch (owner.ownership (read))
         {
             case CredentialOwner::Ownership::own:          break;
-            case CredentialOwner::Ownership::none:         return Forgetting::nothingStored;
-            case CredentialOwner::Ownership::anotherUsers: return Forgetting::anotherUsers;
-            case CredentialOwner::Ownership::unknown:      return Forgetting::failed;
+            case CredentialOwner::Ownership::none:         return Forgotten { Forgetting::nothingStored, {} };
+            case CredentialOwner::Ownership::anotherUsers: return Forgotten { Forgetting::anotherUsers, {} };
+            case CredentialOwner::Ownership::unknown:      return Forgotten {};
         }
-        return store.deleteToken (owner.provider) ? Forgetting::deleted : Forgetting::failed;
+        if (! target.takes (read.record))
+            return Forgotten { Forgetting::newerSignIn, {} };
+        return Forgotten { store.deleteToken (owner.provider) ? Forgetting::deleted : Forgetting::failed, read.record };
     };
 
     const auto first = attempt();
-    if (first != Forgetting::failed)
+    if (first.outcome != Forgetting::failed)
         return first;
 
     Logger::getInstance().warn ("Could not remove the Keychain token for provider: " + owner.providerName + ", trying again");
-    return attempt();
+    auto second = attempt();
+    if (! second.taken.has_value())
+        second.taken = first.taken;
+    return second;
 }

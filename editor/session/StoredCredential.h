@@ -13,6 +13,7 @@
 #include <string>
 
 class SignOutRemovals;
+struct RemovalTarget;
 
 /** A session's view of the credential store and of the providers that renew
     what it holds: the tokens of a sign-in saved, a record read, a user's own
@@ -56,15 +57,23 @@ public:
         deleted,        ///< the owner's record was deleted
         nothingStored,  ///< there was no record (deleted before, or never saved)
         anotherUsers,   ///< the record names another user and stays
+        newerSignIn,    ///< the owner's record is not the one to remove (a newer sign-in) and stays
         failed          ///< the store did not answer, or refused to delete, twice
     };
 
-    /** Deletes the owner's record; a record of another user stays. A read or
-        deletion the store does not answer is tried once more: a sign-in left
-        behind on a shared machine would be restored by the next person to
-        open the plug-in. The read and the deletion happen in this one call.
-        Any thread. */
-    static Forgetting forgetOwn (auth::TokenStore& store, const CredentialOwner& owner);
+    struct Forgotten
+    {
+        Forgetting outcome = Forgetting::failed;
+        std::optional<StoredToken> taken;   ///< the owner's record taken as the one to remove, deleted or not
+    };
+
+    /** Deletes the owner's record when target takes it; a newer record of
+        theirs, and a record of another user, stay. A read or deletion the
+        store does not answer is tried once more: a sign-in left behind on a
+        shared machine would be restored by the next person to open the
+        plug-in. The read and the deletion happen in this one call. Any
+        thread. */
+    static Forgotten forgetOwn (auth::TokenStore& store, const CredentialOwner& owner, const RemovalTarget& target);
 
     /** forgetOwn under the credential's lock, off the message thread, after
         the steps this process asked for on it before; at the module's end
@@ -72,8 +81,8 @@ public:
         thread through clock (its caller makes it check that its target
         lives), with failed also when the removal could not run. */
     static void forgetOwnLocked (std::shared_ptr<auth::TokenStore> store, const std::shared_ptr<CredentialLocking>& locking,
-                                 const CredentialOwner& owner, std::shared_ptr<SessionClock> clock,
-                                 std::function<void (Forgetting)> done);
+                                 const CredentialOwner& owner, const RemovalTarget& target, std::shared_ptr<SessionClock> clock,
+                                 std::function<void (Forgotten)> done);
 
 private:
     const std::shared_ptr<auth::TokenStore> store;

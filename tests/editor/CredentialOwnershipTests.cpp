@@ -146,6 +146,25 @@ TEST_P (SettledRefreshes, ActOnlyOnTheOwnersRecordWhileItHoldsTheSpentToken)
 INSTANTIATE_TEST_SUITE_P (Table, SettledRefreshes, testing::ValuesIn (settlings),
                           [] (const auto& info) { return std::string (info.param.name); });
 
+TEST (UnsettledRefreshes, TellAProvidersFailureAsTheProvidersWhetherOrNotTheStoreCouldBeRead)
+{
+    // The restore's last attempt shows the error after "Session restore
+    // failed: ": a failure of the provider's is never told as the store's.
+    for (const auto& answer : { withoutToken(), failedWith ("Token refresh failed: HTTP 503") })
+    {
+        SCOPED_TRACE (answer.errorMessage);
+        MemoryTokenStore store;
+        store.records[OAuthProvider::google] = own;
+        const auto now = juce::Time::currentTimeMillis() / 1000;
+
+        const auto settled = settleRefresh (store, owner, "refresh-7", answer, std::nullopt, now).landing;
+        const auto unsettled = settleUnread (owner, "refresh-7", answer, std::nullopt, now).landing;
+        EXPECT_EQ (unsettled.outcome, Outcome::failedForNow);
+        EXPECT_EQ (unsettled.outcome, settled.outcome);
+        EXPECT_EQ (unsettled.error, settled.error);
+    }
+}
+
 //==============================================================================
 TEST (RefreshFlights, OneRefreshOfATokenAtATimeWhoseAnswerIsSavedWhenItsAskerHasGone)
 {

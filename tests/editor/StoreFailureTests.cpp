@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <memory>
 
 using namespace sessiontest;
 
@@ -110,7 +112,7 @@ TEST_P (ARenewalWhoseStoreDoesNotAnswer, IsTriedAgainAndEndsTheSessionWhenEveryA
     EXPECT_EQ (pages.failures, std::vector<int> { 401 }) << "the refused request fails with its own error";
     EXPECT_EQ (h.session->getState(), SessionState::signedOut) << "the session stayed signed in without a token";
     EXPECT_FALSE (user->isSignedIn());
-    EXPECT_EQ (h.view.shown.status, juce::String ("Session restore failed: The credential store could not be read"));
+    EXPECT_EQ (h.view.shown.status, juce::String ("Your sign-in could not be read from this computer; please sign in again."));
     EXPECT_TRUE (h.google->refreshTokensSeen.empty());
     EXPECT_TRUE (h.credentialKept()) << "an unread store was taken for a credential that is gone";
     EXPECT_FALSE (h.processSession.valid) << "the process session kept a token that no longer works";
@@ -119,6 +121,100 @@ TEST_P (ARenewalWhoseStoreDoesNotAnswer, IsTriedAgainAndEndsTheSessionWhenEveryA
 INSTANTIATE_TEST_SUITE_P (Table, ARenewalWhoseStoreDoesNotAnswer, testing::Values (
     SilentStore { "Ever", -1, false },
     SilentStore { "UntilTheThirdAttempt", 2, true }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+//==============================================================================
+/** From when it is switched on, every second read gets no answer: a
+    renewal's read of the record is answered, the settling of the provider's
+    answer that follows is not. */
+class SettlingUnanswered final : public auth::TokenStore
+{
+public:
+    explicit SettlingUnanswered (std::shared_ptr<MemoryTokenStore> storeBehind) : behind (std::move (storeBehind)) {}
+
+    bool saveToken (const OAuthResult& result, OAuthProvider provider) override { return behind->saveToken (result, provider); }
+    bool deleteToken (OAuthProvider provider) override { return behind->deleteToken (provider); }
+
+    auth::TokenRead readToken (OAuthProvider provider) override
+    {
+        if (on && ++readsSince % 2 == 0)
+        {
+            auth::TokenRead unanswered;
+            unanswered.answer = auth::TokenRead::Answer::failed;
+            return unanswered;
+        }
+        return behind->readToken (provider);
+    }
+
+    std::atomic<bool> on { false };
+
+private:
+    std::shared_ptr<MemoryTokenStore> behind;
+    std::atomic<int> readsSince { 0 };
+};
+
+struct MidWorkStoreFailure
+{
+    const char* name;
+    void (*setUp) (Harness&);                   // before the user signs in
+    std::shared_ptr<void> (*fail) (Harness&);   // the store fails from then on, while what it gives lives
+    std::string detail;                         // the failure in the log
+};
+
+void PrintTo (const MidWorkStoreFailure& f, std::ostream* os) { *os << f.name; }
+
+void inPlace (Harness&) {}
+void inTheLanes (Harness& h) { h.environment.credentialLocking = CredentialLocking::acrossProcesses(); }
+void settlingUnanswered (Harness& h) { h.environment.credentialStore = std::make_shared<SettlingUnanswered> (h.store); }
+
+class ASessionWhoseStoreFailsMidWork : public testing::TestWithParam<MidWorkStoreFailure> {};
+
+TEST_P (ASessionWhoseStoreFailsMidWork, EndsInTheUsersWordsAndLogsTheDetail)
+{
+    const auto& f = GetParam();
+    Harness h;
+    f.setUp (h);
+    signedIn (h);
+    const auto user = h.session->getUser();
+
+    const testsupport::LogReader log;
+    const auto failing = f.fail (h);
+    PageRequests pages;
+    pages.send (user);
+    pages.refuseAll();
+
+    // The renewal's three attempts: the second 100 ms after the first, the
+    // third 200 ms after that.
+    const auto attemptsFailed = [&log] (int count) { return [&log, count] { return log.count ("Token refresh failed: ") == count; }; };
+    ASSERT_TRUE (h.clock->runPostedUntil (attemptsFailed (1))) << log.text();
+    h.clock->advance (100);
+    ASSERT_TRUE (h.clock->runPostedUntil (attemptsFailed (2))) << log.text();
+    h.clock->advance (200);
+    ASSERT_TRUE (h.clock->runPostedUntil ([&h] { return h.session->getState() == SessionState::signedOut; })) << log.text();
+
+    EXPECT_EQ (h.view.shown.status, juce::String ("Your sign-in could not be read from this computer; please sign in again."));
+    EXPECT_EQ (log.count ("Token refresh failed: " + f.detail), 3) << log.text();
+    EXPECT_TRUE (h.credentialKept()) << "a credential nobody could settle with was deleted";
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, ASessionWhoseStoreFailsMidWork, testing::Values (
+    MidWorkStoreFailure { "AStoreThatDoesNotAnswer", inPlace,
+                          [] (Harness& h) { h.store->failing.reads = -1; return std::shared_ptr<void>(); },
+                          "The credential store could not be read" },
+    MidWorkStoreFailure { "NoThreadForItsSteps", inTheLanes,
+                          [] (Harness&) { return std::shared_ptr<void> (std::make_shared<NoModuleThreads>()); },
+                          "The stored credential could not be read (no thread, or the module is ending)" },
+    MidWorkStoreFailure { "ALockThatCannotBeMade", inTheLanes,
+                          [] (Harness&) { return std::shared_ptr<void> (std::make_shared<UnmakeableCredentialLocks>()); },
+                          "The stored credential's lock could not be made" },
+    MidWorkStoreFailure { "ARefusalThatCannotBeSettled", settlingUnanswered,
+                          [] (Harness& h)
+                          {
+                              h.google->refreshAnswers.assign (3, failedWith ("invalid_grant", true));
+                              std::static_pointer_cast<SettlingUnanswered> (h.environment.credentialStore)->on = true;
+                              return std::shared_ptr<void>();
+                          },
+                          "The refresh could not be settled with the credential store" }),
     [] (const auto& info) { return std::string (info.param.name); });
 
 //==============================================================================
