@@ -36,13 +36,31 @@ void DragCacheSettings::load()
     // read. A file that holds what these values write was not changed since:
     // they stand as they are (the file keeps whole megabytes only).
     const std::scoped_lock lock (mutex);
-    if (changes != changesBefore
-        || (read.wasRead() && read.bytes == cachefiles::settingsText (maxBytes.load(), persistOnLogout.load())))
+    if (changes != changesBefore)
         return;
+    if (read.wasRead() && read.bytes == cachefiles::settingsText (maxBytes.load(), persistOnLogout.load()))
+    {
+        if (! limitUnsaved && ! persistUnsaved)
+            lastKnown = { maxBytes.load(), persistOnLogout.load() };
+        return;
+    }
+    lastKnown = { limit, keep };
     if (! limitUnsaved)
         maxBytes = limit;
     if (! persistUnsaved)
         persistOnLogout = keep;
+}
+
+DragCacheSettings::Values DragCacheSettings::read()
+{
+    load();
+    return current();
+}
+
+DragCacheSettings::Values DragCacheSettings::current()
+{
+    const std::scoped_lock lock (mutex);
+    return { maxBytes.load(), persistOnLogout.load() };
 }
 
 void DragCacheSettings::setMaxBytes (juce::int64 bytes)
@@ -61,7 +79,7 @@ void DragCacheSettings::setPersistOnLogout (bool persist)
     ++changes;
 }
 
-void DragCacheSettings::save()
+bool DragCacheSettings::save()
 {
     // What the file holds now, with this process's unsaved values on top.
     juce::int64 limit = 0;
@@ -90,10 +108,23 @@ void DragCacheSettings::save()
         maxBytes = limit;
         persistOnLogout = keep;
         limitUnsaved = persistUnsaved = false;
+        lastKnown = { limit, keep };
         ++changes;
-        return;
+        return true;
     }
 
+    // Kept here alone, the change would be what this process shows and acts
+    // on while every other process acts on the file's: the user is told, and
+    // the settings are the file's again.
     Logger::getInstance().warn ("DragCache: " + saved.getErrorMessage().toStdString()
-                                + " settings.txt; the setting holds in this process, the next save writes it");
+                                + " settings.txt; the change is dropped, the settings are the file's");
+    {
+        const std::scoped_lock lock (mutex);
+        maxBytes = lastKnown.maxBytes;
+        persistOnLogout = lastKnown.persistOnLogout;
+        limitUnsaved = persistUnsaved = false;
+        ++changes;
+    }
+    load();
+    return false;
 }
