@@ -36,15 +36,9 @@ void DragCacheSettings::load()
     // read. A file that holds what these values write was not changed since:
     // they stand as they are (the file keeps whole megabytes only).
     const std::scoped_lock lock (mutex);
-    if (changes != changesBefore)
+    if (changes != changesBefore
+        || (read.wasRead() && read.bytes == cachefiles::settingsText (maxBytes.load(), persistOnLogout.load())))
         return;
-    if (read.wasRead() && read.bytes == cachefiles::settingsText (maxBytes.load(), persistOnLogout.load()))
-    {
-        if (! limitUnsaved && ! persistUnsaved)
-            lastKnown = { maxBytes.load(), persistOnLogout.load() };
-        return;
-    }
-    lastKnown = { limit, keep };
     if (! limitUnsaved)
         maxBytes = limit;
     if (! persistUnsaved)
@@ -54,11 +48,6 @@ void DragCacheSettings::load()
 DragCacheSettings::Values DragCacheSettings::read()
 {
     load();
-    return current();
-}
-
-DragCacheSettings::Values DragCacheSettings::current()
-{
     const std::scoped_lock lock (mutex);
     return { maxBytes.load(), persistOnLogout.load() };
 }
@@ -66,6 +55,8 @@ DragCacheSettings::Values DragCacheSettings::current()
 void DragCacheSettings::setMaxBytes (juce::int64 bytes)
 {
     const std::scoped_lock lock (mutex);
+    if (! limitUnsaved)
+        beforeChanges.maxBytes = maxBytes.load();
     maxBytes = bytes;
     limitUnsaved = true;
     ++changes;
@@ -74,9 +65,17 @@ void DragCacheSettings::setMaxBytes (juce::int64 bytes)
 void DragCacheSettings::setPersistOnLogout (bool persist)
 {
     const std::scoped_lock lock (mutex);
+    if (! persistUnsaved)
+        beforeChanges.persistOnLogout = persistOnLogout.load();
     persistOnLogout = persist;
     persistUnsaved = true;
     ++changes;
+}
+
+DragCacheSettings::Values DragCacheSettings::current()
+{
+    const std::scoped_lock lock (mutex);
+    return { maxBytes.load(), persistOnLogout.load() };
 }
 
 bool DragCacheSettings::save()
@@ -108,7 +107,6 @@ bool DragCacheSettings::save()
         maxBytes = limit;
         persistOnLogout = keep;
         limitUnsaved = persistUnsaved = false;
-        lastKnown = { limit, keep };
         ++changes;
         return true;
     }
@@ -120,8 +118,10 @@ bool DragCacheSettings::save()
                                 + " settings.txt; the change is dropped, the settings are the file's");
     {
         const std::scoped_lock lock (mutex);
-        maxBytes = lastKnown.maxBytes;
-        persistOnLogout = lastKnown.persistOnLogout;
+        if (limitUnsaved)
+            maxBytes = beforeChanges.maxBytes;
+        if (persistUnsaved)
+            persistOnLogout = beforeChanges.persistOnLogout;
         limitUnsaved = persistUnsaved = false;
         ++changes;
     }

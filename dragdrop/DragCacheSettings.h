@@ -17,9 +17,9 @@
     takes for it, so another process's change of the other setting stays
     (and is taken up). A save that fails leaves the file as it was, is
     logged and says so; the change is dropped, and the values are again what
-    the file holds (as last read when it cannot be read): a setting that
-    only this process kept would be one the user believes saved while every
-    other process acts on the file's.
+    the file holds (as this process had them when it cannot be read): a
+    setting that only this process kept would be one the user believes
+    saved while every other process acts on the file's.
 
     Reads and load: any thread (load reads a file of two lines). Changes and
     save: one thread at a time, the message thread (the Options page); a save
@@ -29,13 +29,6 @@ class DragCacheSettings
 public:
     static constexpr juce::int64 defaultMaxBytes = 500LL * 1024 * 1024;
 
-    /** Both settings, as one read or one save left them. */
-    struct Values
-    {
-        juce::int64 maxBytes = defaultMaxBytes;
-        bool persistOnLogout = false;
-    };
-
     /** Loads the file. */
     DragCacheSettings (juce::File settingsFile, std::chrono::milliseconds lockWait);
 
@@ -44,11 +37,16 @@ public:
         that cannot be read leaves every value as it was. */
     void load();
 
-    /** load, then both values it left: one read of the file. */
-    Values read();
+    /** The two values together. */
+    struct Values
+    {
+        juce::int64 maxBytes = defaultMaxBytes;
+        bool persistOnLogout = false;
+    };
 
-    /** Both values as they are, without reading the file. */
-    Values current();
+    /** load, then the values it left: what the file holds now, except those
+        this process changed and has not saved. */
+    Values read();
 
     juce::int64 getMaxBytes() const noexcept        { return maxBytes.load(); }
     bool getPersistOnLogout() const noexcept        { return persistOnLogout.load(); }
@@ -57,9 +55,12 @@ public:
     void setMaxBytes (juce::int64 bytes);
     void setPersistOnLogout (bool persist);
 
+    /** Both values as they are, without reading the file. */
+    Values current();
+
     /** Writes the values this process changed onto what the file holds now.
         False when the file was not written: the changes are dropped, and the
-        values are read again. */
+        file is read again. */
     bool save();
 
 private:
@@ -70,7 +71,7 @@ private:
 
     std::mutex mutex;
     bool limitUnsaved = false, persistUnsaved = false;   // guarded by mutex: set here, not yet in the file
-    Values lastKnown;                                    // guarded by mutex: the file's, as the last read or save left them
+    Values beforeChanges;                                // guarded by mutex: the unsaved values as they were before set
     std::uint64_t changes = 0;                           // guarded by mutex: moves on with every change and save
 
     JUCE_DECLARE_NON_COPYABLE (DragCacheSettings)
