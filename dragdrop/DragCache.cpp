@@ -94,9 +94,9 @@ void DragCache::loadSettings()
     settings.load();
 }
 
-void DragCache::saveSettings()
+bool DragCache::saveSettings()
 {
-    settings.save();
+    return settings.save();
 }
 
 void DragCache::loadManifest()
@@ -407,45 +407,62 @@ void DragCache::onLogout()
 }
 
 //==============================================================================
-int DragCache::getEntryCount()
+DragCache::Figures DragCache::getFigures()
 {
     const auto manifestLock = manifest.lock();
     const std::scoped_lock lock (mutex);
     if (manifestLock != nullptr)
         refreshLocked();
-    return static_cast<int> (entries.size());
+    return { static_cast<int> (entries.size()), DragCacheRemovals::totalOf (entries) };
+}
+
+int DragCache::getEntryCount()
+{
+    return getFigures().entryCount;
 }
 
 juce::int64 DragCache::getTotalBytes()
 {
-    const auto manifestLock = manifest.lock();
+    return getFigures().totalBytes;
+}
+
+DragCache::Figures DragCache::getKnownFigures()
+{
     const std::scoped_lock lock (mutex);
-    if (manifestLock != nullptr)
-        refreshLocked();
-    return DragCacheRemovals::totalOf (entries);
+    return { static_cast<int> (entries.size()), DragCacheRemovals::totalOf (entries) };
+}
+
+DragCache::Settings DragCache::getSettings()
+{
+    return settings.read();
 }
 
 juce::int64 DragCache::getMaxCacheBytes()
 {
-    loadSettings();
-    return settings.getMaxBytes();
+    return getSettings().maxBytes;
 }
 
 bool DragCache::getPersistOnLogout()
 {
-    loadSettings();
-    return settings.getPersistOnLogout();
+    return getSettings().persistOnLogout;
 }
 
-void DragCache::setMaxCacheBytes (juce::int64 bytes)
+DragCache::Settings DragCache::getKnownSettings()
+{
+    return settings.current();
+}
+
+bool DragCache::setMaxCacheBytes (juce::int64 bytes)
 {
     settings.setMaxBytes (bytes);
-    saveSettings();
+    if (! saveSettings())
+        return false;
     evictIfNeeded();
+    return true;
 }
 
-void DragCache::setPersistOnLogout (bool persist)
+bool DragCache::setPersistOnLogout (bool persist)
 {
     settings.setPersistOnLogout (persist);
-    saveSettings();
+    return saveSettings();
 }

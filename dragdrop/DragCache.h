@@ -175,25 +175,44 @@ public:
     void onLogout();
 
     //==============================================================================
+    /** The number of entries and their total. */
+    struct Figures
+    {
+        int entryCount = 0;
+        juce::int64 totalBytes = 0;
+    };
+
     /** The entries and their total as manifest.json holds them now, with
         this process's changes not yet in it (obsolete entries included: their
         copies are still on the disk). Read under the manifest's lock; when
-        the file cannot be had, what this process knows. Message thread (the
-        Options page). */
+        the file cannot be had, what this process knows. getFigures gives
+        both from one read. Message thread (the Options page). */
+    Figures getFigures();
     int getEntryCount();
     juce::int64 getTotalBytes();
 
-    /** The settings as settings.txt holds them now (loadSettings), with this
-        process's changes a failed save left unwritten on top. */
+    /** The figures as this process last read manifest.json, with its own
+        changes since: no file is read. */
+    Figures getKnownFigures();
+
+    using Settings = DragCacheSettings::Values;
+
+    /** The settings as settings.txt holds them now (loadSettings): getSettings
+        gives both from one read. */
+    Settings getSettings();
     juce::int64 getMaxCacheBytes();
     bool getPersistOnLogout();
 
+    /** The settings as this process last read or saved them: no file is read. */
+    Settings getKnownSettings();
+
     /** Saves the limit in settings.txt (saveSettings: onto what the file
-        holds now; a failed save is logged and the limit holds in this
-        process), then evicts down to the new limit. Message thread. */
-    void setMaxCacheBytes (juce::int64 bytes);
+        holds now), then evicts down to the new limit. A save that fails is
+        logged and evicts nothing; the settings are then the file's again
+        (DragCacheSettings::save). Whether it was saved. Message thread. */
+    bool setMaxCacheBytes (juce::int64 bytes);
     /** Saves the flag as setMaxCacheBytes saves the limit. */
-    void setPersistOnLogout (bool persist);
+    bool setPersistOnLogout (bool persist);
 
     const juce::File& getFolder() const noexcept { return folder; }
 
@@ -234,7 +253,7 @@ private:
     /** Reads settings.txt again: another process may have changed it. */
     void loadSettings();
     /** Writes this process's changed settings onto what settings.txt holds now. */
-    void saveSettings();
+    bool saveSettings();
     /** The first read of manifest.json, then the sweeps it allows. */
     void loadManifest();
     /** Writes manifest.json when changes wait for it. The caller holds both

@@ -55,6 +55,8 @@ DragCacheSettings::Values DragCacheSettings::read()
 void DragCacheSettings::setMaxBytes (juce::int64 bytes)
 {
     const std::scoped_lock lock (mutex);
+    if (! limitUnsaved)
+        beforeChanges.maxBytes = maxBytes.load();
     maxBytes = bytes;
     limitUnsaved = true;
     ++changes;
@@ -63,12 +65,20 @@ void DragCacheSettings::setMaxBytes (juce::int64 bytes)
 void DragCacheSettings::setPersistOnLogout (bool persist)
 {
     const std::scoped_lock lock (mutex);
+    if (! persistUnsaved)
+        beforeChanges.persistOnLogout = persistOnLogout.load();
     persistOnLogout = persist;
     persistUnsaved = true;
     ++changes;
 }
 
-void DragCacheSettings::save()
+DragCacheSettings::Values DragCacheSettings::current()
+{
+    const std::scoped_lock lock (mutex);
+    return { maxBytes.load(), persistOnLogout.load() };
+}
+
+bool DragCacheSettings::save()
 {
     // What the file holds now, with this process's unsaved values on top.
     juce::int64 limit = 0;
@@ -98,9 +108,23 @@ void DragCacheSettings::save()
         persistOnLogout = keep;
         limitUnsaved = persistUnsaved = false;
         ++changes;
-        return;
+        return true;
     }
 
+    // Kept here alone, the change would be what this process shows and acts
+    // on while every other process acts on the file's: the user is told, and
+    // the settings are the file's again.
     Logger::getInstance().warn ("DragCache: " + saved.getErrorMessage().toStdString()
-                                + " settings.txt; the setting holds in this process, the next save writes it");
+                                + " settings.txt; the change is dropped, the settings are the file's");
+    {
+        const std::scoped_lock lock (mutex);
+        if (limitUnsaved)
+            maxBytes = beforeChanges.maxBytes;
+        if (persistUnsaved)
+            persistOnLogout = beforeChanges.persistOnLogout;
+        limitUnsaved = persistUnsaved = false;
+        ++changes;
+    }
+    load();
+    return false;
 }

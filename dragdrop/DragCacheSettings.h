@@ -15,9 +15,11 @@
 
     A save writes onto what the file holds now, under a lock every process
     takes for it, so another process's change of the other setting stays
-    (and is taken up). A save that fails leaves the file as it was and is
-    logged; the value holds in this process, and the next save that
-    succeeds writes it.
+    (and is taken up). A save that fails leaves the file as it was, is
+    logged and says so; the change is dropped, and the values are again what
+    the file holds (as this process had them when it cannot be read): a
+    setting that only this process kept would be one the user believes
+    saved while every other process acts on the file's.
 
     Reads and load: any thread (load reads a file of two lines). Changes and
     save: one thread at a time, the message thread (the Options page); a save
@@ -53,8 +55,13 @@ public:
     void setMaxBytes (juce::int64 bytes);
     void setPersistOnLogout (bool persist);
 
-    /** Writes the values this process changed onto what the file holds now. */
-    void save();
+    /** Both values as they are, without reading the file. */
+    Values current();
+
+    /** Writes the values this process changed onto what the file holds now.
+        False when the file was not written: the changes are dropped, and the
+        file is read again. */
+    bool save();
 
 private:
     const juce::File file;
@@ -64,6 +71,7 @@ private:
 
     std::mutex mutex;
     bool limitUnsaved = false, persistUnsaved = false;   // guarded by mutex: set here, not yet in the file
+    Values beforeChanges;                                // guarded by mutex: the unsaved values as they were before set
     std::uint64_t changes = 0;                           // guarded by mutex: moves on with every change and save
 
     JUCE_DECLARE_NON_COPYABLE (DragCacheSettings)

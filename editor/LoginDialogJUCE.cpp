@@ -55,8 +55,9 @@ LoginDialogJUCE::LoginDialogJUCE (const SharedOAuthManagers& sharedProviders, Se
     auto restore = restoreSession();
 
     // The saved size as the file holds it now: another host process may
-    // have saved one since this process last read it.
-    loadPluginSettings (sessionEnvironment.appDataFolder);
+    // have saved one since this process last read it. This one read is
+    // what the pages are built on too.
+    const auto settingsRead = loadPluginSettings (sessionEnvironment.appDataFolder);
     setSize (PluginSettings::windowWidth, PluginSettings::windowHeight);
 
     auto providers = sharedProviders;
@@ -72,7 +73,7 @@ LoginDialogJUCE::LoginDialogJUCE (const SharedOAuthManagers& sharedProviders, Se
     buildThemeToggle();
     showSignInScreen();
     applyTheme();
-    buildPages();
+    buildPages (settingsRead);
     dragOut = std::make_unique<dragout::EditorDragOut> (
         *this, aliveFlag, sessionEnvironment.dragCache(), pageServices.grants,
         dragout::EditorDragOut::Page {
@@ -194,10 +195,11 @@ OptionsView* LoginDialogJUCE::optionsView() const noexcept
     return pageFrame != nullptr ? pageFrame->getOptionsView() : nullptr;
 }
 
-void LoginDialogJUCE::buildPages()
+void LoginDialogJUCE::buildPages (PluginSettingsRead settingsRead)
 {
     // The Files page takes drops only for the user the session has signed in.
-    pageFrame = std::make_unique<PageFrame> (pageServices, isDarkTheme, sessionEnvironment.appDataFolder, [this]
+    pageFrame = std::make_unique<PageFrame> (pageServices, isDarkTheme, sessionEnvironment.appDataFolder, settingsRead,
+                                             sessionEnvironment.dragCache(), [this]
     {
         return session != nullptr && session->takesDrops() ? session->getUser() : nullptr;
     });

@@ -26,6 +26,7 @@ class FileManagerView;
 class OptionsView;
 class PageFrame;
 class ProjectListView;
+enum class PluginSettingsRead;
 namespace platform { class HostEventLoopLink; }
 namespace dragout { class EditorDragOut; }
 
@@ -178,7 +179,7 @@ private:
     void startBackendClient();
     void buildThemeToggle();
     void showSignInScreen();
-    void buildPages();
+    void buildPages (PluginSettingsRead settingsRead);
 
     // Theme
     void applyTheme();

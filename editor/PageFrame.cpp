@@ -24,9 +24,10 @@ constexpr int tabBarDepth = 30;
     record, which the page's Logout button deletes, and the session's
     signed-in user, whose drops alone the page takes. */
 filemanager::PageEnvironment filesPageEnvironment (const juce::File& appDataFolder, PluginSettingsRead settingsRead,
-                                                   std::function<backend::UserRef()> sessionUser)
+                                                   DragCache& cache, std::function<backend::UserRef()> sessionUser)
 {
     auto environment = filemanager::PageEnvironment::standard();
+    environment.dragCache = &cache;
     environment.sessionUser = std::move (sessionUser);
     environment.appDataRoot = appDataFolder;
     environment.loginStateFile = SessionFiles (appDataFolder).loginStateFile();
@@ -40,21 +41,19 @@ filemanager::PageEnvironment filesPageEnvironment (const juce::File& appDataFold
 }
 } // namespace
 
-PageFrame::PageFrame (const PageServices& services, bool dark, const juce::File& appDataFolder,
-                      std::function<backend::UserRef()> sessionUser)
+PageFrame::PageFrame (const PageServices& services, bool dark, const juce::File& appDataFolder, PluginSettingsRead settingsRead,
+                      DragCache& cache, std::function<backend::UserRef()> sessionUser)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    // The settings as the file holds them now, which another host process
-    // may have changed since this one last read it: the Files page's
-    // clean-up acts on them as the page is built, and the Options page shows
-    // them.
-    const auto settingsRead = loadPluginSettings (appDataFolder);
-
+    // The settings as the editor read them as it opened, just before: the
+    // Files page's clean-up acts on them as the page is built, and the
+    // Options page shows them. The Files page's trim then reads the drag
+    // cache's two files, and the Options page shows what it read.
     tabs = std::make_unique<juce::TabbedComponent> (juce::TabbedButtonBar::TabsAtTop);
     tabs->setTabBarDepth (tabBarDepth);
 
-    auto files = std::make_unique<FileManagerView> (services, filesPageEnvironment (appDataFolder, settingsRead, std::move (sessionUser)));
+    auto files = std::make_unique<FileManagerView> (services, filesPageEnvironment (appDataFolder, settingsRead, cache, std::move (sessionUser)));
     files->setDarkMode (dark);
 
     auto projects = std::make_unique<ProjectListView> (services, appDataFolder);
@@ -63,7 +62,7 @@ PageFrame::PageFrame (const PageServices& services, bool dark, const juce::File&
     auto account = std::make_unique<AccountView> (services);
     account->setTheme (dark);
 
-    auto options = std::make_unique<OptionsView> (services, DragCache::getInstance(), appDataFolder);
+    auto options = std::make_unique<OptionsView> (services, cache, appDataFolder);
     options->setTheme (dark);
 
     auto about = std::make_unique<AboutView> (services);

@@ -61,8 +61,9 @@ OptionsView::OptionsView (const PageServices& services, DragCache& dragCache, co
     setUpLabel (cleanupDaysLabel, "Delete files older than:", 13.0f);
     cleanupDaysBox.addItemList ({ "1 day", "3 days", "7 days (default)", "14 days", "30 days" }, 1);
 
-    // The settings as the editor read them when it opened, just before.
-    showSettings();
+    // The settings and figures as the editor's opening read them just
+    // before: no file is read again for a page that is not shown yet.
+    showSettings (cache.getKnownSettings());
 
     // Handlers only after every state above is set, so none runs now.
     rowHeightBox.onChange = [this] { changeRowHeight(); };
@@ -89,7 +90,7 @@ OptionsView::OptionsView (const PageServices& services, DragCache& dragCache, co
         addAndMakeVisible (child);
     }
 
-    refreshCacheInfo();
+    showCacheInfo (cache.getKnownFigures());
     setTheme (false);
 }
 
@@ -170,16 +171,29 @@ void OptionsView::resetWindowSize()
 void OptionsView::changeCacheLimit()
 {
     const auto limit = OptionsChoices::cacheBytesForItem (cacheSizeBox.getSelectedId());
-    cache.setMaxCacheBytes (limit);
-    refreshCacheInfo();
+    const auto saved = cache.setMaxCacheBytes (limit);
     log ("Cache limit changed to " + juce::String (limit / 1048576) + " MB");
+    if (! saved)
+        sayCacheSettingsNotSaved();
+    refreshCacheInfo();
 }
 
 void OptionsView::changeKeepCache()
 {
     const auto keep = keepCacheToggle.getToggleState();
-    cache.setPersistOnLogout (keep);
+    const auto saved = cache.setPersistOnLogout (keep);
     log (juce::String ("Cache persist across logout: ") + (keep ? "true" : "false"));
+    if (! saved)
+        sayCacheSettingsNotSaved();
+}
+
+void OptionsView::sayCacheSettingsNotSaved()
+{
+    // The cache acts on the file's settings, as every other host process
+    // does: the controls show those, not the choice that was not kept.
+    showSettings (cache.getKnownSettings());
+    dialogs->showMessage (Icon::warning, "Settings Not Saved",
+                          "The drag cache's settings.txt could not be written: the change is not kept. This page shows the cache settings the file holds.");
 }
 
 void OptionsView::clearCache()
@@ -218,11 +232,11 @@ void OptionsView::changeCleanupDays()
     log ("Auto-cleanup days changed to " + juce::String (PluginSettings::autoCleanupDays));
 }
 
-void OptionsView::showSettings()
+void OptionsView::showSettings (const DragCacheSettings::Values& cacheSettings)
 {
     rowHeightBox.setSelectedId (OptionsChoices::rowHeightItemFor (PluginSettings::rowHeight), juce::dontSendNotification);
-    cacheSizeBox.setSelectedId (OptionsChoices::cacheSizeItemFor (cache.getMaxCacheBytes()), juce::dontSendNotification);
-    keepCacheToggle.setToggleState (cache.getPersistOnLogout(), juce::dontSendNotification);
+    cacheSizeBox.setSelectedId (OptionsChoices::cacheSizeItemFor (cacheSettings.maxBytes), juce::dontSendNotification);
+    keepCacheToggle.setToggleState (cacheSettings.persistOnLogout, juce::dontSendNotification);
     autoDeleteToggle.setToggleState (PluginSettings::autoCleanupEnabled, juce::dontSendNotification);
     cleanupDaysBox.setSelectedId (OptionsChoices::cleanupDaysItemFor (PluginSettings::autoCleanupDays), juce::dontSendNotification);
     cleanupDaysLabel.setEnabled (PluginSettings::autoCleanupEnabled);
@@ -232,8 +246,12 @@ void OptionsView::showSettings()
 void OptionsView::refreshCacheInfo()
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    cacheInfoLabel.setText (OptionsChoices::cacheInfoText (cache.getTotalBytes(), cache.getEntryCount()),
-                            juce::dontSendNotification);
+    showCacheInfo (cache.getFigures());
+}
+
+void OptionsView::showCacheInfo (const DragCache::Figures& figures)
+{
+    cacheInfoLabel.setText (OptionsChoices::cacheInfoText (figures.totalBytes, figures.entryCount), juce::dontSendNotification);
 }
 
 //==============================================================================
@@ -280,10 +298,11 @@ void OptionsView::visibilityChanged()
     if (! isVisible())
         return;
 
-    // Another host process may have changed a setting since this page was
-    // built: what it shows is what the file holds now.
+    // Another host process may have changed a setting or the cache since
+    // this page was built: what it shows is what the files hold now, each
+    // read once.
     loadPluginSettings (settingsFolder);
-    showSettings();
+    showSettings (cache.getSettings());
     refreshCacheInfo();
 }
 

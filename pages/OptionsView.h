@@ -2,6 +2,7 @@
 
 #include "AliveFlag.h"
 #include "DialogService.h"
+#include "DragCache.h"
 #include "PluginSettingsText.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -11,18 +12,20 @@
 #include <memory>
 #include <optional>
 
-class DragCache;
 struct PageServices;
 
 /** The "Options" tab: file-list row height, the saved window size, the drag
     cache's limit, whether it survives logout and emptying it, and the
-    clean-up of the temporary drag folder. Built on the settings the editor
-    read as it opened; whenever the page is shown it reads
-    plugin_settings.txt again and shows what the file holds, since another
-    host process may have changed it. Each change writes only its own
-    setting onto the file (the user is told when that failed: "Not saved"
-    beside the window size, a box for the others). The page stores values
-    and calls the editor back, and never resizes anything itself.
+    clean-up of the temporary drag folder. Built on what the editor's
+    opening read just before (plugin_settings.txt by the editor, the drag
+    cache's settings.txt and manifest.json by the Files page's trim):
+    building reads no file. Whenever the page is shown it reads each of the
+    three files once again and shows what they hold, since another host
+    process may have changed them. Each change writes only its own setting
+    onto its file (the user is told when that failed: "Not saved" beside
+    the window size, a box for the others, after which the cache's controls
+    show what its file holds). The page stores values and calls the editor
+    back, and never resizes anything itself.
 
     Controls carry component ids ("rowHeight", "saveSize", "resetSize",
     "cacheSize", "keepCache", "clearCache", "autoDelete", "cleanupDays",
@@ -42,7 +45,8 @@ public:
 
     void setTheme (bool dark);
 
-    /** Sets the line with the drag cache's size and number of files. */
+    /** Sets the line with the drag cache's size and number of files, both
+        from one read of its manifest. */
     void refreshCacheInfo();
 
     /** The editor window's size in the host window's pixels, as the host
@@ -70,9 +74,14 @@ private:
         int y = 0;
     };
 
-    /** Sets every control from the settings in memory and the drag cache's,
-        without notification, so no handler runs. */
-    void showSettings();
+    /** Sets every control from the plug-in settings in memory and the drag
+        cache's settings given, without notification, so no handler runs. */
+    void showSettings (const DragCacheSettings::Values& cacheSettings);
+    void showCacheInfo (const DragCache::Figures& figures);
+
+    /** Tells the user the drag cache's settings.txt was not written, and
+        shows what it holds. */
+    void sayCacheSettingsNotSaved();
 
     void changeRowHeight();
     void saveWindowSize();

@@ -5,6 +5,7 @@
 #include "Logger.h"
 #include "WholeFileTemporaries.h"
 
+#include <map>
 #include <mutex>
 
 namespace wholefile
@@ -15,6 +16,14 @@ using Fault = ScopedDiskFaultForTests::Fault;
 
 std::mutex faultMutex;
 std::optional<Fault> faultForTests;
+std::optional<std::map<juce::String, int>> readsForTests;   // guarded by faultMutex, as is faultForTests
+
+void countRead (const juce::File& file)
+{
+    const std::scoped_lock lock (faultMutex);
+    if (readsForTests.has_value())
+        ++(*readsForTests)[file.getFullPathName()];
+}
 
 std::optional<Fault> currentFault()
 {
@@ -87,6 +96,8 @@ std::string pathForLog (const juce::File& file)
 
 Contents read (const juce::File& file)
 {
+    countRead (file);
+
     Contents contents;
     if (! file.exists())
         return contents;
@@ -159,5 +170,25 @@ ScopedDiskFaultForTests::~ScopedDiskFaultForTests()
 {
     const std::scoped_lock lock (faultMutex);
     faultForTests.reset();
+}
+
+ScopedReadCountForTests::ScopedReadCountForTests()
+{
+    const std::scoped_lock lock (faultMutex);
+    jassert (! readsForTests.has_value());
+    readsForTests.emplace();
+}
+
+ScopedReadCountForTests::~ScopedReadCountForTests()
+{
+    const std::scoped_lock lock (faultMutex);
+    readsForTests.reset();
+}
+
+int ScopedReadCountForTests::readsOf (const juce::File& file) const
+{
+    const std::scoped_lock lock (faultMutex);
+    const auto found = readsForTests->find (file.getFullPathName());
+    return found == readsForTests->end() ? 0 : found->second;
 }
 } // namespace wholefile

@@ -78,4 +78,21 @@ public:
     ScopedDiskFaultForTests (const ScopedDiskFaultForTests&) = delete;
     ScopedDiskFaultForTests& operator= (const ScopedDiskFaultForTests&) = delete;
 };
+
+/** For tests: while one lives, every read of a file (read, and update's
+    read under its lock), on any thread, is counted, a file that is not
+    there included: on a network home folder each is a round trip. One at a
+    time. */
+class ScopedReadCountForTests
+{
+public:
+    ScopedReadCountForTests();
+    ~ScopedReadCountForTests();
+
+    /** How many times file was read since this began. */
+    int readsOf (const juce::File& file) const;
+
+    ScopedReadCountForTests (const ScopedReadCountForTests&) = delete;
+    ScopedReadCountForTests& operator= (const ScopedReadCountForTests&) = delete;
+};
 } // namespace wholefile

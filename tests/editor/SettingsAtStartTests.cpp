@@ -3,12 +3,17 @@
 // which runs as the page is built, the editor's size and what the Options
 // page shows. The file is read again at each opening, since another host
 // process may have saved since; a file that cannot be read cleans nothing.
+// Each opening, and each showing of the Options page, reads each of the
+// user's settings files once: on a redirected or network home folder each
+// read is a round trip, the drag cache's manifest under a cross-process lock.
 
 #include "EditorTestSupport.h"
 
+#include "DragCache.h"
 #include "OptionsView.h"
 #include "PluginSettings.h"
 #include "TempFolder.h"
+#include "WholeFile.h"
 
 #include <gtest/gtest.h>
 
@@ -202,4 +207,84 @@ INSTANTIATE_TEST_SUITE_P (Editor, SettingsOfEachEditor, testing::Values (
                     unreadable,
                     10, true, false, "on, 3 days", 500, 700 }),
     [] (const auto& info) { return std::string (info.param.name); });
+
+/** What one opening or one showing read of each of the user's settings
+    files, and what the pages showed of them. */
+struct Reads
+{
+    int pluginSettings, cacheSettings, manifest;
+    bool operator== (const Reads& o) const
+    {
+        return pluginSettings == o.pluginSettings && cacheSettings == o.cacheSettings && manifest == o.manifest;
+    }
+};
+
+void PrintTo (const Reads& r, std::ostream* os)
+{
+    *os << "plugin_settings.txt " << r.pluginSettings << ", cache/settings.txt " << r.cacheSettings
+        << ", cache/manifest.json " << r.manifest;
+}
+
+Reads readsCounted (const wholefile::ScopedReadCountForTests& reads, const DragCache& cache)
+{
+    return { reads.readsOf (SettingsGuard::settingsFile()), reads.readsOf (cache.getFolder().getChildFile ("settings.txt")),
+             reads.readsOf (cache.getFolder().getChildFile ("manifest.json")) };
+}
+
+std::string cacheShownBy (OptionsView& page)
+{
+    return dynamic_cast<juce::ComboBox*> (page.findChildWithID ("cacheSize"))->getText().toStdString()
+         + (dynamic_cast<juce::ToggleButton*> (page.findChildWithID ("keepCache"))->getToggleState() ? ", kept" : ", not kept")
+         + ", " + dynamic_cast<juce::Label*> (page.findChildWithID ("cacheInfo"))->getText().toStdString();
+}
+
+TEST (SettingsReads, AnOpeningAndEachShowingOfOptionsReadEachSettingsFileOnceAndShowWhatTheyRead)
+{
+    const SettingsGuard guard;
+    startProcess();
+
+    // The process's drag cache as an earlier editor left it; then another
+    // host process changes both of its files and the plug-in settings.
+    auto& cache = DragCache::getInstance();
+    DragCache otherHost (cache.getFolder());
+    const auto stored = [&otherHost, &cache] (const char* name)
+    {
+        const auto file = cache.getFolder().getSiblingFile ("downloaded").getChildFile (name);
+        ASSERT_TRUE (file.getParentDirectory().createDirectory() && file.replaceWithText (name));
+        otherHost.store (DragCache::makeKey ("other", "personal", "", name), file, "e", 1024);
+    };
+    ASSERT_TRUE (otherHost.setMaxCacheBytes (250LL << 20) && otherHost.setPersistOnLogout (true));
+    stored ("kick.wav");
+    stored ("snare.wav");
+    ASSERT_TRUE (writeSettings ("windowWidth:640\r\nwindowHeight:480\r\n"));
+
+    OptionsView* options = nullptr;
+    {
+        const wholefile::ScopedReadCountForTests reads;
+        ViewRef editor (makeEditor());
+        options = optionsPageIn (*editor);
+        ASSERT_NE (options, nullptr);
+        EXPECT_EQ (readsCounted (reads, cache), (Reads { 1, 1, 1 })) << "an opening";
+        EXPECT_EQ (editor->getWidth(), 640);
+        EXPECT_EQ (editor->getHeight(), 480);
+        EXPECT_EQ (cacheShownBy (*options), "250 MB, kept, Current cache: 2.0 KB (2 files)");
+
+        // The other host changes them again; the Options page is shown.
+        ASSERT_TRUE (otherHost.setMaxCacheBytes (1LL << 30) && otherHost.setPersistOnLogout (false));
+        stored ("hat.wav");
+        ASSERT_TRUE (writeSettings ("autoCleanupEnabled:1\r\nautoCleanupDays:30\r\n"));
+        const auto before = readsCounted (reads, cache);
+
+        options->setVisible (true);
+        const auto after = readsCounted (reads, cache);
+        EXPECT_EQ ((Reads { after.pluginSettings - before.pluginSettings, after.cacheSettings - before.cacheSettings,
+                            after.manifest - before.manifest }),
+                   (Reads { 1, 1, 1 })) << "a showing of Options";
+        EXPECT_EQ (cacheShownBy (*options), "1 GB, not kept, Current cache: 3.0 KB (3 files)");
+        EXPECT_EQ (cleanupShownBy (*editor), "on, 30 days");
+    }
+
+    otherHost.clearAll();
+    cache.getFolder().getChildFile ("settings.txt").deleteFile();
+}
 } // namespace

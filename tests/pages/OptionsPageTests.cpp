@@ -348,3 +348,64 @@ TEST_F (OptionsPage, ASaveThatFailsSaysItWasNotSaved)
         EXPECT_EQ (log.count ("Window size saved"), 0) << c.name;
     }
 }
+
+TEST_F (OptionsPage, ACacheSettingThatCannotBeSavedIsToldAndTheControlsShowWhatTheFileHolds)
+{
+    // settings.txt keeps 250 MB and the cache after logout; the user's
+    // change cannot be written. Every other host process acts on the file:
+    // this page, and this process, must not act on a change nobody kept.
+    struct Control
+    {
+        const char* name;
+        std::function<void (OptionsPage&)> use;
+    };
+    const std::vector<Control> controls {
+        { "cache size", [] (OptionsPage& t) { t.control<juce::ComboBox> ("cacheSize").setSelectedId (5); } },
+        { "keep cache", [] (OptionsPage& t) { t.control<juce::ToggleButton> ("keepCache").triggerClick(); } },
+    };
+    enum class Fault { diskFull, unreadable };
+    const auto saved = "maxCacheMB:250\r\npersistOnLogout:true\r\n";
+    const auto file = cache.getFolder().getChildFile ("settings.txt");
+
+    for (const auto fault : { Fault::diskFull, Fault::unreadable })
+        for (const auto& c : controls)
+        {
+            const auto name = std::string (c.name) + (fault == Fault::diskFull ? ", disk full" : ", a folder in its place");
+            ASSERT_TRUE (file.deleteRecursively());
+            ASSERT_TRUE (cache.getFolder().createDirectory() && file.replaceWithText (saved));
+            ASSERT_EQ (cache.getSettings().maxBytes, 250 * mebibyte);   // as this process read it
+            if (fault == Fault::unreadable)
+            {
+                ASSERT_TRUE (file.deleteFile() && file.createDirectory());   // then nothing can read it
+            }
+
+            openPage();
+            dialogs->requests.clear();
+            {
+                std::optional<wholefile::ScopedDiskFaultForTests> full;
+                if (fault == Fault::diskFull)
+                    full.emplace (wholefile::ScopedDiskFaultForTests::Fault::noSpace);
+                c.use (*this);
+                testsupport::pumpUntil ([&] { return ! dialogs->requests.empty(); }, std::chrono::seconds (2));   // clicks arrive asynchronously
+            }
+
+            ASSERT_EQ (dialogs->requests.size(), 1u) << name;
+            EXPECT_EQ (dialogs->requests[0].title, "Settings Not Saved") << name;
+            EXPECT_EQ (dialogs->requests[0].icon, ui::DialogService::Icon::warning) << name;
+            EXPECT_TRUE (dialogs->requests[0].message.contains ("settings.txt could not be written")) << name;
+
+            // The page, the cache and a later showing: the file's settings.
+            for (const auto* when : { "after the save", "shown again" })
+            {
+                EXPECT_EQ (control<juce::ComboBox> ("cacheSize").getSelectedId(), 2) << name << ", " << when;
+                EXPECT_TRUE (control<juce::ToggleButton> ("keepCache").getToggleState()) << name << ", " << when;
+                EXPECT_EQ (cache.getKnownSettings().maxBytes, 250 * mebibyte) << name << ", " << when;
+                EXPECT_TRUE (cache.getKnownSettings().persistOnLogout) << name << ", " << when;
+                page->setVisible (false);
+                page->setVisible (true);
+            }
+            if (fault == Fault::diskFull)
+                EXPECT_EQ (file.loadFileAsString(), saved) << name;
+            page.reset();
+        }
+}

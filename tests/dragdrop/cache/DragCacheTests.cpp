@@ -866,8 +866,8 @@ TEST (DragCache, AWriteThatFailsLeavesTheOldFilesAndTheCacheGoesOn)
         const wholefile::ScopedDiskFaultForTests full (wholefile::ScopedDiskFaultForTests::Fault::noSpace);
         LogReader log;
 
-        disk.cache.setPersistOnLogout (false);
-        disk.cache.setMaxCacheBytes (5LL << 20);
+        EXPECT_FALSE (disk.cache.setPersistOnLogout (false));
+        EXPECT_FALSE (disk.cache.setMaxCacheBytes (5LL << 20));
         {
             // What another process reads meanwhile is the old file, whole.
             DragCache other (disk.folder);
@@ -882,9 +882,11 @@ TEST (DragCache, AWriteThatFailsLeavesTheOldFilesAndTheCacheGoesOn)
         EXPECT_GE (log.count ("DragCache: could not write settings.txt"), 2);
         EXPECT_GE (log.count ("DragCache: could not write manifest.json"), 2);
 
-        // This process goes on with what the user chose and what it did.
-        EXPECT_FALSE (disk.cache.getPersistOnLogout());
-        EXPECT_EQ (disk.cache.getMaxCacheBytes(), 5LL << 20);
+        // This process goes on with what it did; its settings are the
+        // file's, as every other process's are: the changes not saved were
+        // answered as such.
+        EXPECT_TRUE (disk.cache.getPersistOnLogout());
+        EXPECT_EQ (disk.cache.getMaxCacheBytes(), 3LL << 20);
         EXPECT_EQ (disk.cache.getEntryCount(), 1);
         EXPECT_TRUE (disk.cache.getCachedFile ("new").existsAsFile());
     }
