@@ -12,15 +12,18 @@
 
     Every step gets its answer exactly once: after it ran (also when it
     threw, which is logged and ends only that step), or in its place when it
-    does not run: no thread could be started, or the module is ending and the
-    step is one that is dropped then. A caller that waits for an answer that
-    never comes is a screen stuck for ever.
+    does not run: no thread could be started, or the module is ending and
+    the step is one that is dropped then. A caller that waits
+    for an answer that never comes is a screen stuck for ever.
 
     The module's end (endAtModuleEnd, from the exit entry point; a drain of
-    the module's threads does the same at once) answers the waiting steps
-    that are dropped at the end, and lets the others run by its deadline,
-    with whatever waits they do told through their Turn; then the lanes take
-    steps again (a module the host keeps loaded is used again).
+    the module's threads does the same at once) covers the steps asked
+    before it: it answers the waiting ones that are dropped at the end, and
+    lets the others run by its deadline, with whatever waits they do told
+    through their Turn. The steps asked after it run as in a fresh module
+    (one the host keeps loaded, or loads again while a step of the earlier
+    end is still stuck in a call and the module pinned for it): in lanes of
+    their own, behind none of the earlier steps, and told of no end.
 
     Thread-safe; the steps and answers run without any lock of this object. */
 class StepLanes
@@ -35,7 +38,8 @@ public:
         runs        ///< still runs, by the end's deadline (what the user already has or asked for)
     };
 
-    /** What a running step sees of the module's end, for the waits it does. */
+    /** What a running step sees of the module's end that covers it, for the
+        waits it does. */
     class Turn
     {
     public:
@@ -73,18 +77,22 @@ public:
         what a lane's steps would wait for. */
     void runAside (Step step);
 
-    /** The module's end: the steps dropped then are answered now; the others
-        run, and their waits end by deadline. Returns once no step is left,
-        or at deadline. */
+    /** The module's end, over the steps asked so far: the steps dropped then
+        are answered now; the others run, and their waits end by deadline.
+        Returns once none of them is left, or at deadline. */
     void endAtModuleEnd (TimePoint deadline);
 
 private:
-    struct State;
+    /** The steps asked between two ends of the module, and their lanes. */
+    struct Era;
 
-    /** A thread for lane, which takes its steps until none is left. */
-    void startLane (const std::string& lane);
+    /** The era steps are asked in now. */
+    struct Eras;
 
-    std::shared_ptr<State> state;
+    /** A thread for era's lane, which takes its steps until none is left. */
+    void startLane (const std::shared_ptr<Era>& era, const std::string& lane);
+
+    std::shared_ptr<Eras> eras;
 
     StepLanes (const StepLanes&) = delete;
     StepLanes& operator= (const StepLanes&) = delete;

@@ -5,11 +5,16 @@
 
 #include "CrossProcessLock.h"
 #include "LogReader.h"
+#include "ModuleThreads.h"
 #include "SessionHarness.h"
 #include "SessionModuleEnd.h"
 
+#include <atomic>
 #include <chrono>
+#include <future>
+#include <memory>
 #include <optional>
+#include <thread>
 
 namespace
 {
@@ -126,4 +131,94 @@ TEST (ModuleEnd, ARestoresRefreshStillAtItsProviderIsAnsweredAndItsLockGoes)
     EXPECT_EQ (log.count ("The module is ending: the token refresh for provider: google is not settled"), 1);
     h.clock->runPosted();
     EXPECT_TRUE (h.credentialKept()) << "a refresh not settled changed the stored credential";
+}
+
+//==============================================================================
+namespace
+{
+/** A store whose reads of Google stay in the platform until the test lets
+    them go (at the latest when it goes), and whose other calls answer. */
+class StoreStuckInThePlatform final : public auth::TokenStore
+{
+public:
+    explicit StoreStuckInThePlatform (std::shared_ptr<MemoryTokenStore> storeBehind) : behind (std::move (storeBehind)) {}
+    ~StoreStuckInThePlatform() override { letGo(); }
+
+    bool saveToken (const OAuthResult& result, OAuthProvider provider) override { return behind->saveToken (result, provider); }
+    bool deleteToken (OAuthProvider provider) override { return behind->deleteToken (provider); }
+
+    auth::TokenRead readToken (OAuthProvider provider) override
+    {
+        if (provider == OAuthProvider::google)
+        {
+            ++stuck;
+            comesBack.wait();
+        }
+        return behind->readToken (provider);
+    }
+
+    void letGo()
+    {
+        if (! letGoAlready.exchange (true))
+            lettingGo.set_value();
+    }
+
+    std::atomic<int> stuck { 0 };
+
+private:
+    std::shared_ptr<MemoryTokenStore> behind;
+    std::promise<void> lettingGo;
+    std::shared_future<void> comesBack { lettingGo.get_future().share() };
+    std::atomic<bool> letGoAlready { false };
+};
+
+/** Lets the stuck read go, then waits for every thread of the module to end. */
+struct LetGoAtTheEnd
+{
+    StoreStuckInThePlatform& store;
+
+    ~LetGoAtTheEnd()
+    {
+        store.letGo();
+        const auto giveUp = std::chrono::steady_clock::now() + 10s;
+        while (backend::ModuleThreads::getInstance().getRunningCount() > 0 && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::sleep_for (5ms);
+        EXPECT_EQ (backend::ModuleThreads::getInstance().getRunningCount(), 0) << "a thread of the module outlived the case";
+    }
+};
+} // namespace
+
+TEST (ModuleEnd, AModuleLoadedAgainWhileAStepOfItsEndIsStillStuckOpensAndSignsInAsAFreshOne)
+{
+    // The last editor of the module opened over a store whose read of Google
+    // does not come back; the host closes it and unloads the module, which
+    // stays pinned for that read.
+    LaneHarness before;
+    before.storeGoogle (false);
+    const auto stuckStore = std::make_shared<StoreStuckInThePlatform> (before.store);
+    const LetGoAtTheEnd letGoAtTheEnd { *stuckStore };
+    before.environment.credentialStore = stuckStore;
+    before.open();
+    ASSERT_TRUE (before.clock->runPostedUntil ([&stuckStore] { return stuckStore->stuck.load() == 1; }));
+    before.session.reset();
+    endSessionStepsAtModuleEnd (in (100ms), in (200ms));
+    EXPECT_EQ (backend::ModuleThreads::getInstance().drain (100ms), 1) << "the stuck read was not left to a pinned module";
+
+    // The module loaded again: an editor opens over a valid record, then the
+    // user signs out and in again, with the lock as in a fresh module.
+    const testsupport::LogReader log;
+    LaneHarness after;
+    after.storeGoogle (false);
+    after.open();
+    ASSERT_TRUE (after.clock->runPostedUntil ([&after] { return after.opened(); }));
+    ASSERT_EQ (after.session->getState(), SessionState::connecting) << "the opening's reads were answered \"not run\"";
+    after.backend->succeed (verifiedUser());
+
+    after.session->performLogout();
+    ASSERT_TRUE (after.clock->runPostedUntil ([&after] { return ! after.credentialKept(); }));
+    after.session->onSignInClicked (OAuthProvider::google);
+    after.google->answer (signedInAs ("new-token"));
+    ASSERT_TRUE (after.clock->runPostedUntil ([&after] { return after.credentialKept(); })) << "the sign-in was not saved";
+    EXPECT_EQ (after.store->records[OAuthProvider::google].accessToken, "new-token");
+    EXPECT_EQ (log.count ("The module is ending"), 0) << log.text();
 }
