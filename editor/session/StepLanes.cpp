@@ -53,7 +53,8 @@ struct StepLanes::Era
     std::condition_variable changed;
     std::map<std::string, std::deque<Step>> waiting;
     std::set<std::string> taking;   // lanes a thread is emptying
-    int running = 0;                // lane threads and steps aside, started and not finished
+    bool watching = false;          // a thread answers the late steps
+    int running = 0;                // lane threads, the watch and steps aside, started and not finished
 
     /** Runs step and then gives its answer; neither leaves an exception. */
     void runAndAnswer (Step& step)
@@ -61,6 +62,21 @@ struct StepLanes::Era
         try
         {
             step.run (Turn (shared, step.atModuleEnd));
+        }
+        catch (...)
+        {
+            Logger::getInstance().error (what + " failed unexpectedly");
+        }
+        answer (step);
+    }
+
+    /** What a late step does in its place, and then its answer. */
+    void answerLate (Step& step)
+    {
+        try
+        {
+            if (step.ifLate)
+                step.ifLate();
         }
         catch (...)
         {
@@ -112,9 +128,41 @@ struct StepLanes::Era
                 }
                 steps = std::move (kept);
             }
+            changed.notify_all();   // the watch looks again
         }
         for (auto& step : dropped)
             answer (step);
+    }
+
+    /** The earliest latest start of a waiting step. Under mutex. */
+    std::optional<Clock::time_point> nextStartByLocked() const
+    {
+        std::optional<Clock::time_point> next;
+        for (const auto& [lane, steps] : waiting)
+            for (const auto& step : steps)
+                if (step.startBy.has_value() && (! next.has_value() || *step.startBy < *next))
+                    next = step.startBy;
+        return next;
+    }
+
+    /** The waiting steps whose latest start has come, taken out of their
+        lanes. Under mutex. */
+    std::vector<Step> takeLateLocked (Clock::time_point now)
+    {
+        std::vector<Step> late;
+        for (auto& [lane, steps] : waiting)
+        {
+            std::deque<Step> kept;
+            for (auto& step : steps)
+            {
+                if (step.startBy.has_value() && *step.startBy <= now)
+                    late.push_back (std::move (step));
+                else
+                    kept.push_back (std::move (step));
+            }
+            steps = std::move (kept);
+        }
+        return late;
     }
 
     /** A thread of the era has finished. Under mutex. */
@@ -169,22 +217,36 @@ void StepLanes::post (const std::string& lane, Step step)
 
     enum class Queued { dropped, behindOthers, first };
     auto queued = Queued::dropped;
+    bool watch = false;
     {
         const std::scoped_lock lock (era->mutex);
         if (! era->dropsNow (step))
         {
+            const bool mayBeLate = step.startBy.has_value();
             era->waiting[lane].push_back (std::move (step));
 
             // The lane's thread takes it in turn; without one, one starts.
             queued = era->taking.insert (lane).second ? Queued::first : Queued::behindOthers;
             if (queued == Queued::first)
                 ++era->running;
+
+            // Behind another step, one that may be late is watched.
+            if (queued == Queued::behindOthers && mayBeLate)
+            {
+                watch = ! era->watching;
+                if (watch)
+                {
+                    era->watching = true;
+                    ++era->running;
+                }
+                era->changed.notify_all();
+            }
         }
     }
 
     switch (queued)
     {
-        case Queued::behindOthers: return;
+        case Queued::behindOthers: if (watch) startWatch (era); return;
         case Queued::first:        startLane (era, lane); return;
         case Queued::dropped:      era->answer (step); return;   // the module is ending
     }
@@ -237,6 +299,45 @@ void StepLanes::startLane (const std::shared_ptr<Era>& era, const std::string& l
     era->notStarted();
     for (auto& waitingStep : unanswered)
         era->answer (waitingStep);
+}
+
+void StepLanes::startWatch (const std::shared_ptr<Era>& era)
+{
+    const auto started = backend::ModuleThreads::getInstance().start ([e = era]
+    {
+        for (;;)
+        {
+            std::vector<Step> late;
+            {
+                std::unique_lock lock (e->mutex);
+                const auto next = e->nextStartByLocked();
+                if (! next.has_value())
+                {
+                    e->watching = false;
+                    e->finishedLocked();
+                    return;
+                }
+                if (Clock::now() < *next)
+                {
+                    e->changed.wait_until (lock, *next);
+                    continue;
+                }
+                late = e->takeLateLocked (Clock::now());
+            }
+            for (auto& step : late)
+                e->answerLate (step);
+        }
+    },
+    [all = eras, e = era] { all->end (e, Clock::now()); });
+
+    if (started)
+        return;
+
+    // The steps stay in their lanes, which take them in turn.
+    const std::scoped_lock lock (era->mutex);
+    era->watching = false;
+    era->finishedLocked();
+    Logger::getInstance().warn (era->what + ": no thread is available to answer the steps that wait too long; they wait for their turn");
 }
 
 void StepLanes::runAside (Step step)

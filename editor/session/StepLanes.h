@@ -3,6 +3,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 /** Steps queued by lane (one per stored credential, one for the session's
@@ -10,10 +11,15 @@
     one at a time, on a thread of the module (backend::ModuleThreads) that
     lives while the lane has steps. Lanes run beside each other.
 
+    A step may say the latest it may start (startBy): one still queued then,
+    behind a step of its lane that outlasts that time (a write that waits
+    for another process's lock), waits no longer: its ifLate runs in its
+    place, then its answer. The others keep their order.
+
     Every step gets its answer exactly once: after it ran (also when it
     threw, which is logged and ends only that step), or in its place when it
-    does not run: no thread could be started, or the module is ending and
-    the step is one that is dropped then. A caller that waits
+    does not run: no thread could be started, the module is ending and the
+    step is one that is dropped then, or it was late. A caller that waits
     for an answer that never comes is a screen stuck for ever.
 
     The module's end (endAtModuleEnd, from the exit entry point; a drain of
@@ -63,6 +69,13 @@ public:
         std::function<void (const Turn& turn)> run;
         std::function<void()> answer;
         AtModuleEnd atModuleEnd = AtModuleEnd::dropped;
+
+        /** When set, the latest the step may start: still queued then, it
+            does not run; ifLate (when set) runs in its place, on a thread
+            of the lanes beside the step its lane is busy with, and then
+            answer. A step that starts in time runs as any other. */
+        std::optional<TimePoint> startBy;
+        std::function<void()> ifLate;
     };
 
     /** whatForLog names a step in the log lines ("A step over the stored
@@ -91,6 +104,9 @@ private:
 
     /** A thread for era's lane, which takes its steps until none is left. */
     void startLane (const std::shared_ptr<Era>& era, const std::string& lane);
+
+    /** A thread that answers era's late steps, while any of them waits. */
+    void startWatch (const std::shared_ptr<Era>& era);
 
     std::shared_ptr<Eras> eras;
 

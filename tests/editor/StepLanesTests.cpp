@@ -203,3 +203,32 @@ TEST (StepLanes, AfterTheModulesEndTheLanesTakeStepsAgainAndAStepWaitingIsToldIt
     EXPECT_TRUE (sawEnding.load());
     EXPECT_TRUE (stoppedAtDeadline.load());
 }
+
+TEST (StepLanes, AStepStillQueuedAtItsLatestStartIsAnsweredThenAndTheOthersKeepTheirOrder)
+{
+    StepLanes lanes ("A test step");
+    LaneRecord record;
+
+    // A write that waits (here for the test), a read that may wait 100 ms
+    // from now, and a second write behind them.
+    std::promise<void> letGo;
+    auto letGoFuture = letGo.get_future().share();
+    lanes.post ("lane", record.step ("first write", AtModuleEnd::runs, [letGoFuture] { letGoFuture.wait_for (10s); }));
+
+    std::atomic<int> lateRuns { 0 };
+    auto read = record.step ("read", AtModuleEnd::dropped);
+    read.startBy = std::chrono::steady_clock::now() + 100ms;
+    read.ifLate = [&lateRuns] { ++lateRuns; };
+    lanes.post ("lane", std::move (read));
+    lanes.post ("lane", record.step ("second write", AtModuleEnd::runs));
+
+    const bool readAnsweredWhileTheWriteWaits = record.waitForAnswers (1);
+    letGo.set_value();
+    ASSERT_TRUE (record.waitForAnswers (3)) << "a step was never answered";
+
+    EXPECT_TRUE (readAnsweredWhileTheWriteWaits) << "the read waited for the write ahead of it";
+    EXPECT_EQ (lateRuns.load(), 1);
+    const std::scoped_lock lock (record.mutex);
+    EXPECT_EQ (record.answers["read"], 1);
+    EXPECT_EQ (record.ran, (std::vector<std::string> { "first write", "second write" }));
+}
