@@ -149,6 +149,12 @@ private:
         const auto wait = kind == Kind::read ? readWait : duration_cast<milliseconds> (hours (24));
         auto attempt = platform::CrossProcessLock::tryAcquireUnless (name, wait, [&laneTurn] { return laneTurn.mustStopWaiting(); });
 
+        // A write that the module's end stopped (or that came to the lock
+        // after the end's deadline) tries once more without waiting before
+        // it goes without the lock or is not run.
+        if (attempt.failure == LockFailure::heldByAnother && kind != Kind::read && laneTurn.mustStopWaiting())
+            attempt = platform::CrossProcessLock::tryAcquire (name, milliseconds (0));
+
         switch (attempt.failure)
         {
             case LockFailure::none:

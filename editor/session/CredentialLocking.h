@@ -35,7 +35,8 @@ class CrossProcessLock;
     credential is written without its lock: a save waits for it until it
     comes or the module ends, behind the writes asked before it, and at the
     module's end a removal the user asked for (a sign-out's, an account
-    deletion's) goes on without it rather than be dropped, as the log says.
+    deletion's) goes on without it rather than be dropped, after one last
+    try, as the log says.
 
     A step that must hold the lock across a wait of its own (a refresh's
     request to the provider) keeps its Held, and hands it to the step that
@@ -75,7 +76,7 @@ public:
     {
         read,       ///< waits up to lockWaitMs from when it was asked, for the lock and the steps ahead of it, then runs busy; dropped at the module's end
         save,       ///< a write: waits until the lock comes or the module ends, and runs only with it
-        removal     ///< a sign-out's or deletion's removal: waits as a save; at the module's end it runs by the end's deadline, without the lock if it must
+        removal     ///< a sign-out's or deletion's removal: waits as a save; at the module's end it runs by the end's deadline, without the lock if one try without waiting does not get it
     };
 
     /** How a step stands with the lock. */

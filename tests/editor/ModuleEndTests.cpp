@@ -33,11 +33,19 @@ bool lockIsFree (OAuthProvider provider)
     return platform::CrossProcessLock::tryAcquire (CredentialLocking::lockName (provider), 200ms).lock != nullptr;
 }
 
+/** Who has the credential's lock when the module ends. */
+enum class Holder
+{
+    anotherHost,                    // another host process, past the end's deadline
+    anotherHostLettingGo,           // another host process, which lets go before the end's deadline
+    aStepAheadPastTheDeadline       // a step of this process ahead in the lane, stuck in a call past the deadline; free after it
+};
+
 struct EndCase
 {
     const char* name;
     Kind kind;
-    bool lockComesDuringTheEnd;     // the other holder lets go before the end's deadline
+    Holder holder;
     std::optional<Access> ranWith;  // nothing: not run
     const char* logged;
 };
@@ -54,9 +62,27 @@ TEST_P (AStepWaitingForTheLockAtTheModulesEnd, RunsOnlyWhenTheUserNeedsIt)
     const auto clock = std::make_shared<ManualClock>();
     const auto locking = CredentialLocking::acrossProcesses();
 
-    // Another host process holds the credential's lock.
-    auto elsewhere = platform::CrossProcessLock::acquire (CredentialLocking::lockName (OAuthProvider::discord), 1s);
-    ASSERT_NE (elsewhere, nullptr);
+    std::unique_ptr<platform::CrossProcessLock> elsewhere;
+    if (c.holder != Holder::aStepAheadPastTheDeadline)
+    {
+        elsewhere = platform::CrossProcessLock::acquire (CredentialLocking::lockName (OAuthProvider::discord), 1s);
+        ASSERT_NE (elsewhere, nullptr);
+    }
+
+    std::promise<void> comesBack;
+    std::promise<void> aheadEntered;
+    bool aheadAnswered = c.holder != Holder::aStepAheadPastTheDeadline;
+    if (! aheadAnswered)
+    {
+        locking->run (OAuthProvider::discord, nullptr, Kind::save,
+                      [&aheadEntered, cameBack = comesBack.get_future().share()] (const CredentialLocking::Turn&)
+                      {
+                          aheadEntered.set_value();
+                          cameBack.wait_for (10s);
+                      },
+                      clock, [&aheadAnswered] { aheadAnswered = true; });
+        aheadEntered.get_future().wait();
+    }
 
     bool answered = false;
     std::optional<Access> ranWith;
@@ -66,7 +92,7 @@ TEST_P (AStepWaitingForTheLockAtTheModulesEnd, RunsOnlyWhenTheUserNeedsIt)
                      [&] (std::optional<Access> access) { answered = true; ranWith = access; });
 
     std::thread lettingGo;
-    if (c.lockComesDuringTheEnd)
+    if (c.holder == Holder::anotherHostLettingGo)
         lettingGo = std::thread ([&elsewhere] { std::this_thread::sleep_for (100ms); elsewhere.reset(); });
 
     // The deadline leaves the lock's turns time to see it free under load.
@@ -75,8 +101,10 @@ TEST_P (AStepWaitingForTheLockAtTheModulesEnd, RunsOnlyWhenTheUserNeedsIt)
     EXPECT_LT (std::chrono::steady_clock::now() - started, 5s) << "the end outlasted its deadline";
     if (lettingGo.joinable())
         lettingGo.join();
+    if (c.holder == Holder::aStepAheadPastTheDeadline)
+        comesBack.set_value();
 
-    ASSERT_TRUE (clock->runPostedUntil ([&answered] { return answered; })) << "the step was never answered";
+    ASSERT_TRUE (clock->runPostedUntil ([&] { return answered && aheadAnswered; })) << "the step was never answered";
     EXPECT_EQ (ranWith, c.ranWith);
     if (*c.logged != 0)
     {
@@ -87,11 +115,13 @@ TEST_P (AStepWaitingForTheLockAtTheModulesEnd, RunsOnlyWhenTheUserNeedsIt)
 }
 
 INSTANTIATE_TEST_SUITE_P (Table, AStepWaitingForTheLockAtTheModulesEnd, testing::Values (
-    EndCase { "AReadIsNotRun",                             Kind::read,    false, std::nullopt,                 "" },
-    EndCase { "ASaveIsNotRunWithoutItsLock",               Kind::save,    false, std::nullopt,                 "the sign-in was not saved" },
-    EndCase { "ASaveWhoseLockComesByTheDeadlineRuns",      Kind::save,    true,  Access::held,                 "" },
-    EndCase { "ARemovalRunsWithoutItsLockAtTheDeadline",   Kind::removal, false, Access::withoutAtModuleEnd,   "removed without waiting longer for its lock" },
-    EndCase { "ARemovalWhoseLockComesRunsWithIt",          Kind::removal, true,  Access::held,                 "" }),
+    EndCase { "AReadIsNotRun",                             Kind::read,    Holder::anotherHost,               std::nullopt,               "" },
+    EndCase { "ASaveIsNotRunWithoutItsLock",               Kind::save,    Holder::anotherHost,               std::nullopt,               "the sign-in was not saved" },
+    EndCase { "ASaveWhoseLockComesByTheDeadlineRuns",      Kind::save,    Holder::anotherHostLettingGo,      Access::held,               "" },
+    EndCase { "ARemovalRunsWithoutItsLockAtTheDeadline",   Kind::removal, Holder::anotherHost,               Access::withoutAtModuleEnd, "removed without waiting longer for its lock" },
+    EndCase { "ARemovalWhoseLockComesRunsWithIt",          Kind::removal, Holder::anotherHostLettingGo,      Access::held,               "" },
+    EndCase { "ASaveThatReachesTheFreeLockLateRunsWithIt", Kind::save,    Holder::aStepAheadPastTheDeadline, Access::held,               "" },
+    EndCase { "ARemovalThatReachesTheFreeLockLateTakesIt", Kind::removal, Holder::aStepAheadPastTheDeadline, Access::held,               "" }),
     [] (const auto& info) { return std::string (info.param.name); });
 
 //==============================================================================
