@@ -197,6 +197,13 @@ TEST_P (AReadBehindAWriteThatWaitsForAnotherHost, IsAnsweredBusyWithinTheLocksBo
     EXPECT_TRUE (answered) << "the read waited as long as the write ahead of it\n" << log.text();
     EXPECT_TRUE (writeStillWaits) << "written without the lock";
     EXPECT_EQ (writer.credentialKept(), write.signIn);
+
+    // The editors close: what they answer then (a renewal still under way)
+    // is delivered.
+    reader.session.reset();
+    writer.session.reset();
+    reader.clock->runPosted();
+    writer.clock->runPosted();
 }
 
 INSTANTIATE_TEST_SUITE_P (Table, AReadBehindAWriteThatWaitsForAnotherHost, testing::Combine (
