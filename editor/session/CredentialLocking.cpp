@@ -61,16 +61,34 @@ class AcrossProcesses final : public CredentialLocking
 public:
     void run (OAuthProvider provider, Held held, Kind kind, Step step, std::shared_ptr<SessionClock> clock, After after) override
     {
+        const auto askedAt = std::chrono::steady_clock::now();
+        const auto shared = std::make_shared<Step> (std::move (step));
+
         StepLanes::Step laneStep;
         laneStep.atModuleEnd = kind == Kind::read ? StepLanes::AtModuleEnd::dropped : StepLanes::AtModuleEnd::runs;
         laneStep.answer = [clock, after = std::move (after)]() mutable { clock->post (std::move (after)); };
 
+        // A read waits for the lock no longer than its bound from when it
+        // was asked, behind whatever steps of this process are ahead of it:
+        // one still queued then (behind a write that waits for another
+        // process) is answered busy in its place. The writes keep their
+        // order, however long they wait.
+        if (kind == Kind::read)
+        {
+            laneStep.startBy = askedAt + std::chrono::milliseconds (lockWaitMs());
+            laneStep.ifLate = [shared]
+            {
+                Logger::getInstance().warn ("The stored credential stayed busy with another step of this process for too long");
+                (*shared) (Turn { Access::busy, nullptr });
+            };
+        }
+
         // A step handed a lock already held runs at once: the steps queued in
         // the lane may be waiting for that very lock.
         const bool aside = held != nullptr;
-        laneStep.run = [name = lockName (provider), held = std::move (held), kind, step = std::move (step)] (const StepLanes::Turn& laneTurn) mutable
+        laneStep.run = [name = lockName (provider), held = std::move (held), kind, askedAt, shared] (const StepLanes::Turn& laneTurn) mutable
         {
-            runStep (name, std::move (held), kind, step, laneTurn);
+            runStep (name, std::move (held), kind, askedAt, *shared, laneTurn);
         };
 
         if (aside)
@@ -94,9 +112,10 @@ public:
     }
 
 private:
-    static void runStep (const std::string& name, Held held, Kind kind, const Step& step, const StepLanes::Turn& laneTurn)
+    static void runStep (const std::string& name, Held held, Kind kind, std::chrono::steady_clock::time_point askedAt,
+                         const Step& step, const StepLanes::Turn& laneTurn)
     {
-        const auto turn = held != nullptr ? Turn { Access::held, std::move (held) } : take (name, kind, laneTurn);
+        const auto turn = held != nullptr ? Turn { Access::held, std::move (held) } : take (name, kind, askedAt, laneTurn);
         if (! turn.has_value())
             return;     // not run: the module is ending
 
@@ -113,17 +132,28 @@ private:
         }
     }
 
-    /** The lock for a step of kind, waited for in turns that the module's
-        end cuts short; nothing when the step is not to run. */
-    static std::optional<Turn> take (const std::string& name, Kind kind, const StepLanes::Turn& laneTurn)
+    /** The lock for a step of kind asked at askedAt, waited for in turns
+        that the module's end cuts short; nothing when the step is not to
+        run. */
+    static std::optional<Turn> take (const std::string& name, Kind kind, std::chrono::steady_clock::time_point askedAt,
+                                     const StepLanes::Turn& laneTurn)
     {
+        using namespace std::chrono;
         auto& log = Logger::getInstance();
 
-        // A write waits until the lock comes: it must not go without it, and
-        // the longest holder lets go within lockWaitMs. The module's end
-        // ends the wait.
-        const auto wait = kind == Kind::read ? std::chrono::milliseconds (lockWaitMs()) : std::chrono::hours (24);
+        // A read waits what is left of its bound since it was asked. A write
+        // waits until the lock comes: it must not go without it, and the
+        // longest holder lets go within lockWaitMs. The module's end ends
+        // the wait.
+        const auto readWait = std::max (milliseconds (0), duration_cast<milliseconds> (askedAt + milliseconds (lockWaitMs()) - steady_clock::now()));
+        const auto wait = kind == Kind::read ? readWait : duration_cast<milliseconds> (hours (24));
         auto attempt = platform::CrossProcessLock::tryAcquireUnless (name, wait, [&laneTurn] { return laneTurn.mustStopWaiting(); });
+
+        // A write that the module's end stopped (or that came to the lock
+        // after the end's deadline) tries once more without waiting before
+        // it goes without the lock or is not run.
+        if (attempt.failure == LockFailure::heldByAnother && kind != Kind::read && laneTurn.mustStopWaiting())
+            attempt = platform::CrossProcessLock::tryAcquire (name, milliseconds (0));
 
         switch (attempt.failure)
         {

@@ -30,10 +30,13 @@ class CrossProcessLock;
 
     Every step is answered: after runs once, whether the step ran or not (no
     thread, the module's end); runFor hands ifNotRun to a step that did not
-    run. No stored credential is written without its lock: a save waits for
-    it until it comes or the module ends, and at the module's end a removal
-    the user asked for (a sign-out's, an account deletion's) goes on without
-    it rather than be dropped, as the log says.
+    run. A read is answered within lockWaitMs of being asked, busy when the
+    lock or the steps of this process ahead of it took that long. No stored
+    credential is written without its lock: a save waits for it until it
+    comes or the module ends, behind the writes asked before it, and at the
+    module's end a removal the user asked for (a sign-out's, an account
+    deletion's) goes on without it rather than be dropped, after one last
+    try, as the log says.
 
     A step that must hold the lock across a wait of its own (a refresh's
     request to the provider) keeps its Held, and hands it to the step that
@@ -71,16 +74,16 @@ public:
     /** What a step is, for its wait and for the module's end. */
     enum class Kind
     {
-        read,       ///< waits for the lock up to lockWaitMs; dropped at the module's end
+        read,       ///< waits up to lockWaitMs from when it was asked, for the lock and the steps ahead of it, then runs busy; dropped at the module's end
         save,       ///< a write: waits until the lock comes or the module ends, and runs only with it
-        removal     ///< a sign-out's or deletion's removal: waits as a save; at the module's end it runs by the end's deadline, without the lock if it must
+        removal     ///< a sign-out's or deletion's removal: waits as a save; at the module's end it runs by the end's deadline, without the lock if one try without waiting does not get it
     };
 
     /** How a step stands with the lock. */
     enum class Access
     {
         held,               ///< the lock is held (or, in place, nothing else runs)
-        busy,               ///< another holder kept it past lockWaitMs
+        busy,               ///< another holder kept it, or steps of this process ahead of it took, past lockWaitMs
         cannotMake,         ///< the system would not make the lock: as a store that does not answer
         withoutAtModuleEnd  ///< a removal at the module's end, which goes on without it
     };

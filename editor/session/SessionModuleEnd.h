@@ -13,10 +13,13 @@
     - the providers drop every completion still waiting;
     - the credentials' steps: the saves and removals still to run (a sign-in
       the user has, a sign-out or deletion the user asked for) run by
-      stepsBy, a removal without its lock if it must; the others are
-      answered "not run"; then every lock a step kept is let go;
+      stepsBy, a removal without its lock if one try without waiting does
+      not get it; the others are answered "not run"; then every lock a step
+      kept is let go;
     - the session's small files: what is not written yet is dropped.
     So nothing of ours is left in a static that holds a lock, a thread or a
-    provider's pending completion when the module's statics go. */
+    provider's pending completion when the module's statics go. The end
+    covers the steps asked before it: a module the host loads again (kept
+    in memory for a step still stuck in a call) runs its own as a fresh one. */
 void endSessionStepsAtModuleEnd (std::chrono::steady_clock::time_point answersBy,
                                  std::chrono::steady_clock::time_point stepsBy);

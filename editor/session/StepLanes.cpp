@@ -22,7 +22,7 @@ std::int64_t ticksOf (Clock::time_point at) noexcept
 } // namespace
 
 //==============================================================================
-/** The module's end, as the running steps read it without a lock. */
+/** The module's end, as the running steps of an era read it without a lock. */
 struct StepLanes::Turn::Shared
 {
     std::atomic<bool> ending { false };
@@ -42,9 +42,9 @@ bool StepLanes::Turn::mustStopWaiting() const noexcept
 }
 
 //==============================================================================
-struct StepLanes::State
+struct StepLanes::Era
 {
-    explicit State (std::string w) : what (std::move (w)) {}
+    explicit Era (std::string w) : what (std::move (w)) {}
 
     const std::string what;
     const std::shared_ptr<Turn::Shared> shared = std::make_shared<Turn::Shared>();
@@ -53,7 +53,8 @@ struct StepLanes::State
     std::condition_variable changed;
     std::map<std::string, std::deque<Step>> waiting;
     std::set<std::string> taking;   // lanes a thread is emptying
-    int running = 0;                // lane threads and steps aside, started and not finished
+    bool watching = false;          // a thread answers the late steps
+    int running = 0;                // lane threads, the watch and steps aside, started and not finished
 
     /** Runs step and then gives its answer; neither leaves an exception. */
     void runAndAnswer (Step& step)
@@ -61,6 +62,21 @@ struct StepLanes::State
         try
         {
             step.run (Turn (shared, step.atModuleEnd));
+        }
+        catch (...)
+        {
+            Logger::getInstance().error (what + " failed unexpectedly");
+        }
+        answer (step);
+    }
+
+    /** What a late step does in its place, and then its answer. */
+    void answerLate (Step& step)
+    {
+        try
+        {
+            if (step.ifLate)
+                step.ifLate();
         }
         catch (...)
         {
@@ -112,16 +128,47 @@ struct StepLanes::State
                 }
                 steps = std::move (kept);
             }
+            changed.notify_all();   // the watch looks again
         }
         for (auto& step : dropped)
             answer (step);
     }
 
-    /** A thread of the lanes has finished. Under mutex. */
+    /** The earliest latest start of a waiting step. Under mutex. */
+    std::optional<Clock::time_point> nextStartByLocked() const
+    {
+        std::optional<Clock::time_point> next;
+        for (const auto& [lane, steps] : waiting)
+            for (const auto& step : steps)
+                if (step.startBy.has_value() && (! next.has_value() || *step.startBy < *next))
+                    next = step.startBy;
+        return next;
+    }
+
+    /** The waiting steps whose latest start has come, taken out of their
+        lanes. Under mutex. */
+    std::vector<Step> takeLateLocked (Clock::time_point now)
+    {
+        std::vector<Step> late;
+        for (auto& [lane, steps] : waiting)
+        {
+            std::deque<Step> kept;
+            for (auto& step : steps)
+            {
+                if (step.startBy.has_value() && *step.startBy <= now)
+                    late.push_back (std::move (step));
+                else
+                    kept.push_back (std::move (step));
+            }
+            steps = std::move (kept);
+        }
+        return late;
+    }
+
+    /** A thread of the era has finished. Under mutex. */
     void finishedLocked()
     {
-        if (--running == 0)
-            shared->ending.store (false);   // the end is over: steps run as before
+        --running;
         changed.notify_all();
     }
 
@@ -132,127 +179,210 @@ struct StepLanes::State
 };
 
 //==============================================================================
-StepLanes::StepLanes (std::string whatForLog) : state (std::make_shared<State> (std::move (whatForLog))) {}
+struct StepLanes::Eras
+{
+    explicit Eras (std::string w) : what (std::move (w)), current (std::make_shared<Era> (what)) {}
+
+    std::shared_ptr<Era> now()
+    {
+        const std::scoped_lock lock (mutex);
+        return current;
+    }
+
+    /** era's end (its waits end by deadline); the steps asked from now on go
+        to an era of their own. */
+    void end (const std::shared_ptr<Era>& era, Clock::time_point deadline)
+    {
+        era->beginEnding (deadline);
+        const std::scoped_lock lock (mutex);
+        if (current == era)
+            current = std::make_shared<Era> (what);
+    }
+
+    const std::string what;
+
+private:
+    std::mutex mutex;
+    std::shared_ptr<Era> current;
+};
+
+//==============================================================================
+StepLanes::StepLanes (std::string whatForLog) : eras (std::make_shared<Eras> (std::move (whatForLog))) {}
 
 StepLanes::~StepLanes() = default;
 
 void StepLanes::post (const std::string& lane, Step step)
 {
+    const auto era = eras->now();
+
     enum class Queued { dropped, behindOthers, first };
     auto queued = Queued::dropped;
+    bool watch = false;
     {
-        const std::scoped_lock lock (state->mutex);
-        if (! state->dropsNow (step))
+        const std::scoped_lock lock (era->mutex);
+        if (! era->dropsNow (step))
         {
-            state->waiting[lane].push_back (std::move (step));
+            const bool mayBeLate = step.startBy.has_value();
+            era->waiting[lane].push_back (std::move (step));
 
             // The lane's thread takes it in turn; without one, one starts.
-            queued = state->taking.insert (lane).second ? Queued::first : Queued::behindOthers;
+            queued = era->taking.insert (lane).second ? Queued::first : Queued::behindOthers;
             if (queued == Queued::first)
-                ++state->running;
+                ++era->running;
+
+            // Behind another step, one that may be late is watched.
+            if (queued == Queued::behindOthers && mayBeLate)
+            {
+                watch = ! era->watching;
+                if (watch)
+                {
+                    era->watching = true;
+                    ++era->running;
+                }
+                era->changed.notify_all();
+            }
         }
     }
 
     switch (queued)
     {
-        case Queued::behindOthers: return;
-        case Queued::first:        startLane (lane); return;
-        case Queued::dropped:      state->answer (step); return;   // the module is ending
+        case Queued::behindOthers: if (watch) startWatch (era); return;
+        case Queued::first:        startLane (era, lane); return;
+        case Queued::dropped:      era->answer (step); return;   // the module is ending
     }
 }
 
-void StepLanes::startLane (const std::string& lane)
+void StepLanes::startLane (const std::shared_ptr<Era>& era, const std::string& lane)
 {
-    const auto started = backend::ModuleThreads::getInstance().start ([s = state, lane]
+    const auto started = backend::ModuleThreads::getInstance().start ([e = era, lane]
     {
         for (;;)
         {
             Step next;
             {
-                const std::scoped_lock lock (s->mutex);
-                const auto found = s->waiting.find (lane);
-                if (found == s->waiting.end() || found->second.empty())
+                const std::scoped_lock lock (e->mutex);
+                const auto found = e->waiting.find (lane);
+                if (found == e->waiting.end() || found->second.empty())
                 {
-                    if (found != s->waiting.end())
-                        s->waiting.erase (found);
-                    s->taking.erase (lane);
-                    s->finishedLocked();
+                    if (found != e->waiting.end())
+                        e->waiting.erase (found);
+                    e->taking.erase (lane);
+                    e->finishedLocked();
                     return;
                 }
                 next = std::move (found->second.front());
                 found->second.pop_front();
             }
 
-            if (s->dropsNow (next))
-                s->answer (next);
+            if (e->dropsNow (next))
+                e->answer (next);
             else
-                s->runAndAnswer (next);
+                e->runAndAnswer (next);
         }
     },
-    [s = state] { s->beginEnding (Clock::now()); });
+    [all = eras, e = era] { all->end (e, Clock::now()); });
 
     if (started)
         return;
 
     std::deque<Step> unanswered;
     {
-        const std::scoped_lock lock (state->mutex);
-        if (const auto found = state->waiting.find (lane); found != state->waiting.end())
+        const std::scoped_lock lock (era->mutex);
+        if (const auto found = era->waiting.find (lane); found != era->waiting.end())
         {
             unanswered = std::move (found->second);
-            state->waiting.erase (found);
+            era->waiting.erase (found);
         }
-        state->taking.erase (lane);
-        state->finishedLocked();
+        era->taking.erase (lane);
+        era->finishedLocked();
     }
-    state->notStarted();
+    era->notStarted();
     for (auto& waitingStep : unanswered)
-        state->answer (waitingStep);
+        era->answer (waitingStep);
+}
+
+void StepLanes::startWatch (const std::shared_ptr<Era>& era)
+{
+    const auto started = backend::ModuleThreads::getInstance().start ([e = era]
+    {
+        for (;;)
+        {
+            std::vector<Step> late;
+            {
+                std::unique_lock lock (e->mutex);
+                const auto next = e->nextStartByLocked();
+                if (! next.has_value())
+                {
+                    e->watching = false;
+                    e->finishedLocked();
+                    return;
+                }
+                if (Clock::now() < *next)
+                {
+                    e->changed.wait_until (lock, *next);
+                    continue;
+                }
+                late = e->takeLateLocked (Clock::now());
+            }
+            for (auto& step : late)
+                e->answerLate (step);
+        }
+    },
+    [all = eras, e = era] { all->end (e, Clock::now()); });
+
+    if (started)
+        return;
+
+    // The steps stay in their lanes, which take them in turn.
+    const std::scoped_lock lock (era->mutex);
+    era->watching = false;
+    era->finishedLocked();
+    Logger::getInstance().warn (era->what + ": no thread is available to answer the steps that wait too long; they wait for their turn");
 }
 
 void StepLanes::runAside (Step step)
 {
+    const auto era = eras->now();
     bool dropped = false;
     {
-        const std::scoped_lock lock (state->mutex);
-        dropped = state->dropsNow (step);
+        const std::scoped_lock lock (era->mutex);
+        dropped = era->dropsNow (step);
         if (! dropped)
-            ++state->running;
+            ++era->running;
     }
     if (dropped)
     {
-        state->answer (step);
+        era->answer (step);
         return;
     }
 
     // Shared between the thread and this call: whichever does not run it
     // answers it.
     auto shared = std::make_shared<Step> (std::move (step));
-    const auto started = backend::ModuleThreads::getInstance().start ([s = state, shared]
+    const auto started = backend::ModuleThreads::getInstance().start ([e = era, shared]
     {
-        s->runAndAnswer (*shared);
-        const std::scoped_lock lock (s->mutex);
-        s->finishedLocked();
+        e->runAndAnswer (*shared);
+        const std::scoped_lock lock (e->mutex);
+        e->finishedLocked();
     },
-    [s = state] { s->beginEnding (Clock::now()); });
+    [all = eras, e = era] { all->end (e, Clock::now()); });
 
     if (started)
         return;
 
     {
-        const std::scoped_lock lock (state->mutex);
-        state->finishedLocked();
+        const std::scoped_lock lock (era->mutex);
+        era->finishedLocked();
     }
-    state->notStarted();
-    state->answer (*shared);
+    era->notStarted();
+    era->answer (*shared);
 }
 
 void StepLanes::endAtModuleEnd (TimePoint deadline)
 {
-    state->beginEnding (deadline);
+    const auto era = eras->now();
+    eras->end (era, deadline);
 
-    std::unique_lock lock (state->mutex);
-    state->changed.wait_until (lock, deadline, [this] { return state->running == 0; });
-    if (state->running == 0)
-        state->shared->ending.store (false);
+    std::unique_lock lock (era->mutex);
+    era->changed.wait_until (lock, deadline, [&era] { return era->running == 0; });
 }

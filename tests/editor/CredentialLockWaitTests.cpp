@@ -4,10 +4,13 @@
 // the refresh waits; once the lock goes, the refresh runs and lands.
 
 #include "CrossProcessLock.h"
+#include "LogReader.h"
 #include "SessionHarness.h"
 
 #include <chrono>
+#include <string>
 #include <thread>
+#include <tuple>
 
 using namespace sessiontest;
 using namespace std::chrono_literals;
@@ -126,4 +129,100 @@ INSTANTIATE_TEST_SUITE_P (Table, AWriteWhileAnotherHolderKeepsTheLock, testing::
     LockedWriteCase { "ASignInsSave",      true },
     LockedWriteCase { "ALogoutsRemoval",   false }),
     [] (const auto& info) { return std::string (info.param.name); });
+} // namespace
+
+//==============================================================================
+namespace
+{
+/** A write of this process waiting for the lock another host keeps (a host
+    that stopped answering), and a read of the same credential asked behind
+    it by another editor of the process. */
+struct QueuedWrite
+{
+    const char* name;
+    bool signIn;        // a sign-in's save; else a logout's removal
+};
+
+struct ReadBehind
+{
+    const char* name;
+    void (*ask) (Harness& reader, PageRequests& pages);
+};
+
+void PrintTo (const QueuedWrite& c, std::ostream* os) { *os << c.name; }
+void PrintTo (const ReadBehind& c, std::ostream* os) { *os << c.name; }
+
+class AReadBehindAWriteThatWaitsForAnotherHost : public testing::TestWithParam<std::tuple<QueuedWrite, ReadBehind>>
+{
+protected:
+    void SetUp() override { CredentialLocking::setLockWaitForTesting (100); }
+    void TearDown() override { CredentialLocking::setLockWaitForTesting (0); }
+};
+
+TEST_P (AReadBehindAWriteThatWaitsForAnotherHost, IsAnsweredBusyWithinTheLocksBoundAndTheWriteComesAfter)
+{
+    const auto& [write, read] = GetParam();
+    LaneHarness writer;
+    if (write.signIn)
+        signingIn (writer);
+    else
+        signedIn (writer);
+
+    auto elsewhere = platform::CrossProcessLock::acquire (CredentialLocking::lockName (OAuthProvider::google), 1s);
+    ASSERT_NE (elsewhere, nullptr);
+    const auto writesBefore = writer.store->saves + writer.store->deletes;
+    if (write.signIn)
+    {
+        writer.google->answer (signedInAs ("new-token"));
+        writer.clock->runPosted();
+    }
+    else
+    {
+        writer.session->performLogout();
+    }
+
+    const testsupport::LogReader log;
+    LaneHarness reader;
+    PageRequests pages;
+    read.ask (reader, pages);
+    const bool answered = reader.clock->runPostedUntil ([&log]
+    {
+        return log.count ("The stored credential stayed busy with another step of this process for too long") == 1;
+    });
+    const bool writeStillWaits = writer.store->saves + writer.store->deletes == writesBefore;
+
+    elsewhere.reset();
+    ASSERT_TRUE (writer.clock->runPostedUntil ([&] { return writer.store->saves + writer.store->deletes != writesBefore; }))
+        << "the write never came once the lock was free";
+    EXPECT_TRUE (answered) << "the read waited as long as the write ahead of it\n" << log.text();
+    EXPECT_TRUE (writeStillWaits) << "written without the lock";
+    EXPECT_EQ (writer.credentialKept(), write.signIn);
+
+    // The editors close: what they answer then (a renewal still under way)
+    // is delivered.
+    reader.session.reset();
+    writer.session.reset();
+    reader.clock->runPosted();
+    writer.clock->runPosted();
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, AReadBehindAWriteThatWaitsForAnotherHost, testing::Combine (
+    testing::Values (QueuedWrite { "ASignInsSave", true },
+                     QueuedWrite { "ALogoutsRemoval", false }),
+    testing::Values (ReadBehind { "TheRestoresRefresh", [] (Harness& h, PageRequests&) { h.storeGoogle (true); h.start(); } },
+                     ReadBehind { "ARenewal",
+                                  [] (Harness& h, PageRequests& pages)
+                                  {
+                                      signedIn (h);
+                                      pages.send (h.session->getUser());
+                                      pages.refuseAll();
+                                  } },
+                     ReadBehind { "ATornRecordsSecondRead",
+                                  [] (Harness& h, PageRequests&)
+                                  {
+                                      h.storeGoogle (false);
+                                      h.environment.credentialStore = std::make_shared<TornStore> (h.store, 1);
+                                      h.open();
+                                  } })),
+    [] (const auto& info) { return std::string (std::get<0> (info.param).name) + "_" + std::get<1> (info.param).name; });
 } // namespace

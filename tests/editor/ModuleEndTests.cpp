@@ -5,11 +5,16 @@
 
 #include "CrossProcessLock.h"
 #include "LogReader.h"
+#include "ModuleThreads.h"
 #include "SessionHarness.h"
 #include "SessionModuleEnd.h"
 
+#include <atomic>
 #include <chrono>
+#include <future>
+#include <memory>
 #include <optional>
+#include <thread>
 
 namespace
 {
@@ -28,11 +33,19 @@ bool lockIsFree (OAuthProvider provider)
     return platform::CrossProcessLock::tryAcquire (CredentialLocking::lockName (provider), 200ms).lock != nullptr;
 }
 
+/** Who has the credential's lock when the module ends. */
+enum class Holder
+{
+    anotherHost,                    // another host process, past the end's deadline
+    anotherHostLettingGo,           // another host process, which lets go before the end's deadline
+    aStepAheadPastTheDeadline       // a step of this process ahead in the lane, stuck in a call past the deadline; free after it
+};
+
 struct EndCase
 {
     const char* name;
     Kind kind;
-    bool lockComesDuringTheEnd;     // the other holder lets go before the end's deadline
+    Holder holder;
     std::optional<Access> ranWith;  // nothing: not run
     const char* logged;
 };
@@ -49,9 +62,27 @@ TEST_P (AStepWaitingForTheLockAtTheModulesEnd, RunsOnlyWhenTheUserNeedsIt)
     const auto clock = std::make_shared<ManualClock>();
     const auto locking = CredentialLocking::acrossProcesses();
 
-    // Another host process holds the credential's lock.
-    auto elsewhere = platform::CrossProcessLock::acquire (CredentialLocking::lockName (OAuthProvider::discord), 1s);
-    ASSERT_NE (elsewhere, nullptr);
+    std::unique_ptr<platform::CrossProcessLock> elsewhere;
+    if (c.holder != Holder::aStepAheadPastTheDeadline)
+    {
+        elsewhere = platform::CrossProcessLock::acquire (CredentialLocking::lockName (OAuthProvider::discord), 1s);
+        ASSERT_NE (elsewhere, nullptr);
+    }
+
+    std::promise<void> comesBack;
+    std::promise<void> aheadEntered;
+    bool aheadAnswered = c.holder != Holder::aStepAheadPastTheDeadline;
+    if (! aheadAnswered)
+    {
+        locking->run (OAuthProvider::discord, nullptr, Kind::save,
+                      [&aheadEntered, cameBack = comesBack.get_future().share()] (const CredentialLocking::Turn&)
+                      {
+                          aheadEntered.set_value();
+                          cameBack.wait_for (10s);
+                      },
+                      clock, [&aheadAnswered] { aheadAnswered = true; });
+        aheadEntered.get_future().wait();
+    }
 
     bool answered = false;
     std::optional<Access> ranWith;
@@ -61,7 +92,7 @@ TEST_P (AStepWaitingForTheLockAtTheModulesEnd, RunsOnlyWhenTheUserNeedsIt)
                      [&] (std::optional<Access> access) { answered = true; ranWith = access; });
 
     std::thread lettingGo;
-    if (c.lockComesDuringTheEnd)
+    if (c.holder == Holder::anotherHostLettingGo)
         lettingGo = std::thread ([&elsewhere] { std::this_thread::sleep_for (100ms); elsewhere.reset(); });
 
     // The deadline leaves the lock's turns time to see it free under load.
@@ -70,8 +101,10 @@ TEST_P (AStepWaitingForTheLockAtTheModulesEnd, RunsOnlyWhenTheUserNeedsIt)
     EXPECT_LT (std::chrono::steady_clock::now() - started, 5s) << "the end outlasted its deadline";
     if (lettingGo.joinable())
         lettingGo.join();
+    if (c.holder == Holder::aStepAheadPastTheDeadline)
+        comesBack.set_value();
 
-    ASSERT_TRUE (clock->runPostedUntil ([&answered] { return answered; })) << "the step was never answered";
+    ASSERT_TRUE (clock->runPostedUntil ([&] { return answered && aheadAnswered; })) << "the step was never answered";
     EXPECT_EQ (ranWith, c.ranWith);
     if (*c.logged != 0)
     {
@@ -82,11 +115,13 @@ TEST_P (AStepWaitingForTheLockAtTheModulesEnd, RunsOnlyWhenTheUserNeedsIt)
 }
 
 INSTANTIATE_TEST_SUITE_P (Table, AStepWaitingForTheLockAtTheModulesEnd, testing::Values (
-    EndCase { "AReadIsNotRun",                             Kind::read,    false, std::nullopt,                 "" },
-    EndCase { "ASaveIsNotRunWithoutItsLock",               Kind::save,    false, std::nullopt,                 "the sign-in was not saved" },
-    EndCase { "ASaveWhoseLockComesByTheDeadlineRuns",      Kind::save,    true,  Access::held,                 "" },
-    EndCase { "ARemovalRunsWithoutItsLockAtTheDeadline",   Kind::removal, false, Access::withoutAtModuleEnd,   "removed without waiting longer for its lock" },
-    EndCase { "ARemovalWhoseLockComesRunsWithIt",          Kind::removal, true,  Access::held,                 "" }),
+    EndCase { "AReadIsNotRun",                             Kind::read,    Holder::anotherHost,               std::nullopt,               "" },
+    EndCase { "ASaveIsNotRunWithoutItsLock",               Kind::save,    Holder::anotherHost,               std::nullopt,               "the sign-in was not saved" },
+    EndCase { "ASaveWhoseLockComesByTheDeadlineRuns",      Kind::save,    Holder::anotherHostLettingGo,      Access::held,               "" },
+    EndCase { "ARemovalRunsWithoutItsLockAtTheDeadline",   Kind::removal, Holder::anotherHost,               Access::withoutAtModuleEnd, "removed without waiting longer for its lock" },
+    EndCase { "ARemovalWhoseLockComesRunsWithIt",          Kind::removal, Holder::anotherHostLettingGo,      Access::held,               "" },
+    EndCase { "ASaveThatReachesTheFreeLockLateRunsWithIt", Kind::save,    Holder::aStepAheadPastTheDeadline, Access::held,               "" },
+    EndCase { "ARemovalThatReachesTheFreeLockLateTakesIt", Kind::removal, Holder::aStepAheadPastTheDeadline, Access::held,               "" }),
     [] (const auto& info) { return std::string (info.param.name); });
 
 //==============================================================================
@@ -126,4 +161,94 @@ TEST (ModuleEnd, ARestoresRefreshStillAtItsProviderIsAnsweredAndItsLockGoes)
     EXPECT_EQ (log.count ("The module is ending: the token refresh for provider: google is not settled"), 1);
     h.clock->runPosted();
     EXPECT_TRUE (h.credentialKept()) << "a refresh not settled changed the stored credential";
+}
+
+//==============================================================================
+namespace
+{
+/** A store whose reads of Google stay in the platform until the test lets
+    them go (at the latest when it goes), and whose other calls answer. */
+class StoreStuckInThePlatform final : public auth::TokenStore
+{
+public:
+    explicit StoreStuckInThePlatform (std::shared_ptr<MemoryTokenStore> storeBehind) : behind (std::move (storeBehind)) {}
+    ~StoreStuckInThePlatform() override { letGo(); }
+
+    bool saveToken (const OAuthResult& result, OAuthProvider provider) override { return behind->saveToken (result, provider); }
+    bool deleteToken (OAuthProvider provider) override { return behind->deleteToken (provider); }
+
+    auth::TokenRead readToken (OAuthProvider provider) override
+    {
+        if (provider == OAuthProvider::google)
+        {
+            ++stuck;
+            comesBack.wait();
+        }
+        return behind->readToken (provider);
+    }
+
+    void letGo()
+    {
+        if (! letGoAlready.exchange (true))
+            lettingGo.set_value();
+    }
+
+    std::atomic<int> stuck { 0 };
+
+private:
+    std::shared_ptr<MemoryTokenStore> behind;
+    std::promise<void> lettingGo;
+    std::shared_future<void> comesBack { lettingGo.get_future().share() };
+    std::atomic<bool> letGoAlready { false };
+};
+
+/** Lets the stuck read go, then waits for every thread of the module to end. */
+struct LetGoAtTheEnd
+{
+    StoreStuckInThePlatform& store;
+
+    ~LetGoAtTheEnd()
+    {
+        store.letGo();
+        const auto giveUp = std::chrono::steady_clock::now() + 10s;
+        while (backend::ModuleThreads::getInstance().getRunningCount() > 0 && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::sleep_for (5ms);
+        EXPECT_EQ (backend::ModuleThreads::getInstance().getRunningCount(), 0) << "a thread of the module outlived the case";
+    }
+};
+} // namespace
+
+TEST (ModuleEnd, AModuleLoadedAgainWhileAStepOfItsEndIsStillStuckOpensAndSignsInAsAFreshOne)
+{
+    // The last editor of the module opened over a store whose read of Google
+    // does not come back; the host closes it and unloads the module, which
+    // stays pinned for that read.
+    LaneHarness before;
+    before.storeGoogle (false);
+    const auto stuckStore = std::make_shared<StoreStuckInThePlatform> (before.store);
+    const LetGoAtTheEnd letGoAtTheEnd { *stuckStore };
+    before.environment.credentialStore = stuckStore;
+    before.open();
+    ASSERT_TRUE (before.clock->runPostedUntil ([&stuckStore] { return stuckStore->stuck.load() == 1; }));
+    before.session.reset();
+    endSessionStepsAtModuleEnd (in (100ms), in (200ms));
+    EXPECT_EQ (backend::ModuleThreads::getInstance().drain (100ms), 1) << "the stuck read was not left to a pinned module";
+
+    // The module loaded again: an editor opens over a valid record, then the
+    // user signs out and in again, with the lock as in a fresh module.
+    const testsupport::LogReader log;
+    LaneHarness after;
+    after.storeGoogle (false);
+    after.open();
+    ASSERT_TRUE (after.clock->runPostedUntil ([&after] { return after.opened(); }));
+    ASSERT_EQ (after.session->getState(), SessionState::connecting) << "the opening's reads were answered \"not run\"";
+    after.backend->succeed (verifiedUser());
+
+    after.session->performLogout();
+    ASSERT_TRUE (after.clock->runPostedUntil ([&after] { return ! after.credentialKept(); }));
+    after.session->onSignInClicked (OAuthProvider::google);
+    after.google->answer (signedInAs ("new-token"));
+    ASSERT_TRUE (after.clock->runPostedUntil ([&after] { return after.credentialKept(); })) << "the sign-in was not saved";
+    EXPECT_EQ (after.store->records[OAuthProvider::google].accessToken, "new-token");
+    EXPECT_EQ (log.count ("The module is ending"), 0) << log.text();
 }

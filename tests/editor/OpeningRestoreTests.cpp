@@ -32,17 +32,6 @@ struct OpeningHarness : Harness
         environment.credentialStore = gated;
     }
 
-    void open()
-    {
-        session = std::make_unique<SessionController> (environment,
-                                                       SharedOAuthManagers { google, github, discord, microsoft },
-                                                       backend, view, SessionController::beginRestore (environment));
-        session->start();
-        clock->runPosted();
-    }
-
-    bool opened() const { return session->getState() != SessionState::opening; }
-
     std::shared_ptr<GatedStore> gated;
 };
 } // namespace
@@ -249,32 +238,6 @@ INSTANTIATE_TEST_SUITE_P (Table, AnAccountDeletionWhileAnEditorOpens, testing::V
 //==============================================================================
 namespace
 {
-/** A store whose first reads of Google find its header without its parts,
-    as while another process saves the record in parts. */
-class TornStore final : public auth::TokenStore
-{
-public:
-    TornStore (std::shared_ptr<MemoryTokenStore> storeBehind, int tornReads) : behind (std::move (storeBehind)), torn (tornReads) {}
-
-    bool saveToken (const OAuthResult& result, OAuthProvider provider) override { return behind->saveToken (result, provider); }
-    bool deleteToken (OAuthProvider provider) override { return behind->deleteToken (provider); }
-
-    auth::TokenRead readToken (OAuthProvider provider) override
-    {
-        if (provider == OAuthProvider::google && torn.fetch_sub (1) > 0)
-        {
-            auth::TokenRead read;
-            read.torn = true;
-            return read;
-        }
-        return behind->readToken (provider);
-    }
-
-private:
-    std::shared_ptr<MemoryTokenStore> behind;
-    std::atomic<int> torn;
-};
-
 struct TornCase
 {
     const char* name;

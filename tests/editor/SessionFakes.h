@@ -238,6 +238,32 @@ private:
     std::vector<std::thread::id> readThreads;
 };
 
+/** A store whose first tornReads reads of Google find its header without
+    its parts, as while another process saves the record in parts. */
+class TornStore final : public auth::TokenStore
+{
+public:
+    TornStore (std::shared_ptr<MemoryTokenStore> storeBehind, int tornReads) : behind (std::move (storeBehind)), torn (tornReads) {}
+
+    bool saveToken (const OAuthResult& result, OAuthProvider provider) override { return behind->saveToken (result, provider); }
+    bool deleteToken (OAuthProvider provider) override { return behind->deleteToken (provider); }
+
+    auth::TokenRead readToken (OAuthProvider provider) override
+    {
+        if (provider == OAuthProvider::google && torn.fetch_sub (1) > 0)
+        {
+            auth::TokenRead read;
+            read.torn = true;
+            return read;
+        }
+        return behind->readToken (provider);
+    }
+
+private:
+    std::shared_ptr<MemoryTokenStore> behind;
+    std::atomic<int> torn;
+};
+
 /** The session's files written at once on the caller's thread. */
 class InPlaceFileWriting final : public SessionFileWriting
 {

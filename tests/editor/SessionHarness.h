@@ -61,6 +61,18 @@ struct Harness
         clock->runPosted();
     }
 
+    /** As an editor opens: the store read off the message thread. */
+    void open()
+    {
+        session = std::make_unique<SessionController> (environment,
+                                                       SharedOAuthManagers { google, github, discord, microsoft },
+                                                       backend, view, SessionController::beginRestore (environment));
+        session->start();
+        clock->runPosted();
+    }
+
+    bool opened() const { return session->getState() != SessionState::opening; }
+
     bool credentialKept() const { return store->records.count (OAuthProvider::google) != 0; }
 
     void tick (int times = 1)

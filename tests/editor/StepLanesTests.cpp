@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <future>
@@ -17,6 +18,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -148,11 +150,13 @@ TEST (StepLanes, AfterTheModulesEndTheLanesTakeStepsAgainAndAStepWaitingIsToldIt
     LaneRecord record;
 
     // A step still to run at the end sees the end, and when its deadline
-    // has passed; a step dropped at the end is told at once.
-    std::promise<void> entered;
+    // has passed; a step dropped at the end is told at once. Then it stays
+    // in a call that does not come back (a store stuck in the platform).
+    std::promise<void> entered, comesBack;
+    auto cameBack = comesBack.get_future().share();
     std::atomic<bool> sawEnding { false }, stoppedAtDeadline { false };
     StepLanes::Step waiting = record.step ("waiting", AtModuleEnd::runs);
-    waiting.run = [&] (const StepLanes::Turn& turn)
+    waiting.run = [&, cameBack] (const StepLanes::Turn& turn)
     {
         entered.set_value();
         const auto giveUp = std::chrono::steady_clock::now() + 10s;
@@ -160,6 +164,7 @@ TEST (StepLanes, AfterTheModulesEndTheLanesTakeStepsAgainAndAStepWaitingIsToldIt
             std::this_thread::sleep_for (5ms);
         sawEnding = turn.moduleEnding();
         stoppedAtDeadline = turn.mustStopWaiting();
+        cameBack.wait_for (10s);
         const std::scoped_lock lock (record.mutex);
         record.ran.push_back ("waiting");
     };
@@ -168,16 +173,62 @@ TEST (StepLanes, AfterTheModulesEndTheLanesTakeStepsAgainAndAStepWaitingIsToldIt
 
     const auto started = std::chrono::steady_clock::now();
     lanes.endAtModuleEnd (started + 200ms);
-    ASSERT_TRUE (record.waitForAnswers (1));
-    EXPECT_TRUE (sawEnding.load());
-    EXPECT_TRUE (stoppedAtDeadline.load());
     EXPECT_GE (std::chrono::steady_clock::now() - started, 150ms) << "the wait was cut before its deadline";
 
-    // Dropped steps run again once the end is over: once the step that
-    // outlived the deadline has left its lane (its answer comes just before),
-    // which an end asked for again waits for.
-    lanes.endAtModuleEnd (std::chrono::steady_clock::now() + 5s);
-    lanes.post ("lane", record.step ("after the end", AtModuleEnd::dropped));
-    ASSERT_TRUE (record.waitForAnswers (2));
-    EXPECT_TRUE (record.didRun ("after the end"));
+    // The module is used again while that step is still held: the steps
+    // asked now run at once, in the same lane and aside, told of no end.
+    std::atomic<int> toldOfAnEnd { 0 };
+    const auto probe = [&] (const std::string& name)
+    {
+        auto step = record.step (name, AtModuleEnd::dropped);
+        step.run = [&, name] (const StepLanes::Turn& turn)
+        {
+            if (turn.moduleEnding() || turn.mustStopWaiting())
+                ++toldOfAnEnd;
+            const std::scoped_lock lock (record.mutex);
+            record.ran.push_back (name);
+        };
+        return step;
+    };
+    lanes.post ("lane", probe ("after the end, in its lane"));
+    lanes.runAside (probe ("after the end, aside"));
+    const bool answeredWhileHeld = record.waitForAnswers (2);
+    comesBack.set_value();
+    ASSERT_TRUE (record.waitForAnswers (3)) << "a step was never answered";
+
+    EXPECT_TRUE (answeredWhileHeld) << "the steps asked after the end waited for a step of the end";
+    EXPECT_TRUE (record.didRun ("after the end, in its lane"));
+    EXPECT_TRUE (record.didRun ("after the end, aside"));
+    EXPECT_EQ (toldOfAnEnd.load(), 0) << "a step asked after the end was told of it";
+    EXPECT_TRUE (sawEnding.load());
+    EXPECT_TRUE (stoppedAtDeadline.load());
+}
+
+TEST (StepLanes, AStepStillQueuedAtItsLatestStartIsAnsweredThenAndTheOthersKeepTheirOrder)
+{
+    StepLanes lanes ("A test step");
+    LaneRecord record;
+
+    // A write that waits (here for the test), a read that may wait 100 ms
+    // from now, and a second write behind them.
+    std::promise<void> letGo;
+    auto letGoFuture = letGo.get_future().share();
+    lanes.post ("lane", record.step ("first write", AtModuleEnd::runs, [letGoFuture] { letGoFuture.wait_for (10s); }));
+
+    std::atomic<int> lateRuns { 0 };
+    auto read = record.step ("read", AtModuleEnd::dropped);
+    read.startBy = std::chrono::steady_clock::now() + 100ms;
+    read.ifLate = [&lateRuns] { ++lateRuns; };
+    lanes.post ("lane", std::move (read));
+    lanes.post ("lane", record.step ("second write", AtModuleEnd::runs));
+
+    const bool readAnsweredWhileTheWriteWaits = record.waitForAnswers (1);
+    letGo.set_value();
+    ASSERT_TRUE (record.waitForAnswers (3)) << "a step was never answered";
+
+    EXPECT_TRUE (readAnsweredWhileTheWriteWaits) << "the read waited for the write ahead of it";
+    EXPECT_EQ (lateRuns.load(), 1);
+    const std::scoped_lock lock (record.mutex);
+    EXPECT_EQ (record.answers["read"], 1);
+    EXPECT_EQ (record.ran, (std::vector<std::string> { "first write", "second write" }));
 }
