@@ -171,7 +171,7 @@ void CredentialRenewal::notSettled (int number, const backend::UserRef& user, co
     {
         log.info ("The stored credential could not be used, retrying in " + std::to_string (decision.delayMs) + "ms (attempt "
                   + std::to_string (failedSoFar + 2) + "/" + std::to_string (signin::maxRefreshAttempts) + ")");
-        clock->callAfter (decision.delayMs, ifAlive (aliveFlag, [this, number, failedSoFar, weakUser = std::weak_ptr<backend::SignedInUser> (user)]
+        delayedCalls.after (decision.delayMs, [this, number, failedSoFar, weakUser = std::weak_ptr<backend::SignedInUser> (user)]
         {
             if (renewalsUnderWay.count (number) == 0)
                 return;
@@ -179,7 +179,7 @@ void CredentialRenewal::notSettled (int number, const backend::UserRef& user, co
             if (! backend::isSignedIn (forUser))
                 return answer (number, {});
             attempt (number, forUser, failedSoFar + 1);
-        }));
+        });
         return;
     }
 

@@ -2,6 +2,7 @@
 
 #include "AliveFlag.h"
 #include "CredentialOwner.h"
+#include "DelayedCalls.h"
 #include "RefreshFlights.h"
 #include "SessionClock.h"
 #include "SignedInUser.h"
@@ -104,6 +105,7 @@ private:
     int lastRenewal = 0;
     int firstRetryDelayMs = 2000;
 
+    DelayedCalls delayedCalls { clock };
     const AliveFlag aliveFlag = makeAliveFlag();
 
     JUCE_DECLARE_NON_COPYABLE (CredentialRenewal)

@@ -119,14 +119,14 @@ void OpeningRestore::begin()
     if (answer.has_value() || generation != thisGeneration)
         return;
 
-    clock->callAfter (boundMs(), ifAlive (aliveFlag, [this, thisGeneration]
+    delayedCalls.after (boundMs(), [this, thisGeneration]
     {
         if (answer.has_value() || generation != thisGeneration)
             return;
 
         Logger::getInstance().warn ("The credential store did not answer in time, showing login screen");
         finish ({});
-    }));
+    });
 }
 
 void OpeningRestore::startRead (OAuthProvider provider, bool underLock)

@@ -2,6 +2,7 @@
 
 #include "AliveFlag.h"
 #include "CredentialLocking.h"
+#include "DelayedCalls.h"
 #include "SessionClock.h"
 #include "SessionEnvironment.h"
 #include "SessionRestore.h"
@@ -119,6 +120,7 @@ private:
 
     std::optional<auth::RestoredSession> answer;
     Answered onAnswer;
+    DelayedCalls delayedCalls { clock };
     AliveFlag aliveFlag = makeAliveFlag();
 
     JUCE_DECLARE_NON_COPYABLE (OpeningRestore)

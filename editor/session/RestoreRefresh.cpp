@@ -71,7 +71,7 @@ void RestoreRefresh::handleTokenRefreshResult (const RefreshLanding& landing)
             log.info ("Transient error, retrying in " + std::to_string (decision.delayMs) + "ms (attempt "
                       + std::to_string (refreshRetryCount + 1) + "/" + std::to_string (signin::maxRefreshAttempts) + ")");
             hooks.onWaiting();
-            clock->callAfter (decision.delayMs, ifAlive (aliveFlag, [this] { attemptTokenRefresh(); }));
+            delayedCalls.after (decision.delayMs, [this] { attemptTokenRefresh(); });
             return;
 
         case signin::RefreshDecision::Kind::giveUpPermanent:

@@ -3,6 +3,7 @@
 #include "AliveFlag.h"
 #include "CredentialOwner.h"
 #include "CredentialRenewal.h"
+#include "DelayedCalls.h"
 #include "SessionClock.h"
 
 #include <functional>
@@ -50,6 +51,7 @@ private:
     const int refreshRetryDelayMs;
     const Hooks hooks;
     int refreshRetryCount = 0;
+    DelayedCalls delayedCalls { clock };
     const AliveFlag aliveFlag = makeAliveFlag();
 
     JUCE_DECLARE_NON_COPYABLE (RestoreRefresh)

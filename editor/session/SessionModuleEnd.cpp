@@ -3,6 +3,7 @@
 #include "CredentialLocking.h"
 #include "ProviderRequests.h"
 #include "RefreshFlights.h"
+#include "SessionClock.h"
 #include "SessionFileWriting.h"
 
 #include <juce_events/juce_events.h>
@@ -17,4 +18,5 @@ void endSessionStepsAtModuleEnd (std::chrono::steady_clock::time_point answersBy
     auth::ProviderRequests::dropAllAtModuleEnd();
     CredentialLocking::endAtModuleEnd (stepsBy);
     SessionFileWriting::endAtModuleEnd (stepsBy);
+    SessionClock::cancelPendingAtModuleEnd();
 }

@@ -16,10 +16,13 @@
       stepsBy, a removal without its lock if one try without waiting does
       not get it; the others are answered "not run"; then every lock a step
       kept is let go;
-    - the session's small files: what is not written yet is dropped.
+    - the session's small files: what is not written yet is dropped;
+    - the delayed calls still pending (an editor's are cancelled as it
+      closes) never run, and what they hold is freed.
     So nothing of ours is left in a static that holds a lock, a thread or a
-    provider's pending completion when the module's statics go. The end
-    covers the steps asked before it: a module the host loads again (kept
-    in memory for a step still stuck in a call) runs its own as a fresh one. */
+    provider's pending completion, nor in a timer of the framework, when the
+    module's statics go. The end covers the steps asked before it: a module
+    the host loads again (kept in memory for a step still stuck in a call)
+    runs its own as a fresh one. */
 void endSessionStepsAtModuleEnd (std::chrono::steady_clock::time_point answersBy,
                                  std::chrono::steady_clock::time_point stepsBy);

@@ -54,13 +54,13 @@ void SessionOpening::start()
 
     // Nothing shows while the store answers at once; a slow one gets a line.
     show();
-    clock->callAfter (openingQuietMs, ifAlive (aliveFlag, [this]
+    delayedCalls.after (openingQuietMs, [this]
     {
         if (hooks.state() != SessionState::opening)
             return;
         shown.slowly = true;
         show();
-    }));
+    });
 
     openingRestore->whenAnswered ([this] (const auth::RestoredSession& restored)
     {

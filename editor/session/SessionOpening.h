@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AliveFlag.h"
+#include "DelayedCalls.h"
 #include "RestoredStart.h"
 #include "SessionClock.h"
 #include "SessionScreen.h"
@@ -99,6 +100,7 @@ private:
     int refreshRetryDelayMs = 2000;
     std::unique_ptr<RestoreRefresh> restoreRefresh;
 
+    DelayedCalls delayedCalls { clock };
     const AliveFlag aliveFlag = makeAliveFlag();
 
     JUCE_DECLARE_NON_COPYABLE (SessionOpening)

@@ -1,13 +1,20 @@
-// The editor's construction and destruction, its reference count and its
-// independence from other editors of the process.
+// The editor's construction and destruction, its reference count, its
+// independence from other editors of the process, and what a closed editor
+// leaves waiting in the message loop.
 
 #include "EditorTestSupport.h"
 
 #include "FileManagerView.h"
+#include "ModuleThreads.h"
 #include "ProcessSession.h"
+#include "SessionClock.h"
+#include "SessionEnvironment.h"
+#include "SessionModuleEnd.h"
 #include "SharedOAuthManagers.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace editortest;
 using namespace Steinberg;
@@ -193,5 +200,84 @@ TEST (EditorLifecycle, FirstPaintIsLoggedOnce)
     paintedColourAt (*editor, 10, 10);
     paintedColourAt (*editor, 10, 10);
     EXPECT_EQ (log.count ("LoginDialogJUCE::paint (first) - bounds: 0,0 500x700"), 1);
+}
+
+//==============================================================================
+/** The message loop's clock, keeping an eye on what each delayed call holds:
+    freed once the call has run or was cancelled. */
+class WatchedClock final : public SessionClock
+{
+public:
+    std::int64_t nowMs() override { return real->nowMs(); }
+
+    std::unique_ptr<Pending> callAfter (int delayMs, std::function<void()> fn) override
+    {
+        auto held = std::make_shared<int>();
+        holds.push_back (held);
+        return real->callAfter (delayMs, [held, fn = std::move (fn)] { fn(); });
+    }
+
+    void post (std::function<void()> fn) override { real->post (std::move (fn)); }
+
+    int stillHeld() const
+    {
+        return (int) std::count_if (holds.begin(), holds.end(), [] (const auto& held) { return ! held.expired(); });
+    }
+
+private:
+    const std::shared_ptr<SessionClock> real = SessionClock::messageLoop();
+    std::vector<std::weak_ptr<int>> holds;
+};
+
+struct EarlyClose
+{
+    const char* name;
+    bool afterTheRestoreAnswered;   // else at once, while the store is being read
+};
+
+void PrintTo (const EarlyClose& c, std::ostream* os) { *os << c.name; }
+
+class AnEditorClosedWithinItsOpeningsBound : public testing::TestWithParam<EarlyClose> {};
+
+TEST_P (AnEditorClosedWithinItsOpeningsBound, LeavesNoDelayedCallWaitingInTheMessageLoop)
+{
+    const auto& c = GetParam();
+    const auto clock = std::make_shared<WatchedClock>();
+    auto environment = SessionEnvironment::forThisUser();
+    environment.clock = clock;
+
+    {
+        ViewRef editor (new LoginDialogJUCE (getSharedOAuthManagers(), environment));
+        if (c.afterTheRestoreAnswered)
+            ASSERT_TRUE (pumpUntil ([&] { return editor->getSessionState() != SessionState::opening; }));
+        ASSERT_GT (clock->stillHeld(), 0) << "the opening waits for nothing: the case shows nothing";
+    }
+
+    EXPECT_EQ (clock->stillHeld(), 0) << "a delayed call of the closed editor still holds what it was given";
+
+    // The store's reads and the warm-up ping end on their threads, and their
+    // answers are delivered to nobody.
+    EXPECT_TRUE (pumpUntil ([] { return backend::ModuleThreads::getInstance().getRunningCount() == 0; }));
+    EXPECT_TRUE (testsupport::pumpPostedMessages());
+    EXPECT_EQ (clock->stillHeld(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, AnEditorClosedWithinItsOpeningsBound, testing::Values (
+    EarlyClose { "WhileItReadsTheStore", false },
+    EarlyClose { "AfterTheRestoreAnswered", true }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+TEST (TheModulesEnd, CancelsTheDelayedCallsStillPending)
+{
+    // What an object still alive at the end would have waiting (its own
+    // end would cancel it later).
+    auto held = std::make_shared<int>();
+    const std::weak_ptr<int> watch = held;
+    const auto pending = SessionClock::messageLoop()->callAfter (60000, [held = std::move (held)] {});
+
+    const auto now = std::chrono::steady_clock::now();
+    endSessionStepsAtModuleEnd (now, now);
+
+    EXPECT_TRUE (watch.expired()) << "the module's end left a delayed call holding what it was given, in a timer of the framework";
 }
 } // namespace

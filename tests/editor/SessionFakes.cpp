@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -271,9 +272,29 @@ OAuthResult signedInAs (const std::string& token, const std::string& email)
 }
 
 //==============================================================================
-void ManualClock::callAfter (int delayMs, std::function<void()> fn)
+namespace
 {
-    delayed.emplace (now + delayMs, std::move (fn));
+class ManualPending final : public SessionClock::Pending
+{
+public:
+    explicit ManualPending (std::shared_ptr<std::function<void()>> c) : call (std::move (c)) {}
+    ~ManualPending() override { *call = nullptr; }
+
+private:
+    std::shared_ptr<std::function<void()>> call;
+};
+} // namespace
+
+std::unique_ptr<SessionClock::Pending> ManualClock::callAfter (int delayMs, std::function<void()> fn)
+{
+    auto call = std::make_shared<std::function<void()>> (std::move (fn));
+    delayed.emplace (now + delayMs, call);
+    return std::make_unique<ManualPending> (std::move (call));
+}
+
+int ManualClock::pendingDelayed() const
+{
+    return (int) std::count_if (delayed.begin(), delayed.end(), [] (const auto& entry) { return *entry.second != nullptr; });
 }
 
 void ManualClock::post (std::function<void()> fn)
@@ -334,9 +355,10 @@ void ManualClock::advance (int ms)
     now += ms;
     while (! delayed.empty() && delayed.begin()->first <= now)
     {
-        auto next = std::move (delayed.begin()->second);
+        auto next = std::exchange (*delayed.begin()->second, {});
         delayed.erase (delayed.begin());
-        next();
+        if (next)
+            next();
     }
     runPosted();
 }

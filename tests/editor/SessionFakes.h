@@ -272,13 +272,16 @@ public:
 };
 
 /** A clock the test moves: posted work runs on runPosted, delayed work once
-    advance has passed its time. */
+    advance has passed its time, unless its Pending went first. */
 class ManualClock final : public SessionClock
 {
 public:
     std::int64_t nowMs() override { return now; }
-    void callAfter (int delayMs, std::function<void()> fn) override;
+    std::unique_ptr<Pending> callAfter (int delayMs, std::function<void()> fn) override;
     void post (std::function<void()> fn) override;
+
+    /** Delayed calls neither run nor cancelled yet. */
+    int pendingDelayed() const;
 
     /** Runs posted work, and what that posts, until none is left. */
     void runPosted();
@@ -294,7 +297,8 @@ public:
     std::int64_t now = juce::Time::currentTimeMillis();
     std::deque<std::function<void()>> posted;   // under postedMutex: steps over the store post from their threads
     std::mutex postedMutex;
-    std::multimap<std::int64_t, std::function<void()>> delayed;
+    // A cancelled call's function is emptied where it waits.
+    std::multimap<std::int64_t, std::shared_ptr<std::function<void()>>> delayed;
 };
 
 /** The backend's two session calls, held until the test answers them. */

@@ -433,4 +433,51 @@ TEST (Renewals, ASessionThatGoesDuringARenewalLeavesNoRequestWaiting)
     EXPECT_EQ (pages.failures, (std::vector<int> { 401, 401 }));
     EXPECT_EQ (h.google->refreshTokensSeen.size(), 1u);
 }
+
+//==============================================================================
+// A session that goes while it waits to try again: the wait goes with it.
+
+struct WaitingRetry
+{
+    const char* name;
+    std::function<void (Harness&, PageRequests&)> reach;    // a failed attempt waits for the next
+    std::function<int (const Harness&)> attempts;
+};
+
+void PrintTo (const WaitingRetry& c, std::ostream* os) { *os << c.name; }
+
+class ASessionClosedWhileItWaitsToRetry : public testing::TestWithParam<WaitingRetry> {};
+
+TEST_P (ASessionClosedWhileItWaitsToRetry, LeavesNoDelayedCallAndTriesNoMore)
+{
+    const auto& c = GetParam();
+    Harness h;
+    PageRequests pages;
+    c.reach (h, pages);
+    ASSERT_GT (h.clock->pendingDelayed(), 0) << "nothing waits to be tried again";
+    const auto attemptsBefore = c.attempts (h);
+
+    h.session.reset();
+    EXPECT_EQ (h.clock->pendingDelayed(), 0) << "a wait of the closed session is still pending";
+
+    h.clock->advance (10000);
+    h.clock->runPosted();
+    EXPECT_EQ (c.attempts (h), attemptsBefore);
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, ASessionClosedWhileItWaitsToRetry, testing::Values (
+    WaitingRetry { "TheRestoresRefresh",
+                   [] (Harness& h, PageRequests&) { restoring (h); },
+                   [] (const Harness& h) { return (int) h.google->refreshTokensSeen.size(); } },
+    WaitingRetry { "ARenewalWhoseStoreDoesNotAnswer",
+                   [] (Harness& h, PageRequests& pages)
+                   {
+                       signedIn (h);
+                       h.store->failing.reads = -1;
+                       pages.send (h.session->getUser());
+                       pages.refuseAll();
+                       h.clock->runPosted();
+                   },
+                   [] (const Harness& h) { return h.store->reads.load(); } }),
+    [] (const auto& info) { return std::string (info.param.name); });
 } // namespace

@@ -148,7 +148,9 @@ void checkUnloadDuringRefresh (const std::string& moduleFile, int holdMs, bool a
     check (backend != nullptr && *backend != 0, "QM_BACKEND_URL names the stand-ins");
     const std::string backendUrl (backend);
 
-    Clock::time_point requested, unloadStarted, unloaded;
+    // The refresh request reached the stand-in after notYetAsked and by
+    // requested: the poll sees it only some time after it came.
+    Clock::time_point notYetAsked, requested, unloadStarted, unloaded;
     {
         std::optional<LoadedPlugin> plugin (std::in_place, moduleFile);
         HostContext host;
@@ -162,14 +164,19 @@ void checkUnloadDuringRefresh (const std::string& moduleFile, int holdMs, bool a
             // the refresh is at the provider.
             auto window = HostWindow::open (500, 700);
             HostPlugFrame frame (*window);
+            notYetAsked = Clock::now();
             auto* view = controller->createView ("editor");
             check (view != nullptr, "createView(\"editor\") gives a view");
             check (view->setFrame (&frame) == kResultOk, "setFrame");
             check (view->attached (window->getParentHandle(), window->getPlatformType()) == kResultOk, "attached");
 
             const auto giveUp = Clock::now() + std::chrono::seconds (60);
-            while (! standInHasRefreshRequest (backendUrl))
+            for (;;)
             {
+                const auto asking = Clock::now();
+                if (standInHasRefreshRequest (backendUrl))
+                    break;
+                notYetAsked = asking;
                 check (Clock::now() < giveUp, "the editor's refresh reached the stand-in provider");
                 window->runEventsFor (20);
             }
@@ -194,20 +201,29 @@ void checkUnloadDuringRefresh (const std::string& moduleFile, int holdMs, bool a
     const bool lockFree = taken.lock != nullptr;
     taken.lock.reset();
 
+    // The stand-in answers holdMs after the request came: not before
+    // earliestAnswer, not after latestAnswer. The staging holds unless the
+    // clock shows the other order (an unload that waits for the answer
+    // ends just after it, often before latestAnswer).
     const auto unloadMs = std::chrono::duration<double, std::milli> (unloaded - unloadStarted).count();
-    const auto answerAt = requested + std::chrono::milliseconds (holdMs);
-    std::printf ("testhost: unloaded in %.1f ms during a refresh; its answer was held until %.1f ms after the unload began\n",
-                 unloadMs, std::chrono::duration<double, std::milli> (answerAt - unloadStarted).count());
+    const auto earliestAnswer = notYetAsked + std::chrono::milliseconds (holdMs);
+    const auto latestAnswer = requested + std::chrono::milliseconds (holdMs);
+    const auto sinceUnloadStarted = [unloadStarted] (Clock::time_point t)
+    {
+        return std::chrono::duration<double, std::milli> (t - unloadStarted).count();
+    };
+    std::printf ("testhost: unloaded in %.1f ms during a refresh; its answer was held until %.1f to %.1f ms after the unload began\n",
+                 unloadMs, sinceUnloadStarted (earliestAnswer), sinceUnloadStarted (latestAnswer));
 
     check (unloadMs < std::chrono::duration<double, std::milli> (unloadBound).count(), "unloading finishes within its bound");
     check (lockFree, "another holder takes the credential's lock at once after the unload");
     if (answerDuringUnload)
-        check (answerAt < unloaded, "the refresh's answer came before the unload ended, as staged");
+        check (earliestAnswer < unloaded, "the refresh's answer came before the unload ended, as staged");
     else
-        check (answerAt > unloaded, "the refresh's answer came after the unload, as staged");
+        check (latestAnswer > unloaded, "the refresh's answer came after the unload, as staged");
 
     // A thread let go at the unload (its request could not be cut short)
     // must end in the module kept loaded for it, not crash the process.
-    std::this_thread::sleep_until (answerAt + std::chrono::seconds (2));
+    std::this_thread::sleep_until (latestAnswer + std::chrono::seconds (2));
 }
 } // namespace testhost
