@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace backend
 {
@@ -16,6 +17,12 @@ constexpr int connectionTimeoutMs = 30000;
 std::atomic<int> connectionTimeoutForTesting { 0 };
 constexpr int maxRedirects = 5;
 constexpr int retryDelayMs = 2000;
+
+// After every read the framework's curl stream moves what is left of the data
+// curl handed it to the front of its buffer: small reads of a large body copy
+// it over and over (16 MiB under the thread sanitizer: 9 s in 16 KiB reads,
+// 2 s in these).
+constexpr std::size_t readChunkBytes = 256 * 1024;
 
 // Notes whether any of the POST body went out. JUCE reports progress only
 // once the connection is up and the request is being written, so no bytes
@@ -67,12 +74,12 @@ public:
         // Read no further than the limit: a body without end would otherwise
         // hold this pool thread and fill the memory.
         juce::MemoryOutputStream bytes;
-        char chunk[16384];
+        std::vector<char> chunk (readChunkBytes);
         unsigned long readError = 0;
         for (;;)
         {
             platform::clearWebReadError();
-            const auto n = stream->read (chunk, (int) sizeof (chunk));
+            const auto n = stream->read (chunk.data(), (int) chunk.size());
             if (n <= 0)
             {
                 readError = platform::takeWebReadError();
@@ -85,7 +92,7 @@ public:
                 result.body = responseTooLargeText;
                 return result;
             }
-            bytes.write (chunk, (std::size_t) n);
+            bytes.write (chunk.data(), (std::size_t) n);
         }
 
         if (const auto cut = whyCut (bytes.getDataSize(), readError))

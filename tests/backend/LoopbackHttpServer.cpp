@@ -58,11 +58,13 @@ bool hasHungUp (juce::StreamingSocket& socket)
 }
 
 // The socket is non-blocking once read from, so a large write goes out in
-// parts as the client takes them. False when the client hung up or stalled.
+// parts as the client takes them, however long the client takes: a client
+// that is slow to read (a sanitizer beside other work) is no reason to cut
+// its body short. False when the client hung up or the server stops.
 bool writeAll (juce::StreamingSocket& socket, const std::string& text, const std::atomic<bool>& stopping)
 {
     std::size_t offset = 0;
-    for (int idleRounds = 0; offset < text.size();)
+    while (offset < text.size())
     {
         if (stopping || hasHungUp (socket))
             return false;
@@ -70,18 +72,9 @@ bool writeAll (juce::StreamingSocket& socket, const std::string& text, const std
         const auto part = static_cast<int> (std::min<std::size_t> (text.size() - offset, 65536));
         const auto n = socket.write (text.data() + offset, part);
         if (n > 0)
-        {
             offset += static_cast<std::size_t> (n);
-            idleRounds = 0;
-        }
-        else if (++idleRounds > 100)
-        {
-            return false;
-        }
         else
-        {
             socket.waitUntilReady (false, 100);
-        }
     }
     return true;
 }

@@ -153,9 +153,10 @@ TEST_P (OversizedAnswers, AreReadNoFurtherThanTheLimitAndReportedAsTooLarge)
 
     Delivery d;
     reportUsage (*client, d);
-    // Reading up to the limit takes about 30 s under the thread sanitizer
-    // alone, and twice that beside other tests: the bound is a failing
-    // test's only, within the program's 120 s.
+    // Reading up to the limit takes about 2 s under the thread sanitizer
+    // alone, several times that beside other work; the server waits for the
+    // client however slow it is, so nothing but the limit ends the read. The
+    // bound is a failing test's only, within the program's 120 s.
     ASSERT_TRUE (pumpUntil ([&] { return d.total() > 0; }, 110s)) << GetParam().what;
 
     EXPECT_EQ (d.errors, 1);
