@@ -1,17 +1,28 @@
 #include "HttpTransport.h"
 
 #include "Logger.h"
+#include "WebReadError.h"
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace backend
 {
 namespace
 {
 constexpr int connectionTimeoutMs = 30000;
+std::atomic<int> connectionTimeoutForTesting { 0 };
 constexpr int maxRedirects = 5;
 constexpr int retryDelayMs = 2000;
+
+// After every read the framework's curl stream moves what is left of the data
+// curl handed it to the front of its buffer: small reads of a large body copy
+// it over and over (16 MiB under the thread sanitizer: 9 s in 16 KiB reads,
+// 2 s in these).
+constexpr std::size_t readChunkBytes = 256 * 1024;
 
 // Notes whether any of the POST body went out. JUCE reports progress only
 // once the connection is up and the request is being written, so no bytes
@@ -40,7 +51,8 @@ public:
         if (isPost)
             stream->withExtraHeaders ("Content-Type: application/json\r\n");
 
-        stream->withConnectionTimeout (connectionTimeoutMs);
+        const auto testTimeout = connectionTimeoutForTesting.load();
+        stream->withConnectionTimeout (testTimeout > 0 ? testTimeout : connectionTimeoutMs);
         stream->withNumRedirectsToFollow (maxRedirects);
 
         registration.emplace (inFlight, *stream);
@@ -62,12 +74,17 @@ public:
         // Read no further than the limit: a body without end would otherwise
         // hold this pool thread and fill the memory.
         juce::MemoryOutputStream bytes;
-        char chunk[16384];
+        std::vector<char> chunk (readChunkBytes);
+        unsigned long readError = 0;
         for (;;)
         {
-            const auto n = stream->read (chunk, (int) sizeof (chunk));
+            platform::clearWebReadError();
+            const auto n = stream->read (chunk.data(), (int) chunk.size());
             if (n <= 0)
+            {
+                readError = platform::takeWebReadError();
                 break;
+            }
             if (bytes.getDataSize() + (std::size_t) n > (std::size_t) maxAnswerBytes)
             {
                 Logger::getInstance().error ("HTTP response too large: over " + std::to_string (maxAnswerBytes)
@@ -75,7 +92,13 @@ public:
                 result.body = responseTooLargeText;
                 return result;
             }
-            bytes.write (chunk, (std::size_t) n);
+            bytes.write (chunk.data(), (std::size_t) n);
+        }
+
+        if (const auto cut = whyCut (bytes.getDataSize(), readError))
+        {
+            Logger::getInstance().error ("HTTP request failed: the answer's body " + *cut + ", no answer taken");
+            return {};
         }
 
         result.body = bytes.toString();
@@ -83,6 +106,22 @@ public:
     }
 
 private:
+    // A read that returns nothing ends the body and a time-out, a reset or a
+    // failure alike: the stream's error (curl's verdict), the system's code of
+    // the read (WinINet's) and the promised length tell them apart.
+    std::optional<std::string> whyCut (std::size_t received, unsigned long readError)
+    {
+        if (readError != 0)
+            return "was cut short (system error " + std::to_string (readError) + ")";
+        if (stream->isError())
+            return std::string ("was cut short (time-out, reset or error)");
+
+        const auto promised = stream->getTotalLength();
+        if (promised >= 0 && (std::uint64_t) promised != (std::uint64_t) received)
+            return "ended after " + std::to_string (received) + " of " + std::to_string (promised) + " promised bytes";
+        return std::nullopt;
+    }
+
     BodySentListener listener;
     std::unique_ptr<juce::WebInputStream> stream;
     std::optional<InFlightRequests::Registration> registration; // released before the stream
@@ -94,6 +133,11 @@ const char* outcome (const Attempt& attempt)
     return attempt.isOpen() ? "SUCCESS" : "NULL";
 }
 } // namespace
+
+void setConnectionTimeoutForTesting (int milliseconds)
+{
+    connectionTimeoutForTesting = milliseconds;
+}
 
 HttpResult performRequest (const juce::URL& url, const std::string& method, const std::string& body,
                            InFlightRequests& inFlight)

@@ -35,7 +35,16 @@ inline constexpr const char* responseTooLargeText = "Response too large";
     the answer then failed: the server may already have acted on it. No HTTP
     status is ever retried.
 
+    A body that did not reach its end (the time-out, a reset or another
+    failure cut it, or it fell short of its Content-Length) is no answer: the
+    result is the one of a request that failed, whatever the part that came.
+
     May throw what the network layer throws; the caller catches. */
 HttpResult performRequest (const juce::URL& url, const std::string& method, const std::string& body,
                            InFlightRequests& inFlight);
+
+/** Tests only: the connection time-out of the requests started afterwards, so
+    that a server that falls silent is given up in a second instead of 30.
+    0 restores the 30000 ms. */
+void setConnectionTimeoutForTesting (int milliseconds);
 } // namespace backend

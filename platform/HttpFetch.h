@@ -8,7 +8,7 @@ namespace platform
 /** What one HTTP request brought back. */
 struct HttpFetchResult
 {
-    bool answered = false;   // false: no answer came (no connection, a failure, the time-out)
+    bool answered = false;   // false: no whole answer came (no connection, a failure, the time-out, a cut body)
     int status = 0;
     std::string body;
 };

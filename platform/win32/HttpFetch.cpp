@@ -106,6 +106,15 @@ HttpFetchResult fetch (const std::string& method, const std::string& url, const 
         received.append (buffer, read);
     }
 
+    // WinHTTP takes a connection closed before the promised length for the
+    // end of the body: a part of the answer is no answer.
+    DWORD promised = 0;
+    DWORD promisedSize = sizeof (promised);
+    if (WinHttpQueryHeaders (request.get(), WINHTTP_QUERY_CONTENT_LENGTH | WINHTTP_QUERY_FLAG_NUMBER,
+                             WINHTTP_HEADER_NAME_BY_INDEX, &promised, &promisedSize, WINHTTP_NO_HEADER_INDEX)
+        && static_cast<size_t> (promised) != received.size())
+        return result;
+
     result.answered = true;
     result.status = static_cast<int> (status);
     result.body = std::move (received);

@@ -1,6 +1,14 @@
 #include "LoopbackHttpServer.h"
 #include "LowerCase.h"
 
+#if JUCE_WINDOWS
+ #include <winsock2.h>
+using SocketHandle = SOCKET;
+#else
+ #include <sys/socket.h>
+using SocketHandle = int;
+#endif
+
 namespace backendtests
 {
 namespace
@@ -50,11 +58,13 @@ bool hasHungUp (juce::StreamingSocket& socket)
 }
 
 // The socket is non-blocking once read from, so a large write goes out in
-// parts as the client takes them. False when the client hung up or stalled.
+// parts as the client takes them, however long the client takes: a client
+// that is slow to read (a sanitizer beside other work) is no reason to cut
+// its body short. False when the client hung up or the server stops.
 bool writeAll (juce::StreamingSocket& socket, const std::string& text, const std::atomic<bool>& stopping)
 {
     std::size_t offset = 0;
-    for (int idleRounds = 0; offset < text.size();)
+    while (offset < text.size())
     {
         if (stopping || hasHungUp (socket))
             return false;
@@ -62,20 +72,74 @@ bool writeAll (juce::StreamingSocket& socket, const std::string& text, const std
         const auto part = static_cast<int> (std::min<std::size_t> (text.size() - offset, 65536));
         const auto n = socket.write (text.data() + offset, part);
         if (n > 0)
-        {
             offset += static_cast<std::size_t> (n);
-            idleRounds = 0;
-        }
-        else if (++idleRounds > 100)
-        {
-            return false;
-        }
         else
-        {
             socket.waitUntilReady (false, 100);
-        }
     }
     return true;
+}
+
+// The reply's head and body as its framing sends them; a body that is not
+// whole stops short of the end its head or its chunks promise.
+std::string framed (const LoopbackHttpServer::Reply& reply, bool whole)
+{
+    using Framing = LoopbackHttpServer::Framing;
+    std::string head = "HTTP/1.1 " + std::to_string (reply.status) + " Test\r\n"
+                       "Content-Type: application/json\r\n"
+                       "Connection: close\r\n";
+    switch (reply.framing)
+    {
+        case Framing::contentLength:
+        {
+            const auto promised = reply.body.size() + (whole ? 0 : LoopbackHttpServer::missingBytesOfCutBody);
+            return head + "Content-Length: " + std::to_string (promised) + "\r\n\r\n" + reply.body;
+        }
+        case Framing::chunked:
+        {
+            std::string size;
+            for (auto n = reply.body.size(); n > 0; n /= 16)
+                size.insert (size.begin(), "0123456789abcdef"[n % 16]);
+            const auto chunk = reply.body.empty() ? std::string() : size + "\r\n" + reply.body + "\r\n";
+            return head + "Transfer-Encoding: chunked\r\n\r\n" + chunk + (whole ? "0\r\n\r\n" : "");
+        }
+        case Framing::connectionClose:
+            return head + "\r\n" + reply.body;
+    }
+    return head;
+}
+
+// Sends nothing more and reads whatever comes until the client closes its end
+// or the server stops; the wait is in short slices to see the stop.
+void waitUntilHungUp (juce::StreamingSocket& socket, const std::atomic<bool>& stopping)
+{
+    char scratch[256];
+    while (! stopping)
+    {
+        const auto ready = socket.waitUntilReady (true, 50);
+        if (ready < 0 || (ready == 1 && socket.read (scratch, static_cast<int> (sizeof (scratch)), false) <= 0))
+            return;
+    }
+}
+
+// Ends the connection with a reset in place of the orderly end. On the
+// loopback the bytes written before it are already in the client's buffer,
+// and it reads them before the reset's error.
+void resetConnection (juce::StreamingSocket& socket)
+{
+    const auto handle = static_cast<SocketHandle> (socket.getRawSocketHandle());
+   #if JUCE_WINDOWS
+    // The framework's close that follows is a bare closesocket: without lingering, a reset.
+    linger abort {};
+    abort.l_onoff = 1;
+    abort.l_linger = 0;
+    setsockopt (handle, SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*> (&abort), static_cast<int> (sizeof (abort)));
+   #else
+    // The framework's close shuts the socket down in order first; dissolving
+    // the connection now resets it, and leaves the socket to that close.
+    sockaddr unspecified {};
+    unspecified.sa_family = AF_UNSPEC;
+    ::connect (handle, &unspecified, static_cast<socklen_t> (sizeof (unspecified)));
+   #endif
 }
 
 // Gives up after 1 GiB, which no client under test should take.
@@ -270,11 +334,12 @@ void LoopbackHttpServer::serve (std::unique_ptr<juce::StreamingSocket> socket)
     }
     else if (answer)
     {
-        const auto text = "HTTP/1.1 " + std::to_string (reply.status) + " Test\r\n"
-                          "Content-Type: application/json\r\n"
-                          "Content-Length: " + std::to_string (reply.body.size()) + "\r\n"
-                          "Connection: close\r\n\r\n" + reply.body;
-        writeAll (*socket, text, stopping);
+        const bool whole = reply.action == Action::answer || reply.action == Action::holdUntilReleased;
+        const bool sent = writeAll (*socket, framed (reply, whole), stopping);
+        if (sent && reply.action == Action::bodyCutThenSilent)
+            waitUntilHungUp (*socket, stopping);
+        if (sent && reply.action == Action::bodyCutThenReset)
+            resetConnection (*socket);
     }
 
     const std::scoped_lock lock (mutex);

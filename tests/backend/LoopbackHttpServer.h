@@ -38,7 +38,20 @@ public:
         closeWithoutAnswer,  // read the request, then close the connection
         holdUntilReleased,   // reply once releaseHeld() is called (or close when the server stops)
         endlessBody,         // send the head without a length, then the body over and over until the client hangs up
-        trickleBody          // send the head with a length never reached, then a byte every 20 ms until the client hangs up
+        trickleBody,         // send the head with a length never reached, then a byte every 20 ms until the client hangs up
+        bodyCutThenSilent,   // send the head and the body as the start of a longer one, then nothing until the client hangs up
+        bodyCutThenClosed,   // the same, then close the connection
+        bodyCutThenReset     // the same, then reset the connection (the client reads what came, then an error)
+    };
+
+    /** How the reply tells where its body ends. A cut body falls short of it:
+        4096 bytes fewer than its Content-Length, or a chunk without the last
+        one. Endless and trickled bodies keep their own heads. */
+    enum class Framing
+    {
+        contentLength,
+        chunked,
+        connectionClose      // no length: the end of the connection ends the body
     };
 
     struct Reply
@@ -46,7 +59,11 @@ public:
         Action action = Action::answer;
         int status = 200;
         std::string body = "{}";
+        Framing framing = Framing::contentLength;
     };
+
+    /** The bytes a cut body's Content-Length promises beyond the ones sent. */
+    static constexpr std::size_t missingBytesOfCutBody = 4096;
 
     using Handler = std::function<Reply (const Request&)>;
 

@@ -5,6 +5,7 @@
 
 #include "BackendBaseUrl.h"
 #include "BackendClient.h"
+#include "Environment.h"
 #include "HttpTransport.h"
 #include "LogReader.h"
 #include "LoopbackHttpServer.h"
@@ -152,9 +153,10 @@ TEST_P (OversizedAnswers, AreReadNoFurtherThanTheLimitAndReportedAsTooLarge)
 
     Delivery d;
     reportUsage (*client, d);
-    // Reading up to the limit takes about 30 s under the thread sanitizer
-    // alone, and twice that beside other tests: the bound is a failing
-    // test's only, within the program's 120 s.
+    // Reading up to the limit takes about 2 s under the thread sanitizer
+    // alone, several times that beside other work; the server waits for the
+    // client however slow it is, so nothing but the limit ends the read. The
+    // bound is a failing test's only, within the program's 120 s.
     ASSERT_TRUE (pumpUntil ([&] { return d.total() > 0; }, 110s)) << GetParam().what;
 
     EXPECT_EQ (d.errors, 1);
@@ -190,6 +192,89 @@ std::vector<OversizedAnswer> oversizedAnswers()
 }
 
 INSTANTIATE_TEST_SUITE_P (Backend, OversizedAnswers, testing::ValuesIn (oversizedAnswers()));
+
+// A body that stops before its end is no answer, even when the part that came
+// reads as one: the request failed. A server that falls silent is given up
+// after the connection's time-out, here shortened to a second.
+struct BodyEnding
+{
+    const char* what = "";
+    LoopbackHttpServer::Action action = LoopbackHttpServer::Action::answer;
+    LoopbackHttpServer::Framing framing = LoopbackHttpServer::Framing::contentLength;
+    int status = 200;
+    bool isAnswer = false;
+    const char* whyNotUnderWine = nullptr;   // where the Windows lane's emulator cannot show it
+    friend void PrintTo (const BodyEnding& c, std::ostream* os) { *os << c.what; }
+};
+
+class BodyEndings : public Transport, public testing::WithParamInterface<BodyEnding>
+{
+protected:
+    ~BodyEndings() override { backend::setConnectionTimeoutForTesting (0); }
+};
+
+TEST_P (BodyEndings, OnlyABodyThatReachedItsEndIsAnAnswer)
+{
+    const auto& c = GetParam();
+    if (c.whyNotUnderWine != nullptr && testsupport::runsUnderWine())
+        GTEST_SKIP() << c.whyNotUnderWine;
+
+    LogReader log;
+    LoopbackHttpServer server ([&c] (const auto&)
+    {
+        return LoopbackHttpServer::Reply { c.action, c.status, R"({"success": true, "bytesUsed": 1})", c.framing };
+    });
+    if (c.action == LoopbackHttpServer::Action::bodyCutThenSilent)
+        backend::setConnectionTimeoutForTesting (1000);
+    auto client = clientFor (server.getBaseUrl());
+
+    Delivery d;
+    reportUsage (*client, d);
+    ASSERT_TRUE (pumpUntil ([&] { return d.total() > 0; }, 30s)) << c.what;
+    client.reset();   // its pool's threads end with it
+    EXPECT_TRUE (pumpUntil ([] { return backend::ModuleThreads::getInstance().getRunningCount() == 0; }, 10s));
+
+    if (c.isAnswer)
+    {
+        EXPECT_EQ (d.successes, 1) << d.lastError.message;
+        return;
+    }
+    EXPECT_EQ (d.errors, 1) << "the part was taken for the answer";
+    EXPECT_EQ (d.lastError.statusCode, 0);
+    EXPECT_EQ (d.lastError.message, networkError);
+    EXPECT_EQ (server.getConnectionCount(), 1) << "a POST that went out is never sent again";
+    EXPECT_TRUE (log.contains ("HTTP request failed")) << log.text();
+}
+
+// Built one by one, as the oversized answers are.
+std::vector<BodyEnding> bodyEndings()
+{
+    using Action = LoopbackHttpServer::Action;
+    using Framing = LoopbackHttpServer::Framing;
+    // Wine's WinINet takes no receive time-out from the framework's session
+    // handle (Windows' does), so a silent server holds the read until it
+    // closes; and it reads a body without a length that a close or a reset
+    // cuts as whole, and says nothing a reader could tell it by. Where the
+    // length is known, the lane shows the cut.
+    const auto noTimeOut = "Wine's WinINet has no receive time-out for the framework's streams";
+    const auto cutIsEnd = "Wine's WinINet reads a body without a length cut by a close or a reset as whole";
+    std::vector<BodyEnding> cases (12);
+    cases[0] = { "whole, with its length", Action::answer, Framing::contentLength, 200, true };
+    cases[1] = { "whole, in chunks", Action::answer, Framing::chunked, 200, true };
+    cases[2] = { "whole, ended by the close", Action::answer, Framing::connectionClose, 200, true };
+    cases[3] = { "short of its length, then silent", Action::bodyCutThenSilent, Framing::contentLength, 200, false, noTimeOut };
+    cases[4] = { "short of its length, then closed", Action::bodyCutThenClosed, Framing::contentLength, 200, false };
+    cases[5] = { "a chunk without the last, then silent", Action::bodyCutThenSilent, Framing::chunked, 200, false, noTimeOut };
+    cases[6] = { "a chunk without the last, then closed", Action::bodyCutThenClosed, Framing::chunked, 200, false, cutIsEnd };
+    cases[7] = { "without a length, then silent", Action::bodyCutThenSilent, Framing::connectionClose, 200, false, noTimeOut };
+    cases[8] = { "an error short of its length, then silent", Action::bodyCutThenSilent, Framing::contentLength, 503, false, noTimeOut };
+    cases[9] = { "short of its length, then reset", Action::bodyCutThenReset, Framing::contentLength, 200, false };
+    cases[10] = { "a chunk without the last, then reset", Action::bodyCutThenReset, Framing::chunked, 200, false, cutIsEnd };
+    cases[11] = { "without a length, then reset", Action::bodyCutThenReset, Framing::connectionClose, 200, false, cutIsEnd };
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P (Backend, BodyEndings, testing::ValuesIn (bodyEndings()));
 
 TEST_F (Transport, PostsJsonWithItsOwnContentTypeAndNoCredentialHeader)
 {

@@ -35,9 +35,23 @@ kill "$holder"
 wait "$holder" 2>/dev/null || true
 
 "$STANDINS/install.sh"   # the packages are not part of the start-up time
+
+# The wait is the setting's: a start that outlasts it fails, says so, and
+# leaves nothing running (with no wait at all, every start outlasts it).
+if QM_STANDINS_START_WAIT_MS=0 "$STANDINS/start.sh" > "$WORK/out" 2>&1; then
+    fail "start succeeded without waiting for the stand-ins"
+fi
+expect_match "$(cat "$WORK/out")" "not ready within 0 ms" "a start that outlasts its wait fails and says so"
+for name in azurite server; do
+    pid_file="$QM_STANDINS_RUN_DIR/$name.pid"
+    [[ -f "$pid_file" ]] && running "$(cat "$pid_file")" && fail "$name still runs after a start that outlasted its wait"
+done
+echo "ok - a start that outlasts its wait leaves nothing running"
 started=$SECONDS
 "$STANDINS/start.sh" > "$WORK/out" 2>&1 || fail "start failed: $(cat "$WORK/out")"
-(( SECONDS - started <= 10 )) || fail "start took more than 10 s"
+# Its wait is bounded (a loaded machine may use much of it); the start says how long it waited.
+(( SECONDS - started <= QM_STANDINS_START_WAIT_MS / 1000 + 30 )) || fail "start outlasted its wait of $QM_STANDINS_START_WAIT_MS ms"
+expect_match "$(cat "$WORK/out")" "ready after [0-9]+ ms" "start says how long it waited"
 pids=("$(cat "$QM_STANDINS_RUN_DIR/azurite.pid")" "$(cat "$QM_STANDINS_RUN_DIR/server.pid")")
 http GET "$QM_BACKEND_URL/api/health"
 expect_eq "$STATUS" 200 "start brings the backend up"

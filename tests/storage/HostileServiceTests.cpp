@@ -3,6 +3,7 @@
 // markers that cycle, documents built to exhaust the parser, names built to
 // leave their folder. And what reaches the wire for the names it is given.
 
+#include "Environment.h"
 #include "LogReader.h"
 #include "LoopbackHttpServer.h"
 #include "StandinClient.h"
@@ -71,6 +72,7 @@ struct HostileListing
     std::function<Reply (const LoopbackHttpServer::Request&)> answer;
     int expectedStatus;
     std::string expectedInMessage;
+    bool wineTakesItForWhole = false;   // Wine's WinHTTP reads a body without a length cut by a close or a reset as whole
     friend void PrintTo (const HostileListing& c, std::ostream* os) { *os << c.what; }
 };
 
@@ -78,6 +80,9 @@ class HostileListings : public testing::TestWithParam<HostileListing> {};
 
 TEST_P (HostileListings, EndInAnErrorNeverInAPartialOrEmptyListing)
 {
+    if (GetParam().wineTakesItForWhole && testsupport::runsUnderWine())
+        GTEST_SKIP() << "Wine's WinHTTP reads a body without a length cut by a close or a reset as whole";
+
     LoopbackHttpServer server (GetParam().answer);
     auto client = storage::BlobContainerClient::fromUrl (containerUrlOf (server));
     ASSERT_TRUE (client.ok());
@@ -125,7 +130,25 @@ INSTANTIATE_TEST_SUITE_P (Storage, HostileListings, testing::Values (
                      [] (const auto&) { return Reply { Action::answer, 200, listing (std::string (17 * 1024 * 1024, ' '), {}) }; },
                      0, "Response too large" },
     HostileListing { "an error body without end", [] (const auto&) { return Reply { Action::endlessBody, 500, {} }; },
-                     500, "list blobs failed" }));
+                     500, "list blobs failed" },
+    // A whole page, as the first part of a longer body that the close cuts.
+    HostileListing { "a page short of its length",
+                     [] (const auto&) { return Reply { Action::bodyCutThenClosed, 200, listing (blob ("<Name>p/1</Name>"), {}) }; },
+                     0, "list blobs failed" },
+    HostileListing { "a page in a chunk without the last",
+                     [] (const auto&)
+                     {
+                         return Reply { Action::bodyCutThenClosed, 200, listing (blob ("<Name>p/1</Name>"), {}),
+                                        LoopbackHttpServer::Framing::chunked };
+                     },
+                     0, "list blobs failed", true },
+    HostileListing { "a page without a length, then a reset",
+                     [] (const auto&)
+                     {
+                         return Reply { Action::bodyCutThenReset, 200, listing (blob ("<Name>p/1</Name>"), {}),
+                                        LoopbackHttpServer::Framing::connectionClose };
+                     },
+                     0, "list blobs failed", true }));
 
 //==============================================================================
 TEST (HostileListingPages, TheFilesPageGetsEveryPageInOrderOrAnErrorNeverTheFirstPagesAlone)

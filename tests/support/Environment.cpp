@@ -12,4 +12,14 @@ void setEnvironment (const char* name, const juce::String& value)
     setenv (name, value.toRawUTF8(), 1);
    #endif
 }
+
+bool runsUnderWine()
+{
+   #if JUCE_WINDOWS
+    juce::DynamicLibrary ntdll;
+    return ntdll.open ("ntdll.dll") && ntdll.getFunction ("wine_get_version") != nullptr;
+   #else
+    return false;
+   #endif
+}
 } // namespace testsupport

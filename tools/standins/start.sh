@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Starts the local stand-ins on 127.0.0.1: blob storage (the storage emulator,
 # in memory) and the stand-in server (backend and sign-in provider fakes).
-# Waits until both answer, at most 10 s; fails clearly when a port is taken.
+# Waits until both answer (QM_STANDINS_START_WAIT_MS, standins.conf) and says
+# how long that took; fails clearly when a port is taken or a process dies.
 # PID files and logs go to $QM_STANDINS_RUN_DIR.
 set -euo pipefail
 
@@ -13,7 +14,7 @@ mkdir -p "$QM_STANDINS_RUN_DIR"
 
 if pid_of azurite >/dev/null && pid_of server >/dev/null; then
     if node "$QM_STANDINS_HOME/src/probe.js" wait-ready 2000 "$(pid_of azurite)" "$(pid_of server)" \
-            "$QM_AZURITE_URL" "$QM_BACKEND_URL" 2>/dev/null; then
+            "$QM_AZURITE_URL" "$QM_BACKEND_URL" >/dev/null 2>&1; then
         echo "stand-ins: already running (backend $QM_BACKEND_URL, blob storage $QM_AZURITE_URL)"
         exit 0
     fi
@@ -41,13 +42,13 @@ echo $! > "$QM_STANDINS_RUN_DIR/azurite.pid"
 setsid node "$SERVER_MAIN" >"$QM_STANDINS_RUN_DIR/server.log" 2>&1 </dev/null &
 echo $! > "$QM_STANDINS_RUN_DIR/server.pid"
 
-if ! node "$QM_STANDINS_HOME/src/probe.js" wait-ready 10000 \
+if ! ready="$(node "$QM_STANDINS_HOME/src/probe.js" wait-ready "$QM_STANDINS_START_WAIT_MS" \
         "$(cat "$QM_STANDINS_RUN_DIR/azurite.pid")" "$(cat "$QM_STANDINS_RUN_DIR/server.pid")" \
-        "$QM_AZURITE_URL" "$QM_BACKEND_URL"; then
+        "$QM_AZURITE_URL" "$QM_BACKEND_URL")"; then
     echo "stand-ins: start failed; last lines of the logs:" >&2
     tail -n 20 "$QM_STANDINS_RUN_DIR/azurite.log" "$QM_STANDINS_RUN_DIR/server.log" >&2 || true
     "$QM_STANDINS_HOME/stop.sh" >&2 || true
     exit 1
 fi
 
-echo "stand-ins: running (backend $QM_BACKEND_URL, blob storage $QM_AZURITE_URL, run dir $QM_STANDINS_RUN_DIR)"
+echo "stand-ins: running (backend $QM_BACKEND_URL, blob storage $QM_AZURITE_URL, run dir $QM_STANDINS_RUN_DIR; $ready)"

@@ -9,6 +9,7 @@ struct HttpBodyStream::Impl
     winhttp::Connection connection;
     winhttp::Handle request;
     HttpResponse response;
+    std::int64_t received = 0;
 };
 
 HttpBodyStream::HttpBodyStream (HttpRequest spec) : impl (std::make_unique<Impl>())
@@ -29,6 +30,11 @@ std::size_t HttpBodyStream::read (char* destination, std::size_t maxBytes)
         return 0;
 
     const auto n = winhttp::readBody (impl->request.get(), destination, maxBytes, impl->response);
-    return n > 0 ? (std::size_t) n : 0;
+    if (n == 0)
+        winhttp::checkBodyEnd (impl->received, impl->response);
+    if (n <= 0)
+        return 0;
+    impl->received += n;
+    return (std::size_t) n;
 }
 } // namespace storage

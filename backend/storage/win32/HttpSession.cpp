@@ -26,6 +26,7 @@ HttpResponse HttpSession::perform (const HttpRequest& spec)
             return response;
 
         std::vector<char> buffer (256 * 1024);
+        std::int64_t received = 0;
         for (;;)
         {
             if (spec.shouldAbort && spec.shouldAbort())
@@ -36,8 +37,11 @@ HttpResponse HttpSession::perform (const HttpRequest& spec)
             }
 
             const auto n = winhttp::readBody (request.get(), buffer.data(), buffer.size(), response);
+            if (n == 0)
+                winhttp::checkBodyEnd (received, response);
             if (n <= 0)
                 break;
+            received += n;
 
             if (! spec.onBody)
             {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <vector>
 
 namespace storage::winhttp
@@ -234,6 +235,8 @@ Handle Connection::exchange (const HttpRequest& spec, HttpResponse& response)
         {
             const auto room = maxErrorBodyBytes - response.body.size();
             const auto n = readBody (request.get(), buffer, std::min (sizeof (buffer), room), response);
+            if (n == 0)
+                checkBodyEnd ((std::int64_t) response.body.size(), response);
             if (n <= 0)
                 break;
             response.body.append (buffer, (std::size_t) n);
@@ -263,5 +266,20 @@ std::int64_t readBody (HINTERNET request, char* destination, std::size_t capacit
         return -1;
     }
     return (std::int64_t) got;
+}
+
+void checkBodyEnd (std::int64_t received, HttpResponse& response)
+{
+    const auto promisedText = response.header ("content-length");
+    if (promisedText.empty() || ! response.transportError.empty())
+        return;
+
+    char* end = nullptr;
+    const auto promised = std::strtoll (promisedText.c_str(), &end, 10);
+    if (end != promisedText.c_str() + promisedText.size() || promised == received)
+        return;
+
+    response.transportError = "the answer ended after " + std::to_string (received) + " of "
+                            + std::to_string (promised) + " promised bytes";
 }
 } // namespace storage::winhttp

@@ -54,4 +54,9 @@ private:
 /** Reads up to capacity bytes of the body: the count, 0 at its end, or -1
     (response.transportError set) when the transfer broke. */
 std::int64_t readBody (HINTERNET request, char* destination, std::size_t capacity, HttpResponse& response);
+
+/** Once readBody() answered 0 after received bytes: sets response.transportError
+    when that end came before the length the answer's Content-Length promised
+    (WinHTTP takes a connection closed early for the body's end). */
+void checkBodyEnd (std::int64_t received, HttpResponse& response);
 } // namespace storage::winhttp

@@ -3,8 +3,9 @@
 //   node probe.js ports-free PORT...
 //       exit 0 when every port can be bound on 127.0.0.1, else name the first taken one
 //   node probe.js wait-ready TIMEOUT_MS AZURITE_PID SERVER_PID AZURITE_URL BACKEND_URL
-//       exit 0 once blob storage answers and the backend's health check says ok;
-//       exit 1 on time-out, 2 when one of the two processes has died
+//       exit 0 once blob storage answers and the backend's health check says ok,
+//       printing how long that took; exit 1 on time-out, 2 when one of the two
+//       processes has died
 
 const http = require('node:http');
 const net = require('node:net');
@@ -48,7 +49,8 @@ async function portsFree(ports) {
 }
 
 async function waitReady(timeoutMs, azuritePid, serverPid, azuriteUrl, backendUrl) {
-    const deadline = Date.now() + Number(timeoutMs);
+    const started = Date.now();
+    const deadline = started + Number(timeoutMs);
     while (Date.now() < deadline) {
         for (const [name, pid] of [['blob storage', azuritePid], ['stand-in server', serverPid]]) {
             if (!alive(Number(pid))) {
@@ -57,8 +59,10 @@ async function waitReady(timeoutMs, azuritePid, serverPid, azuriteUrl, backendUr
             }
         }
         const blobUp = (await status(`${azuriteUrl}?comp=list`)) !== 0;
-        if (blobUp && (await status(`${backendUrl}/api/health`)) === 200)
+        if (blobUp && (await status(`${backendUrl}/api/health`)) === 200) {
+            process.stdout.write(`ready after ${Date.now() - started} ms\n`);
             return 0;
+        }
         await new Promise((resolve) => setTimeout(resolve, 100));
     }
     process.stderr.write(`the stand-ins were not ready within ${timeoutMs} ms\n`);
