@@ -69,10 +69,23 @@ bool isEmptyFolder (const juce::File& folder)
     return folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*") == 0;
 }
 
+/** Whether a folder is empty and has stood unchanged since before the
+    cut-off (a folder's modification time moves whenever an entry is made or
+    removed in it). A newer empty folder may be a drag's whose fetch, in this
+    or another instance, is about to write its file into it: between its
+    download's attempts, or while it asks for a read grant. */
+bool emptySinceBefore (const juce::File& folder, juce::int64 cutOff)
+{
+    const auto modified = folder.getLastModificationTime().toMilliseconds();
+    return modified > 0 && modified < cutOff && isEmptyFolder (folder);
+}
+
 /** The files of one drag's folder: only files directly inside it, never a
-    link or a subfolder; the folder goes once it is empty. */
+    link or a subfolder. The folder goes once this run has aged out the last
+    of them, or once it has stood empty since before the cut-off. */
 void ageOutPerDragFolder (const juce::File& folder, juce::int64 cutOff, TempDragCleanup::Result& result)
 {
+    const auto deletedBefore = result.deleted;
     for (const auto& entry : folder.findChildFiles (juce::File::findFilesAndDirectories, false, "*"))
     {
         if (isLink (entry) || entry.isDirectory())
@@ -81,7 +94,8 @@ void ageOutPerDragFolder (const juce::File& folder, juce::int64 cutOff, TempDrag
             ageOut (entry, cutOff, result);
     }
 
-    if (isEmptyFolder (folder) && folder.deleteFile())
+    const bool emptiedNow = result.deleted > deletedBefore && isEmptyFolder (folder);
+    if ((emptiedNow || emptySinceBefore (folder, cutOff)) && folder.deleteFile())
         ++result.foldersRemoved;
 }
 } // namespace
@@ -107,7 +121,7 @@ TempDragCleanup::Result TempDragCleanup::run (const juce::File& dragFolder, int 
         {
             if (isPerDragFolderName (entry.getFileName()))
                 ageOutPerDragFolder (entry, cutOff, result);
-            else if (isEmptyFolder (entry) && entry.deleteFile())
+            else if (emptySinceBefore (entry, cutOff) && entry.deleteFile())
                 ++result.foldersRemoved;
             continue;
         }

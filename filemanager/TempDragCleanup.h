@@ -14,7 +14,10 @@ namespace filemanager
     junctions are never followed or deleted, whether they are the drag folder
     itself or lie in it or in a per-drag folder; an entry whose times cannot be
     read is left alone; no other subfolder is ever searched. A per-drag folder
-    left empty is removed, as is any other empty subfolder. */
+    goes once the run has aged out its last file; it and any other subfolder
+    go when they have stood empty since before the cut-off. A newer empty
+    folder stays: it may be the folder of a drag whose fetch (of this or
+    another instance) has yet to write its file. */
 struct TempDragCleanup
 {
     struct Result
@@ -34,8 +37,9 @@ struct TempDragCleanup
     /** Whether a folder name is one the drag-out gives a drag's own folder. */
     static bool isPerDragFolderName (const juce::String& name);
 
-    /** Deletes the own files last modified before now − days and the empty
-        subfolders; logs the one summary line when any own file was seen. */
+    /** Deletes the own files last modified before now − days and the
+        subfolders left or found empty as above; logs the one summary line
+        when any own file was seen. */
     static Result run (const juce::File& dragFolder, int days, juce::int64 nowMs);
 };
 } // namespace filemanager

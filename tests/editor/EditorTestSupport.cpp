@@ -34,6 +34,11 @@ public:
         // folder under it (on Windows the build tree's Wine prefix is private).
         setEnvironment ("TEMP", folder.getFullPathName());
        #if ! JUCE_WINDOWS
+        // The system's temporary folder as JUCE reads it on Linux, with the
+        // drag folder under it: every editor's Files page cleans that folder
+        // up, so test processes running side by side each need their own.
+        setEnvironment ("TMPDIR", folder.getFullPathName());
+
         folder.getChildFile ("home").createDirectory();
         setEnvironment ("HOME", folder.getChildFile ("home").getFullPathName());
 

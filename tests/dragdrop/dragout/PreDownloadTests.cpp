@@ -2,6 +2,7 @@
 
 #include "DragCache.h"
 #include "DragOutService.h"
+#include "TempDragCleanup.h"
 #include "WrongSignature.h"
 
 #include <BlobContainerClient.h>
@@ -616,6 +617,39 @@ TEST_F (PreDownload, AGrantThatExpiredOrWasRefusedIsAskedForOnceBeforeTheFetchFa
         EXPECT_EQ (grantsDropped, c.dropped) << "a refused grant is dropped before a new one is asked for";
         EXPECT_EQ (cache.getEntryCount(), juce::String (c.content).isEmpty() ? 0 : 1);
     }
+}
+
+TEST_F (PreDownload, AFilesPageOpenedWhileTheFetchAsksForANewGrantLeavesTheDragsFolderAlone)
+{
+    // The storage refused the cached grant: the fetch's drag folder stands
+    // empty while it waits for a new one. Another editor opens meanwhile (the
+    // plug-in on another track, or in another host), and its Files page runs
+    // the drag folder's clean-up. The drag still gets its file.
+    a.upload ("vox.wav", "vocal");
+    grantRefused = true;
+    holdAnswers = true;
+    auto fetchContext = context();
+    fetchContext.grantWaitMs = 60000;   // the fetch waits for the answer, however long the page takes
+    DragOutService service (fetchContext);
+    const auto row = request ("vox.wav", "vox.wav");
+
+    ASSERT_TRUE (service.begin (row));
+    ASSERT_TRUE (pumpUntil ([&] { return heldAnswers.size() == 1; }));
+    const auto folders = dragFolder.findChildFiles (juce::File::findDirectories, false, "drag-*");
+    ASSERT_EQ (folders.size(), 1);
+    ASSERT_EQ (folders[0].getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0) << "the refused download left nothing";
+
+    filemanager::TempDragCleanup::run (dragFolder, 7, juce::Time::currentTimeMillis());
+
+    grantRefused = false;
+    grantsCached = true;
+    heldAnswers.front() (true);
+    heldAnswers.clear();
+    ASSERT_TRUE (pumpUntil ([&] { return service.getState()->preDownloadReady.load(); }));
+    const auto awaited = service.awaitFile (row.sizeBytes);
+    EXPECT_EQ (awaited.failure.toStdString(), "");
+    EXPECT_EQ (settled (awaited.file).loadFileAsString().toStdString(), "vocal");
+    EXPECT_EQ (awaited.file.getParentDirectory().getFullPathName().toStdString(), folders[0].getFullPathName().toStdString());
 }
 
 TEST_F (PreDownload, ASecondUserNeverGetsTheFirstUsersCopy)

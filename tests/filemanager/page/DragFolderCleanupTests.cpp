@@ -67,7 +67,7 @@ TEST (TempDragCleanup, AgesOutTheFilesOfEachDragsOwnFolder)
         { "drag-00000000000000a1", { { "recent.wav", 1, true } }, true },
         { "drag-1111111111111111", { { "old.wav", 9, false }, { "recent.wav", 2, true } }, true },
         { "drag-2222222222222222", { { "nested/", 0, true } }, true },   // subfolders of a drag folder are not searched
-        { "drag-3333333333333333", {}, false },                          // empty: removed
+        { "drag-3333333333333333", {}, true },                           // empty, made now: a fetch's, its file to come
         { "drag-FEDCBA9876543210", { { "old.wav", 8, true } }, true },   // not a name the drag-out gives
         { "drag-123", { { "old.wav", 8, true } }, true },
         { "other", { { "old.wav", 8, true } }, true },
@@ -94,9 +94,36 @@ TEST (TempDragCleanup, AgesOutTheFilesOfEachDragsOwnFolder)
 
     EXPECT_EQ (result.deleted, 2);
     EXPECT_EQ (result.kept, 2);
-    EXPECT_EQ (result.foldersRemoved, 2);
+    EXPECT_EQ (result.foldersRemoved, 1);
     EXPECT_TRUE (log.contains ("Temp drag cleanup: deleted 2 file(s) older than 7 day(s), kept 2 recent file(s)"))
         << log.text();
+}
+
+// An empty folder goes once it has stood empty since before the cut-off: one
+// made later may be the folder of a drag whose fetch, in this or another
+// instance of the plug-in, has yet to write its file (it waits for a read
+// grant, or between its download's attempts). A folder's modification time is
+// that of its last change, so the second clean-up is the same folders seen
+// eight days on.
+TEST (TempDragCleanup, AnEmptyFolderGoesOnlyOnceItHasStoodEmptySinceBeforeTheCutOff)
+{
+    testsupport::TempFolder temp;
+    const auto dragFolder = TempDragCleanup::dragFolderIn (temp.root);
+    const auto perDrag = dragFolder.getChildFile ("drag-6666666666666666");
+    const auto other = dragFolder.getChildFile ("other");
+    const juce::int64 now = juce::Time::currentTimeMillis() / 1000 * 1000;
+    ASSERT_TRUE (perDrag.createDirectory());
+    ASSERT_TRUE (other.createDirectory());
+
+    auto result = TempDragCleanup::run (dragFolder, 7, now);
+    EXPECT_TRUE (perDrag.isDirectory());
+    EXPECT_TRUE (other.isDirectory());
+    EXPECT_EQ (result.foldersRemoved, 0);
+
+    result = TempDragCleanup::run (dragFolder, 7, now + 8 * day);
+    EXPECT_FALSE (perDrag.exists());
+    EXPECT_FALSE (other.exists());
+    EXPECT_EQ (result.foldersRemoved, 2);
 }
 
 // A drag folder name that is a link to a folder outside holding an old file:

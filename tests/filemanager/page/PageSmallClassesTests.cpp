@@ -190,7 +190,7 @@ TEST (TempDragCleanup, DeletesOnlyOldOwnFiles)
 
     EXPECT_EQ (result.deleted, 2);
     EXPECT_EQ (result.kept, 2);
-    EXPECT_FALSE (emptySub.exists());
+    EXPECT_TRUE (emptySub.isDirectory()) << "made after the cut-off: it may be a drag's whose file is still to come";
     EXPECT_TRUE (fullSub.getChildFile ("old.wav").existsAsFile()) << "subfolders are not searched";
     EXPECT_TRUE (log.contains ("Temp drag cleanup: deleted 2 file(s) older than 7 day(s), kept 2 recent file(s)"))
         << log.text();
