@@ -12,6 +12,8 @@
 
 #include <ostream>
 
+namespace browsersignintests
+{
 namespace
 {
 using namespace std::chrono_literals;
@@ -66,3 +68,4 @@ INSTANTIATE_TEST_SUITE_P (Auth, ChromiumSignInOf, testing::Values (
     ChromiumCase { "Discord", OAuthProvider::discord }),
     [] (const auto& info) { return std::string (info.param.name); });
 } // namespace
+} // namespace browsersignintests

@@ -16,6 +16,8 @@
 #include <optional>
 #include <thread>
 
+namespace callbackservertests
+{
 namespace
 {
 using namespace std::chrono_literals;
@@ -414,3 +416,4 @@ TEST (CallbackServer, ANewerServerOnTheSamePortTakesItOver)
     EXPECT_EQ (result->code, "abc");
 }
 } // namespace
+} // namespace callbackservertests

@@ -15,6 +15,8 @@
 #include <future>
 #include <thread>
 
+namespace credentialstoreboundtests
+{
 namespace
 {
 using namespace std::chrono_literals;
@@ -172,3 +174,4 @@ TEST_F (StoreThatNeverAnswers, ARemovalAskedWhileTheModuleEndsStillRuns)
     EXPECT_EQ (drain.get(), 0);
 }
 } // namespace
+} // namespace credentialstoreboundtests

@@ -16,6 +16,8 @@
 
 #include <pthread.h>
 
+namespace demobrowsertests
+{
 namespace
 {
 using namespace std::chrono_literals;
@@ -189,3 +191,4 @@ TEST (ProgramAsBrowser, StartsTheProgramWithoutCopyingTheHostsProcess)
     EXPECT_EQ (processCopies.load(), copiesBefore);
 }
 } // namespace
+} // namespace demobrowsertests

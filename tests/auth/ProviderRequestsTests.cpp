@@ -11,6 +11,8 @@
 #include <atomic>
 #include <memory>
 
+namespace providerrequeststests
+{
 namespace
 {
 using namespace std::chrono_literals;
@@ -118,3 +120,4 @@ TEST_F (ProviderRequestsTest, WorkThatThrowsEndsInAFailure)
     EXPECT_EQ (answers.last.errorMessage, "The request failed unexpectedly: out of luck");
 }
 } // namespace
+} // namespace providerrequeststests

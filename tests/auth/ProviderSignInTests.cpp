@@ -26,6 +26,8 @@
 
 #include <ostream>
 
+namespace providersignintests
+{
 namespace
 {
 using namespace std::chrono_literals;
@@ -490,3 +492,4 @@ TEST_F (ProviderSignIn, ARedirectIsNotFollowedWithACodeOrAToken)
     EXPECT_TRUE (standIn.requestsTo (elsewhere).empty()) << "a redirect was followed";
 }
 } // namespace
+} // namespace providersignintests

@@ -23,6 +23,8 @@
 #include <mutex>
 #include <vector>
 
+namespace signintests
+{
 namespace
 {
 using namespace std::chrono_literals;
@@ -249,3 +251,4 @@ TEST_F (SignIn, AProviderDestroyedWhileWaitingEndsAtOnceWithoutItsCallback)
 }
 
 } // namespace
+} // namespace signintests

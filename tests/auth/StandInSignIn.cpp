@@ -7,7 +7,6 @@
 
 namespace authtests
 {
-using namespace std::chrono_literals;
 
 juce::var objectOf (std::initializer_list<std::pair<const char*, juce::var>> members)
 {
@@ -43,7 +42,7 @@ OAuthResult StandInSignIn::signIn (OAuthManager& provider)
 {
     Outcome outcome;
     provider.authenticate (outcome.callback());
-    EXPECT_TRUE (testsupport::pumpUntil ([&] { return outcome.calls > 0; }, 20s));
+    EXPECT_TRUE (testsupport::pumpUntil ([&] { return outcome.calls > 0; }, std::chrono::seconds (20)));
     EXPECT_EQ (outcome.calls, 1);
     return outcome.result;
 }
@@ -53,7 +52,7 @@ OAuthResult StandInSignIn::refresh (OAuthManager& provider, const std::string& r
     Outcome outcome;
     provider.refreshAccessToken (refreshToken, outcome.callback());
     EXPECT_EQ (outcome.calls, 0) << "never inside the call";
-    EXPECT_TRUE (testsupport::pumpUntil ([&] { return outcome.calls > 0; }, 20s));
+    EXPECT_TRUE (testsupport::pumpUntil ([&] { return outcome.calls > 0; }, std::chrono::seconds (20)));
     testsupport::pumpFor (std::chrono::milliseconds (50));
     EXPECT_EQ (outcome.calls, 1);
     return outcome.result;

@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 
+namespace completionrulestests
+{
 namespace
 {
 using Client = BackendClient;
@@ -174,3 +176,4 @@ INSTANTIATE_TEST_SUITE_P (Backend, CompletionRules, testing::Values (
     Case { "FileOpNotJson", fileOpWithConflict, 200, "", "error", "Invalid JSON response", 200 },
     Case { "FileOpSuccess", fileOpWithoutConflict, 200, R"({"success": true})", "success", "true" }));
 } // namespace
+} // namespace completionrulestests

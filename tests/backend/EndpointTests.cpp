@@ -11,6 +11,8 @@
 
 #include <algorithm>
 
+namespace endpointtests
+{
 namespace
 {
 using namespace backendtests;
@@ -321,3 +323,4 @@ TEST_F (ClientLifetime, DestroyingTheClientNeverWaitsAndNoRequestCallsBackAfterw
     EXPECT_EQ (standIn.requestsTo (path).size(), 4u);
 }
 } // namespace
+} // namespace endpointtests

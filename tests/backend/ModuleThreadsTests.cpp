@@ -23,6 +23,8 @@
 #include <stdexcept>
 #include <thread>
 
+namespace modulethreadstests
+{
 namespace
 {
 using namespace std::chrono_literals;
@@ -205,3 +207,4 @@ TEST_F (ModuleDrain, AbortsRequestsAndAWarmUpPingAServerNeverAnswersWithinTheBou
     EXPECT_EQ (callbacks, 1);
 }
 } // namespace
+} // namespace modulethreadstests

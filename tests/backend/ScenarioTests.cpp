@@ -5,6 +5,8 @@
 #include "Outcome.h"
 #include "StandInFixture.h"
 
+namespace scenariotests
+{
 namespace
 {
 using namespace backendtests;
@@ -252,3 +254,4 @@ TEST_F (Scenario, FileOperationsOnStoredBlobsAndTheirConflicts)
     EXPECT_EQ (o.summary(), "error:404:The item does not exist");
 }
 } // namespace
+} // namespace scenariotests

@@ -21,6 +21,8 @@
 #include <cstdio>
 #include <thread>
 
+namespace transporttests
+{
 namespace
 {
 using namespace std::chrono_literals;
@@ -381,3 +383,4 @@ TEST_F (Transport, ClosingAnEditorsTwoClientsWhileTheServerNeverAnswersTakesMill
     EXPECT_EQ (d.total(), 0);
 }
 } // namespace
+} // namespace transporttests

@@ -21,6 +21,8 @@
  #include <unistd.h>
 #endif
 
+namespace accountdeletiontests
+{
 using namespace sessiontest;
 
 namespace
@@ -276,3 +278,4 @@ TEST (AccountDeletionCleanUp, LogsWhenPartOfTheApplicationDataFolderSurvives)
     EXPECT_FALSE (folder.exists());
     EXPECT_TRUE (log.contains ("Deleted app data directory: " + folder.getFullPathName().toStdString()));
 }
+} // namespace accountdeletiontests

@@ -12,6 +12,8 @@
 #include <thread>
 #include <tuple>
 
+namespace credentiallockwaittests
+{
 using namespace sessiontest;
 using namespace std::chrono_literals;
 
@@ -226,3 +228,4 @@ INSTANTIATE_TEST_SUITE_P (Table, AReadBehindAWriteThatWaitsForAnotherHost, testi
                                   } })),
     [] (const auto& info) { return std::string (std::get<0> (info.param).name) + "_" + std::get<1> (info.param).name; });
 } // namespace
+} // namespace credentiallockwaittests

@@ -11,6 +11,8 @@
 
 #include <optional>
 
+namespace credentialownershiptests
+{
 using namespace sessiontest;
 
 namespace
@@ -345,3 +347,4 @@ TEST (OwnRecords, TwoSessionsRestoringTogetherSpendTheRefreshTokenOnce)
     EXPECT_EQ (h.session->getUser()->getUserId(), "user-7");
 }
 } // namespace
+} // namespace credentialownershiptests

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+namespace hostwindowtests
+{
 using namespace editortest;
 using namespace Steinberg;
 
@@ -298,3 +300,4 @@ TEST (EditorHostWindow, SignedOutColumnSitsAThirdDownAndTheToggleTopRight)
     editor->removed();
 }
 } // namespace
+} // namespace hostwindowtests

@@ -16,6 +16,8 @@
 
 #include <algorithm>
 
+namespace lifecycletests
+{
 using namespace editortest;
 using namespace Steinberg;
 
@@ -281,3 +283,4 @@ TEST (TheModulesEnd, CancelsTheDelayedCallsStillPending)
     EXPECT_TRUE (watch.expired()) << "the module's end left a delayed call holding what it was given, in a timer of the framework";
 }
 } // namespace
+} // namespace lifecycletests

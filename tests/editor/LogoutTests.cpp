@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+namespace logouttests
+{
 using namespace editortest;
 using namespace sessiontest;
 
@@ -304,3 +306,4 @@ TEST_F (Logout, AnAccountDeletionLeavesNothingBehindWhenTheEditorClosesBeforeIts
         EXPECT_TRUE (getProcessSession().accessToken.empty());
     }
 }
+} // namespace logouttests

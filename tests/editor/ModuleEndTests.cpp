@@ -16,6 +16,8 @@
 #include <optional>
 #include <thread>
 
+namespace moduleendtests
+{
 namespace
 {
 using namespace sessiontest;
@@ -252,3 +254,4 @@ TEST (ModuleEnd, AModuleLoadedAgainWhileAStepOfItsEndIsStillStuckOpensAndSignsIn
     EXPECT_EQ (after.store->records[OAuthProvider::google].accessToken, "new-token");
     EXPECT_EQ (log.count ("The module is ending"), 0) << log.text();
 }
+} // namespace moduleendtests

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+namespace openclosecycletests
+{
 using namespace editortest;
 using namespace Steinberg;
 
@@ -36,3 +38,4 @@ TEST (EditorOpenClose, FiftyOpenAndCloseCyclesLeaveNothingBehind)
     EXPECT_EQ (juce::Desktop::getInstance().getNumComponents(), desktopComponents);
 }
 } // namespace
+} // namespace openclosecycletests

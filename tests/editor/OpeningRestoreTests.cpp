@@ -16,6 +16,8 @@
 #include <chrono>
 #include <thread>
 
+namespace openingrestoretests
+{
 namespace
 {
 using namespace sessiontest;
@@ -266,3 +268,4 @@ INSTANTIATE_TEST_SUITE_P (Table, ATornRecord, testing::Values (
     TornCase { "OnceIsRestored", 1, SessionState::connecting },
     TornCase { "AgainCountsAsNone", 2, SessionState::signedOut }),
     [] (const auto& info) { return std::string (info.param.name); });
+} // namespace openingrestoretests

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+namespace previoususerboxestests
+{
 using namespace editortest;
 using namespace sessiontest;
 
@@ -198,3 +200,4 @@ TEST_F (PreviousUserBoxes, CloseWhenTheUserIsSignedOutWithoutAClickAndTheirLateA
     for (const auto& box : leftOpen)
         EXPECT_TRUE (box.request == nullptr || ! log.contains (box.request)) << box.title << ": " << box.request << " sent for B";
 }
+} // namespace previoususerboxestests

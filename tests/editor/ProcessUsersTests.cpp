@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+namespace processuserstests
+{
 using namespace editortest;
 using namespace sessiontest;
 
@@ -153,3 +155,4 @@ INSTANTIATE_TEST_SUITE_P (Table, TwoWindowsOfOneProcess, testing::Values (
     TwoWindows { "ADeletionLeavesTheOtherUsersCopiesFilesAndLog", false, Ending::deletion, true, true, true },
     TwoWindows { "ADeletionSignsOutTheAccountsOtherWindowAndRemovesEverything", true, Ending::deletion, false, false, false }),
     [] (const auto& info) { return std::string (info.param.name); });
+} // namespace processuserstests

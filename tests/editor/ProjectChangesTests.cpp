@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+namespace projectchangestests
+{
 using namespace editortest;
 using namespace sessiontest;
 
@@ -82,3 +84,4 @@ TEST_F (ProjectChanges, AcceptingAnInvitationAddsTheProjectsFolderToTheFilesPage
     EXPECT_TRUE (pumpUntil ([&] { return projectFolderNames (files) == std::vector<std::string> { "Mix Night" }; }));
     EXPECT_GE (roots.dialogs->lastTitled ("Invitation Accepted"), 0);
 }
+} // namespace projectchangestests

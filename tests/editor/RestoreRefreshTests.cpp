@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+namespace restorerefreshtests
+{
 using namespace editortest;
 using namespace sessiontest;
 
@@ -115,3 +117,4 @@ TEST_F (RestoreRefreshAtTheProxy, ADiscordRefreshWhoseUserStepFailsKeepsItsRotat
     EXPECT_TRUE (getProcessSession().isOf ("discord", "stored-user"));
     EXPECT_EQ (getProcessSession().accessToken, kept->accessToken);
 }
+} // namespace restorerefreshtests

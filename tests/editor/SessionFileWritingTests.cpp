@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+namespace sessionfilewritingtests
+{
 namespace
 {
 using namespace std::chrono_literals;
@@ -84,3 +86,4 @@ TEST (SessionFileWriting, WritesRunOnAThreadOfTheirOwnInTheOrderHandedOverAndATh
     ASSERT_TRUE (record.waitFor (4));
     EXPECT_EQ (record.done.back(), "after a pause");
 }
+} // namespace sessionfilewritingtests

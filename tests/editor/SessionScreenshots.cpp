@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+namespace sessionscreenshots
+{
 using namespace editortest;
 using namespace sessiontest;
 
@@ -61,3 +63,4 @@ TEST (SessionScreenshots, ConnectingDisplayAndSignedInFrameInEachTheme)
         getProcessSession() = {};
     }
 }
+} // namespace sessionscreenshots

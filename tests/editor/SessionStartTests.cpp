@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+namespace sessionstarttests
+{
 using namespace editortest;
 using namespace sessiontest;
 
@@ -353,3 +355,4 @@ TEST_F (SessionStart, ARefusedTokenWhoseRefreshFailedOnlyForNowKeepsItsCredentia
     }
     getProcessSession() = {};
 }
+} // namespace sessionstarttests

@@ -13,6 +13,8 @@
 
 #include <optional>
 
+namespace sessiontransitionstests
+{
 using namespace sessiontest;
 
 namespace
@@ -481,3 +483,4 @@ INSTANTIATE_TEST_SUITE_P (Table, ASessionClosedWhileItWaitsToRetry, testing::Val
                    [] (const Harness& h) { return h.store->reads.load(); } }),
     [] (const auto& info) { return std::string (info.param.name); });
 } // namespace
+} // namespace sessiontransitionstests

@@ -19,6 +19,8 @@
 
 #include <optional>
 
+namespace settingsatstarttests
+{
 using namespace editortest;
 
 namespace
@@ -288,3 +290,4 @@ TEST (SettingsReads, AnOpeningAndEachShowingOfOptionsReadEachSettingsFileOnceAnd
     cache.getFolder().getChildFile ("settings.txt").deleteFile();
 }
 } // namespace
+} // namespace settingsatstarttests

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+namespace sharedcredentialtests
+{
 using namespace editortest;
 using namespace sessiontest;
 
@@ -292,3 +294,4 @@ TEST_F (SharedCredential, AGitHubSessionStaysItsUsersInTheNextEditorOfTheProcess
     EXPECT_EQ (roots.store->records[OAuthProvider::google].userId, "b-1");
     EXPECT_EQ (roots.store->records[OAuthProvider::github].userId, "b-1");
 }
+} // namespace sharedcredentialtests

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+namespace signinflowtests
+{
 using namespace editortest;
 
 namespace
@@ -347,3 +349,4 @@ TEST (SignInRules, APermanentSoundingTextIsOnlyAGuessFromWords)
     for (const auto& c : cases)
         EXPECT_EQ (isPermanentAuthError (c.error), c.permanent) << c.error;
 }
+} // namespace signinflowtests

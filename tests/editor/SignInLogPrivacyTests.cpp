@@ -16,6 +16,8 @@
 #include <ostream>
 #include <regex>
 
+namespace signinlogprivacytests
+{
 using namespace editortest;
 
 namespace
@@ -86,3 +88,4 @@ INSTANTIATE_TEST_SUITE_P (Demo, SignInLog, testing::Values (
     DemoSignIn { "Discord", "discordLoginButton" }),
     [] (const auto& info) { return std::string (info.param.name); });
 } // namespace
+} // namespace signinlogprivacytests

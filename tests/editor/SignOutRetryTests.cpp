@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+namespace signoutretrytests
+{
 namespace
 {
 using namespace sessiontest;
@@ -160,3 +162,4 @@ INSTANTIATE_TEST_SUITE_P (Table, ARetriedSignOutRemoval, testing::Values (
                 "b-token", "b-token", 2 }),
     [] (const auto& info) { return std::string (info.param.name); });
 } // namespace
+} // namespace signoutretrytests

@@ -21,6 +21,8 @@
 #include <thread>
 #include <vector>
 
+namespace steplanestests
+{
 namespace
 {
 using namespace std::chrono_literals;
@@ -232,3 +234,4 @@ TEST (StepLanes, AStepStillQueuedAtItsLatestStartIsAnsweredThenAndTheOthersKeepT
     EXPECT_EQ (record.answers["read"], 1);
     EXPECT_EQ (record.ran, (std::vector<std::string> { "first write", "second write" }));
 }
+} // namespace steplanestests

@@ -8,6 +8,8 @@
 #include "SessionHarness.h"
 #include "SessionTexts.h"
 
+namespace stepswithoutthreadstests
+{
 namespace
 {
 using namespace sessiontest;
@@ -104,3 +106,4 @@ TEST (WithoutThreads, ARefreshsAnswerWhoseSettlingCannotRunIsKeptForItsUser)
     EXPECT_EQ (kept->userId, "user-7");
     EXPECT_EQ (kept->record.refreshToken, "refresh-8");
 }
+} // namespace stepswithoutthreadstests

@@ -14,6 +14,8 @@
 #include <chrono>
 #include <memory>
 
+namespace storefailuretests
+{
 using namespace sessiontest;
 
 namespace
@@ -359,3 +361,4 @@ INSTANTIATE_TEST_SUITE_P (Table, ARotatedAnswerWhoseSaveFailed, testing::Values 
     UnsavedAnswer { "StillUnsavedAtTheNextRenewal", 2 }),
     [] (const auto& info) { return std::string (info.param.name); });
 } // namespace
+} // namespace storefailuretests

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace themetests
+{
 using namespace editortest;
 
 namespace
@@ -84,3 +86,4 @@ TEST (EditorTheme, TheToggleSwitchesOnlyItsOwnEditorAndSavesTheChoice)
     themeFile().deleteFile();
 }
 } // namespace
+} // namespace themetests

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+namespace tokenrenewaltests
+{
 using namespace editortest;
 using namespace sessiontest;
 
@@ -151,3 +153,4 @@ TEST_F (TokenRenewal, ARefreshRefusedForGoodSignsOutAndOneThatFailsForNowKeepsTh
         EXPECT_EQ (tokenRefreshes(), 1);
     }
 }
+} // namespace tokenrenewaltests

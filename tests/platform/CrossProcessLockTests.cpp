@@ -21,6 +21,8 @@
  #include <unistd.h>
 #endif
 
+namespace crossprocesslocktests
+{
 using platform::CrossProcessLock;
 using namespace std::chrono_literals;
 
@@ -230,3 +232,4 @@ TEST (CrossProcessLock, NamesKeepOnlyPlainCharacters)
     EXPECT_EQ (platform::crossProcessLockName ("../a b\\c:d"), ".._a_b_c_d");
     EXPECT_EQ (platform::crossProcessLockName (""), "_");
 }
+} // namespace crossprocesslocktests

@@ -17,6 +17,8 @@
  #include <sys/wait.h>
 #endif
 
+namespace programstarttests
+{
 using platform::StartedProgram;
 using namespace std::chrono_literals;
 
@@ -92,3 +94,4 @@ TEST (StartedProgram, AProgramThatIsNotThereIsNotStarted)
     for (const auto& path : { missing.getFile().getFullPathName(), folder.getFullPathName() })
         EXPECT_EQ (StartedProgram::start (path.toStdString(), {}), nullptr) << path;
 }
+} // namespace programstarttests

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace controllertests
+{
 using namespace Steinberg;
 using namespace Steinberg::Vst;
 using MyCompany::VstPlugin::MyFileController;
@@ -89,3 +91,4 @@ TEST_F (ControllerFixture, CreatesNoViewForOtherNames)
     EXPECT_EQ (controller->createView ("editor "), nullptr);
 }
 } // namespace
+} // namespace controllertests

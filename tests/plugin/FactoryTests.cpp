@@ -12,6 +12,8 @@
 #include <new>
 #include <stdexcept>
 
+namespace factorytests
+{
 using namespace Steinberg;
 
 namespace
@@ -77,3 +79,4 @@ TEST (FactoryCreateInstance, HandsOutAWorkingInstanceWithTheCallersReferenceOnly
     EXPECT_EQ (MyCompany::VstPlugin::MyFileProcessor::getLiveCount(), before - 1);
 }
 } // namespace
+} // namespace factorytests

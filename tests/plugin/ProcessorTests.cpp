@@ -8,6 +8,8 @@
 
 #include <vector>
 
+namespace processortests
+{
 using namespace Steinberg;
 using namespace Steinberg::Vst;
 using MyCompany::VstPlugin::MyFileProcessor;
@@ -133,3 +135,4 @@ TEST_F (ProcessorFixture, ReportsItsControllerClass)
     EXPECT_TRUE (FUnknownPrivate::iidEqual (cid, MyCompany::VstPlugin::MyFileControllerUID.toTUID()));
 }
 } // namespace
+} // namespace processortests

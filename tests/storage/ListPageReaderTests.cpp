@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+namespace listpagereadertests
+{
 using namespace storage;
 
 namespace
@@ -218,3 +220,4 @@ TEST (ListPageReading, AFullPageReadsAsTheTreeReaderReadIt)
     EXPECT_FALSE (page.get().refusedNames.empty());
     expectSamePages (page.get(), byDom.get());
 }
+} // namespace listpagereadertests

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+namespace untrustedinputtests
+{
 using namespace storage;
 
 namespace
@@ -230,3 +232,4 @@ TEST (ErrorDocuments, KeepOnlyErrorCodesThatAreShortIdentifiers)
         EXPECT_EQ (formats::errorFrom (response, "get blob properties").errorCode, c.expected) << c.header << c.bodyCode;
     }
 }
+} // namespace untrustedinputtests

@@ -29,7 +29,6 @@
  #include <sys/stat.h>
 #endif
 
-using namespace Steinberg;
 
 namespace testhost
 {
@@ -178,7 +177,7 @@ Screenshot waitForSignInScreen (HostWindow& window)
 class ViewCloser
 {
 public:
-    explicit ViewCloser (IPlugView*& viewToClose) : view (viewToClose) {}
+    explicit ViewCloser (Steinberg::IPlugView*& viewToClose) : view (viewToClose) {}
 
     ~ViewCloser()
     {
@@ -191,7 +190,7 @@ public:
     }
 
 private:
-    IPlugView*& view;
+    Steinberg::IPlugView*& view;
 
     ViewCloser (const ViewCloser&) = delete;
     ViewCloser& operator= (const ViewCloser&) = delete;
@@ -204,40 +203,40 @@ double millisSince (Clock::time_point start)
 
 struct Round
 {
-    Vst::IEditController& controller;
+    Steinberg::Vst::IEditController& controller;
     HostWindow& window;
     const EditorWindowOptions& options;
 };
 
 /** createView, attached, first paint in one of the themes: the time a user
     waits for the editor. */
-double openEditor (Round& round, HostPlugFrame& frame, IPlugView*& view,
+double openEditor (Round& round, HostPlugFrame& frame, Steinberg::IPlugView*& view,
                    std::initializer_list<std::uint32_t> backgrounds, const std::string& what)
 {
     const auto start = Clock::now();
     view = round.controller.createView ("editor");
     check (view != nullptr, "createView(\"editor\") gives a view");
 
-    ViewRect size;
-    check (view->getSize (&size) == kResultOk && size.getWidth() == defaultWidth && size.getHeight() == defaultHeight,
+    Steinberg::ViewRect size;
+    check (view->getSize (&size) == Steinberg::kResultOk && size.getWidth() == defaultWidth && size.getHeight() == defaultHeight,
            "getSize gives the saved 500 x 700");
     round.window.setClientSize (size.getWidth(), size.getHeight());
 
-    check (view->setFrame (&frame) == kResultOk, "setFrame");
-    check (view->attached (round.window.getParentHandle(), round.window.getPlatformType()) == kResultOk,
+    check (view->setFrame (&frame) == Steinberg::kResultOk, "setFrame");
+    check (view->attached (round.window.getParentHandle(), round.window.getPlatformType()) == Steinberg::kResultOk,
            std::string ("attached with ") + round.window.getPlatformType());
     check (waitForPixel (round.window, probeX, probeY, backgrounds), "first paint " + what);
     return millisSince (start);
 }
 
-double openEditor (Round& round, HostPlugFrame& frame, IPlugView*& view, const Theme& theme)
+double openEditor (Round& round, HostPlugFrame& frame, Steinberg::IPlugView*& view, const Theme& theme)
 {
     return openEditor (round, frame, view, { theme.background }, std::string ("in the ") + theme.word + " theme");
 }
 
-void closeEditor (HostWindow& window, IPlugView*& view)
+void closeEditor (HostWindow& window, Steinberg::IPlugView*& view)
 {
-    check (view->removed() == kResultOk, "removed");
+    check (view->removed() == Steinberg::kResultOk, "removed");
     check (waitForPixel (window, probeX, probeY, { HostWindow::backgroundColour }), "the editor left the host window");
     view->setFrame (nullptr);
     const auto references = std::exchange (view, nullptr)->release();
@@ -248,16 +247,16 @@ void checkedRound (Round& round, const Theme& theme, int attempt)
 {
     std::printf ("testhost: editor in the %s theme, attempt %d\n", theme.word, attempt);
     HostPlugFrame frame (round.window);
-    IPlugView* view = nullptr;
+    Steinberg::IPlugView* view = nullptr;
     const ViewCloser closer (view);
 
     check (round.controller.createView ("Editor") == nullptr, "createView(\"Editor\") gives none");
     openEditor (round, frame, view, theme);
 
-    const auto other = std::strcmp (round.window.getPlatformType(), kPlatformTypeHWND) == 0 ? kPlatformTypeX11EmbedWindowID
-                                                                                            : kPlatformTypeHWND;
-    check (view->isPlatformTypeSupported (round.window.getPlatformType()) == kResultTrue
-               && view->isPlatformTypeSupported (other) == kResultFalse,
+    const auto other = std::strcmp (round.window.getPlatformType(), Steinberg::kPlatformTypeHWND) == 0 ? Steinberg::kPlatformTypeX11EmbedWindowID
+                                                                                            : Steinberg::kPlatformTypeHWND;
+    check (view->isPlatformTypeSupported (round.window.getPlatformType()) == Steinberg::kResultTrue
+               && view->isPlatformTypeSupported (other) == Steinberg::kResultFalse,
            std::string ("only ") + round.window.getPlatformType() + " is supported");
     check (! frame.requests.empty() && frame.requests.back().getWidth() == defaultWidth
                && frame.requests.back().getHeight() == defaultHeight,
@@ -273,8 +272,8 @@ void checkedRound (Round& round, const Theme& theme, int attempt)
 
     // The user drags the window larger: the editor follows the host's size.
     round.window.setClientSize (grownWidth, grownHeight);
-    ViewRect grown (0, 0, grownWidth, grownHeight);
-    check (view->onSize (&grown) == kResultOk, "onSize 640 x 820");
+    Steinberg::ViewRect grown (0, 0, grownWidth, grownHeight);
+    check (view->onSize (&grown) == Steinberg::kResultOk, "onSize 640 x 820");
     check (waitForPixel (round.window, grownWidth - probeX, grownHeight - probeY, { theme.background }),
            "the editor fills the grown window");
     checkNotBlank (round.window.capture (0, 0, grownWidth, grownHeight), theme, "grown editor");
@@ -298,7 +297,7 @@ void benchmark (Round& round, int runs)
     for (int i = 0; i <= runs; ++i)
     {
         HostPlugFrame frame (round.window);
-        IPlugView* view = nullptr;
+        Steinberg::IPlugView* view = nullptr;
         const ViewCloser closer (view);
         const auto ms = openEditor (round, frame, view, themes[0]);
         if (i > 0)
@@ -318,7 +317,7 @@ void benchmark (Round& round, int runs)
 void tour (Round& round, int seconds)
 {
     HostPlugFrame frame (round.window);
-    IPlugView* view = nullptr;
+    Steinberg::IPlugView* view = nullptr;
     const ViewCloser closer (view);
     openEditor (round, frame, view, { themes[0].background, themes[1].background }, "in the saved theme");
     tourSignedInEditor (round.window, frame, round.options.screenshotDir, seconds);
@@ -332,7 +331,7 @@ void demo (Round& round, int seconds)
 {
     // In whichever theme the user chose last.
     HostPlugFrame frame (round.window);
-    IPlugView* view = nullptr;
+    Steinberg::IPlugView* view = nullptr;
     const ViewCloser closer (view);
     const auto ms = openEditor (round, frame, view, { themes[0].background, themes[1].background }, "in the saved theme");
     std::printf ("testhost: the signed-out editor is showing (first paint after %.1f ms)%s\n", ms,
@@ -356,14 +355,14 @@ void demo (Round& round, int seconds)
 }
 } // namespace
 
-void checkEditorInWindow (IPluginFactory& factory, const EditorWindowOptions& options)
+void checkEditorInWindow (Steinberg::IPluginFactory& factory, const EditorWindowOptions& options)
 {
     if (! options.screenshotDir.empty())
         makeFolder (options.screenshotDir);
 
     HostContext host;
-    Owned<Vst::IEditController> controller (createController (factory));
-    check (controller.ptr != nullptr && controller->initialize (&host) == kResultOk, "controller created and initialized");
+    Owned<Steinberg::Vst::IEditController> controller (createController (factory));
+    check (controller.ptr != nullptr && controller->initialize (&host) == Steinberg::kResultOk, "controller created and initialized");
     auto window = HostWindow::open (defaultWidth, defaultHeight);
     Round round { *controller.ptr, *window, options };
 
@@ -390,6 +389,6 @@ void checkEditorInWindow (IPluginFactory& factory, const EditorWindowOptions& op
         }
     }
 
-    check (controller->terminate() == kResultOk, "controller terminate");
+    check (controller->terminate() == Steinberg::kResultOk, "controller terminate");
 }
 } // namespace testhost

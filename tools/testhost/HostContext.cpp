@@ -2,32 +2,31 @@
 
 #include "pluginterfaces/base/ustring.h"
 
-using namespace Steinberg;
 
 namespace testhost
 {
-tresult PLUGIN_API HostContext::getName (Vst::String128 name)
+Steinberg::tresult PLUGIN_API HostContext::getName (Steinberg::Vst::String128 name)
 {
-    UString (name, str16BufferSize (Vst::String128)).fromAscii ("Quillmere Test Host");
-    return kResultOk;
+    Steinberg::UString (name, str16BufferSize (Steinberg::Vst::String128)).fromAscii ("Quillmere Test Host");
+    return Steinberg::kResultOk;
 }
 
-tresult PLUGIN_API HostContext::createInstance (TUID, TUID, void** obj)
+Steinberg::tresult PLUGIN_API HostContext::createInstance (Steinberg::TUID, Steinberg::TUID, void** obj)
 {
     if (obj != nullptr)
         *obj = nullptr;
-    return kResultFalse;
+    return Steinberg::kResultFalse;
 }
 
-tresult PLUGIN_API HostContext::queryInterface (const TUID iid, void** obj)
+Steinberg::tresult PLUGIN_API HostContext::queryInterface (const Steinberg::TUID iid, void** obj)
 {
-    if (FUnknownPrivate::iidEqual (iid, Vst::IHostApplication::iid) || FUnknownPrivate::iidEqual (iid, FUnknown::iid))
+    if (Steinberg::FUnknownPrivate::iidEqual (iid, Steinberg::Vst::IHostApplication::iid) || Steinberg::FUnknownPrivate::iidEqual (iid, Steinberg::FUnknown::iid))
     {
         addRef();
-        *obj = static_cast<Vst::IHostApplication*> (this);
-        return kResultOk;
+        *obj = static_cast<Steinberg::Vst::IHostApplication*> (this);
+        return Steinberg::kResultOk;
     }
     *obj = nullptr;
-    return kNoInterface;
+    return Steinberg::kNoInterface;
 }
 } // namespace testhost

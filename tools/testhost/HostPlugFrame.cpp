@@ -2,33 +2,32 @@
 
 #include "HostWindow.h"
 
-using namespace Steinberg;
 
 namespace testhost
 {
-tresult PLUGIN_API HostPlugFrame::resizeView (IPlugView* view, ViewRect* newSize)
+Steinberg::tresult PLUGIN_API HostPlugFrame::resizeView (Steinberg::IPlugView* view, Steinberg::ViewRect* newSize)
 {
     if (view == nullptr || newSize == nullptr)
-        return kInvalidArgument;
+        return Steinberg::kInvalidArgument;
 
     requests.push_back (*newSize);
     window.setClientSize (newSize->getWidth(), newSize->getHeight());
     view->onSize (newSize);
-    return kResultOk;
+    return Steinberg::kResultOk;
 }
 
-tresult PLUGIN_API HostPlugFrame::queryInterface (const TUID iid, void** obj)
+Steinberg::tresult PLUGIN_API HostPlugFrame::queryInterface (const Steinberg::TUID iid, void** obj)
 {
-    if (FUnknownPrivate::iidEqual (iid, IPlugFrame::iid) || FUnknownPrivate::iidEqual (iid, FUnknown::iid))
+    if (Steinberg::FUnknownPrivate::iidEqual (iid, Steinberg::IPlugFrame::iid) || Steinberg::FUnknownPrivate::iidEqual (iid, Steinberg::FUnknown::iid))
     {
-        *obj = static_cast<IPlugFrame*> (this);
-        return kResultOk;
+        *obj = static_cast<Steinberg::IPlugFrame*> (this);
+        return Steinberg::kResultOk;
     }
 
     if (auto* runLoop = window.getRunLoop())
         return runLoop->queryInterface (iid, obj);
 
     *obj = nullptr;
-    return kNoInterface;
+    return Steinberg::kNoInterface;
 }
 } // namespace testhost

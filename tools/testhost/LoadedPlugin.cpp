@@ -75,8 +75,8 @@ Steinberg::Vst::IEditController* createController (Steinberg::IPluginFactory& fa
             continue;
 
         void* obj = nullptr;
-        factory.createInstance (info.cid, Vst::IEditController::iid, &obj);
-        return static_cast<Vst::IEditController*> (obj);
+        factory.createInstance (info.cid, Steinberg::Vst::IEditController::iid, &obj);
+        return static_cast<Steinberg::Vst::IEditController*> (obj);
     }
     return nullptr;
 }

@@ -19,7 +19,6 @@
 #include <sstream>
 #include <thread>
 
-using namespace Steinberg;
 
 namespace testhost
 {
@@ -70,7 +69,7 @@ void checkUnloadWithRequestInFlight (const std::string& moduleFile, int holdMs)
         HostContext host;
 
         auto* controller = createController (plugin->getFactory());
-        check (controller != nullptr && controller->initialize (&host) == kResultOk, "controller created and initialised");
+        check (controller != nullptr && controller->initialize (&host) == Steinberg::kResultOk, "controller created and initialised");
 
         auto* view = controller->createView ("editor");
         check (view != nullptr, "createView(\"editor\") gives a view, which sends its warm-up ping");
@@ -156,7 +155,7 @@ void checkUnloadDuringRefresh (const std::string& moduleFile, int holdMs, bool a
         HostContext host;
 
         auto* controller = createController (plugin->getFactory());
-        check (controller != nullptr && controller->initialize (&host) == kResultOk, "controller created and initialised");
+        check (controller != nullptr && controller->initialize (&host) == Steinberg::kResultOk, "controller created and initialised");
 
         {
             // The editor restores the stored sign-in and refreshes its token
@@ -167,8 +166,8 @@ void checkUnloadDuringRefresh (const std::string& moduleFile, int holdMs, bool a
             notYetAsked = Clock::now();
             auto* view = controller->createView ("editor");
             check (view != nullptr, "createView(\"editor\") gives a view");
-            check (view->setFrame (&frame) == kResultOk, "setFrame");
-            check (view->attached (window->getParentHandle(), window->getPlatformType()) == kResultOk, "attached");
+            check (view->setFrame (&frame) == Steinberg::kResultOk, "setFrame");
+            check (view->attached (window->getParentHandle(), window->getPlatformType()) == Steinberg::kResultOk, "attached");
 
             const auto giveUp = Clock::now() + std::chrono::seconds (60);
             for (;;)

@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+namespace editordragouttests
+{
 using namespace editortest;
 using namespace sessiontest;
 
@@ -311,3 +313,4 @@ TEST_F (EditorDragOut, ALogoutStopsTheFetchOfADragUnderWay)
     EXPECT_EQ (DragCache::getInstance().getEntryCount(), 0);
     editor->dragOperationEnded (details);
 }
+} // namespace editordragouttests

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace nameandwaittests
+{
 using namespace dragout;
 
 TEST (SafeLeafName, HostileNamesBecomePlainFilesInsideTheFolder)
@@ -161,3 +163,4 @@ TEST (DragOutRequest, OnlyTheFirstItemWhenItIsAFileWithABlobPathOfANamedScope)
         EXPECT_FALSE (DragOutRequest::fromDescription (description (file, scope)).has_value()) << scope;
     EXPECT_EQ (DragOutRequest::fromDescription (description (file, R"("shared")"))->scope, ScopeKey::shared());
 }
+} // namespace nameandwaittests

@@ -16,6 +16,8 @@
 #include <algorithm>
 #include <juce_events/juce_events.h>
 
+namespace predownloadtests
+{
 using namespace dragout;
 using backendtests::LoopbackHttpServer;
 using testsupport::LogReader;
@@ -802,3 +804,4 @@ TEST_F (PreDownload, ADownloadUnderWayStopsInsideItsRequestWhenCancelledOrDraine
         EXPECT_EQ (dragFolder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
     }
 }
+} // namespace predownloadtests

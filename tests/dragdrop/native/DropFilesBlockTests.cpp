@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace dropfilesblocktests
+{
 using namespace dragdrop;
 using Bytes = std::vector<std::uint8_t>;
 
@@ -137,3 +139,4 @@ TEST (FileDropEffect, CopyOnlyWhileTakingDropsAndOnlyWhenTheSourceAllowsIt)
                            Case { false, fx::copy | fx::move, fx::none } }) // signed out, or the editor's own drag
         EXPECT_EQ (fileDropEffect (c.taking, c.allowed), c.effect) << c.taking << " " << c.allowed;
 }
+} // namespace dropfilesblocktests

@@ -19,6 +19,8 @@
 #include <windows.h>
 #include <ole2.h>
 
+namespace editornativedroptests
+{
 using namespace editortest;
 using namespace sessiontest;
 using namespace dragdrop::win32;
@@ -156,3 +158,4 @@ TEST (EditorNativeDrop, AnOleDropOfNonAsciiNamesOnASignedInEditorUploadsThroughT
     getProcessSession() = {};
     OleUninitialize();
 }
+} // namespace editornativedroptests

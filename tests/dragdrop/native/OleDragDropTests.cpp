@@ -22,6 +22,8 @@
 #include <windows.h>
 #include <ole2.h>
 
+namespace oledragdroptests
+{
 using namespace dragdrop::win32;
 using dragdrop::dropfiles::build;
 
@@ -544,3 +546,4 @@ TEST_F (OleDragDrop, WindowMonitorOfAClosedEditorStopsAtItsNextTick)
     EXPECT_FALSE (IsWindowVisible (host.hostWindow()));
     EXPECT_EQ (monitor.getRestoreCount(), 0);
 }
+} // namespace oledragdroptests

@@ -22,6 +22,8 @@
 #include <set>
 #include <stdexcept>
 
+namespace itemcommandspagetests
+{
 using namespace filemanager;
 using itemtests::FakeDialogs;
 using testsupport::pumpUntil;
@@ -406,3 +408,4 @@ TEST_F (ItemCommandsPage, ASharedFolderKeepsItsLinksWhenItsNewNameIsTakenOrCanno
         EXPECT_EQ (linkedFolders(), (std::set<juce::String> { "Mix", "Mix/Stems" })) << "the links still work";
     }
 }
+} // namespace itemcommandspagetests

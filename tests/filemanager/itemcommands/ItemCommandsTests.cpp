@@ -24,6 +24,8 @@
 #include <stdexcept>
 #include <thread>
 
+namespace itemcommandstests
+{
 using namespace itemcommands;
 using itemtests::FakeItemPage;
 using testsupport::pumpFor;
@@ -676,3 +678,4 @@ TEST (DownloadPartialNames, AreTheTargetsNameWithAnIdAndAPartialEndingAndNothing
                            Case { "", false } })
         EXPECT_EQ (partials::isPartialName (c.name), c.partial) << c.name;
 }
+} // namespace itemcommandstests

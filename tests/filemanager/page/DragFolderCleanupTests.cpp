@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace dragfoldercleanuptests
+{
 using namespace filemanager;
 
 namespace
@@ -178,3 +180,4 @@ TEST (TempDragCleanup, FollowsNoLinkInADragsFolder)
     EXPECT_TRUE (linkedFile.isSymbolicLink());
     EXPECT_TRUE (perDrag.isDirectory()) << "a folder holding a link is not empty";
 }
+} // namespace dragfoldercleanuptests

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+namespace pagesmallclassestests
+{
 using namespace filemanager;
 
 TEST (StatusExpiry, TheLatestTextStaysTenSecondsAfterItsOwnCall)
@@ -264,3 +266,4 @@ TEST (TempDragCleanup, OwnNamesAreSingleCleanSegments)
     for (const auto* name : { "", ".", "a..b", "a\\b", "tab\there" })
         EXPECT_FALSE (TempDragCleanup::isOwnFileName (juce::String::fromUTF8 (name))) << name;
 }
+} // namespace pagesmallclassestests

@@ -16,6 +16,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+namespace pagetests
+{
 using namespace filemanager;
 using testsupport::pumpUntil;
 
@@ -621,3 +623,4 @@ TEST_F (ProjectFolders, TheSortMenuOfAProjectRowSetsTheOrder)
     EXPECT_EQ (next.getProjectSortMode(), 1);
     ASSERT_TRUE (pumpUntil ([&] { return projectRowNames (next) == std::vector<std::string> { "Alpha", "beta" }; }));
 }
+} // namespace pagetests

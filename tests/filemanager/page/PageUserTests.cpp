@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+namespace pageusertests
+{
 using namespace filemanager;
 using testsupport::pumpUntil;
 
@@ -213,3 +215,4 @@ TEST_F (PageForAUser, ARefusedTokenIsRenewedOnceForAllRequestsRefusedMeanwhile)
         page.reset();
     }
 }
+} // namespace pageusertests

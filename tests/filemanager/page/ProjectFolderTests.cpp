@@ -9,6 +9,8 @@
 #include "ScopeRows.h"
 #include "TempFolder.h"
 
+namespace projectfoldertests
+{
 using namespace filemanager;
 
 namespace
@@ -214,3 +216,4 @@ TEST (FolderPreferencesLoad, ReadsTheStatesAndTheFoldersThatExist)
     EXPECT_EQ (log.count ("Loaded folder preferences: Upload: " + uploads.getFullPathName().toStdString()
                           + ", Download: " + juce::File ("/default").getFullPathName().toStdString()), 1);
 }
+} // namespace projectfoldertests

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace rowtests
+{
 using namespace filemanager;
 
 namespace
@@ -326,3 +328,4 @@ TEST (RowIcons, DecodeOnceAndTheDarkFileIconIsInverted)
     EXPECT_EQ (d.getAlpha(), c.getAlpha());
     EXPECT_EQ (RowIcons::getFile (false).getPixelData(), light.getPixelData()) << "decoded once";
 }
+} // namespace rowtests

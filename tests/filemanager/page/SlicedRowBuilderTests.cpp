@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace slicedrowbuildertests
+{
 using namespace filemanager;
 
 namespace
@@ -206,3 +208,4 @@ TEST (MoveRows, MovesTheHoldersRowsInOrderAndDeletesTheRootsOwn)
         EXPECT_EQ (root.getSubItem (i)->getParentItem(), &root);
     }
 }
+} // namespace slicedrowbuildertests

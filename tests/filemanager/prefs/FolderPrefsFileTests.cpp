@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+namespace folderprefsfiletests
+{
 using namespace folderprefs;
 
 namespace
@@ -122,3 +124,4 @@ TEST (FolderPrefsFile, AFailedWriteIsLoggedAsAFailureAndLeavesTheFile)
     EXPECT_EQ (log.count ("Saved folder preferences"), 0);
     EXPECT_EQ (bytesOf (folder.prefs().getParentDirectory()), "in the way");
 }
+} // namespace folderprefsfiletests

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace folderprefstexttests
+{
 using namespace folderprefs;
 
 namespace
@@ -157,3 +159,4 @@ TEST (FolderPrefsText, WhatIsWrittenReadsBack)
     EXPECT_EQ (parsed.containerOpenStates, (std::map<std::string, bool> { { "personal", false }, { "shared", true },
                                                                            { "project:p-9", false } }));
 }
+} // namespace folderprefstexttests

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+namespace pagestructuretests
+{
 using namespace filemanager;
 using testsupport::pumpUntil;
 
@@ -194,3 +196,4 @@ TEST_F (StructuredPage, ASlowPollIsNotStartedAgainUntilItHasAnswered)
     EXPECT_TRUE (poll.isPolling());
     ASSERT_TRUE (pumpUntil ([&] { return listRequests() == 3 && ! poll.isPolling(); }));
 }
+} // namespace pagestructuretests

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+namespace structurecommandrulestests
+{
 using namespace structure;
 namespace texts = structure::quicksharetexts;
 
@@ -531,3 +533,4 @@ TEST (DisplayTexts, NamesShowWithoutCharactersThatReorderOrHideTheText)
         EXPECT_TRUE (form->message.contains ("\n\nOptionally")) << "the template's own line breaks stay";
     }
 }
+} // namespace structurecommandrulestests

@@ -31,6 +31,8 @@
 #include <set>
 #include <stdexcept>
 
+namespace structurestandintests
+{
 using namespace structure;
 using testsupport::pumpUntil;
 
@@ -799,3 +801,4 @@ TEST_F (StructureCommands, DeletingAProjectAfterTypingDelete)
     ASSERT_TRUE (waitForStatus ("Delete failed"));
     EXPECT_TRUE (page.messages().back().startsWith ("Delete Failed|"));
 }
+} // namespace structurestandintests

@@ -9,6 +9,8 @@
 #include <AzureUpload.h>
 #include <LogReader.h>
 
+namespace crossuseruploadtests
+{
 using namespace uploadtests;
 
 namespace
@@ -222,3 +224,4 @@ TEST_F (CrossUserUpload, ALateUsageAnswerIsChargedToItsOwnUserAndShowsOnNoOtherP
     EXPECT_EQ (opened.dialogs->shown.size(), shownToA);
     EXPECT_FALSE (page.isProgressShown());
 }
+} // namespace crossuseruploadtests

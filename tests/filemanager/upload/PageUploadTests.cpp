@@ -6,6 +6,8 @@
 
 #include "PageUploadFixture.h"
 
+namespace pageuploadtests
+{
 using namespace uploadtests;
 
 TEST_F (PageUpload, FilesDroppedOnAFolderRowLandInThatFolderAndTheTreeShowsThem)
@@ -189,3 +191,4 @@ TEST_F (PageUpload, ASignedInPageWantsOnlyANonEmptyDrag)
     EXPECT_TRUE (page.isInterestedInFileDrag ({ localFile ("x.wav").getFullPathName() }));
     EXPECT_FALSE (page.isInterestedInFileDrag ({}));
 }
+} // namespace pageuploadtests

@@ -21,8 +21,8 @@
 #include <cstdlib>
 #include <memory>
 
-using namespace messagegaps;
-
+namespace messagegaps
+{
 namespace
 {
 int usage()
@@ -47,9 +47,12 @@ void print (const char* scenario, const ScenarioRun& run)
                       gap.began.formatted ("%H:%M:%S").toRawUTF8(), gap.began.getMilliseconds());
 }
 } // namespace
+} // namespace messagegaps
 
 int main (int argc, char** argv)
 {
+    using namespace messagegaps;
+
     if (argc < 2)
         return usage();
     const juce::String scenario (argv[1]);

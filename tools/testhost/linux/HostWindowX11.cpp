@@ -19,12 +19,12 @@
 #include <set>
 #include <string>
 
-using namespace Steinberg;
-
 namespace testhost
 {
-namespace
+namespace x11window
 {
+using namespace Steinberg;
+
 using Clock = std::chrono::steady_clock;
 
 // Xlib's default handler ends the process on any protocol error. Hosts that
@@ -305,10 +305,10 @@ private:
     std::vector<FdHandler> handlers;
     std::vector<Timer> timers;
 };
-} // namespace
+} // namespace x11window
 
 std::unique_ptr<HostWindow> HostWindow::open (int width, int height)
 {
-    return std::make_unique<X11HostWindow> (width, height);
+    return std::make_unique<x11window::X11HostWindow> (width, height);
 }
 } // namespace testhost
