@@ -3,33 +3,31 @@
 #include "Logger.h"
 #include "ModuleThreads.h"
 
-#include <atomic>
-
 namespace auth
 {
 std::shared_ptr<DiscordSecretLoad> DiscordSecretLoad::start (const juce::File& folder)
 {
     auto load = std::make_shared<DiscordSecretLoad>();
 
-    // The module's end cuts the wait for the lock short; the store's own
-    // answer is not waited for long.
-    const auto stopped = std::make_shared<std::atomic<bool>> (false);
-    const bool started = backend::ModuleThreads::getInstance().start ([load, folder, stopped]
+    // The provider's end or the module's cuts the wait for the lock short;
+    // the store's own answer is not waited for long.
+    const bool started = backend::ModuleThreads::getInstance().start ([load, folder]
     {
+        const auto stopped = [&load] { return load->isStopRequested(); };
         std::string secret;
         try
         {
-            secret = loadDiscordClientSecret (folder, [&stopped] { return stopped->load(); });
+            secret = loadDiscordClientSecret (folder, stopped);
         }
         catch (...)
         {
             Logger::getInstance().error ("Discord client secret: its load failed unexpectedly");
         }
 
-        if (secret.empty() && ! stopped->load())
+        if (secret.empty() && ! stopped())
             Logger::getInstance().warn ("Discord client secret not found");
         load->finish (std::move (secret));
-    }, [stopped] { stopped->store (true); });
+    }, [load] { load->requestStop(); });
 
     if (! started)
     {
@@ -44,6 +42,13 @@ std::optional<std::string> DiscordSecretLoad::waitFor (std::chrono::milliseconds
     std::unique_lock lock (mutex);
     finished.wait_for (lock, timeout, [this] { return loaded.has_value(); });
     return loaded;
+}
+
+bool DiscordSecretLoad::end (std::chrono::milliseconds bound)
+{
+    if (requestStop())
+        return true;
+    return waitFor (bound).has_value();
 }
 
 void DiscordSecretLoad::finish (std::string secret)
