@@ -5,6 +5,13 @@
 
 namespace auth
 {
+namespace
+{
+// Constant-initialised and trivially destroyed: still there while the
+// statics go.
+std::atomic<bool> endsWithoutWaiting { false };
+} // namespace
+
 std::shared_ptr<DiscordSecretLoad> DiscordSecretLoad::start (const juce::File& folder)
 {
     auto load = std::make_shared<DiscordSecretLoad>();
@@ -46,9 +53,15 @@ std::optional<std::string> DiscordSecretLoad::waitFor (std::chrono::milliseconds
 
 bool DiscordSecretLoad::end (std::chrono::milliseconds bound)
 {
-    if (requestStop())
+    const bool stoppedBefore = requestStop();
+    if (done.load() || stoppedBefore || endsWithoutWaiting.load())
         return true;
     return waitFor (bound).has_value();
+}
+
+void DiscordSecretLoad::endsWithoutWaitingFromNowOn() noexcept
+{
+    endsWithoutWaiting.store (true);
 }
 
 void DiscordSecretLoad::finish (std::string secret)
@@ -57,6 +70,7 @@ void DiscordSecretLoad::finish (std::string secret)
         const std::scoped_lock lock (mutex);
         loaded = std::move (secret);
     }
+    done.store (true);
     finished.notify_all();
 }
 } // namespace auth

@@ -45,13 +45,19 @@ public:
 
     /** The provider's end: asks the load to stop (a wait for the lock ends at
         its next turn, and a load that stopped says nothing of a secret it did
-        not read) and waits up to bound for it to finish; true once it has.
-        When the module's end asked it to stop first, its drain has waited for
-        the load already (and said what it let go): then this neither waits
-        nor locks, as it may run in a static's destructor at unload, and
-        answers true. Blocks up to bound: on the message thread only with a
-        bound that keeps it responsive. */
+        not read) and waits up to bound for it to finish. It does not wait
+        when the load has finished, when the module's end asked it to stop
+        first (its drain has waited for the load already, and said what it
+        let go) or once the process's shared providers go with the statics
+        (endsWithoutWaitingFromNowOn): a static's destructor neither waits nor
+        locks. False only when it waited bound in vain. Blocks up to bound:
+        on the message thread only with a bound that keeps it responsive. */
     bool end (std::chrono::milliseconds bound);
+
+    /** From now on every end only asks its load to stop: the process's
+        shared providers are going with the module's statics, at unload or
+        at a process exit that came without the module's end. Any thread. */
+    static void endsWithoutWaitingFromNowOn() noexcept;
 
     DiscordSecretLoad() = default;
 
@@ -63,6 +69,7 @@ private:
     bool isStopRequested() const noexcept { return stopRequested.load(); }
 
     std::atomic<bool> stopRequested { false };
+    std::atomic<bool> done { false };   // set with loaded, read without the lock
     mutable std::mutex mutex;
     mutable std::condition_variable finished;
     std::optional<std::string> loaded;   // never logged
