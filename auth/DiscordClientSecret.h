@@ -32,7 +32,8 @@ inline constexpr std::chrono::seconds discordClientSecretLockWait { 2 };
     When the store refuses the secret the file stays, so it is not lost, and
     its value is used for this process. Blocks for the lock and the store: a
     thread of the module (DiscordSecretLoad), never the message thread. The
-    wait for the lock ends early once stopped answers true (the module's
-    end): then nothing is read and the answer is empty. Never throws. */
+    wait for the lock ends early once stopped answers true (its provider's
+    end or the module's): then nothing is read and the answer is empty.
+    Never throws. */
 std::string loadDiscordClientSecret (const juce::File& folder, const std::function<bool()>& stopped = {});
 } // namespace auth

@@ -22,6 +22,14 @@ DiscordOAuth::DiscordOAuth()
 {
 }
 
+DiscordOAuth::~DiscordOAuth()
+{
+    using auth::DiscordSecretLoad;
+    if (! clientSecret->end (DiscordSecretLoad::endBound))
+        Logger::getInstance().warn ("Discord client secret: its load did not end within "
+                                    + std::to_string (DiscordSecretLoad::endBound.count()) + " ms of its provider's end; it is let go");
+}
+
 std::shared_ptr<auth::DiscordSecretLoad> DiscordOAuth::loadClientSecret()
 {
     return auth::DiscordSecretLoad::start (getAppDataDirectory());

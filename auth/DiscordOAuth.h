@@ -13,7 +13,9 @@ class DiscordSecretLoad;
     and, when the user supplied one, a client secret (DiscordClientSecret.h:
     it lives in the credential store, never in a plain file). The secret is
     loaded on a thread of the module, started by the constructor; the token
-    requests wait for it on their own threads.
+    requests wait for it on their own threads. The load ends with the
+    provider (DiscordSecretLoad::end), before the destructor's lines: the log
+    says what the provider did while it lived.
 
     The requests run on request threads (BrowserSignInProvider); each
     follows no redirect and gives up after 10 s. */
@@ -22,6 +24,10 @@ class DiscordOAuth : public BrowserSignInProvider
 public:
     /** Starts the client secret's load (loadClientSecret) and returns at once. */
     DiscordOAuth();
+
+    /** Ends the client secret's load, waiting up to DiscordSecretLoad::endBound
+        for it; a load that does not end by then is let go, with a log line. */
+    ~DiscordOAuth() override;
 
     /** Waits up to timeoutMs for the client secret's load to finish; true
         once it has. Blocks: not on the message thread. */

@@ -1,5 +1,6 @@
 #include "SharedOAuthManagers.h"
 
+#include "DiscordSecretLoad.h"
 #include "Logger.h"
 
 #include <juce_events/juce_events.h>
@@ -14,6 +15,20 @@ struct ProviderSlot
     OAuthProvider provider;
     const char* name;
 };
+
+/** The process's providers. They go with the module's statics, after the exit
+    entry point has ended their work, or at a process exit that came without
+    it: there no provider's end may wait. They go in the reverse order of
+    their creation. */
+struct ProcessProviders
+{
+    std::shared_ptr<OAuthManager> google;
+    std::shared_ptr<OAuthManager> github;
+    std::shared_ptr<OAuthManager> discord;
+    std::shared_ptr<OAuthManager> microsoft;
+
+    ~ProcessProviders() { auth::DiscordSecretLoad::endsWithoutWaitingFromNowOn(); }
+};
 } // namespace
 
 SharedOAuthManagers getSharedOAuthManagers()
@@ -24,10 +39,8 @@ SharedOAuthManagers getSharedOAuthManagers()
     // Statics go in reverse order of creation, so it is created before them.
     auto& log = Logger::getInstance();
 
-    static std::shared_ptr<OAuthManager> google;
-    static std::shared_ptr<OAuthManager> github;
-    static std::shared_ptr<OAuthManager> discord;
-    static std::shared_ptr<OAuthManager> microsoft;
+    static ProcessProviders providers;
+    auto& [google, github, discord, microsoft] = providers;
 
     for (const auto& slot : { ProviderSlot { google,    OAuthProvider::google,    "Google" },
                               ProviderSlot { github,    OAuthProvider::github,    "GitHub" },

@@ -62,8 +62,9 @@ endfunction()
 
 # One test executable per subsystem, discovered case by case. GUI: the GUI
 # framework runs for the whole test run (test_support_main's main).
-# Every program drains the module threads at its end (test_thread_drain) and
-# says which test it was in when it dies (test_failure_report).
+# Every program ends each case once the module threads it started have ended
+# and drains them at its end (test_thread_drain), and says which test it was
+# in when it dies (test_failure_report).
 # Under Wine, where every process start is costly, a program runs one process
 # per suite (qm_discover_suites) instead.
 function(qm_add_test_executable name)

@@ -45,6 +45,7 @@ bool answersAfterHold (std::unique_lock<std::mutex>& lock, Operation operation, 
     holdChanged.notify_all();
     holdChanged.wait (lock, [&] { return resets != resetsBefore || ! matches (holding, operation, target); });
     --held;
+    holdChanged.notify_all();   // for waitUntilHeld with fewer calls
     return resets == resetsBefore;
 }
 } // namespace

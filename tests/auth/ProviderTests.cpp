@@ -1,17 +1,21 @@
 #include "AppDataDirectory.h"
 #include "BrowserLauncher.h"
 #include "CallbackServer.h"
+#include "CrossProcessLock.h"
 #include "DiscordClientSecret.h"
 #include "DiscordOAuth.h"
 #include "FakeCredentialStore.h"
 #include "LogReader.h"
 #include "MessagePump.h"
+#include "ModuleThreads.h"
 #include "OAuthManager.h"
+#include "PollUntil.h"
 #include "ProcessSession.h"
 #include "TokenStorage.h"
 #include "LoopbackListener.h"
 #include "TempFolder.h"
 #include "UnixClock.h"
+#include "WholeFile.h"
 
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -66,13 +70,10 @@ TEST_P (Providers, ConstructionAndDestructionLogTheirFirstAndLastLines)
     const std::string className = GetParam().className;
     const LogReader log;
 
-    auto provider = createOAuthManager (GetParam().provider);
-
     // Discord's secret is loaded on a thread of its own, which logs when it
-    // finds none: that line comes before the destructor's once it is awaited.
-    if (auto* discord = dynamic_cast<DiscordOAuth*> (provider.get()))
-        ASSERT_TRUE (discord->waitForClientSecret (10000));
-    provider.reset();
+    // finds none: the load ends with its provider, so that line, if it
+    // comes, comes before the destructor's.
+    createOAuthManager (GetParam().provider).reset();
 
     const auto lines = log.lines();
     ASSERT_GE (lines.size(), 3u);
@@ -408,6 +409,85 @@ TEST_F (DiscordSecretFile, ProcessesStartingAtOnceAllEndWithTheSecretStored)
             ASSERT_EQ (secret, "s3cr3t new") << "round " << round;
     }
 }
+
+/** What keeps the Discord provider's secret load running when the provider goes. */
+enum class LoadHeldBy
+{
+    theSecretFilesLock,         // another holder of the file's lock
+    theStore,                   // a store call that does not answer
+    theStoreAfterTheModulesEnd  // the same, the module's end having let the load go first
+};
+
+struct SecretLoadEndCase
+{
+    const char* name;
+    LoadHeldBy heldBy;
+    bool letGoSaid;     // the provider's end says it let its load go
+};
+
+void PrintTo (const SecretLoadEndCase& c, std::ostream* os) { *os << c.name; }
+
+/** A provider's end ends its secret load, waiting for it within a bound, so
+    that nothing of the load is logged after the provider's last line. */
+class DiscordSecretLoadAtItsProvidersEnd : public DiscordSecretFile, public testing::WithParamInterface<SecretLoadEndCase> {};
+
+TEST_P (DiscordSecretLoadAtItsProvidersEnd, LogsNothingAfterTheProvidersLastLine)
+{
+    const auto& c = GetParam();
+    auto& threads = backend::ModuleThreads::getInstance();
+    ASSERT_EQ (threads.getRunningCount(), 0) << "an earlier case's thread still runs";
+
+    std::unique_ptr<platform::CrossProcessLock> elsewhere;
+    if (c.heldBy == LoadHeldBy::theSecretFilesLock)
+    {
+        // A secret it would move, were it not stopped.
+        ASSERT_TRUE (folder.createDirectory() && file.replaceWithText ("s3cr3t"));
+        elsewhere = platform::CrossProcessLock::acquire (wholefile::lockNameFor (file), std::chrono::seconds (1));
+        ASSERT_NE (elsewhere, nullptr);
+    }
+    else
+    {
+        fakestore::holdEvery (fakestore::Operation::read, auth::discordClientSecretCredential);
+    }
+
+    const LogReader log;
+    auto provider = createOAuthManager (OAuthProvider::discord);
+    if (c.heldBy != LoadHeldBy::theSecretFilesLock)
+    {
+        ASSERT_TRUE (fakestore::waitUntilHeld (1));
+    }
+    if (c.heldBy == LoadHeldBy::theStoreAfterTheModulesEnd)
+    {
+        EXPECT_EQ (threads.drain (std::chrono::milliseconds (100)), 1);
+    }
+
+    provider.reset();
+
+    // Whatever still holds the load lets it go; it ends by itself. A load
+    // still waiting for the lock would take it now and move the secret.
+    elsewhere.reset();
+    fakestore::release();
+    ASSERT_TRUE (testsupport::pollUntil ([&] { return threads.getRunningCount() == 0; }, std::chrono::seconds (10)));
+
+    const auto lines = log.lines();
+    ASSERT_FALSE (lines.empty());
+    EXPECT_EQ (lines.back(), "[INFO ] DiscordOAuth destructor finished") << log.text();
+    EXPECT_EQ (log.count ("Discord client secret not found"), 0) << "a load stopped unread said it found nothing";
+    EXPECT_EQ (log.count ("discord_client_secret.txt"), 0) << "a stopped load went on to the file";
+    if (c.heldBy == LoadHeldBy::theSecretFilesLock)
+    {
+        EXPECT_TRUE (file.existsAsFile()) << "a stopped load took the file";
+    }
+    EXPECT_EQ (log.count ("its load did not end within"), c.letGoSaid ? 1 : 0) << log.text();
+}
+
+INSTANTIATE_TEST_SUITE_P (Auth, DiscordSecretLoadAtItsProvidersEnd, testing::Values (
+    SecretLoadEndCase { "WaitingForTheFilesLock",        LoadHeldBy::theSecretFilesLock,         false },
+    SecretLoadEndCase { "InAStoreCallThatDoesNotAnswer", LoadHeldBy::theStore,                   true },
+    // The module's end has waited for it already: no second wait, as its
+    // provider may go in a static's destructor then.
+    SecretLoadEndCase { "LetGoByTheModulesEnd",          LoadHeldBy::theStoreAfterTheModulesEnd, false }),
+    [] (const auto& info) { return std::string (info.param.name); });
 
 TEST (ProviderNames, MapValuesAndStoredNamesBothWays)
 {

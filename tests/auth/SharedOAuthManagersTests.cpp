@@ -25,10 +25,13 @@ std::vector<std::string> linesWith (const std::vector<std::string>& lines, std::
     return found;
 }
 
-TEST (SharedOAuthManagers, AreCreatedOnceInOrderAndDestroyedInReverseBeforeTheLogger)
+/** The log a process leaves behind that takes the shared providers and ends
+    (SharedProvidersProbe.cpp), run with args; its exit code in exitCode. */
+std::vector<std::string> probeLog (const juce::StringArray& args, juce::uint32& exitCode)
 {
     const TempFolder folder;
-    ASSERT_TRUE (folder.root.createDirectory());
+    if (! folder.root.createDirectory())
+        return {};
 
     // The probe inherits TEMP and writes its log there; this process's TEMP
     // is put back at once, as later tests of the same run read their logs
@@ -49,13 +52,24 @@ TEST (SharedOAuthManagers, AreCreatedOnceInOrderAndDestroyedInReverseBeforeTheLo
     setTemp (folder.root.getFullPathName().toStdString());
 
     juce::ChildProcess probe;
-    const bool started = probe.start (juce::StringArray { SHARED_PROVIDERS_PROBE_PATH }, 0);
+    auto command = juce::StringArray { SHARED_PROVIDERS_PROBE_PATH };
+    command.addArray (args);
+    const bool started = probe.start (command, 0);
     setTemp (previousTemp);
-    ASSERT_TRUE (started);
-    ASSERT_TRUE (probe.waitForProcessToFinish (60000));
-    EXPECT_EQ (probe.getExitCode(), 0u) << "the two calls must hand out the same four objects";
+    if (! started || ! probe.waitForProcessToFinish (60000))
+    {
+        ADD_FAILURE() << "the probe did not start or did not end";
+        return {};
+    }
+    exitCode = probe.getExitCode();
+    return logLinesOf (folder.root.getChildFile ("quillmere.log").loadFileAsString().toStdString());
+}
 
-    const auto lines = logLinesOf (folder.root.getChildFile ("quillmere.log").loadFileAsString().toStdString());
+TEST (SharedOAuthManagers, AreCreatedOnceInOrderAndDestroyedInReverseBeforeTheLogger)
+{
+    juce::uint32 exitCode = 99;
+    const auto lines = probeLog ({}, exitCode);
+    EXPECT_EQ (exitCode, 0u) << "the two calls must hand out the same four objects";
 
     EXPECT_EQ (linesWith (lines, { "Creating process-level singleton" }), (std::vector<std::string> {
         "[INFO ] Creating process-level singleton Google OAuth manager",
@@ -74,6 +88,22 @@ TEST (SharedOAuthManagers, AreCreatedOnceInOrderAndDestroyedInReverseBeforeTheLo
                    "[INFO ] GitHubOAuth destructor finished",
                    "[INFO ] GoogleOAuth destructor finished",
                    "[INFO ] === Logger shutdown ===" }));
+}
+
+TEST (SharedOAuthManagers, GoAtAProcessExitWithoutTheModulesEndWaitingForNoSecretLoad)
+{
+    // A host that exits without the module's exit entry point while the
+    // Discord provider's secret load is held in the store: the providers go
+    // with the statics, where nothing may wait.
+    juce::uint32 exitCode = 99;
+    const auto lines = probeLog ({ "--exit-while-the-discord-secret-loads" }, exitCode);
+    EXPECT_EQ (exitCode, 0u);
+
+    EXPECT_EQ (linesWith (lines, { "DiscordOAuth destructor", "Discord client secret" }), (std::vector<std::string> {
+        "[INFO ] DiscordOAuth destructor called",
+        "[INFO ] DiscordOAuth destructor finished" }));
+    ASSERT_FALSE (lines.empty());
+    EXPECT_EQ (lines.back(), "[INFO ] === Logger shutdown ===");
 }
 
 TEST (SharedOAuthManagers, FallbacksFillOnlyTheMissingProvidersAndSayWhich)
