@@ -12,6 +12,7 @@
 namespace crossuseruploadtests
 {
 using namespace uploadtests;
+using namespace filemanager;
 
 namespace
 {

@@ -21,7 +21,6 @@
 
 namespace uploadtests
 {
-using namespace filemanager;
 using testsupport::pumpUntil;
 
 /** Answers questions with the queued answers, later on the message thread as
@@ -177,7 +176,7 @@ protected:
         the page is on its own. */
     OpenPage& openPage (bool signIn = true, std::function<backend::UserRef()> sessionUser = {})
     {
-        PageEnvironment environment;
+        filemanager::PageEnvironment environment;
         environment.tempRoot = temp.root;
         environment.appDataRoot = appData.root;
         environment.mousePosition = [this] { return mouse; };

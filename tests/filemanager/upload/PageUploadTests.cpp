@@ -9,6 +9,7 @@
 namespace pageuploadtests
 {
 using namespace uploadtests;
+using namespace filemanager;
 
 TEST_F (PageUpload, FilesDroppedOnAFolderRowLandInThatFolderAndTheTreeShowsThem)
 {
