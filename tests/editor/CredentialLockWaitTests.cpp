@@ -66,17 +66,53 @@ TEST (CredentialLockWait, ARestoreLeavesADeadRecordThatAnotherHolderIsWorkingOnA
 
 namespace
 {
-/** A write of the stored credential while another holder keeps its lock far
-    longer than a step waits for it. */
-struct LockedWriteCase
+/** A write of the stored credential while another holder (a host that
+    stopped answering) keeps its lock far longer than a step waits for it. */
+struct QueuedWrite
 {
     const char* name;
     bool signIn;        // a sign-in's save; else a logout's removal
 };
 
-void PrintTo (const LockedWriteCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo (const QueuedWrite& c, std::ostream* os) { *os << c.name; }
 
-class AWriteWhileAnotherHolderKeepsTheLock : public testing::TestWithParam<LockedWriteCase>
+int writesOf (const Harness& h) { return h.store->saves + h.store->deletes; }
+
+/** A write asked while another host holds the credential's lock. */
+struct WriteBehindAnotherHost
+{
+    std::unique_ptr<platform::CrossProcessLock> elsewhere;     // null: the lock could not be taken
+    int writesBefore = 0;
+};
+
+/** Signs h in (or lets it wait for a sign-in), takes the credential's lock
+    as another host would, then asks the write. */
+WriteBehindAnotherHost askWriteWhileAnotherHostHoldsTheLock (Harness& h, const QueuedWrite& write)
+{
+    if (write.signIn)
+        signingIn (h);
+    else
+        signedIn (h);
+
+    WriteBehindAnotherHost asked;
+    asked.elsewhere = platform::CrossProcessLock::acquire (CredentialLocking::lockName (OAuthProvider::google), 1s);
+    if (asked.elsewhere == nullptr)
+        return asked;
+    asked.writesBefore = writesOf (h);
+
+    if (write.signIn)
+    {
+        h.google->answer (signedInAs ("new-token"));
+        h.clock->runPosted();
+    }
+    else
+    {
+        h.session->performLogout();
+    }
+    return asked;
+}
+
+class AWriteWhileAnotherHolderKeepsTheLock : public testing::TestWithParam<QueuedWrite>
 {
 protected:
     void SetUp() override { CredentialLocking::setLockWaitForTesting (50); }
@@ -87,26 +123,13 @@ TEST_P (AWriteWhileAnotherHolderKeepsTheLock, WaitsForItWhileTheSessionGoesOnFro
 {
     const auto& c = GetParam();
     LaneHarness h;
+    auto asked = askWriteWhileAnotherHostHoldsTheLock (h, c);
+    ASSERT_NE (asked.elsewhere, nullptr);
+    const auto writesBefore = asked.writesBefore;
     if (c.signIn)
-        signingIn (h);
-    else
-        signedIn (h);
-
-    auto elsewhere = platform::CrossProcessLock::acquire (CredentialLocking::lockName (OAuthProvider::google), 1s);
-    ASSERT_NE (elsewhere, nullptr);
-    const auto writesBefore = h.store->saves + h.store->deletes;
-
-    if (c.signIn)
-    {
-        h.google->answer (signedInAs ("new-token"));
-        h.clock->runPosted();
         EXPECT_EQ (h.session->getState(), SessionState::connecting) << "the sign-in waited for its save";
-    }
     else
-    {
-        h.session->performLogout();
         EXPECT_EQ (h.session->getState(), SessionState::signedOut);
-    }
 
     // Six times the wait of a read: the write is still not made.
     const auto waitedUntil = std::chrono::steady_clock::now() + 300ms;
@@ -115,11 +138,10 @@ TEST_P (AWriteWhileAnotherHolderKeepsTheLock, WaitsForItWhileTheSessionGoesOnFro
         h.clock->runPosted();
         std::this_thread::sleep_for (5ms);
     }
-    EXPECT_EQ (h.store->saves + h.store->deletes, writesBefore) << "written without the lock";
+    EXPECT_EQ (writesOf (h), writesBefore) << "written without the lock";
 
-    elsewhere.reset();
-    ASSERT_TRUE (h.clock->runPostedUntil ([&] { return h.credentialKept() == c.signIn
-                                                     && h.store->saves + h.store->deletes != writesBefore; }))
+    asked.elsewhere.reset();
+    ASSERT_TRUE (h.clock->runPostedUntil ([&] { return h.credentialKept() == c.signIn && writesOf (h) != writesBefore; }))
         << "the write never came once the lock was free";
     if (c.signIn)
     {
@@ -128,30 +150,22 @@ TEST_P (AWriteWhileAnotherHolderKeepsTheLock, WaitsForItWhileTheSessionGoesOnFro
 }
 
 INSTANTIATE_TEST_SUITE_P (Table, AWriteWhileAnotherHolderKeepsTheLock, testing::Values (
-    LockedWriteCase { "ASignInsSave",      true },
-    LockedWriteCase { "ALogoutsRemoval",   false }),
+    QueuedWrite { "ASignInsSave",      true },
+    QueuedWrite { "ALogoutsRemoval",   false }),
     [] (const auto& info) { return std::string (info.param.name); });
 } // namespace
 
 //==============================================================================
 namespace
 {
-/** A write of this process waiting for the lock another host keeps (a host
-    that stopped answering), and a read of the same credential asked behind
-    it by another editor of the process. */
-struct QueuedWrite
-{
-    const char* name;
-    bool signIn;        // a sign-in's save; else a logout's removal
-};
-
+/** A read of the credential, asked by another editor of the process behind
+    a write that waits for the lock another host keeps. */
 struct ReadBehind
 {
     const char* name;
     void (*ask) (Harness& reader, PageRequests& pages);
 };
 
-void PrintTo (const QueuedWrite& c, std::ostream* os) { *os << c.name; }
 void PrintTo (const ReadBehind& c, std::ostream* os) { *os << c.name; }
 
 class AReadBehindAWriteThatWaitsForAnotherHost : public testing::TestWithParam<std::tuple<QueuedWrite, ReadBehind>>
@@ -165,23 +179,9 @@ TEST_P (AReadBehindAWriteThatWaitsForAnotherHost, IsAnsweredBusyWithinTheLocksBo
 {
     const auto& [write, read] = GetParam();
     LaneHarness writer;
-    if (write.signIn)
-        signingIn (writer);
-    else
-        signedIn (writer);
-
-    auto elsewhere = platform::CrossProcessLock::acquire (CredentialLocking::lockName (OAuthProvider::google), 1s);
-    ASSERT_NE (elsewhere, nullptr);
-    const auto writesBefore = writer.store->saves + writer.store->deletes;
-    if (write.signIn)
-    {
-        writer.google->answer (signedInAs ("new-token"));
-        writer.clock->runPosted();
-    }
-    else
-    {
-        writer.session->performLogout();
-    }
+    auto asked = askWriteWhileAnotherHostHoldsTheLock (writer, write);
+    ASSERT_NE (asked.elsewhere, nullptr);
+    const auto writesBefore = asked.writesBefore;
 
     const testsupport::LogReader log;
     LaneHarness reader;
@@ -191,10 +191,10 @@ TEST_P (AReadBehindAWriteThatWaitsForAnotherHost, IsAnsweredBusyWithinTheLocksBo
     {
         return log.count ("The stored credential stayed busy with another step of this process for too long") == 1;
     });
-    const bool writeStillWaits = writer.store->saves + writer.store->deletes == writesBefore;
+    const bool writeStillWaits = writesOf (writer) == writesBefore;
 
-    elsewhere.reset();
-    ASSERT_TRUE (writer.clock->runPostedUntil ([&] { return writer.store->saves + writer.store->deletes != writesBefore; }))
+    asked.elsewhere.reset();
+    ASSERT_TRUE (writer.clock->runPostedUntil ([&] { return writesOf (writer) != writesBefore; }))
         << "the write never came once the lock was free";
     EXPECT_TRUE (answered) << "the read waited as long as the write ahead of it\n" << log.text();
     EXPECT_TRUE (writeStillWaits) << "written without the lock";
