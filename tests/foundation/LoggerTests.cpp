@@ -9,7 +9,7 @@
 
 namespace
 {
-struct PrefixCase { LogLevel level; int millis; const char* expectedTail; };
+struct PrefixCase { const char* name; LogLevel level; int millis; const char* expectedTail; };
 
 class LoggerPrefix : public testing::TestWithParam<PrefixCase> {};
 
@@ -26,11 +26,12 @@ TEST_P (LoggerPrefix, FormatsMillisecondsAsThreeDigitsAndPadsTheLevelWord)
 }
 
 INSTANTIATE_TEST_SUITE_P (Logger, LoggerPrefix, testing::Values (
-    PrefixCase { LogLevel::Info,  42,  "042] [INFO ] " },
-    PrefixCase { LogLevel::Warn,  7,   "007] [WARN ] " },
-    PrefixCase { LogLevel::Error, 999, "999] [ERROR] " },
-    PrefixCase { LogLevel::Debug, 0,   "000] [DEBUG] " },
-    PrefixCase { static_cast<LogLevel> (9), 100, "100] [???? ] " }));
+    PrefixCase { "Info", LogLevel::Info,  42,  "042] [INFO ] " },
+    PrefixCase { "Warn", LogLevel::Warn,  7,   "007] [WARN ] " },
+    PrefixCase { "Error", LogLevel::Error, 999, "999] [ERROR] " },
+    PrefixCase { "Debug", LogLevel::Debug, 0,   "000] [DEBUG] " },
+    PrefixCase { "UnknownLevel", static_cast<LogLevel> (9), 100, "100] [???? ] " }),
+    [] (const auto& info) { return std::string (info.param.name); });
 
 TEST (Logger, ChoosesTempThenTmpThenTheCurrentDirectory)
 {
