@@ -49,6 +49,13 @@ if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
     # -Winvalid-pch: a program whose flags stop matching the header's says so
     # instead of quietly compiling every header again.
     list(APPEND QM_TEST_COMPILE_OPTIONS -Winvalid-pch)
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+        # In one unit every test file is an included one, and GCC then warns
+        # of each test class whose fixture is in the file's unnamed namespace,
+        # as it would of a header's class that other units could see. Here no
+        # other unit includes them: the fixtures stay the file's own.
+        list(APPEND QM_TEST_COMPILE_OPTIONS -Wno-subobject-linkage)
+    endif()
     if(NOT CMAKE_BUILD_TYPE STREQUAL "Release")
         list(APPEND QM_TEST_COMPILE_OPTIONS -g1)
     endif()

@@ -266,8 +266,10 @@ TEST_P (AccessTokenValues, AreATokenInEveryProvidersAnswerOnlyAsANonEmptyString)
         EXPECT_EQ (result.accessToken, c.accessToken);
         EXPECT_EQ (result.errorMessage, isToken ? "" : "Missing access token in response");
         if (! isToken)
+        {
             EXPECT_TRUE (result.refreshToken.empty() && result.idToken.empty() && result.expiresIn == 0)
                 << "a failure carries nothing of the answer";
+        }
     }
 }
 

@@ -251,7 +251,9 @@ TEST_P (AnEditorClosedWithinItsOpeningsBound, LeavesNoDelayedCallWaitingInTheMes
     {
         ViewRef editor (new LoginDialogJUCE (getSharedOAuthManagers(), environment));
         if (c.afterTheRestoreAnswered)
+        {
             ASSERT_TRUE (pumpUntil ([&] { return editor->getSessionState() != SessionState::opening; }));
+        }
         ASSERT_GT (clock->stillHeld(), 0) << "the opening waits for nothing: the case shows nothing";
     }
 

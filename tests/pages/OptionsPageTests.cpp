@@ -405,7 +405,9 @@ TEST_F (OptionsPage, ACacheSettingThatCannotBeSavedIsToldAndTheControlsShowWhatT
                 page->setVisible (true);
             }
             if (fault == Fault::diskFull)
+            {
                 EXPECT_EQ (file.loadFileAsString(), saved) << name;
+            }
             page.reset();
         }
 }

@@ -228,7 +228,9 @@ TEST (PluginSettings, AChangeIsWrittenOntoWhatTheFileHoldsNow)
         TempFolder temp;
         const auto file = temp.root.getChildFile ("plugin_settings.txt");
         if (c.fileNow != nullptr)
+        {
             ASSERT_TRUE (temp.root.createDirectory() && file.replaceWithText (c.fileNow));
+        }
         Values { 32, 800, 600, true, 14 }.apply();
 
         ASSERT_TRUE (savePluginSettings (temp.root, c.changed)) << c.name;

@@ -81,6 +81,8 @@ TEST (ScopeRoots, AScopesTextNamesItsRootsAndNothingElse)
 
         // One root's name reads back as that root.
         if (c.roots.size() == 1)
+        {
             EXPECT_EQ (ScopeKey::fromWireName (c.roots[0].wireName(), c.roots[0].projectId), c.roots[0]);
+        }
     }
 }

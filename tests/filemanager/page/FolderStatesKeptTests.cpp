@@ -49,8 +49,10 @@ TEST_P (UnlistedScopes, KeepTheirSavedFolderStatesAcrossTheSave)
         FileManagerView page (testPageServices(), environment);
         page.setOAuthCredentials ("google", "token", "u1", "user@example.test");
         if (GetParam().waitsForTheListings)
+        {
             ASSERT_TRUE (testsupport::pumpUntil ([&] { return showsRetry (page.getRows().personalRootItem)
                                                               && showsRetry (page.getRows().sharedRootItem); }));
+        }
     }   // the page saves as it goes, as when the host closes
 
     const auto before = folderprefs::parse (savedStates);

@@ -255,7 +255,9 @@ TEST_F (StructureCommands, EveryFailedCreationReplacesTheCreatingLabel)
         EXPECT_TRUE (casePage.messages()[0].startsWith (c.box)) << c.what << ": " << casePage.messages()[0];
         EXPECT_EQ (casePage.shownText, c.status) << c.what;
         if (c.parent.isEmpty())
+        {
             EXPECT_EQ (sizeOf (c.name.toStdString() + "/"), -1) << c.what;
+        }
     }
 }
 
