@@ -98,8 +98,11 @@ function(qm_add_test_executable name)
     if(CMAKE_CROSSCOMPILING)
         qm_discover_suites(${name} PROPERTIES ${properties})
     else()
+        # A case is named by its row's name or index, never by the printed
+        # value: a row of pointers prints other bytes in every run, and a name
+        # that changes from run to run cannot be run again by name.
         gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 DISCOVERY_MODE ${QM_GTEST_DISCOVERY_MODE}
-                             PROPERTIES ${properties})
+                             NO_PRETTY_VALUES PROPERTIES ${properties})
     endif()
     # Read after the listing, which names the tests.
     if(pure_script)
