@@ -79,7 +79,7 @@ auth::ProviderRequests::Work GoogleOAuth::refreshTokens (const std::string& refr
         }
         catch (const std::exception& e)
         {
-            return failure (std::string ("Token refresh failed: ") + e.what());
+            return auth::failedRequest ("Token refresh failed: ", e);
         }
     };
 }

@@ -69,7 +69,7 @@ auth::ProviderRequests::Work MicrosoftOAuth::refreshTokens (const std::string& r
         }
         catch (const std::exception& e)
         {
-            return auth::failedResult (std::string ("Token refresh failed: ") + e.what());
+            return auth::failedRequest ("Token refresh failed: ", e);
         }
     };
 }

@@ -23,4 +23,8 @@ struct OAuthResult
         failure that may pass: no answer, a time-out, a 429 or 5xx answer, an
         unreadable one, one without an access token. */
     bool refusedForGood = false;
+
+    /** A failed request to which no answer came (no network, a time-out,
+        auth::NoAnswer): the provider could not be reached. */
+    bool unanswered = false;
 };

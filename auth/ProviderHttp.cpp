@@ -4,8 +4,6 @@
 #include "LogRedaction.h"
 #include "Logger.h"
 
-#include <stdexcept>
-
 namespace auth
 {
 namespace
@@ -31,7 +29,7 @@ HttpAnswer post (const char* kind, const std::string& url, const std::vector<std
     if (! answer.answered)
     {
         log.error (std::string ("HTTP POST (") + kind + ") failed - no response");
-        throw std::runtime_error ("HTTP POST failed");
+        throw NoAnswer ("HTTP POST failed");
     }
 
     log.info (std::string ("HTTP POST (") + kind + ") response " + describe (answer));
@@ -60,7 +58,7 @@ std::string httpGet (const std::string& url, const std::string& authorization, i
     if (! answer.answered)
     {
         log.error ("HTTP GET failed - no response");
-        throw std::runtime_error ("HTTP GET failed");
+        throw NoAnswer ("HTTP GET failed");
     }
 
     log.info ("HTTP GET response " + describe (answer));

@@ -1,10 +1,17 @@
 #pragma once
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace auth
 {
+/** What the requests below throw when no answer came. */
+struct NoAnswer : std::runtime_error
+{
+    using std::runtime_error::runtime_error;
+};
+
 /** The sign-in's blocking HTTP requests to the token proxy and the providers'
     APIs, through the platform's HTTP client. None follows a redirect: they
     carry codes, tokens and secrets, and a redirect's answer is read as it
@@ -15,7 +22,7 @@ namespace auth
 
     Any thread but the message thread: they block for as long as the
     network takes, so the providers call them on request threads
-    (ProviderRequests). They throw std::runtime_error ("HTTP GET failed",
+    (ProviderRequests). They throw NoAnswer ("HTTP GET failed",
     "HTTP POST failed") when no answer came; callers in this folder catch
     it. extraHeaders are "Name: value" lines sent after the request's own. */
 std::string httpGet (const std::string& url, const std::string& authorization, int timeoutMs,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "OAuthResult.h"
+#include "ProviderHttp.h"
 
 #include <functional>
 #include <string>
@@ -13,6 +14,15 @@ inline OAuthResult failedResult (std::string message)
 {
     OAuthResult result;
     result.errorMessage = std::move (message);
+    return result;
+}
+
+/** The failure result of a request that threw: prefix and the exception's
+    text, unanswered when no answer came (NoAnswer). */
+inline OAuthResult failedRequest (const char* prefix, const std::exception& e)
+{
+    auto result = failedResult (prefix + std::string (e.what()));
+    result.unanswered = dynamic_cast<const NoAnswer*> (&e) != nullptr;
     return result;
 }
 
@@ -44,7 +54,7 @@ enum class UserStep
     exchange, or a refresh that reads the user again): requestTokens runs
     first; its successful answer goes on to fetchUser with the access token,
     any other answer is the outcome. An exception of requestTokens is the
-    failure failurePrefix and its text. Blocks for both requests: a request
+    failure failurePrefix and its text (failedRequest). Blocks for both requests: a request
     thread only (ProviderRequests). */
 inline OAuthResult tokensThenUser (const std::function<OAuthResult()>& requestTokens, const char* failurePrefix,
                                    const std::function<OAuthResult (const std::string& accessToken)>& fetchUser,
@@ -57,7 +67,7 @@ inline OAuthResult tokensThenUser (const std::function<OAuthResult()>& requestTo
     }
     catch (const std::exception& e)
     {
-        return failedResult (failurePrefix + std::string (e.what()));
+        return failedRequest (failurePrefix, e);
     }
 
     if (! tokens.success)

@@ -22,6 +22,16 @@ UnsavedTokens keptUnsaved (const CredentialOwner& owner, std::string storedRefre
 {
     return { owner.userId, std::move (storedRefreshToken), auth::storedTokenOf (tokens, owner.provider, nowSeconds) };
 }
+
+/** The landing of a provider's answer that gave no tokens and did not refuse
+    the grant. */
+RefreshLanding failedForNow (const OAuthResult& answer)
+{
+    auto landing = landed (RefreshLanding::Outcome::failedForNow,
+                           answer.errorMessage.empty() ? std::string ("Missing access token in response") : answer.errorMessage);
+    landing.providerUnreached = answer.unanswered;
+    return landing;
+}
 } // namespace
 
 RefreshLanding landed (RefreshLanding::Outcome outcome, std::string error)
@@ -87,8 +97,7 @@ SettledRefresh settleUnread (const CredentialOwner& owner, const std::string& sp
         }
         else
         {
-            settled.landing = landed (RefreshLanding::Outcome::failedForNow,
-                                      answer.errorMessage.empty() ? std::string ("Missing access token in response") : answer.errorMessage);
+            settled.landing = failedForNow (answer);
         }
         settled.unsaved = unsaved;
         return settled;
@@ -122,8 +131,7 @@ SettledRefresh settleRefresh (auth::TokenStore& store, const CredentialOwner& ow
 
     if (! succeeded && ! answer.refusedForGood)
     {
-        settled.landing = landed (RefreshLanding::Outcome::failedForNow,
-                                  answer.errorMessage.empty() ? std::string ("Missing access token in response") : answer.errorMessage);
+        settled.landing = failedForNow (answer);
         settled.unsaved = unsaved;
         return settled;
     }

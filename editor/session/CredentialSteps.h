@@ -53,6 +53,8 @@ struct RefreshLanding
     /** notSettled: the credential stayed locked by another window or host
         for longer than any step holds it. */
     bool busyElsewhere = false;
+    /** failedForNow: no answer came from the provider (OAuthResult::unanswered). */
+    bool providerUnreached = false;
 };
 
 /** A landing of outcome with error. */

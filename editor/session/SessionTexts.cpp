@@ -17,14 +17,15 @@ juce::String backendErrorText (const backend::ErrorResponse& error)
 
 juce::String restoreFailedText (const RefreshLanding& last)
 {
+    // What happened, in the user's words, and what happens next; why, for
+    // developers, is in the log.
     if (last.busyElsewhere)
-        return "Your sign-in is busy in another window or host; it is tried again when you next open the plug-in.";
-
-    // The store's own failures: their detail is for the log.
+        return "Your sign-in is busy in another window or host. It is kept and tried again next time, or you can sign in now.";
     if (last.outcome == RefreshLanding::Outcome::notSettled)
-        return "Your sign-in could not be read from this computer; please sign in again.";
-
-    return "Session restore failed: " + juce::String::fromUTF8 (last.error.c_str());
+        return "Your sign-in could not be read from this computer. It is kept and tried again next time, or you can sign in now.";
+    if (last.providerUnreached)
+        return "Could not reach the sign-in service. Your sign-in is kept and tried again next time, or you can sign in now.";
+    return "Your sign-in could not be renewed. It is kept and tried again next time, or you can sign in now.";
 }
 
 juce::String signInNotRemovedText()

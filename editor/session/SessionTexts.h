@@ -19,10 +19,11 @@ namespace sessiontexts
 juce::String backendErrorText (const backend::ErrorResponse& error);
 
 /** The status line after a session, restored or under way, whose token
-    could not be refreshed for a reason that may pass: "Session restore
-    failed: " and the provider's error; in the user's words when the
-    credential store failed (its detail, for developers, is in the log), and
-    for a sign-in another window or host kept busy past every bound. */
+    could not be refreshed for a reason that may pass: what happened in the
+    user's words (the sign-in busy in another window or host, the store not
+    read, the provider not reached, or the refresh failing otherwise), and
+    that the sign-in is kept for the next opening or may be signed in again
+    now. Never the failure's own text: that is for the log. */
 juce::String restoreFailedText (const RefreshLanding& last);
 
 /** The status line after a logout whose stored sign-in the credential store

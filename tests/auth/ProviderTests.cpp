@@ -1,4 +1,5 @@
 #include "AppDataDirectory.h"
+#include "BackendBaseUrl.h"
 #include "BrowserLauncher.h"
 #include "CallbackServer.h"
 #include "CrossProcessLock.h"
@@ -11,6 +12,7 @@
 #include "OAuthManager.h"
 #include "PollUntil.h"
 #include "ProcessSession.h"
+#include "ProviderHosts.h"
 #include "TokenStorage.h"
 #include "LoopbackListener.h"
 #include "TempFolder.h"
@@ -165,6 +167,43 @@ TEST_P (Providers, APortHeldByAnotherProgramFailsTheSignInWithoutOpeningTheBrows
 }
 
 INSTANTIATE_TEST_SUITE_P (Auth, Providers, testing::ValuesIn (allProviders),
+                          [] (const auto& info) { return std::string (info.param.name); });
+
+/** A refresh sent where nothing answers (a loopback port just let go):
+    its failure says that no answer came, which the session tells the user
+    as a provider it could not reach. */
+class ARefreshWithoutAnAnswer : public testing::TestWithParam<ProviderCase> {};
+
+TEST_P (ARefreshWithoutAnAnswer, FailsAsUnanswered)
+{
+    const juce::ScopedJuceInitialiser_GUI gui;
+
+    platform::ListenError error {};
+    auto released = platform::LoopbackListener::open (0, error);
+    ASSERT_NE (released, nullptr);
+    const auto nowhere = "http://127.0.0.1:" + std::to_string (released->getPort());
+    released.reset();
+
+    backend::setBaseUrlForTesting (nowhere);
+    auth::setProviderBaseUrlForTesting (nowhere);
+    struct RestoreAddresses
+    {
+        ~RestoreAddresses() { backend::setBaseUrlForTesting ({}); auth::setProviderBaseUrlForTesting ({}); }
+    } restoreAddresses;
+
+    const auto provider = createOAuthManager (GetParam().provider);
+    int calls = 0;
+    OAuthResult result;
+    provider->refreshAccessToken ("refresh", [&] (const OAuthResult& r) { ++calls; result = r; });
+
+    ASSERT_TRUE (pumpUntil ([&] { return calls > 0; }, std::chrono::seconds (30)));
+    EXPECT_FALSE (result.success);
+    EXPECT_FALSE (result.refusedForGood);
+    EXPECT_TRUE (result.unanswered) << result.errorMessage;
+}
+
+// GitHub's sign-ins do not refresh.
+INSTANTIATE_TEST_SUITE_P (Auth, ARefreshWithoutAnAnswer, testing::Values (allProviders[0], allProviders[1], allProviders[3]),
                           [] (const auto& info) { return std::string (info.param.name); });
 
 TEST (BrowserStart, RunsOffTheMessageThreadAndTheSignInNeverWaitsForIt)

@@ -61,7 +61,8 @@ TEST_F (RestoreRefreshAtTheProxy, AFailureForNowIsRetriedOffTheMessageThreadAndK
     EXPECT_EQ (kept->accessToken, tokens.accessToken);
     EXPECT_EQ (kept->refreshToken, tokens.refreshToken);
     EXPECT_TRUE (showsSignInButtons (*editor));
-    EXPECT_EQ (visibleStatus (*editor), "Session restore failed: Missing access token in response");
+    EXPECT_EQ (visibleStatus (*editor), "Your sign-in could not be renewed. It is kept and tried again next time, or you can sign in now.");
+    EXPECT_EQ (log.count ("Token refresh failed: Missing access token in response"), 3) << "the detail left the log";
     EXPECT_FALSE (getProcessSession().valid);
 }
 

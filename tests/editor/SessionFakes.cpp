@@ -259,6 +259,13 @@ OAuthResult failedWith (const std::string& text, bool refusedForGood)
     return result;
 }
 
+OAuthResult offlineFailure()
+{
+    auto result = failedWith ("Token refresh failed: HTTP POST failed");
+    result.unanswered = true;
+    return result;
+}
+
 OAuthResult signedInAs (const std::string& token, const std::string& email)
 {
     OAuthResult result;

@@ -180,6 +180,9 @@ public:
 
 /** Results a provider gives. */
 OAuthResult failedWith (const std::string& text, bool refusedForGood = false);
+
+/** A refresh to which no answer came, as a provider without network gives it. */
+OAuthResult offlineFailure();
 OAuthResult signedInAs (const std::string& token, const std::string& email = "seven@example.com");
 
 /** A refresh answer: new tokens, the refresh token rotated, no user. */

@@ -26,7 +26,7 @@ void failureCountdown (Harness& h)
 void restoring (Harness& h)
 {
     h.storeGoogle (true);
-    h.google->refreshAnswers = { failedWith ("Token refresh failed: HTTP POST failed") };
+    h.google->refreshAnswers = { offlineFailure() };
     h.start();
 }
 

@@ -4,6 +4,7 @@
 // of the table starts from one state, sends one event and checks where the
 // session ends and what it kept.
 
+#include "LogReader.h"
 #include "SessionHarness.h"
 #include "SessionTexts.h"
 #include "TempFolder.h"
@@ -44,7 +45,7 @@ struct Transition
 
 void PrintTo (const Transition& t, std::ostream* os) { *os << t.name; }
 
-const OAuthResult offline = failedWith ("Token refresh failed: HTTP POST failed");
+const OAuthResult offline = offlineFailure();
 
 const Transition transitions[] {
     { "ClickStartsASignIn", signedOut, SessionState::signedOut,
@@ -85,7 +86,7 @@ const Transition transitions[] {
       SessionState::signedOut, false },
     { "OfflineRestoreKeepsTheCredentialAndSaysWhy", restoring, SessionState::restoring,
       [] (Harness& h) { h.google->refreshAnswers = { offline, offline }; h.clock->advance (100); h.clock->advance (200); },
-      SessionState::signedOut, true, "Session restore failed: Token refresh failed: HTTP POST failed" },
+      SessionState::signedOut, true, "Could not reach the sign-in service." },
     { "VerifiedUserSeesThePages", connecting, SessionState::connecting,
       [] (Harness& h) { h.backend->succeed (verifiedUser()); },
       SessionState::signedIn, true },
@@ -179,6 +180,65 @@ TEST_P (SessionTransitions, EndInTheirStateWithWhatTheyKeep)
 }
 
 INSTANTIATE_TEST_SUITE_P (Table, SessionTransitions, testing::ValuesIn (transitions),
+                          [] (const auto& info) { return std::string (info.param.name); });
+
+//==============================================================================
+/** A restore whose every refresh fails for a reason that may pass: the first
+    attempt finds no network, the later two come to what the case arranges. */
+struct PassingFailure
+{
+    const char* name;
+    std::function<void (Harness&)> laterAttempts;
+    std::string detail;             // the failure's own text: in the log, never on screen
+    juce::String whatHappened;      // how the status line starts
+};
+
+void PrintTo (const PassingFailure& c, std::ostream* os) { *os << c.name; }
+
+std::function<void (Harness&)> providerAnswers (OAuthResult answer)
+{
+    return [answer] (Harness& h) { h.google->refreshAnswers = { answer, answer }; };
+}
+
+const juce::String renewalFailed = "Your sign-in could not be renewed.";
+
+const PassingFailure passingFailures[] {
+    { "NoNetwork", providerAnswers (offlineFailure()), "Token refresh failed: HTTP POST failed",
+      "Could not reach the sign-in service." },
+    { "AnAnswerWithoutAToken", providerAnswers (failedWith ("Missing access token in response")),
+      "Missing access token in response", renewalFailed },
+    { "AnUnreadableAnswer", providerAnswers (failedWith ("Invalid token response")), "Invalid token response", renewalFailed },
+    { "AnErrorWithoutADescription", providerAnswers (failedWith ("Unknown OAuth error")), "Unknown OAuth error", renewalFailed },
+    { "ARequestThatThrew", providerAnswers (failedWith ("The request failed unexpectedly: std::bad_alloc")),
+      "The request failed unexpectedly: std::bad_alloc", renewalFailed },
+    { "ARecordRewrittenWithoutARefreshToken",
+      [] (Harness& h) { h.store->records[OAuthProvider::google].refreshToken.clear(); },
+      "No refresh token is stored for this sign-in", renewalFailed },
+};
+
+class ARestoreThatFailsForNow : public testing::TestWithParam<PassingFailure> {};
+
+TEST_P (ARestoreThatFailsForNow, SaysWhatHappenedAndWhatComesNextInTheUsersWords)
+{
+    const auto& c = GetParam();
+    const testsupport::LogReader log;
+    Harness h;
+    restoring (h);
+    c.laterAttempts (h);
+
+    h.clock->advance (100);
+    h.clock->advance (200);
+
+    ASSERT_EQ (h.session->getState(), SessionState::signedOut) << toString (h.session->getState());
+    const auto& status = h.view.shown.status;
+    EXPECT_TRUE (status.startsWith (c.whatHappened)) << status;
+    EXPECT_TRUE (status.endsWith ("is kept and tried again next time, or you can sign in now.")) << status;
+    EXPECT_FALSE (status.contains (juce::String (c.detail))) << status;
+    EXPECT_TRUE (h.credentialKept());
+    EXPECT_GE (log.count ("Token refresh failed: " + c.detail), 2) << "each attempt's detail is logged";
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, ARestoreThatFailsForNow, testing::ValuesIn (passingFailures),
                           [] (const auto& info) { return std::string (info.param.name); });
 
 //==============================================================================

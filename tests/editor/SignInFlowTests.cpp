@@ -282,7 +282,8 @@ TEST (SignInFlow, ARestoreThatFailsOfflineThreeTimesKeepsTheCredentialAndSaysWhy
 
     // The words of a failure decide nothing: this one holds "401" in a port.
     auto google = std::make_shared<ScriptedProvider> (OAuthProvider::google);
-    const auto offline = failure ("Token refresh failed: could not reach 127.0.0.1:4010");
+    auto offline = failure ("Token refresh failed: could not reach 127.0.0.1:4010");
+    offline.unanswered = true;
     google->refreshAnswers = { offline, offline, offline };
 
     LogReader log;
@@ -293,7 +294,9 @@ TEST (SignInFlow, ARestoreThatFailsOfflineThreeTimesKeepsTheCredentialAndSaysWhy
     EXPECT_EQ (google->refreshTokensSeen.size(), 3u);
     EXPECT_EQ (log.count ("Max retries exhausted, showing login screen"), 1);
     EXPECT_TRUE (roots.store->loadToken (OAuthProvider::google).has_value()) << "an offline start keeps the sign-in";
-    EXPECT_EQ (sessiontest::visibleStatus (*editor), "Session restore failed: Token refresh failed: could not reach 127.0.0.1:4010");
+    EXPECT_EQ (sessiontest::visibleStatus (*editor),
+               "Could not reach the sign-in service. Your sign-in is kept and tried again next time, or you can sign in now.");
+    EXPECT_EQ (log.count ("Token refresh failed: Token refresh failed: could not reach 127.0.0.1:4010"), 3) << "the detail left the log";
     EXPECT_FALSE (editor->isLoggedIn());
     EXPECT_TRUE (editor->isTimerRunning());
 

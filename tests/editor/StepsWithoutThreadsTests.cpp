@@ -82,7 +82,7 @@ TEST (WithoutThreads, ARenewalFailsForNowAndTheSessionEndsOnceItsAttemptsAreUsed
     EXPECT_EQ (pages.failures, std::vector<int> { 401 });
     EXPECT_EQ (h.session->getState(), SessionState::signedOut) << "a session without a token stayed signed in";
     EXPECT_FALSE (user->isSignedIn());
-    EXPECT_EQ (h.view.shown.status, juce::String ("Your sign-in could not be read from this computer; please sign in again."));
+    EXPECT_EQ (h.view.shown.status, juce::String ("Your sign-in could not be read from this computer. It is kept and tried again next time, or you can sign in now."));
     EXPECT_TRUE (h.credentialKept()) << "a credential nobody could read was deleted";
     EXPECT_FALSE (h.processSession.isOf ("google", "user-7"));
 }

@@ -114,7 +114,7 @@ TEST_P (ARenewalWhoseStoreDoesNotAnswer, IsTriedAgainAndEndsTheSessionWhenEveryA
     EXPECT_EQ (pages.failures, std::vector<int> { 401 }) << "the refused request fails with its own error";
     EXPECT_EQ (h.session->getState(), SessionState::signedOut) << "the session stayed signed in without a token";
     EXPECT_FALSE (user->isSignedIn());
-    EXPECT_EQ (h.view.shown.status, juce::String ("Your sign-in could not be read from this computer; please sign in again."));
+    EXPECT_EQ (h.view.shown.status, juce::String ("Your sign-in could not be read from this computer. It is kept and tried again next time, or you can sign in now."));
     EXPECT_TRUE (h.google->refreshTokensSeen.empty());
     EXPECT_TRUE (h.credentialKept()) << "an unread store was taken for a credential that is gone";
     EXPECT_FALSE (h.processSession.valid) << "the process session kept a token that no longer works";
@@ -194,7 +194,7 @@ TEST_P (ASessionWhoseStoreFailsMidWork, EndsInTheUsersWordsAndLogsTheDetail)
     h.clock->advance (200);
     ASSERT_TRUE (h.clock->runPostedUntil ([&h] { return h.session->getState() == SessionState::signedOut; })) << log.text();
 
-    EXPECT_EQ (h.view.shown.status, juce::String ("Your sign-in could not be read from this computer; please sign in again."));
+    EXPECT_EQ (h.view.shown.status, juce::String ("Your sign-in could not be read from this computer. It is kept and tried again next time, or you can sign in now."));
     EXPECT_EQ (log.count ("Token refresh failed: " + f.detail), 3) << log.text();
     EXPECT_TRUE (h.credentialKept()) << "a credential nobody could settle with was deleted";
 }
@@ -248,7 +248,7 @@ TEST (RestoreWithABusyCredential, SaysInTheUsersWordsThatItIsBusyElsewhereAndTri
 
     EXPECT_EQ (h.session->getState(), SessionState::signedOut);
     EXPECT_EQ (h.view.shown.status,
-               juce::String ("Your sign-in is busy in another window or host; it is tried again when you next open the plug-in."));
+               juce::String ("Your sign-in is busy in another window or host. It is kept and tried again next time, or you can sign in now."));
     EXPECT_FALSE (h.view.shown.status.contains ("locked by another step"));
     EXPECT_TRUE (h.credentialKept());
 }
