@@ -1,8 +1,8 @@
 // A file row dragged out of a signed-in editor: the drag's start fetches the
 // blob with the Files page's cached read grant, leaving the window hands the
-// host a file in a drag folder of its own; a fetch that cannot finish leaves
-// the page's status text saying why; nothing starts while a native drag is
-// under way.
+// host a file in a drag folder of its own; a fetch that cannot finish, or is
+// not done when the wait runs out, leaves the page's status text saying so and
+// starts no native drag; nothing starts while a native drag is under way.
 
 #include "SessionTestSupport.h"
 #include "WrongSignature.h"
@@ -17,12 +17,16 @@
 #include "SasTokenManager.h"
 #include "ScopeRows.h"
 
+#include <LoopbackHttpServer.h>
+#include <ModuleThreadsDrain.h>
+
 #include <gtest/gtest.h>
 
 namespace editordragouttests
 {
 using namespace editortest;
 using namespace sessiontest;
+using backendtests::LoopbackHttpServer;
 
 namespace
 {
@@ -73,6 +77,22 @@ protected:
             return found != nullptr;
         });
         return found;
+    }
+
+    /** Has the page's grant cache hold sasUrl as the personal scope's read
+        grant: the stand-in hands it out as the page's next one, with the
+        real grant's prefix, container and expiry. */
+    void cachePersonalReadGrant (const StandinClient::Grant& real, const std::string& sasUrl)
+    {
+        standin.addFault (R"({"path":"/api/storage/sas","count":1,"bodyContains":"\"read\"","status":200,"body":{"sasUrl":")"
+                          + sasUrl + R"(","prefix":")" + real.prefix + R"(","containerName":")" + real.containerName
+                          + R"(","permissions":"read","expiresAt":")" + real.expiresAt + R"("}})");
+        const auto grants = files->getSasTokenManager();
+        grants->invalidate (ScopeKey::personal(), GrantPermission::read);
+        grants->preload (files->getSignedInUser(), ScopeKey::personal(), GrantPermission::read);
+        std::string url, prefix;
+        ASSERT_TRUE (pumpUntil ([&] { return grants->tryGetCachedSasToken (ScopeKey::personal(), GrantPermission::read, url, prefix); }));
+        ASSERT_EQ (url, sasUrl);
     }
 
     static juce::DragAndDropTarget::SourceDetails detailsOf (const juce::var& description)
@@ -200,20 +220,11 @@ TEST_F (EditorDragOut, AReadGrantThatExpiredOrIsRefusedIsAskedForAgainAndTheDrag
         ASSERT_NE (row, nullptr);
         standin.configure (R"({"sasLifetimeSeconds":3600})");
 
-        const auto grants = files->getSasTokenManager();
         if (c.refused)
         {
             // The page's next read grant is the real one with another signature.
             const auto real = standin.grant ("google", tokens.accessToken, "personal", "read");
-            const auto wrong = dragouttest::withWrongSignature (real.sasUrl);
-            standin.addFault (R"({"path":"/api/storage/sas","count":1,"bodyContains":"\"read\"","status":200,"body":{"sasUrl":")"
-                              + wrong + R"(","prefix":")" + real.prefix + R"(","containerName":")" + real.containerName
-                              + R"(","permissions":"read","expiresAt":")" + real.expiresAt + R"("}})");
-            grants->invalidate (ScopeKey::personal(), GrantPermission::read);
-            grants->preload (files->getSignedInUser(), ScopeKey::personal(), GrantPermission::read);
-            std::string url, prefix;
-            ASSERT_TRUE (pumpUntil ([&] { return grants->tryGetCachedSasToken (ScopeKey::personal(), GrantPermission::read, url, prefix); }));
-            ASSERT_EQ (url, wrong);
+            ASSERT_NO_FATAL_FAILURE (cachePersonalReadGrant (real, dragouttest::withWrongSignature (real.sasUrl)));
         }
 
         const auto details = detailsOf (row->getDragSourceDescription());
@@ -234,6 +245,47 @@ TEST_F (EditorDragOut, AReadGrantThatExpiredOrIsRefusedIsAskedForAgainAndTheDrag
         editor->dragOperationEnded (details);
         file.getParentDirectory().deleteRecursively();
     }
+}
+
+TEST_F (EditorDragOut, AFileStillDownloadingWhenTheWaitRunsOutGivesTheDragUpAndTheFetchGoesOn)
+{
+    // A storage that never finishes a download: the fetch stays under way.
+    LoopbackHttpServer storage ([] (const LoopbackHttpServer::Request&)
+    {
+        return LoopbackHttpServer::Reply { LoopbackHttpServer::Action::trickleBody, 200, {} };
+    });
+    upload ("held back.wav", "held back");
+    LogReader log;
+    ViewRef editor (makeEditor (roots));
+    auto* row = listedRow (*editor, "held back.wav");
+    ASSERT_NE (row, nullptr);
+
+    const auto real = standin.grant ("google", tokens.accessToken, "personal", "read");
+    ASSERT_NO_FATAL_FAILURE (cachePersonalReadGrant (real, storage.getBaseUrl() + "/" + real.containerName
+                                                               + real.sasUrl.substr (real.sasUrl.find ('?'))));
+
+    const auto details = detailsOf (row->getDragSourceDescription());
+    editor->dragOperationStarted (details);
+    ASSERT_TRUE (pumpUntil ([&] { return storage.getOpenCount() == 1; })) << "the download is under way";
+
+    // The drag leaves the window: the wait for a file this small runs out.
+    juce::StringArray offered;
+    bool canMove = true;
+    EXPECT_FALSE (editor->shouldDropFilesWhenDraggedExternally (details, offered, canMove));
+    EXPECT_TRUE (offered.isEmpty());
+    EXPECT_FALSE (NativeDragDrop::isDragInProgress()) << "no native drag was posted";
+
+    EXPECT_TRUE (pumpUntil ([&] { return files->getStatusText() == dragout::DragOutService::notReadyStatusText; }))
+        << files->getStatusText();
+    EXPECT_TRUE (log.contains ("External drag: pre-download not ready after 3000ms, cancelling drag (retry will be instant)"));
+    EXPECT_FALSE (log.contains (dragStartedMarker));
+    EXPECT_EQ (storage.getOpenCount(), 1) << "the fetch goes on for the next drag";
+    editor->dragOperationEnded (details);
+
+    // Closing the editor stops the fetch; it ends before the storage goes.
+    editor.releaseNow();
+    EXPECT_TRUE (pumpUntil ([&] { return storage.getOpenCount() == 0; }));
+    EXPECT_EQ (testsupport::waitForModuleWork (std::chrono::seconds (10)), 0);
 }
 
 TEST_F (EditorDragOut, NothingStartsWhileANativeDragIsUnderWay)
