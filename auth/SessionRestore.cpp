@@ -170,6 +170,7 @@ RecordVerdict judgeRecord (const TokenRead& read, OAuthProvider provider, std::i
     session.email = record.email;
     session.provider = name;
     session.userId = record.userId;
+    session.refreshToken = record.refreshToken;
     session.expiresAt = processSessionExpiry (provider, record.expiresAt);
 
     if (neverExpires (record))

@@ -25,6 +25,7 @@ struct RestoredSession
     std::string provider;       // lower-case name of the credential that was read
     std::string userId;
     std::string accessToken;    // empty when a refresh is pending
+    std::string refreshToken;   // the record's; empty when it has none, or the session is the process's
     std::int64_t expiresAt = 0; // when accessToken runs out (Unix seconds); 0: not known, or never
 
     bool pendingRefresh = false;

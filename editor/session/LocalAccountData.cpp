@@ -123,7 +123,7 @@ void removeCredentialsOf (const SessionEnvironment& environment, const AccountId
         environment.signOutRemovals().remove (provider,
                                               [account, provider] (const StoredToken& record) { return account.includes (provider, record); },
                                               provider == providerIndexFromName (deleted.getProvider())
-                                                  ? RemovalTarget::withAccessToken (deleted.getAccessToken())
+                                                  ? RemovalTarget::withTokens (deleted.getAccessToken(), {})
                                                   : RemovalTarget {},
                                               attempt,
                                               [gathered, lastAnswer] (bool)

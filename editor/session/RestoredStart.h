@@ -7,6 +7,7 @@
 #include "SignedInUser.h"
 
 #include <cstdint>
+#include <string>
 
 /** What the restore handed an editor's session, kept until the session
     starts: either a user with a token usable now, or the stored user whose
@@ -38,6 +39,10 @@ public:
 
     /** When the restored token runs out (0: never, or not known). */
     std::int64_t tokenExpiresAt() const noexcept { return restored.expiresAt; }
+
+    /** The refresh token of the record restored ("": none, or not read:
+        the session was the process's). */
+    const std::string& refreshToken() const noexcept { return restored.refreshToken; }
 
     /** The user the refresh's tokens renewed, carrying them. */
     backend::UserRef userRenewedBy (const OAuthResult& tokens) const;

@@ -102,7 +102,10 @@ SessionOpening::Hooks SessionController::openingHooks()
     hooks.show = [this] (const SessionScreen::Opening& shown) { screen.opening = shown; refreshDisplay(); };
     hooks.onSignedOutShown = [this] { view.setTicking (true); };
     hooks.onRefreshFirst = [this] { attemptTokenRefresh(); };
-    hooks.onReady = [this] (backend::UserRef restoredUser, std::int64_t expiresAt) { onSessionReady (std::move (restoredUser), expiresAt); };
+    hooks.onReady = [this] (backend::UserRef restoredUser, std::int64_t expiresAt, const std::string& refreshToken)
+    {
+        onSessionReady (std::move (restoredUser), expiresAt, refreshToken);
+    };
     hooks.onGaveUp = [this] (const juce::String& text) { giveUpTokenRefresh (text); };
     return hooks;
 }
@@ -111,6 +114,7 @@ void SessionController::adoptRestored (backend::UserRef userWithToken, const Res
 {
     // Its session starts with the first message.
     user = std::move (userWithToken);
+    userRefreshToken = restored.refreshToken();
 
     state = restored.isRestored() ? SessionState::restoring : SessionState::signedOut;
     display = screen.displayFor (state);
@@ -179,7 +183,7 @@ void SessionController::handleOAuthResult (const OAuthResult& result, OAuthProvi
 
     std::int64_t tokenExpiresAt = 0;
     auto signedIn = tokenStorage->takeSignIn (result, provider, environment.signOutRemovals(), clock, tokenExpiresAt);
-    onSessionReady (std::move (signedIn), tokenExpiresAt);
+    onSessionReady (std::move (signedIn), tokenExpiresAt, result.refreshToken);
 }
 
 void SessionController::resetLoginUi()
@@ -218,7 +222,7 @@ void SessionController::giveUpTokenRefresh (const juce::String& text)
 }
 
 //==============================================================================
-void SessionController::onSessionReady (backend::UserRef newUser, std::int64_t tokenExpiresAt)
+void SessionController::onSessionReady (backend::UserRef newUser, std::int64_t tokenExpiresAt, const std::string& refreshToken)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
@@ -230,6 +234,7 @@ void SessionController::onSessionReady (backend::UserRef newUser, std::int64_t t
         user->end();
 
     user = std::move (newUser);
+    userRefreshToken = refreshToken;
     renewal->install (user);
     joinSignedInUsers (ProviderUser::of (*user));
 
@@ -365,6 +370,7 @@ void SessionController::stopUsersWork()
 void SessionController::leaveUser()
 {
     user = nullptr;
+    userRefreshToken.clear();
     initialisation.reset();
     screen.clearFailureCountdown();
     view.hidePages();
@@ -385,7 +391,7 @@ void SessionController::endSession (bool accountDeleted)
     // A failure to remove the stored sign-in reaches the sign-in screen when
     // it is known: perhaps before the screen shows.
     endingSession = true;
-    footprint->signOut (user.get(), accountDeleted, ifAlive (aliveFlag, [this]
+    footprint->signOut (user.get(), userRefreshToken, accountDeleted, ifAlive (aliveFlag, [this]
     {
         if (endingSession)
             notRemovedText = sessiontexts::signInNotRemovedText();

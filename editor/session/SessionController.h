@@ -151,7 +151,7 @@ private:
     void giveUpTokenRefresh (const juce::String& text);
 
     // Session start
-    void onSessionReady (backend::UserRef newUser, std::int64_t tokenExpiresAt);
+    void onSessionReady (backend::UserRef newUser, std::int64_t tokenExpiresAt, const std::string& refreshToken);
     void showConnectingState();
     void onBackendInitSuccess (const backend::InitializeResponse& response);
     void onBackendInitFailure (const backend::ErrorResponse& error);
@@ -192,6 +192,12 @@ private:
     // The session's user: made by a sign-in or a restore (before the restore's
     // first message, or after its refresh), ended when the session ends.
     backend::UserRef user;
+
+    // The refresh token of the user's stored sign-in as the session started
+    // with it (the sign-in's, the restored record's or its refresh's; "":
+    // none known), for the removal at the sign-out: a renewal of the sign-in
+    // elsewhere keeps it, a newer sign-in brings another. Never logged.
+    std::string userRefreshToken;
     std::string latestPluginVersion;
 
     // Data of the state: what the current state shows and counts.

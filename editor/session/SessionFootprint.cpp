@@ -54,7 +54,8 @@ void SessionFootprint::recordTier (const std::string& tier)
     environment.sessionFileWriting()->post ([files = SessionFiles (environment.appDataFolder), tier] { files.writeCachedTier (tier); });
 }
 
-void SessionFootprint::signOut (const backend::SignedInUser* leaving, bool accountDeleted, std::function<void()> notRemoved)
+void SessionFootprint::signOut (const backend::SignedInUser* leaving, const std::string& refreshToken, bool accountDeleted,
+                                std::function<void()> notRemoved)
 {
     auto& log = Logger::getInstance();
     const auto owner = leaving != nullptr ? std::optional<CredentialOwner> (CredentialOwner::of (*leaving)) : std::nullopt;
@@ -75,13 +76,12 @@ void SessionFootprint::signOut (const backend::SignedInUser* leaving, bool accou
 
     // Only the session's provider: other providers' records stay.
     if (owner.has_value() && ! leaving->getProvider().empty())
-        removeStoredSignIn (*owner, leaving->getAccessToken(), std::move (notRemoved));
+        removeStoredSignIn (*owner, RemovalTarget::withTokens (leaving->getAccessToken(), refreshToken), std::move (notRemoved));
 
     environment.sessionFileWriting()->post ([files = SessionFiles (environment.appDataFolder)] { files.deleteLoginState(); });
 }
 
-void SessionFootprint::removeStoredSignIn (const CredentialOwner& owner, const std::string& accessToken,
-                                           std::function<void()> notRemoved)
+void SessionFootprint::removeStoredSignIn (const CredentialOwner& owner, RemovalTarget target, std::function<void()> notRemoved)
 {
     using Forgetting = StoredCredential::Forgetting;
     using Outcome = SignOutRemovals::Outcome;
@@ -121,7 +121,7 @@ void SessionFootprint::removeStoredSignIn (const CredentialOwner& owner, const s
     };
 
     environment.signOutRemovals().remove (owner.provider, [owner] (const StoredToken& record) { return owner.owns (record); },
-                                          RemovalTarget::withAccessToken (accessToken), attempt,
+                                          std::move (target), attempt,
                                           [notRemoved = std::move (notRemoved)] (bool removed)
                                           {
                                               if (! removed && notRemoved)

@@ -10,6 +10,8 @@
 #include <memory>
 #include <string>
 
+struct RemovalTarget;
+
 /** What a session writes on this machine beside the editor's own screen and
     pages: the process session a later editor of the process adopts, the
     session's small files (SessionFiles, written in turn off the message
@@ -46,18 +48,20 @@ public:
     /** The tier the backend gave the user, for the next connecting display. */
     void recordTier (const std::string& tier);
 
-    /** leaving signs out (null: a session that never had its user). The
-        process session is cleared unless it is another user's; the drag
-        cache cleared as a sign-out clears it, unless the account was
-        deleted (its copies are gone already, and a clear would write the
-        empty manifest back into the folder just deleted); the stored
-        sign-in of leaving's provider removed; login_state.txt deleted.
-        notRemoved runs on the message thread, perhaps inside this call,
-        when the stored sign-in could not be removed at the first try. */
-    void signOut (const backend::SignedInUser* leaving, bool accountDeleted, std::function<void()> notRemoved);
+    /** leaving signs out (null: a session that never had its user), whose
+        session started with refreshToken ("": none known). The process
+        session is cleared unless it is another user's; the drag cache
+        cleared as a sign-out clears it, unless the account was deleted (its
+        copies are gone already, and a clear would write the empty manifest
+        back into the folder just deleted); the stored sign-in of leaving's
+        provider removed; login_state.txt deleted. notRemoved runs on the
+        message thread, perhaps inside this call, when the stored sign-in
+        could not be removed at the first try. */
+    void signOut (const backend::SignedInUser* leaving, const std::string& refreshToken, bool accountDeleted,
+                  std::function<void()> notRemoved);
 
 private:
-    void removeStoredSignIn (const CredentialOwner& owner, const std::string& accessToken, std::function<void()> notRemoved);
+    void removeStoredSignIn (const CredentialOwner& owner, RemovalTarget target, std::function<void()> notRemoved);
 
     const SessionEnvironment environment;
     const std::shared_ptr<SessionClock> clock;

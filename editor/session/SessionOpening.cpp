@@ -106,7 +106,7 @@ void SessionOpening::postFirstMessage()
         if (refreshFirst)
             hooks.onRefreshFirst();
         else
-            hooks.onReady (userWithToken, restoredStart.tokenExpiresAt());
+            hooks.onReady (userWithToken, restoredStart.tokenExpiresAt(), restoredStart.refreshToken());
     }));
 }
 
@@ -126,7 +126,8 @@ void SessionOpening::attemptTokenRefresh()
     refreshHooks.onRefreshed = [this] (const OAuthResult& tokens)
     {
         clock->post (ifAlive (aliveFlag, [this] { restoreRefresh.reset(); }));
-        hooks.onReady (restoredStart.userRenewedBy (tokens), restoredStart.expiryOf (tokens, clock->nowMs() / 1000));
+        hooks.onReady (restoredStart.userRenewedBy (tokens), restoredStart.expiryOf (tokens, clock->nowMs() / 1000),
+                       tokens.refreshToken);
     };
     refreshHooks.onGaveUp = [this] (const RefreshLanding& last) { giveUp (last); };
 

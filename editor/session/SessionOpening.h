@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 class CredentialRenewal;
 class OpeningRestore;
@@ -51,8 +52,10 @@ public:
         /** The first message: the restored token has expired. */
         std::function<void()> onRefreshFirst;
 
-        /** The restored session starts: its user and when the token runs out. */
-        std::function<void (backend::UserRef user, std::int64_t tokenExpiresAt)> onReady;
+        /** The restored session starts: its user, when the token runs out,
+            and the refresh token its record held when last read ("": none
+            known). */
+        std::function<void (backend::UserRef user, std::int64_t tokenExpiresAt, const std::string& refreshToken)> onReady;
 
         /** The refresh gave up; the text the sign-in screen shows, if any. */
         std::function<void (const juce::String& text)> onGaveUp;

@@ -26,10 +26,11 @@ void addTokenOnce (std::vector<std::string>& tokens, const std::string& token)
 } // namespace
 
 //==============================================================================
-RemovalTarget RemovalTarget::withAccessToken (const std::string& accessToken)
+RemovalTarget RemovalTarget::withTokens (const std::string& accessToken, const std::string& refreshToken)
 {
     RemovalTarget target;
     addTokenOnce (target.accessTokens, accessToken);
+    addTokenOnce (target.refreshTokens, refreshToken);
     return target;
 }
 

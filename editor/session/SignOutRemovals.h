@@ -19,17 +19,18 @@
     is theirs to keep. The record holds no time it was saved, so it is told
     by its tokens: a new sign-in brings a new access token and refresh
     token, a renewal keeps the refresh token unless the provider rotates it.
-    The tokens known are the session's own access token at the sign-out and
-    those of each record of theirs a try took. A removal that knows none
-    (none given, no record read) cannot tell its record from a newer one,
-    and keeps taking any of theirs.
+    The tokens known are the session's own at the sign-out (its access token,
+    and the refresh token it started with) and those of each record of
+    theirs a try took. A removal that knows none (none given, no record
+    read) cannot tell its record from a newer one, and keeps taking any of
+    theirs.
 
     Holds tokens: never logged. Pure; a copy goes with each try. */
 struct RemovalTarget
 {
-    /** What a removal asks for when it knows accessToken of the record
-        (empty: none known). */
-    static RemovalTarget withAccessToken (const std::string& accessToken);
+    /** What a removal asks for when it knows accessToken and refreshToken
+        of the record (each empty: not known). */
+    static RemovalTarget withTokens (const std::string& accessToken, const std::string& refreshToken);
 
     /** Whether a try removes record, which names one of the removal's users. */
     bool takes (const StoredToken& record) const;

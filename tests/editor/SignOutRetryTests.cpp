@@ -141,6 +141,8 @@ INSTANTIATE_TEST_SUITE_P (Table, ARetriedSignOutRemoval, testing::Values (
                 "", "", 0 },
     RetryCase { "TheRecordLeftIsRemovedThoughRenewedElsewhere",              logOut, refusingTwoDeletions, renewedElsewhere, working,
                 "", "", 0 },
+    RetryCase { "TheRecordLeftIsRemovedThoughSilentAtTheSignOutThenRenewedElsewhere", logOut, silent, renewedElsewhere, working,
+                "", "", 0 },
     RetryCase { "TheRecordLeftIsNotRestoredWhileTheRetryKeepsFailing",       logOut, refusingTwoDeletions, nothingElsewhere, silentForTheRetry,
                 "", "stored-token", 0 },
     RetryCase { "ANewerSignInElsewhereStaysAndIsRestored",                   logOut, refusingTwoDeletions, signInAgainInB, working,
