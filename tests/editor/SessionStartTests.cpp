@@ -112,7 +112,8 @@ TEST_F (SessionStart, TheMinimumVersionLetsTheSessionOnOrStopsItAtTheUpdateNotic
         EXPECT_EQ (page<FileManagerView> (*editor, 0)->getSignedInText(), "Not signed in");
 
         caseRoots.dialogs->answerLast (0);
-        EXPECT_EQ (caseRoots.dialogs->opened.size(), 1u);
+        EXPECT_EQ (caseRoots.dialogs->opened, std::vector<std::string> { "https://quillmere.app/download" })
+            << "the build's download page";
         EXPECT_TRUE (showsSignInButtons (*editor));
         EXPECT_FALSE (getProcessSession().valid);
         EXPECT_FALSE (caseRoots.store->loadToken (OAuthProvider::google).has_value());
