@@ -378,8 +378,11 @@ void LoginDialogJUCE::switchToFileManagerView (const backend::UserRef& user, con
     if (pageFrame != nullptr)
     {
         pageFrame->tabs->setVisible (true);
-        setBoundsFromHostSize (PluginSettings::windowWidth, PluginSettings::windowHeight);
-        askHostToResize (PluginSettings::windowWidth, PluginSettings::windowHeight);
+        const auto width = PluginSettings::windowWidth;
+        const auto height = PluginSettings::windowHeight;
+        setBoundsFromHostSize (width, height);
+        if (askHostToResize (width, height))
+            Logger::getInstance().info ("Notified host of resize to " + std::to_string (width) + "x" + std::to_string (height));
     }
 
     Logger::getInstance().info ("Switched to file manager view");

@@ -218,7 +218,8 @@ private:
 
     // Host window
     void setBoundsFromHostSize (int width, int height);
-    void askHostToResize (int width, int height);
+    /** Asks the host's frame, when there is one, for that size; false without a frame. */
+    bool askHostToResize (int width, int height);
 
     // Native drag and drop on the editor's window
     void installNativeDropTarget();

@@ -273,13 +273,14 @@ void LoginDialogJUCE::setBoundsFromHostSize (int width, int height)
     }
 }
 
-void LoginDialogJUCE::askHostToResize (int width, int height)
+bool LoginDialogJUCE::askHostToResize (int width, int height)
 {
     if (plugFrame == nullptr)
-        return;
+        return false;
 
     Steinberg::ViewRect hostRect (0, 0, width, height);
     plugFrame->resizeView (this, &hostRect);
+    return true;
 }
 
 void LoginDialogJUCE::convertToLogicalSize (int& width, int& height)

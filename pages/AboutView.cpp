@@ -111,7 +111,6 @@ AboutView::AboutView (const PageServices& services)
     content.addAndMakeVisible (supportLabel);
 
     setUpText (versionLabel, plainVersionLine(), juce::Font (12.0f), juce::Justification::centred);
-    versionLabel.addMouseListener (this, false);
     content.addAndMakeVisible (versionLabel);
 
     applyThemeColours();
@@ -119,7 +118,6 @@ AboutView::AboutView (const PageServices& services)
 
 AboutView::~AboutView()
 {
-    versionLabel.removeMouseListener (this);
     viewport.setViewedComponent (nullptr, false);
 }
 
@@ -140,22 +138,8 @@ void AboutView::setUpdateAvailable (const std::string& version)
     latestVersion = version;
     const auto shownVersion = juce::String::fromUTF8 (listing::cleanForDisplay (latestVersion).c_str());
     versionLabel.setText (plainVersionLine() + "  |  Update available: v" + shownVersion, juce::dontSendNotification);
-    versionLabel.setMouseCursor (juce::MouseCursor::PointingHandCursor);
-    versionLabel.setTooltip (quillmere::downloadPageUrl);
     applyThemeColours();
     layoutContent();
-}
-
-void AboutView::mouseUp (const juce::MouseEvent& event)
-{
-    if (event.eventComponent == &versionLabel && ! latestVersion.empty() && event.mouseWasClicked())
-        openDownloadPage();
-}
-
-void AboutView::openDownloadPage()
-{
-    if (dialogs != nullptr)
-        dialogs->openUrl (quillmere::downloadPageUrl);
 }
 
 void AboutView::applyThemeColours()

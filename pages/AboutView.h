@@ -13,16 +13,15 @@ struct PageServices;
 /** The "About" tab: a scrolling page of fixed texts (what the plug-in does,
     its plans, credits, what account deletion means, feedback and support)
     and the version line, which turns into an update notice once the editor
-    learns of a newer version. The notice opens the download page the build
-    names; the feedback link opens the maker's issue tracker. Both go through
-    the editor's dialog service.
+    learns of a newer version; the notice is text only. The feedback link
+    opens the maker's issue tracker through the editor's dialog service.
 
     It makes no requests and has no asynchronous work. Owned by the editor's
     tab component; message thread only. */
 class AboutView : public juce::Component
 {
 public:
-    /** Keeps the services' dialog service, for the two links. */
+    /** Keeps the services' dialog service, for the feedback link. */
     explicit AboutView (const PageServices& services);
     ~AboutView() override;
 
@@ -45,7 +44,6 @@ public:
 
     void paint (juce::Graphics&) override;
     void resized() override;
-    void mouseUp (const juce::MouseEvent&) override;
 
 private:
     struct Section
@@ -55,7 +53,6 @@ private:
 
     void layoutContent();
     void applyThemeColours();
-    void openDownloadPage();
 
     std::shared_ptr<ui::DialogService> dialogs;
     std::string latestVersion;

@@ -171,9 +171,9 @@ void OptionsView::resetWindowSize()
 void OptionsView::changeCacheLimit()
 {
     const auto limit = OptionsChoices::cacheBytesForItem (cacheSizeBox.getSelectedId());
-    const auto saved = cache.setMaxCacheBytes (limit);
-    log ("Cache limit changed to " + juce::String (limit / 1048576) + " MB");
-    if (! saved)
+    if (cache.setMaxCacheBytes (limit))
+        log ("Cache limit changed to " + juce::String (limit / 1048576) + " MB");
+    else
         sayCacheSettingsNotSaved();
     refreshCacheInfo();
 }
@@ -181,9 +181,9 @@ void OptionsView::changeCacheLimit()
 void OptionsView::changeKeepCache()
 {
     const auto keep = keepCacheToggle.getToggleState();
-    const auto saved = cache.setPersistOnLogout (keep);
-    log (juce::String ("Cache persist across logout: ") + (keep ? "true" : "false"));
-    if (! saved)
+    if (cache.setPersistOnLogout (keep))
+        log (juce::String ("Cache persist across logout: ") + (keep ? "true" : "false"));
+    else
         sayCacheSettingsNotSaved();
 }
 

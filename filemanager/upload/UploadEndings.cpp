@@ -8,6 +8,18 @@
 
 using Icon = ui::DialogService::Icon;
 
+namespace
+{
+/** Before each listing after an upload, so that it fetches a new read grant:
+    the container grant of the personal or QuickShare scope; a project's keeps
+    its own. */
+void dropReadGrant (SasTokenManager& grants, const ScopeKey& scope)
+{
+    if (! scope.isProject())
+        grants.invalidate (scope, GrantPermission::read);
+}
+} // namespace
+
 UploadEndings::UploadEndings (filemanager::PagePort& p, std::shared_ptr<SasTokenManager> g)
     : page (p), grants (std::move (g))
 {
@@ -109,10 +121,7 @@ void UploadEndings::finishBatchItem (const Item& item, BatchUploadTracker& track
 
 void UploadEndings::refreshScopeAfterUpload (const Item& item, const ScopeKey& scope)
 {
-    // The container grant of the personal or QuickShare scope; a project's
-    // keeps its own.
-    if (! scope.isProject())
-        grants->invalidate (scope, GrantPermission::read);
+    dropReadGrant (*grants, scope);
     page.reload (ScopeSet::of (scope));
     retryRefresh.arm (item->user, scope);
 }
@@ -130,6 +139,7 @@ void UploadEndings::RetryRefresh::timerCallback()
     if (page.isSignedInAs (user))
     {
         Logger::getInstance().info (std::string ("Post-upload retry refresh (scope: ") + scope.wireName() + ")");
+        dropReadGrant (*grants, scope);
         page.reload (ScopeSet::of (scope));
     }
     user = nullptr;

@@ -45,20 +45,21 @@ private:
     class RetryRefresh : private juce::Timer
     {
     public:
-        explicit RetryRefresh (filemanager::PagePort& p) : page (p) {}
+        RetryRefresh (filemanager::PagePort& p, std::shared_ptr<SasTokenManager> g) : page (p), grants (std::move (g)) {}
         ~RetryRefresh() override { stopTimer(); }
         void arm (const backend::UserRef& user, const ScopeKey& scope);
 
     private:
         void timerCallback() override;
         filemanager::PagePort& page;
+        std::shared_ptr<SasTokenManager> grants;
         backend::UserRef user;
         ScopeKey scope;
     };
 
     filemanager::PagePort& page;
     std::shared_ptr<SasTokenManager> grants;
-    RetryRefresh retryRefresh { page };
+    RetryRefresh retryRefresh { page, grants };
 
     JUCE_DECLARE_NON_COPYABLE (UploadEndings)
 };

@@ -7,6 +7,7 @@
 
 #include "AccountView.h"
 #include "FileManagerView.h"
+#include "PluginSettings.h"
 #include "ProcessSession.h"
 #include "ProjectListView.h"
 
@@ -46,7 +47,9 @@ TEST_F (SessionStart, ARestoredSessionReachesTheTabsWithTheBackendsTierAndQuota)
     signedInGoogleUser();
 
     LogReader log;
+    RecordingPlugFrame frame;
     ViewRef editor (makeEditor (roots));
+    ASSERT_EQ (editor->setFrame (&frame), Steinberg::kResultOk);
 
     auto* tabs = tabsOf (*editor);
     ASSERT_TRUE (pumpUntil ([&] { return tabs->isVisible(); }));
@@ -62,9 +65,14 @@ TEST_F (SessionStart, ARestoredSessionReachesTheTabsWithTheBackendsTierAndQuota)
     EXPECT_EQ (roots.appData.getChildFile ("cached_tier.txt").loadFileAsString(), "pro");
     EXPECT_TRUE (roots.appData.getChildFile ("login_state.txt").loadFileAsString().startsWith ("logged_in:"));
 
-    // The Files page gets the credentials only once the gates have answered.
+    // The Files page gets the credentials only once the gates have answered;
+    // the host is asked for the saved size as the tabs show.
+    ASSERT_EQ (frame.requests.size(), 1u);
+    const auto asked = std::to_string (frame.requests[0].getWidth()) + "x" + std::to_string (frame.requests[0].getHeight());
+    EXPECT_EQ (asked, std::to_string (PluginSettings::windowWidth) + "x" + std::to_string (PluginSettings::windowHeight));
     EXPECT_TRUE (log.containsInOrder ({ "Calling backend /api/user/initialize...",
                                         "Backend initialization SUCCESS!",
+                                        "Notified host of resize to " + asked,
                                         "Switched to file manager view" }));
     EXPECT_EQ (standin.requestsTo ("/api/user/initialize").size(), 1);
 }
@@ -112,7 +120,8 @@ TEST_F (SessionStart, TheMinimumVersionLetsTheSessionOnOrStopsItAtTheUpdateNotic
         EXPECT_EQ (page<FileManagerView> (*editor, 0)->getSignedInText(), "Not signed in");
 
         caseRoots.dialogs->answerLast (0);
-        EXPECT_EQ (caseRoots.dialogs->opened.size(), 1u);
+        EXPECT_EQ (caseRoots.dialogs->opened, std::vector<std::string> { "https://quillmere.app/download" })
+            << "the build's download page";
         EXPECT_TRUE (showsSignInButtons (*editor));
         EXPECT_FALSE (getProcessSession().valid);
         EXPECT_FALSE (caseRoots.store->loadToken (OAuthProvider::google).has_value());

@@ -66,7 +66,13 @@ public:
     ui::DialogService& getDialogs() override { return *dialogService; }
     juce::int64 nowMs() const override { return now; }
 
-    void reload (const ScopeSet& changed) override { reloads.push_back (changed); }
+    std::function<void (const ScopeSet&)> onReload;   // as a reload is asked for, before it is recorded
+    void reload (const ScopeSet& changed) override
+    {
+        if (onReload)
+            onReload (changed);
+        reloads.push_back (changed);
+    }
     void broadcastScopeChanged (const ScopeSet& changed) override { broadcasts.push_back (changed); }
 
     backend::ProjectRole getProjectRole (const std::string& projectId) const override

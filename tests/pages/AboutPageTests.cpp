@@ -1,16 +1,25 @@
 #include "AboutView.h"
 #include "HeldDialogs.h"
-#include "PluginVersion.h"
 
 #include "TestSupport.h"
 
 namespace
 {
-juce::MouseEvent clickOn (juce::Component& component)
+/** A press and release of the left button over the middle of target, as the
+    window system hands them to the window that shows it. */
+void clickThroughTheWindow (juce::Component& window, juce::Component& target)
 {
-    const auto now = juce::Time::getCurrentTime();
-    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), {}, juce::ModifierKeys(), 0.0f, 0.0f, 0.0f,
-                             0.0f, 0.0f, &component, &component, now, {}, now, 1, false);
+    auto* peer = window.getPeer();
+    ASSERT_NE (peer, nullptr);
+    const auto at = window.getLocalPoint (&target, target.getLocalBounds().getCentre()).toFloat();
+    ASSERT_EQ (window.getComponentAt (at.roundToInt()), &target) << "the target shows under the pointer";
+
+    const auto now = juce::Time::currentTimeMillis();
+    peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at,
+                            juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier),
+                            juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, now);
+    peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, juce::ModifierKeys(),
+                            juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, now + 50);
 }
 
 juce::Component* childWithText (const juce::Component& parent, const juce::String& text)
@@ -76,25 +85,26 @@ TEST_F (AboutPage, TheServersLatestVersionReachesTheLineWithoutBidiOrControlChar
     }
 }
 
-TEST_F (AboutPage, TheVersionLineOpensTheBuildsDownloadPageOnlyWithAnUpdateNotice)
+TEST_F (AboutPage, TheUpdateNoticeIsALineOfTextAndOnlyTheFeedbackLinkOpensAnAddress)
 {
-    page.setSize (500, 670);
-    auto* versionLine = childWithText (page.getContent(), page.getVersionLine());
-    ASSERT_NE (versionLine, nullptr);
-
-    page.mouseUp (clickOn (*versionLine));
-    EXPECT_TRUE (dialogs->openedUrls.empty());
-
+    page.setSize (500, 1200);   // everything shows, nothing scrolls
+    page.addToDesktop (0);
+    page.setVisible (true);
     page.setUpdateAvailable ("0.8.0");
-    page.mouseUp (clickOn (*versionLine));
-    EXPECT_EQ (dialogs->openedUrls, (std::vector<juce::String> { quillmere::downloadPageUrl }));
-    EXPECT_EQ (juce::String (quillmere::downloadPageUrl), "https://quillmere.app/download");
+
+    auto* versionLine = dynamic_cast<juce::Label*> (childWithText (page.getContent(), page.getVersionLine()));
+    ASSERT_NE (versionLine, nullptr);
+    EXPECT_TRUE (versionLine->getMouseCursor() == juce::MouseCursor::NormalCursor) << "not a pointing hand";
+    EXPECT_TRUE (versionLine->getTooltip().isEmpty());
+    clickThroughTheWindow (page, *versionLine);
+    EXPECT_TRUE (dialogs->openedUrls.empty()) << "the notice is not a link";
 
     auto* feedback = dynamic_cast<juce::Button*> (childWithText (page.getContent(), "Send Feedback (GitHub)"));
     ASSERT_NE (feedback, nullptr);
-    feedback->onClick();
-    ASSERT_EQ (dialogs->openedUrls.size(), 2u);
-    EXPECT_TRUE (dialogs->openedUrls[1].startsWith ("https://"));
+    clickThroughTheWindow (page, *feedback);
+    ASSERT_EQ (dialogs->openedUrls.size(), 1u);
+    EXPECT_TRUE (dialogs->openedUrls[0].startsWith ("https://"));
+    page.removeFromDesktop();
 }
 
 TEST_F (AboutPage, ContentIsMeasuredScrollsVerticallyOnlyAndNeedsMoreThan40Pixels)

@@ -358,10 +358,11 @@ TEST_F (OptionsPage, ACacheSettingThatCannotBeSavedIsToldAndTheControlsShowWhatT
     {
         const char* name;
         std::function<void (OptionsPage&)> use;
+        const char* changeLogged;   // only once the change is kept
     };
     const std::vector<Control> controls {
-        { "cache size", [] (OptionsPage& t) { t.control<juce::ComboBox> ("cacheSize").setSelectedId (5); } },
-        { "keep cache", [] (OptionsPage& t) { t.control<juce::ToggleButton> ("keepCache").triggerClick(); } },
+        { "cache size", [] (OptionsPage& t) { t.control<juce::ComboBox> ("cacheSize").setSelectedId (5); }, "Cache limit changed to" },
+        { "keep cache", [] (OptionsPage& t) { t.control<juce::ToggleButton> ("keepCache").triggerClick(); }, "Cache persist across logout" },
     };
     enum class Fault { diskFull, unreadable };
     const auto saved = "maxCacheMB:250\r\npersistOnLogout:true\r\n";
@@ -381,6 +382,7 @@ TEST_F (OptionsPage, ACacheSettingThatCannotBeSavedIsToldAndTheControlsShowWhatT
 
             openPage();
             dialogs->requests.clear();
+            const testsupport::LogReader log;
             {
                 std::optional<wholefile::ScopedDiskFaultForTests> full;
                 if (fault == Fault::diskFull)
@@ -393,6 +395,7 @@ TEST_F (OptionsPage, ACacheSettingThatCannotBeSavedIsToldAndTheControlsShowWhatT
             EXPECT_EQ (dialogs->requests[0].title, "Settings Not Saved") << name;
             EXPECT_EQ (dialogs->requests[0].icon, ui::DialogService::Icon::warning) << name;
             EXPECT_TRUE (dialogs->requests[0].message.contains ("settings.txt could not be written")) << name;
+            EXPECT_EQ (log.count (c.changeLogged), 0) << name << ": no change was made\n" << log.text();
 
             // The page, the cache and a later showing: the file's settings.
             for (const auto* when : { "after the save", "shown again" })

@@ -48,6 +48,38 @@ TEST_F (UploadFixture, ThreeFilesAndAFolderGoUpAsOneBatchWithOneSummaryAndTwoRef
     EXPECT_FALSE (page.quotaChanges.empty());
 }
 
+TEST_F (UploadFixture, BothListingsAfterAnUploadFetchANewReadGrant)
+{
+    // A listing after an upload must not read the scope with a grant cached
+    // before it: each drops the cached read grant before it lists.
+    const auto readGrantCached = [this]
+    {
+        std::string url, prefix;
+        return grants->tryGetCachedSasToken (ScopeKey::personal(), GrantPermission::read, url, prefix);
+    };
+    const auto cacheReadGrant = [&]
+    {
+        auto answered = std::make_shared<bool> (false);
+        grants->getSasToken (page.user, ScopeKey::personal(), GrantPermission::read,
+                             [answered] (const std::string&, const std::string&) { *answered = true; },
+                             [answered] (const std::string&) { *answered = true; });
+        return pumpUntil ([answered] { return *answered; }) && readGrantCached();
+    };
+
+    std::vector<bool> cachedAtListing;
+    page.onReload = [&] (const ScopeSet&) { cachedAtListing.push_back (readGrantCached()); };
+
+    ASSERT_TRUE (cacheReadGrant()) << "the grant of the listing before the drop";
+    pipeline->filesDropped ({ localFile ("take.wav", 1000).getFullPathName() }, {});
+    ASSERT_TRUE (waitForMessages (1));
+    ASSERT_EQ (cachedAtListing, std::vector<bool> { false });
+
+    ASSERT_TRUE (cacheReadGrant()) << "the grant the first listing fetched";
+    ASSERT_TRUE (pumpUntil ([&] { return page.reloads.size() == 2; })) << "the second listing about 2 s later";
+    EXPECT_EQ (cachedAtListing, (std::vector<bool> { false, false }));
+    EXPECT_EQ (page.reloads[1], ScopeSet::of (ScopeKey::personal()));
+}
+
 TEST_F (UploadFixture, AFileAndAFolderGoUpAsASingleFileWithItsOwnMessageAndUsage)
 {
     ASSERT_TRUE (scratch.getChildFile ("Folder").createDirectory());
