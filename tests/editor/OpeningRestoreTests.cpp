@@ -8,6 +8,7 @@
 #include "CrossProcessLock.h"
 #include "LocalAccountData.h"
 #include "LogReader.h"
+#include "ModuleThreads.h"
 #include "OpeningRestore.h"
 #include "SessionHarness.h"
 #include "SessionTexts.h"
@@ -24,7 +25,10 @@ using namespace sessiontest;
 using namespace std::chrono_literals;
 
 /** A harness whose session restores as an editor's does: the store read on
-    the credential's thread of the module, through a gate. */
+    the credential's thread of the module, through a gate. A case ends what
+    it started: as the harness goes, a read still at the gate answers, and
+    the answers the store's steps posted are delivered while the session and
+    the process's registries they were asked for are still there. */
 struct OpeningHarness : Harness
 {
     explicit OpeningHarness (std::set<OAuthProvider> gatedOnly = {})
@@ -32,6 +36,30 @@ struct OpeningHarness : Harness
     {
         environment.credentialLocking = CredentialLocking::acrossProcesses();
         environment.credentialStore = gated;
+    }
+
+    ~OpeningHarness()
+    {
+        EXPECT_TRUE (answerEverything()) << "a step over the store still ran 10 s after the case ended";
+    }
+
+    /** Opens the gate, then delivers the answer of every step over the store
+        started so far (and of those that delivering them starts), each once
+        its thread has ended; false when one still runs after 10 s. */
+    bool answerEverything()
+    {
+        gated->open();
+        auto& threads = backend::ModuleThreads::getInstance();
+        const auto ended = [&threads] { return threads.getRunningCount() == 0; };
+        for (;;)
+        {
+            if (! clock->runPostedUntil (ended))
+                return false;
+            // What the last of them posted as it ended.
+            clock->runPosted();
+            if (ended())
+                return true;
+        }
     }
 
     std::shared_ptr<GatedStore> gated;
@@ -87,10 +115,8 @@ TEST (OpeningRestore, AnAnswerAfterTheSessionWentDoesNothing)
     h.open();
     h.session.reset();
 
-    h.gated->open();
-    ASSERT_TRUE (h.clock->runPostedUntil ([&h] { return h.gated->threadsOfReads().size() == 4; }));
-    std::this_thread::sleep_for (100ms);
-    h.clock->runPosted();
+    ASSERT_TRUE (h.answerEverything());
+    EXPECT_EQ (h.gated->threadsOfReads().size(), 4u);
 
     EXPECT_EQ (log.count ("User has valid Keychain session"), 0);
     EXPECT_TRUE (h.backend->waiting.empty());
@@ -146,10 +172,8 @@ TEST (OpeningRestore, ASlowStoreShowsRestoringSessionAndOneThatDoesNotAnswerInTi
     EXPECT_TRUE (h.view.shown.providerColumn);
 
     // The store answers after all: too late.
-    h.gated->open();
-    ASSERT_TRUE (h.clock->runPostedUntil ([&h] { return h.gated->threadsOfReads().size() == 4; }));
-    std::this_thread::sleep_for (std::chrono::milliseconds (100));
-    h.clock->runPosted();
+    ASSERT_TRUE (h.answerEverything());
+    EXPECT_EQ (h.gated->threadsOfReads().size(), 4u);
     EXPECT_EQ (h.session->getState(), SessionState::signedOut) << "a late answer was taken";
     EXPECT_TRUE (h.backend->waiting.empty());
 }
@@ -178,6 +202,7 @@ TEST (OpeningRestore, AnOpeningDuringALogoutsRemovalDoesNotRestoreTheUserWhoSign
 
     elsewhere.reset();
     EXPECT_TRUE (h.clock->runPostedUntil ([&h] { return ! h.credentialKept(); }));
+    EXPECT_TRUE (h.answerEverything()) << "the sign-out's removal did not answer while its editor was there";
 }
 
 TEST (OpeningRestore, AnAnswerAfterAnotherEditorSignedInTakesThatSessionNotTheStoredOne)

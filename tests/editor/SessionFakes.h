@@ -218,7 +218,7 @@ public:
 /** A store whose reads wait until the test opens its gate (at most 2 s: a
     read on the test's own thread then fails the test instead of hanging
     it), and which says on which thread each read ran. With gatedOnly set,
-    only those providers' reads wait. */
+    only those providers' reads wait. Opening it again does nothing. */
 class GatedStore final : public auth::TokenStore
 {
 public:
@@ -229,13 +229,14 @@ public:
     bool deleteToken (OAuthProvider provider) override { return behind->deleteToken (provider); }
     auth::TokenRead readToken (OAuthProvider provider) override;
 
-    void open() { opener.set_value(); }
+    void open() { std::call_once (opened, [this] { opener.set_value(); }); }
     std::vector<std::thread::id> threadsOfReads();
 
 private:
     std::shared_ptr<MemoryTokenStore> behind;
     const std::set<OAuthProvider> gatedOnly;
     std::promise<void> opener;
+    std::once_flag opened;
     std::shared_future<void> gate { opener.get_future().share() };
     std::mutex mutex;
     std::vector<std::thread::id> readThreads;
