@@ -394,7 +394,7 @@ void LoginDialogJUCE::hidePages()
         pageFrame->tabs->setVisible (false);
 }
 
-void LoginDialogJUCE::forgetUserLocalState()
+void LoginDialogJUCE::forgetUserLocalState (bool accountDeleted)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
@@ -412,6 +412,13 @@ void LoginDialogJUCE::forgetUserLocalState()
 
     if (fileManagerView() != nullptr)
     {
+        // The open folders are kept while the rows are still the user's, as
+        // the page's own Logout button keeps them. A page that holds nobody
+        // has nothing to keep, and nothing of a deleted account is written
+        // back (its folder may just have been removed).
+        if (! accountDeleted && fileManagerView()->getSignedInUser() != nullptr)
+            fileManagerView()->saveFolderPreferences();
+
         fileManagerView()->clearSasCache();
         fileManagerView()->forgetSignedInUser();
     }

@@ -206,7 +206,7 @@ private:
     void switchToFileManagerView (const backend::UserRef& user, const backend::InitializeResponse& response,
                                   const std::string& latestPluginVersion) override;
     void hidePages() override;
-    void forgetUserLocalState() override;
+    void forgetUserLocalState (bool accountDeleted) override;
     void stopUserTransfers() override;
 
     // Pages

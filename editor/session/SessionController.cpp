@@ -40,7 +40,7 @@ SessionController::SessionController (SessionEnvironment env, SharedOAuthManager
     renewalHooks.onCredentialLost = [this] (const backend::UserRef& lost)
     {
         if (user != nullptr && user == lost && isLoggedIn())
-            endSession (false);
+            endSession (SessionEnd::signOut);
     };
     renewalHooks.onRenewalFailed = [this] (const backend::UserRef& failed, const RefreshLanding& last)
     {
@@ -336,7 +336,7 @@ void SessionController::onBackendInitFailure (const backend::ErrorResponse& erro
 //==============================================================================
 void SessionController::performLogout()
 {
-    endSession (false);
+    endSession (SessionEnd::signOut);
 }
 
 void SessionController::performAccountDeletionCleanup()
@@ -349,7 +349,7 @@ void SessionController::performAccountDeletionCleanup()
     // Shared files go only while the account's user is the one signed in
     // here and no other user is signed in in this process.
     const bool removedAll = user != nullptr && removeLocalAccountData (environment, *user, true);
-    endSession (removedAll);
+    endSession (removedAll ? SessionEnd::accountDataRemoved : SessionEnd::accountDeleted);
 }
 
 void SessionController::endUser()
@@ -359,12 +359,12 @@ void SessionController::endUser()
         user->end();
 }
 
-void SessionController::stopUsersWork()
+void SessionController::stopUsersWork (bool accountDeleted)
 {
     // Before anything else: nothing of this user may stay in the pages or
     // reach the next user's uploads, and nothing of theirs is written later.
     view.stopUserTransfers();
-    view.forgetUserLocalState();
+    view.forgetUserLocalState (accountDeleted);
 }
 
 void SessionController::leaveUser()
@@ -376,7 +376,7 @@ void SessionController::leaveUser()
     view.hidePages();
 }
 
-void SessionController::endSession (bool accountDeleted)
+void SessionController::endSession (SessionEnd end)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
@@ -386,12 +386,12 @@ void SessionController::endSession (bool accountDeleted)
     // First: nothing queued for this user acts from here on, so nothing of
     // theirs reaches the pages of the next one.
     endUser();
-    stopUsersWork();
+    stopUsersWork (end != SessionEnd::signOut);
 
     // A failure to remove the stored sign-in reaches the sign-in screen when
     // it is known: perhaps before the screen shows.
     endingSession = true;
-    footprint->signOut (user.get(), userRefreshToken, accountDeleted, ifAlive (aliveFlag, [this]
+    footprint->signOut (user.get(), userRefreshToken, end == SessionEnd::accountDataRemoved, ifAlive (aliveFlag, [this]
     {
         if (endingSession)
             notRemovedText = sessiontexts::signInNotRemovedText();
@@ -417,7 +417,7 @@ void SessionController::endForFailedRenewal (const RefreshLanding& last)
     // The stored credential stays for the next editor; the process session
     // holds a token that no longer works.
     footprint->forgetProcessSessionOf (*user);
-    stopUsersWork();
+    stopUsersWork (false);
     leaveUser();
     showSignedOut (sessiontexts::restoreFailedText (last));
     view.setTicking (true);
@@ -442,7 +442,7 @@ void SessionController::endForDeletedAccount()
 
     // The deletion removes what is left of the account, the drag-cache
     // copies included.
-    endSession (true);
+    endSession (SessionEnd::accountDataRemoved);
 }
 
 void SessionController::joinSignedInUsers (ProviderUser signedInUser)

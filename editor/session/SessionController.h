@@ -157,11 +157,16 @@ private:
     void onBackendInitFailure (const backend::ErrorResponse& error);
     void switchToFileManagerView (const backend::InitializeResponse& response);
 
-    // The session's end
+    // The session's end: a sign-out; an account deletion, after which
+    // nothing of the user is written back; or one whose local data is
+    // already gone, the drag-cache copies with it (removed here, or by the
+    // deletion in another editor).
+    enum class SessionEnd { signOut, accountDeleted, accountDataRemoved };
+
     void endUser();
-    void stopUsersWork();
+    void stopUsersWork (bool accountDeleted);
     void leaveUser();
-    void endSession (bool accountDeleted);
+    void endSession (SessionEnd end);
     void endForFailedRenewal (const RefreshLanding& last);
     void endForDeletedAccount();
     void joinSignedInUsers (ProviderUser signedInUser);

@@ -46,8 +46,10 @@ public:
         left in this editor goes (the Files page's data and grants, the
         Projects page's projects and invitations, the Account page's lines
         and figures). The drag cache is the process's: the session clears
-        it. */
-    virtual void forgetUserLocalState() = 0;
+        it. Unless the account was deleted, the Files page first keeps its
+        open folders, as its own Logout button does; after a deletion
+        nothing of the user is written back. */
+    virtual void forgetUserLocalState (bool accountDeleted) = 0;
 
     /** Stops what still runs for the signed-in user and would write their
         files (a drag's fetch into the drag cache); nothing of theirs is

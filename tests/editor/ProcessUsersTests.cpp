@@ -1,14 +1,20 @@
 // Two editors of one process, against the stand-ins: the drag cache, the
 // application-data folder and the log are the process's, so what a sign-out
 // or an account deletion in one window clears spares the user signed in in
-// the other; a deleted account's other window signs out with it.
+// the other; a deleted account's other window signs out with it. And the
+// open folders the Files page keeps there at each way a session ends.
 
 #include "SessionTestSupport.h"
 
 #include "AccountView.h"
 #include "DragCache.h"
+#include "FileManagerView.h"
+#include "FolderPrefsText.h"
 #include "ProcessSession.h"
 #include "ProjectListView.h"
+#include "ScopeRows.h"
+
+#include <BlockBlobClient.h>
 
 #include <gtest/gtest.h>
 
@@ -21,7 +27,7 @@ namespace
 {
 using namespace std::chrono_literals;
 
-enum class Ending { logout, refusedForGood, deletion };
+enum class Ending { logout, filesPageLogout, refusedForGood, renewalFailed, deletion };
 
 struct TwoWindows
 {
@@ -35,8 +41,7 @@ struct TwoWindows
 
 void PrintTo (const TwoWindows& t, std::ostream* os) { *os << t.name; }
 
-class TwoWindowsOfOneProcess : public StandinSessionTest,
-                               public testing::WithParamInterface<TwoWindows>
+class WindowsOfOneProcess : public StandinSessionTest
 {
 protected:
     /** An editor over the test's roots and drag cache, whose sign-in with
@@ -73,8 +78,60 @@ protected:
         return key;
     }
 
+    /** Ends the session of user, signed in with google in editor, as ending says. */
+    void end (LoginDialogJUCE& editor, ScriptedProvider& google, const IssuedTokens& user, Ending ending)
+    {
+        // The backend refuses the user's token once.
+        const auto refuseTheToken = [&]
+        {
+            standin.addFault (R"({"path":"/api/projects/list","count":1,"status":401,"body":{"error":"Unauthorized"},"bodyContains":")"
+                              + user.accessToken + R"("})");
+            projectsPageOf (editor).refresh();
+        };
+
+        switch (ending)
+        {
+            case Ending::logout:
+                accountPageOf (editor).onLogout();
+                break;
+
+            case Ending::filesPageLogout:
+                for (auto* child : filesPageOf (editor).getChildren())
+                    if (auto* button = dynamic_cast<juce::TextButton*> (child); button != nullptr && button->getButtonText() == "Logout")
+                        button->onClick();
+                break;
+
+            case Ending::refusedForGood:
+                // And the provider the refresh token.
+                google.refreshAnswers = { failedWith ("The refresh token is not valid", true) };
+                refuseTheToken();
+                break;
+
+            case Ending::renewalFailed:
+                // And the store answers none of the renewal's reads.
+                editor.setRefreshRetryDelayForTesting (10);
+                roots.store->failing.reads = -1;
+                refuseTheToken();
+                break;
+
+            case Ending::deletion:
+                accountPageOf (editor).onAccountDeleted();
+                break;
+        }
+    }
+
+    static FileManagerView& filesPageOf (LoginDialogJUCE& editor)
+    {
+        return *dynamic_cast<FileManagerView*> (tabsOf (editor)->getTabContentComponent (0));
+    }
+
     TestRoots roots;
     DragCache cache { roots.appData.getChildFile ("cache") };
+};
+
+class TwoWindowsOfOneProcess : public WindowsOfOneProcess,
+                               public testing::WithParamInterface<TwoWindows>
+{
 };
 } // namespace
 
@@ -107,24 +164,7 @@ TEST_P (TwoWindowsOfOneProcess, ClearWhatIsSharedOnlyWhenNoOtherUserIsSignedIn)
     const auto keyOfB = cacheCopyOf ("b-1");
     const auto copyOfB = cache.getCachedFile (keyOfB);
 
-    switch (t.ending)
-    {
-        case Ending::logout:
-            accountPageOf (*first).onLogout();
-            break;
-
-        case Ending::refusedForGood:
-            // The backend refuses A's token, and the provider A's refresh token.
-            googleOfFirst->refreshAnswers = { failedWith ("The refresh token is not valid", true) };
-            standin.addFault (R"({"path":"/api/projects/list","count":1,"status":401,"body":{"error":"Unauthorized"},"bodyContains":")"
-                              + a.accessToken + R"("})");
-            projectsPageOf (*first).refresh();
-            break;
-
-        case Ending::deletion:
-            accountPageOf (*first).onAccountDeleted();
-            break;
-    }
+    end (*first, *googleOfFirst, a, t.ending);
     ASSERT_TRUE (pumpUntil ([&] { return showsSignInButtons (*first); }));
     testsupport::pumpFor (200ms);
 
@@ -154,5 +194,98 @@ INSTANTIATE_TEST_SUITE_P (Table, TwoWindowsOfOneProcess, testing::Values (
     TwoWindows { "ARefusedSessionLeavesTheOtherUsersCopies", false, Ending::refusedForGood, true, true, true },
     TwoWindows { "ADeletionLeavesTheOtherUsersCopiesFilesAndLog", false, Ending::deletion, true, true, true },
     TwoWindows { "ADeletionSignsOutTheAccountsOtherWindowAndRemovesEverything", true, Ending::deletion, false, false, false }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+//==============================================================================
+struct SessionEnd
+{
+    const char* name;
+    Ending ending;
+    bool anotherUserSignedIn;   // in a second window of the process
+    bool foldersKept;
+};
+
+void PrintTo (const SessionEnd& e, std::ostream* os) { *os << e.name; }
+
+class OpenFoldersAtTheEndOfASession : public WindowsOfOneProcess,
+                                      public testing::WithParamInterface<SessionEnd>
+{
+protected:
+    /** A file of user's personal storage at path. */
+    void upload (const IssuedTokens& user, const std::string& path)
+    {
+        const auto grant = standin.grant ("google", user.accessToken, "personal", "write", path);
+        auto client = storage::BlockBlobClient::fromUrl (grant.sasUrl);
+        ASSERT_TRUE (client.ok()) << path;
+        const auto file = roots.temp.root.getChildFile ("upload.wav");
+        ASSERT_TRUE (file.replaceWithText ("audio"));
+        ASSERT_TRUE (client.get().uploadFromFile (file, {}).ok()) << path;
+    }
+
+    static FileTreeItem* folderNamed (FileManagerView& files, const juce::String& name)
+    {
+        auto* personal = files.getRows().personalRootItem;
+        for (int i = 0; i < personal->getNumSubItems(); ++i)
+            if (auto* row = static_cast<FileTreeItem*> (personal->getSubItem (i)); row->name == name)
+                return row;
+        return nullptr;
+    }
+};
+
+TEST_P (OpenFoldersAtTheEndOfASession, AreKeptUnlessTheAccountWasDeleted)
+{
+    const auto& e = GetParam();
+    auto google = std::make_shared<ScriptedProvider> (OAuthProvider::google);
+    auto discordOfSecond = std::make_shared<ScriptedProvider> (OAuthProvider::discord);
+    const auto a = issueTokens (standin, "google", R"({"id":"a-1","email":"a@example.com","name":"A"})");
+    upload (a, "Drums/kick.wav");
+    upload (a, "Mixes/final.wav");
+
+    // Opened before B signs in: it would take B's session of the process.
+    ViewRef editor (makeWindow (google));
+    std::unique_ptr<ViewRef> second;
+    if (e.anotherUserSignedIn)
+    {
+        const auto b = issueTokens (standin, "discord", R"({"id":"b-1","email":"b@example.com","username":"b"})");
+        second = std::make_unique<ViewRef> (makeWindow (discordOfSecond));
+        signIn (**second, *discordOfSecond, b, "b-1");
+    }
+    signIn (*editor, *google, a, "a-1");
+    auto& files = filesPageOf (*editor);
+    ASSERT_TRUE (pumpUntil ([&] { return folderNamed (files, "Drums") != nullptr && folderNamed (files, "Mixes") != nullptr; }));
+    ASSERT_TRUE (folderNamed (files, "Drums")->isOpen());
+    folderNamed (files, "Mixes")->setOpen (false);
+
+    const auto prefs = roots.appData.getChildFile ("folder_prefs.txt");
+    ASSERT_FALSE (prefs.exists());
+
+    end (*editor, *google, a, e.ending);
+    ASSERT_TRUE (pumpUntil ([&] { return showsSignInButtons (*editor); }));
+
+    // The editor closes, as the host closes it: a page that holds nobody
+    // writes nothing then.
+    editor.releaseNow();
+
+    if (e.foldersKept)
+    {
+        ASSERT_TRUE (prefs.existsAsFile()) << "the open folders were lost";
+        const auto saved = folderprefs::parse (prefs.loadFileAsString().toStdString());
+        EXPECT_TRUE (saved.folderStatesSaved);
+        EXPECT_EQ (saved.savedOpenFolders.count ("personal") == 1 ? saved.savedOpenFolders.at ("personal") : std::set<std::string>(),
+                   std::set<std::string> { "Drums" });
+    }
+    else
+    {
+        EXPECT_FALSE (prefs.exists()) << "written back after the account's deletion";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, OpenFoldersAtTheEndOfASession, testing::Values (
+    SessionEnd { "TheFilesPagesLogout", Ending::filesPageLogout, false, true },
+    SessionEnd { "TheAccountPagesLogout", Ending::logout, false, true },
+    SessionEnd { "ARefreshRefusedForGood", Ending::refusedForGood, false, true },
+    SessionEnd { "ARenewalThatCouldNotReadTheStore", Ending::renewalFailed, false, true },
+    SessionEnd { "AnAccountDeletion", Ending::deletion, false, false },
+    SessionEnd { "AnAccountDeletionWhileAnotherUserIsSignedIn", Ending::deletion, true, false }),
     [] (const auto& info) { return std::string (info.param.name); });
 } // namespace processuserstests

@@ -349,7 +349,7 @@ public:
         pagesUser = user;
     }
     void hidePages() override { pagesShow = false; }
-    void forgetUserLocalState() override
+    void forgetUserLocalState (bool) override
     {
         forgottenWhileSignedIn.push_back (backend::isSignedIn (pagesUser));
         pagesUser = nullptr;
