@@ -167,12 +167,11 @@ protected:
     /** Deleted only by the release that brings the count to 0. */
     ~LoginDialogJUCE() override;
 
-    /** Converts a size in host pixels to component pixels in place, using the
-        native window's scale factor. Virtual so that tests can play a display
-        scale that a plug-in window on their machine never reports. */
-    virtual void convertToLogicalSize (int& width, int& height);
-
 private:
+    /** Converts a size in host pixels to component pixels in place, using the
+        native window's scale factor. */
+    void convertToLogicalSize (int& width, int& height);
+
     // Construction steps, in the order the constructor runs them.
     std::unique_ptr<OpeningRestore> restoreSession();
     void useSharedOrFallbackProviders (SharedOAuthManagers& providers);

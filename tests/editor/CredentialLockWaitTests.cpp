@@ -159,14 +159,20 @@ INSTANTIATE_TEST_SUITE_P (Table, AWriteWhileAnotherHolderKeepsTheLock, testing::
 namespace
 {
 /** A read of the credential, asked by another editor of the process behind
-    a write that waits for the lock another host keeps. */
+    a write that waits for the lock another host keeps, and the reader's
+    screen once it was answered busy: after its last try, a refresh's in the
+    user's words; a second read of an opening as a store that does not
+    answer, the sign-in screen without a text. */
 struct ReadBehind
 {
     const char* name;
     void (*ask) (Harness& reader, PageRequests& pages);
+    const char* shownBusy;
 };
 
 void PrintTo (const ReadBehind& c, std::ostream* os) { *os << c.name; }
+
+constexpr const char* busyText = "Your sign-in is busy in another window or host; it is tried again when you next open the plug-in.";
 
 class AReadBehindAWriteThatWaitsForAnotherHost : public testing::TestWithParam<std::tuple<QueuedWrite, ReadBehind>>
 {
@@ -187,16 +193,31 @@ TEST_P (AReadBehindAWriteThatWaitsForAnotherHost, IsAnsweredBusyWithinTheLocksBo
     LaneHarness reader;
     PageRequests pages;
     read.ask (reader, pages);
-    const bool answered = reader.clock->runPostedUntil ([&log]
+
+    // The reader's screen, while the write still waits for the other host.
+    // A try answered busy is tried again after a wait of a fraction of a
+    // second, which passes on the reader's clock as soon as it is set; an
+    // opening's own bound (seconds) never passes: it must not be what ends
+    // the reader's wait.
+    const auto shownBusy = [&reader, &read]
     {
-        return log.count ("The stored credential stayed busy with another step of this process for too long") == 1;
+        return reader.session->getState() == SessionState::signedOut && reader.view.shown.providerColumn
+            && reader.view.shown.status == juce::String (read.shownBusy);
+    };
+    const bool answered = reader.clock->runPostedUntil ([&reader, &shownBusy]
+    {
+        auto& clock = *reader.clock;
+        if (! clock.delayed.empty() && clock.delayed.begin()->first - clock.now <= 1000)
+            clock.advance (static_cast<int> (clock.delayed.begin()->first - clock.now));
+        return shownBusy();
     });
     const bool writeStillWaits = writesOf (writer) == writesBefore;
 
     asked.elsewhere.reset();
     ASSERT_TRUE (writer.clock->runPostedUntil ([&] { return writesOf (writer) != writesBefore; }))
         << "the write never came once the lock was free";
-    EXPECT_TRUE (answered) << "the read waited as long as the write ahead of it\n" << log.text();
+    EXPECT_TRUE (answered) << "the reader was not shown the busy answer while the write ahead of it waited: shown \""
+                           << reader.view.shown.status << "\"\n" << log.text();
     EXPECT_TRUE (writeStillWaits) << "written without the lock";
     EXPECT_EQ (writer.credentialKept(), write.signIn);
 
@@ -211,21 +232,24 @@ TEST_P (AReadBehindAWriteThatWaitsForAnotherHost, IsAnsweredBusyWithinTheLocksBo
 INSTANTIATE_TEST_SUITE_P (Table, AReadBehindAWriteThatWaitsForAnotherHost, testing::Combine (
     testing::Values (QueuedWrite { "ASignInsSave", true },
                      QueuedWrite { "ALogoutsRemoval", false }),
-    testing::Values (ReadBehind { "TheRestoresRefresh", [] (Harness& h, PageRequests&) { h.storeGoogle (true); h.start(); } },
+    testing::Values (ReadBehind { "TheRestoresRefresh", [] (Harness& h, PageRequests&) { h.storeGoogle (true); h.start(); },
+                                  busyText },
                      ReadBehind { "ARenewal",
                                   [] (Harness& h, PageRequests& pages)
                                   {
                                       signedIn (h);
                                       pages.send (h.session->getUser());
                                       pages.refuseAll();
-                                  } },
+                                  },
+                                  busyText },
                      ReadBehind { "ATornRecordsSecondRead",
                                   [] (Harness& h, PageRequests&)
                                   {
                                       h.storeGoogle (false);
                                       h.environment.credentialStore = std::make_shared<TornStore> (h.store, 1);
                                       h.open();
-                                  } })),
+                                  },
+                                  "" })),
     [] (const auto& info) { return std::string (std::get<0> (info.param).name) + "_" + std::get<1> (info.param).name; });
 } // namespace
 } // namespace credentiallockwaittests

@@ -93,13 +93,25 @@ private:
 } // namespace
 
 //==============================================================================
-LoginDialogJUCE* makeEditor()
+namespace
 {
-    auto* editor = LoginDialogJUCE::getOrCreate (getSharedOAuthManagers());
+LoginDialogJUCE* opened (LoginDialogJUCE* editor)
+{
     const bool answered = testsupport::pumpUntil ([editor] { return editor->getSessionState() != SessionState::opening; },
                                                   std::chrono::seconds (10));
     EXPECT_TRUE (answered) << "the editor's restore never answered";
     return editor;
+}
+} // namespace
+
+LoginDialogJUCE* makeEditor()
+{
+    return opened (LoginDialogJUCE::getOrCreate (getSharedOAuthManagers()));
+}
+
+LoginDialogJUCE* makeEditor (SessionEnvironment environment)
+{
+    return opened (new LoginDialogJUCE (getSharedOAuthManagers(), std::move (environment)));
 }
 
 juce::Component& signInScreenOf (juce::Component& editor)

@@ -43,6 +43,9 @@ private:
     the module) and its first display shows. */
 LoginDialogJUCE* makeEditor();
 
+/** The same over what environment holds in place of the user's own. */
+LoginDialogJUCE* makeEditor (SessionEnvironment environment);
+
 template <typename ComponentType>
 std::vector<ComponentType*> childrenOfType (juce::Component& parent)
 {

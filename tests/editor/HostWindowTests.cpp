@@ -3,6 +3,7 @@
 
 #include "EditorTestSupport.h"
 
+#include "AppDataDirectory.h"
 #include "OptionsView.h"
 #include "PluginSettings.h"
 #include "SharedOAuthManagers.h"
@@ -17,27 +18,16 @@ using namespace Steinberg;
 
 namespace
 {
-/** An editor on a display with a fixed scale factor, which a plug-in window
-    on the test machine never reports: host pixels are divided by it, as the
-    native window's factor divides them on a high-density display. */
-class ScaledEditor final : public LoginDialogJUCE
+/** The display scale of a test's editors, which a plug-in window on the
+    test machine never reports: the editors' own conversion divides host
+    pixels by it, as by a native window's factor on a high-density display. */
+struct PlayedDisplayScale
 {
-public:
-    ScaledEditor (double factor, SessionEnvironment environment)
-        : LoginDialogJUCE (getSharedOAuthManagers(), std::move (environment)), scale (factor) {}
+    explicit PlayedDisplayScale (double scale) { setDisplayScaleForTesting (scale); }
+    ~PlayedDisplayScale() { setDisplayScaleForTesting (0.0); }
 
-protected:
-    void convertToLogicalSize (int& width, int& height) override
-    {
-        if (scale > 1.0)
-        {
-            width = static_cast<int> (width / scale);
-            height = static_cast<int> (height / scale);
-        }
-    }
-
-private:
-    const double scale;
+    PlayedDisplayScale (const PlayedDisplayScale&) = delete;
+    PlayedDisplayScale& operator= (const PlayedDisplayScale&) = delete;
 };
 
 struct ScaleCase
@@ -78,10 +68,11 @@ protected:
         return environment;
     }
 
+    const PlayedDisplayScale displayScale { GetParam().scale };
     testsupport::TempFolder appData;
     ParentWindow parent;
     RecordingPlugFrame frame;
-    ViewRef editor { new ScaledEditor (GetParam().scale, environment()) };
+    ViewRef editor { new LoginDialogJUCE (getSharedOAuthManagers(), environment()) };
 };
 
 bool hasSize (const ViewRect& rect, int width, int height)
@@ -189,7 +180,7 @@ TEST_P (EditorSizing, SaveCurrentSizeStoresTheHostsSizeAndLaterEditorsOpenAtIt)
     for (int opening = 1; opening <= 2; ++opening)
     {
         RecordingPlugFrame laterFrame;
-        ViewRef later { new ScaledEditor (GetParam().scale, environment()) };
+        ViewRef later { new LoginDialogJUCE (getSharedOAuthManagers(), environment()) };
         ASSERT_EQ (later->setFrame (&laterFrame), kResultOk);
         ASSERT_EQ (later->attached (parent.getNativeHandle(), nativeWindowType()), kResultOk);
 

@@ -245,9 +245,14 @@ TEST (SettingsReads, AnOpeningAndEachShowingOfOptionsReadEachSettingsFileOnceAnd
     const SettingsGuard guard;
     startProcess();
 
-    // The process's drag cache as an earlier editor left it; then another
-    // host process changes both of its files and the plug-in settings.
-    auto& cache = DragCache::getInstance();
+    // The editor's drag cache as an earlier editor left it, in a folder of
+    // the test's own (the process's is in the application-data folder, which
+    // under Wine every test program shares and keeps between runs); then
+    // another host process changes both of its files and the plug-in settings.
+    const testsupport::TempFolder cacheRoot;
+    DragCache cache (cacheRoot.root.getChildFile ("cache"));
+    auto environment = SessionEnvironment::forThisUser();
+    environment.dragCacheOverride = &cache;
     DragCache otherHost (cache.getFolder());
     const auto stored = [&otherHost, &cache] (const char* name)
     {
@@ -263,7 +268,7 @@ TEST (SettingsReads, AnOpeningAndEachShowingOfOptionsReadEachSettingsFileOnceAnd
     OptionsView* options = nullptr;
     {
         const wholefile::ScopedReadCountForTests reads;
-        ViewRef editor (makeEditor());
+        ViewRef editor (makeEditor (environment));
         options = optionsPageIn (*editor);
         ASSERT_NE (options, nullptr);
         EXPECT_EQ (readsCounted (reads, cache), (Reads { 1, 1, 1 })) << "an opening";
@@ -285,9 +290,6 @@ TEST (SettingsReads, AnOpeningAndEachShowingOfOptionsReadEachSettingsFileOnceAnd
         EXPECT_EQ (cacheShownBy (*options), "1 GB, not kept, Current cache: 3.0 KB (3 files)");
         EXPECT_EQ (cleanupShownBy (*editor), "on, 30 days");
     }
-
-    otherHost.clearAll();
-    cache.getFolder().getChildFile ("settings.txt").deleteFile();
 }
 } // namespace
 } // namespace settingsatstarttests

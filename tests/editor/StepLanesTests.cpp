@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -60,6 +61,16 @@ struct LaneRecord
     {
         std::unique_lock lock (mutex);
         return changed.wait_for (lock, 10s, [&] { return answers.size() >= count; });
+    }
+
+    /** Until each of these steps was answered: no other step's answer counts. */
+    bool waitForAnswersOf (const std::vector<std::string>& names)
+    {
+        std::unique_lock lock (mutex);
+        return changed.wait_for (lock, 10s, [&]
+        {
+            return std::all_of (names.begin(), names.end(), [this] (const std::string& name) { return answers.count (name) != 0; });
+        });
     }
 
     bool didRun (const std::string& name)
@@ -194,7 +205,8 @@ TEST (StepLanes, AfterTheModulesEndTheLanesTakeStepsAgainAndAStepWaitingIsToldIt
     };
     lanes.post ("lane", probe ("after the end, in its lane"));
     lanes.runAside (probe ("after the end, aside"));
-    const bool answeredWhileHeld = record.waitForAnswers (2);
+    const bool answeredWhileHeld = record.waitForAnswersOf ({ "after the end, in its lane", "after the end, aside" })
+                                && ! record.didRun ("waiting");
     comesBack.set_value();
     ASSERT_TRUE (record.waitForAnswers (3)) << "a step was never answered";
 
@@ -224,7 +236,7 @@ TEST (StepLanes, AStepStillQueuedAtItsLatestStartIsAnsweredThenAndTheOthersKeepT
     lanes.post ("lane", std::move (read));
     lanes.post ("lane", record.step ("second write", AtModuleEnd::runs));
 
-    const bool readAnsweredWhileTheWriteWaits = record.waitForAnswers (1);
+    const bool readAnsweredWhileTheWriteWaits = record.waitForAnswersOf ({ "read" }) && ! record.didRun ("first write");
     letGo.set_value();
     ASSERT_TRUE (record.waitForAnswers (3)) << "a step was never answered";
 
