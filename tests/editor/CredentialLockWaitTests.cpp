@@ -172,7 +172,7 @@ struct ReadBehind
 
 void PrintTo (const ReadBehind& c, std::ostream* os) { *os << c.name; }
 
-constexpr const char* busyText = "Your sign-in is busy in another window or host; it is tried again when you next open the plug-in.";
+constexpr const char* busyText = "Your sign-in is busy in another window or host. It is kept and tried again next time, or you can sign in now.";
 
 class AReadBehindAWriteThatWaitsForAnotherHost : public testing::TestWithParam<std::tuple<QueuedWrite, ReadBehind>>
 {
